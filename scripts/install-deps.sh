@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vesk needs to build, test and run. Idempotent:
+# packages already present are skipped, and what is missing is named first.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # core libraries
+  libcurl4-openssl-dev nlohmann-json3-dev libre2-dev libspng-dev
+  libturbojpeg0-dev libdeflate-dev zlib1g-dev libglm-dev libgeographiclib-dev libstb-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  # desktop app
+  libsdl2-dev libfreetype-dev libharfbuzz-dev libmpv-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  xvfb xauth xdg-utils zenity fonts-dejavu-core ffmpeg
+  # story server
+  nodejs npm python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    # nodejs from another source may already provide node and npm
+    if [[ "$p" == npm ]] && command -v npm >/dev/null 2>&1; then continue; fi
+    if [[ "$p" == nodejs ]] && command -v node >/dev/null 2>&1; then continue; fi
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: all ${#PACKAGES[@]} packages already installed"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"
+echo "install-deps: done"
