@@ -1,0 +1,12 @@
+'use strict';
+
+const secrets = require('../lib/secrets').load();
+
+module.exports = () => ({
+  serveAdminPanel: false,
+  auth: { secret: secrets.adminJwtSecret },
+  apiToken: { salt: secrets.apiTokenSalt },
+  transfer: { token: { salt: secrets.transferTokenSalt } },
+  autoOpen: false,
+  watchIgnoreFiles: ['**/data/**', '**/.tmp/**', '**/public/uploads/**'],
+});

@@ -1,0 +1,23 @@
+'use strict';
+
+const secrets = require('../lib/secrets').load();
+
+module.exports = ({ env }) => ({
+  'users-permissions': {
+    config: {
+      jwtSecret: secrets.jwtSecret,
+      jwt: { expiresIn: env('VESK_JWT_EXPIRES_IN', '30d') },
+      // Login and registration are rate-limited per client address.
+      ratelimit: {
+        enabled: env.bool('VESK_LOGIN_RATE_ENABLED', true),
+        interval: env.int('VESK_LOGIN_RATE_WINDOW_MS', 60000),
+        max: env.int('VESK_LOGIN_RATE_MAX', 5),
+      },
+    },
+  },
+  upload: {
+    config: {
+      sizeLimit: env.int('VESK_UPLOAD_SIZE_LIMIT', 200 * 1024 * 1024),
+    },
+  },
+});

@@ -1,0 +1,35 @@
+'use strict';
+
+const deployment = require('../lib/deployment');
+const { ensureCurator } = require('./bootstrap/curator');
+const { syncPermissions } = require('./bootstrap/permissions');
+const { seedStories } = require('./bootstrap/seed');
+
+const truthy = (value, fallback) =>
+  value === undefined || value === '' ? fallback : /^(1|true|yes|on)$/i.test(value);
+
+module.exports = {
+  register() {},
+
+  async bootstrap({ strapi }) {
+    const config = deployment.load();
+
+    // Accounts are provisioned from the deployment config; nobody signs up.
+    const advanced = strapi.store({ type: 'plugin', name: 'users-permissions', key: 'advanced' });
+    const settings = (await advanced.get()) || {};
+    if (settings.allow_register !== false) {
+      await advanced.set({ value: { ...settings, allow_register: false } });
+    }
+
+    const curator = await ensureCurator(strapi, {
+      username: config.username,
+      password: config.password,
+      email: process.env.VESK_STORY_EMAIL,
+    });
+    await syncPermissions(strapi, { publicRead: truthy(process.env.VESK_PUBLIC_READ, false) });
+
+    if (truthy(process.env.VESK_SEED, true)) {
+      await seedStories(strapi, { authorId: curator.id });
+    }
+  },
+};
