@@ -1,0 +1,19 @@
+#pragma once
+// The user's settings: search distance, story-server address, and whether the
+// home scene shows its acknowledgement panel. A new record holds the defaults;
+// resetting the settings means replacing the record with a new one.
+#include <string>
+
+#include "platform/deployment_config.h"
+
+namespace vesk {
+
+struct AppData {
+    float kgMaxDistance = 1.0f;  // kilometres around the user
+    std::string serverIp = DefaultStoryServerUrl();  // base URL, no trailing slash
+    bool showAck = true;
+
+    bool operator==(const AppData&) const = default;
+};
+
+}  // namespace vesk

@@ -1,0 +1,29 @@
+#pragma once
+// Reads and writes the settings file: one AppData record in the app's private
+// data directory. There is no shared copy; each reader loads its own record.
+#include <optional>
+#include <string>
+
+#include "shell/app_data.h"
+
+namespace vesk {
+
+class SaveSystem {
+public:
+    // Appended to the data directory as it stands (it starts with the separator).
+    static inline const std::string fileName = "/Vesk_save.dat";
+
+    // Replaces the file whole: the record goes to "<file>.tmp" beside it,
+    // which is flushed to disk and renamed over the file, so an interrupted
+    // save leaves the previous file as it was. A failure is logged as an error.
+    static void Save(const AppData& data);
+
+    // The stored record, or nothing when there is no file or it does not hold
+    // exactly one AppData record (then the caller uses the defaults).
+    static std::optional<AppData> Load();
+
+    // The data directory followed directly by fileName.
+    static std::string FilePath();
+};
+
+}  // namespace vesk
