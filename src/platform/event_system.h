@@ -1,0 +1,57 @@
+#pragma once
+// Routes touches to UI controls: a tap that begins and ends on the same
+// control clicks it; a drag on a slider moves it, on a scroll view scrolls
+// it. Also answers "is this screen point over a UI control".
+#include <map>
+
+#include "platform/event.h"
+#include "platform/math.h"
+
+namespace vesk {
+
+class Engine;
+class Graphic;
+class Selectable;
+class InputField;
+class Dropdown;
+class ScrollRect;
+
+class EventSystem {
+public:
+    explicit EventSystem(Engine& engine) : engine_(engine) {}
+
+    // Topmost raycast-target graphic under a screen point, or null.
+    Graphic* RaycastUI(Vec2 screenPoint) const;
+    bool IsPointerOverGameObject(Vec2 screenPoint) const { return RaycastUI(screenPoint) != nullptr; }
+    // For a finger of the current frame's touches.
+    bool IsPointerOverGameObject(int fingerId) const;
+
+    InputField* focusedInput() const;
+    void Focus(InputField* field);
+
+    // Called by the engine once per frame after input.
+    void ProcessTouches();
+
+    // Options of an open drop-down list: their screen rects (for rendering
+    // and hit tests). The list opens below the drop-down.
+    static Rect OptionScreenRect(const Dropdown& dropdown, int index);
+
+private:
+    struct Press {
+        Selectable* target = nullptr;
+        LifetimeToken token;
+        ScrollRect* scroll = nullptr;
+        LifetimeToken scrollToken;
+        Vec2 start{0};
+        bool dragging = false;
+    };
+    Selectable* SelectableUnder(Vec2 screenPoint, ScrollRect** scroll) const;
+    bool HandleOpenDropdown(Vec2 screenPoint);
+
+    Engine& engine_;
+    std::map<int, Press> presses_;
+    InputField* focused_ = nullptr;
+    LifetimeToken focusedToken_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,34 @@
+#include "platform/http_awaitable.h"
+
+#include "platform/engine.h"
+
+namespace vesk {
+
+void HttpAwaiter::OnSuspend() {
+    if (!client_) {
+        HttpResponse r;
+        r.error = "No network client";
+        response_ = std::move(r);
+        Signal();
+        return;
+    }
+    id_ = client_->Start(std::move(request_), [this](HttpResponse&& r) {
+        id_ = 0;
+        response_ = std::move(r);
+        Signal();
+    });
+}
+
+HttpAwaiter SendHttp(HttpRequest request) {
+    Engine* e = Engine::Current();
+    return HttpAwaiter(e ? e->services().Get<HttpClient>() : nullptr, std::move(request));
+}
+
+HttpClient& InstallHttp(Engine& engine) {
+    if (auto* existing = engine.services().Get<HttpClient>()) return *existing;
+    HttpClient& client = engine.services().Set<HttpClient>(std::make_unique<HttpClient>());
+    engine.AddFramePump([&client] { client.Poll(); });
+    return client;
+}
+
+}  // namespace vesk

@@ -1,0 +1,103 @@
+#include "platform/sim/sim_phone.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/app_paths.h"
+#include "platform/engine.h"
+#include "platform/file_resources.h"
+#include "platform/log.h"
+#include "platform/text_measure.h"
+
+namespace vesk {
+
+bool SimPermissions::HasUserAuthorizedPermission(const std::string& permission) const {
+    return granted_.count(permission) != 0;
+}
+
+void SimPermissions::RequestUserPermission(const std::string& permission) {
+    ++requests_[permission];
+    events_.Emit("permission", permission);
+    if (grantOnRequest_.count(permission)) granted_.insert(permission);
+}
+
+int SimPermissions::requestCount(const std::string& permission) const {
+    auto it = requests_.find(permission);
+    return it == requests_.end() ? 0 : it->second;
+}
+
+void SimVibrator::Vibrate(std::int64_t milliseconds) { events_.Emit("vibrate", std::to_string(milliseconds)); }
+
+bool SimActivity::moveTaskToBack(bool) {
+    inBackground_ = true;
+    events_.Emit("background", "moved to back");
+    return true;
+}
+
+FilePreferences::FilePreferences(std::string path) : path_(std::move(path)) {
+    std::ifstream in(path_);
+    if (!in) return;
+    try {
+        auto j = nlohmann::json::parse(in);
+        if (!j.is_object()) return;
+        for (auto& [k, v] : j.items()) {
+            if (v.is_number_integer()) ints_[k] = v.get<int>();
+            else if (v.is_string()) strings_[k] = v.get<std::string>();
+        }
+    } catch (const std::exception&) {
+        Log::Warning("Preferences file is unreadable; starting with empty preferences");
+    }
+}
+
+bool FilePreferences::HasKey(const std::string& key) const { return ints_.count(key) || strings_.count(key); }
+int FilePreferences::GetInt(const std::string& key, int fallback) const {
+    auto it = ints_.find(key);
+    return it == ints_.end() ? fallback : it->second;
+}
+void FilePreferences::SetInt(const std::string& key, int value) {
+    strings_.erase(key);
+    ints_[key] = value;
+}
+std::string FilePreferences::GetString(const std::string& key, const std::string& fallback) const {
+    auto it = strings_.find(key);
+    return it == strings_.end() ? fallback : it->second;
+}
+void FilePreferences::SetString(const std::string& key, const std::string& value) {
+    ints_.erase(key);
+    strings_[key] = value;
+}
+void FilePreferences::DeleteKey(const std::string& key) {
+    ints_.erase(key);
+    strings_.erase(key);
+}
+void FilePreferences::Save() {
+    nlohmann::json j = nlohmann::json::object();
+    for (auto& [k, v] : ints_) j[k] = v;
+    for (auto& [k, v] : strings_) j[k] = v;
+    std::string tmp = path_ + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << j.dump(2);
+        if (!out) {
+            Log::Error("Couldn't write preferences to " + path_);
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path_, ec);
+    if (ec) Log::Error("Couldn't write preferences to " + path_);
+}
+
+void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
+    auto& s = engine.services();
+    s.Set<IPermissions>(std::make_unique<SimPermissions>(engine.events(), options.grantOnRequest, options.grantedAtStart));
+    if (options.hasVibrator) s.Set<IVibrator>(std::make_unique<SimVibrator>(engine.events()));
+    else s.Remove<IVibrator>();
+    s.Set<IActivity>(std::make_unique<SimActivity>(engine.events()));
+    s.Set<IPreferences>(std::make_unique<FilePreferences>(PersistentDataPath() + "/preferences.json"));
+    s.Set<IResources>(std::make_unique<FileResources>());
+    s.Set<ITextMeasurer>(std::make_unique<FixedTextMeasurer>());
+}
+
+}  // namespace vesk
