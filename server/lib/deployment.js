@@ -12,18 +12,20 @@ const SERVER_DIR = path.resolve(__dirname, '..');
 const REPO_DIR = path.resolve(SERVER_DIR, '..');
 const DEFAULT_CONFIG = path.join(REPO_DIR, 'config', 'deployment.json');
 
-function readConfigFile(file) {
+// A missing default file means built-in defaults; a missing file that was
+// asked for by VESK_CONFIG is an error.
+function readConfigFile(file, required) {
   try {
     return JSON.parse(fs.readFileSync(file, 'utf8'));
   } catch (err) {
-    if (err.code === 'ENOENT' && !process.env.VESK_CONFIG) return {};
+    if (err.code === 'ENOENT' && !required) return {};
     throw new Error(`cannot read deployment config ${file}: ${err.message}`);
   }
 }
 
 function load(env = process.env) {
   const file = env.VESK_CONFIG ? path.resolve(env.VESK_CONFIG) : DEFAULT_CONFIG;
-  const json = readConfigFile(file);
+  const json = readConfigFile(file, Boolean(env.VESK_CONFIG));
   const url = env.VESK_STORY_SERVER_URL || json.story_server_url || 'http://127.0.0.1:60000';
   const parsed = new URL(url);
   const port = Number(parsed.port || (parsed.protocol === 'https:' ? 443 : 80));

@@ -1,0 +1,31 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { load } = require('../lib/deployment');
+
+test('deployment settings: file values, environment overrides', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-deploy-'));
+  const file = path.join(dir, 'deployment.json');
+  fs.writeFileSync(
+    file,
+    JSON.stringify({ story_server_url: 'http://127.0.0.1:61234/', story_username: 'ann', story_password: 'pw1' })
+  );
+  const cases = [
+    [{}, { url: 'http://127.0.0.1:61234', host: '127.0.0.1', port: 61234, username: 'ann', password: 'pw1' }],
+    [
+      { VESK_STORY_SERVER_URL: 'http://localhost:8080', VESK_STORY_USERNAME: 'bob', VESK_STORY_PASSWORD: 'pw2' },
+      { url: 'http://localhost:8080', host: 'localhost', port: 8080, username: 'bob', password: 'pw2' },
+    ],
+    [{ VESK_STORY_SERVER_URL: 'http://127.0.0.1' }, { port: 80 }],
+  ];
+  for (const [env, expected] of cases) {
+    const got = load({ VESK_CONFIG: file, ...env });
+    for (const [key, value] of Object.entries(expected)) assert.equal(got[key], value, `${key} with ${JSON.stringify(env)}`);
+  }
+  assert.throws(() => load({ VESK_CONFIG: path.join(dir, 'missing.json') }), /cannot read deployment config/);
+  fs.rmSync(dir, { recursive: true });
+});
