@@ -1,0 +1,14 @@
+#pragma once
+// Short vibrations for button presses, through the platform's vibrator.
+#include <cstdint>
+
+namespace vesk {
+
+class PhoneHaptic {
+public:
+    // Starts a vibration of that length and returns at once. Does nothing on
+    // a device without a vibrator.
+    static void Vibrate(std::int64_t milliseconds);
+};
+
+}  // namespace vesk

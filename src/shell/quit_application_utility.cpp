@@ -1,0 +1,13 @@
+#include "shell/quit_application_utility.h"
+
+#include "platform/engine.h"
+
+namespace vesk {
+
+void QuitApplicationUtility::MoveAndroidApplicationToBack() {
+    Engine* engine = Engine::Current();
+    if (!engine) return;
+    if (auto* activity = engine->services().Get<IActivity>()) (void)activity->moveTaskToBack(true);
+}
+
+}  // namespace vesk

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace vesk {
+
+class QuitApplicationUtility {
+public:
+    // Sends the app to the background; it keeps running in its current scene.
+    static void MoveAndroidApplicationToBack();
+};
+
+}  // namespace vesk

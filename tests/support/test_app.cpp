@@ -1,0 +1,112 @@
+#include "support/test_app.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <random>
+
+#include "app_scenes/app_scenes.h"
+#include "platform/app_paths.h"
+#include "platform/http_awaitable.h"
+#include "platform/ui_controls.h"
+
+namespace vesk::test {
+
+TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
+    std::random_device rd;
+    dataDir_ = std::filesystem::temp_directory_path() /
+               ("vesk-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(dataDir_);
+    SetPersistentDataPath(dataDir_.string());
+    SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
+    engine_ = std::make_unique<Engine>();
+    InstallSimPhone(*engine_, phone);
+    if (withHttp_) InstallHttp(*engine_);
+    sinkId_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+        logs_.push_back({level, std::string(text), engine_ ? engine_->time().unscaledTime() : 0});
+    });
+    engine_->events().Subscribe([this](std::string_view kind, std::string_view text) {
+        events_.push_back({std::string(kind), std::string(text), engine_->time().unscaledTime()});
+    });
+}
+
+TestApp::~TestApp() {
+    Log::RemoveSink(sinkId_);
+    engine_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+}
+
+void TestApp::RegisterAppScenes() { vesk::RegisterAppScenes(engine_->scenes()); }
+
+void TestApp::Load(const std::string& sceneName) {
+    engine_->scenes().LoadNow(sceneName);
+    Frames(1);
+}
+
+void TestApp::Run(double seconds) {
+    const double end = now() + seconds;
+    auto* http = engine_->services().Get<HttpClient>();
+    while (now() + kTimeEpsilon < end) {
+        engine_->Step(kStep);
+        if (http && http->InFlight() > 0)
+            http->Wait(std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+    }
+}
+
+bool TestApp::RunUntil(const std::function<bool()>& done, double seconds) {
+    const double end = now() + seconds;
+    auto* http = engine_->services().Get<HttpClient>();
+    while (now() + kTimeEpsilon < end) {
+        if (done()) return true;
+        engine_->Step(kStep);
+        if (http && http->InFlight() > 0)
+            http->Wait(std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+    }
+    return done();
+}
+
+SceneObject& TestApp::Object(const std::string& name) {
+    SceneObject* o = scene().Find(name);
+    if (!o) {
+        ADD_FAILURE() << "no active object named " << name << " in scene " << scene().name();
+        throw std::runtime_error("missing object " + name);
+    }
+    return *o;
+}
+
+void TestApp::Press(const std::string& name) {
+    SceneObject& o = Object(name);
+    if (auto* s = o.GetComponent<Selectable>()) s->Click();
+    else ADD_FAILURE() << name << " is not a control";
+}
+
+void TestApp::Type(const std::string& name, const std::string& text) {
+    if (auto* f = Object(name).GetComponent<InputField>()) f->UserEdit(text);
+    else ADD_FAILURE() << name << " is not an input field";
+}
+
+std::string TestApp::TextOf(const std::string& name) {
+    SceneObject& o = Object(name);
+    if (auto* f = o.GetComponent<InputField>()) return f->text();
+    if (auto* t = o.GetComponent<Text>()) return t->text();
+    ADD_FAILURE() << name << " has no text";
+    return {};
+}
+
+bool TestApp::Logged(const std::string& text) const { return CountLogged(text) > 0; }
+
+int TestApp::CountLogged(const std::string& text) const {
+    int n = 0;
+    for (auto& l : logs_)
+        if (l.text == text) ++n;
+    return n;
+}
+
+std::vector<BusEvent> TestApp::EventsOf(const std::string& kind) const {
+    std::vector<BusEvent> out;
+    for (auto& e : events_)
+        if (e.kind == kind) out.push_back(e);
+    return out;
+}
+
+}  // namespace vesk::test
