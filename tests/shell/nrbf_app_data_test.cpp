@@ -225,7 +225,7 @@ TEST(NrbfAppData, RejectsMalformedStreams) {
         {"largest length, beyond the file", [](StreamSpec& s) { s.addressLength = Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x07}; }},
         {"length one past the file", [](StreamSpec& s) { s.address = std::string(60, 'a'); s.addressLength = Bytes{63}; }},
         {"length swallowing the end", [](StreamSpec& s) { s.address = std::string(60, 'a'); s.addressLength = Bytes{62}; }},
-        {"six-byte length", [](StreamSpec& s) { s.addressLength = Bytes{0x81, 0x80, 0x80, 0x80, 0x80, 0x00}; }},
+        {"six-byte length of the right value", [](StreamSpec& s) { s.addressLength = Bytes{0x95, 0x80, 0x80, 0x80, 0x80, 0x00}; }},
         {"flag byte 2", [](StreamSpec& s) { s.ackByte = 2; }},
         {"invalid UTF-8", [](StreamSpec& s) { s.address = "http://\xC3\x28"; }},
         {"UTF-8 surrogate", [](StreamSpec& s) { s.address = "http://\xED\xA0\x80"; }},
