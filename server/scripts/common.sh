@@ -35,5 +35,11 @@ server_pid() {
   fi
 }
 
-# True when the server at $1 (base URL) answers its health check.
-answers() { curl -s -o /dev/null -m 2 -w '%{http_code}' "$1/_health" 2>/dev/null | grep -q '^204$'; }
+# True when the server at $1 (base URL) answers its health check. Uses node's
+# fetch, so the start/stop scripts need nothing beyond node.
+answers() {
+  node -e '
+    const timer = setTimeout(() => process.exit(1), 2000);
+    fetch(process.argv[1] + "/_health")
+      .then((r) => process.exit(r.status === 204 ? 0 : 1), () => process.exit(1));' "$1" 2>/dev/null
+}

@@ -21,11 +21,12 @@ check_rate_limit=0
 
 BASE="$(deployment_value url)"
 USERNAME="$(deployment_value username)"
-# The password is read into this process only; it is never printed.
-PASSWORD="$(node -e "process.stdout.write(require('$SERVER_DIR/lib/deployment.js').load().password)")"
-
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+# The password goes to curl through a private file, never on a command line
+# or the screen.
+(umask 077; node -e "process.stdout.write(require(process.argv[1]).load().password)" \
+  "$SERVER_DIR/lib/deployment.js" > "$WORK/password")
 passed=0
 failed=0
 
@@ -73,8 +74,9 @@ answers "$BASE" || die "no story server answers at $BASE (scripts/start.sh)"
 
 # --- login ----------------------------------------------------------------
 st=$(http POST /api/auth/local "$WORK/login.json" -H 'Content-Type: application/x-www-form-urlencoded' \
-  --data-urlencode "identifier=$USERNAME" --data-urlencode "password=$PASSWORD")
+  --data-urlencode "identifier=$USERNAME" --data-urlencode "password@$WORK/password")
 expect_status "form login answers 200" 200 "$st"
+[[ "$st" == 429 ]] && echo "     (login rate limit reached: start the server with VESK_LOGIN_RATE_MAX raised)"
 TOKEN="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("jwt",""))' "$WORK/login.json" 2>/dev/null)"
 if [[ -n "$TOKEN" ]]; then ok "login response has a jwt"; else
   not_ok "login response has a jwt"; echo "$passed passed, $failed failed"; exit 1
@@ -191,7 +193,7 @@ st=$(http POST /api/auth/local/register /dev/null -H 'Content-Type: application/
 # --- picture upload ----------------------------------------------------------
 python3 - "$WORK/cover-image.png" <<'PY'
 import struct, sys, zlib
-w, h = 400, 300
+w, h = 640, 480
 rows = b"".join(b"\x00" + bytes(v for x in range(w) for v in (x * 255 // w, y * 255 // h, 128)) for y in range(h))
 chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
