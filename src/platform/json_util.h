@@ -1,0 +1,80 @@
+#pragma once
+// Lenient JSON reading and compact writing on nlohmann::ordered_json
+// (objects keep their members in insertion order).
+//
+// Reading never throws: a text that does not parse is nullopt, and a member
+// that is missing or has another type than the reader wants reads as absent.
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace vesk {
+
+using Json = nlohmann::ordered_json;
+
+// Nesting deeper than this is refused by ParseJson (real messages are a few
+// levels deep; the limit keeps recursive copies and dumps off the stack's edge).
+inline constexpr int kMaxJsonDepth = 512;
+
+// The parsed document, or nullopt when the text is not one complete JSON value
+// (trailing garbage, invalid UTF-8 inside strings, nesting deeper than
+// kMaxJsonDepth, empty text). The text "null" parses to a JSON null.
+std::optional<Json> ParseJson(std::string_view text);
+
+// The member `key` of an object; nullptr when `json` is null, not an object,
+// or has no such member.
+const Json* JsonGet(const Json* json, std::string_view key);
+const Json* JsonGet(const Json& json, std::string_view key);
+
+// The element `index` of an array; nullptr when `json` is null, not an array,
+// or too short.
+const Json* JsonAt(const Json* json, std::size_t index);
+
+// One step of a path: an object member name or an array index.
+struct JsonPathStep {
+    JsonPathStep(const char* key) : step(std::string_view(key)) {}
+    JsonPathStep(std::string_view key) : step(key) {}
+    JsonPathStep(const std::string& key) : step(std::string_view(key)) {}
+    JsonPathStep(int index) : step(index < 0 ? SIZE_MAX : static_cast<std::size_t>(index)) {}
+    JsonPathStep(std::size_t index) : step(index) {}
+    std::variant<std::string_view, std::size_t> step;
+};
+
+// Follows the steps from `json`, e.g. JsonPath(entry, {"attributes", "cover_image",
+// "data", 0, "attributes", "url"}); nullptr as soon as a step is missing or meets
+// a value of another type (a name on an array, an index on an object).
+const Json* JsonPath(const Json* json, std::initializer_list<JsonPathStep> path);
+const Json* JsonPath(const Json& json, std::initializer_list<JsonPathStep> path);
+
+// The text form of a scalar value:
+//   string  -> its text, unchanged;
+//   integer -> decimal digits ("7", "-12");
+//   float   -> the shortest plain decimal that reads back as the same double,
+//              never an exponent, integral values without a fraction
+//              (44.39 -> "44.39", 7.0 -> "7", 1e-7 -> "0.0000001");
+//   boolean -> "true" / "false" (the JSON literal);
+//   null, object, array, missing (nullptr) -> nullopt.
+std::optional<std::string> JsonValueText(const Json* json);
+
+// The value as a number: a JSON number, or a string that holds exactly a
+// decimal number as ParseGeneralNumber reads it (" 44.39" -> 44.39).
+// nullopt for anything else, including booleans and null.
+std::optional<double> JsonNumber(const Json* json);
+
+// A JSON string's text; nullopt for any other type.
+std::optional<std::string> JsonString(const Json* json);
+
+// A JSON boolean; nullopt for any other type (the string "true" included).
+std::optional<bool> JsonBool(const Json* json);
+
+// Compact text (no whitespace), members in insertion order, UTF-8 written as it
+// is (only the characters JSON requires are escaped). Invalid UTF-8 in strings
+// is replaced by U+FFFD. Never throws.
+std::string JsonDumpCompact(const Json& json);
+
+}  // namespace vesk
