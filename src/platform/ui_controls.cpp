@@ -84,6 +84,7 @@ bool ToggleGroup::AnyTogglesOn() const {
 float Slider::Clamp(float v) const {
     float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
     v = std::clamp(v, lo, hi);
+    if (step > 0) v = std::clamp(lo + std::round((v - lo) / step) * step, lo, hi);
     if (wholeNumbers) v = std::round(v);
     return v;
 }

@@ -70,6 +70,7 @@ public:
     float minValue = 0;
     float maxValue = 1;
     bool wholeNumbers = false;
+    float step = 0;  // > 0: values snap to minValue + k * step
 
     float value() const { return value_; }
     void setValue(float v);  // clamps, rounds for whole numbers, notifies on change

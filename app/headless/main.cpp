@@ -1,0 +1,181 @@
+// vesk-headless: the app on the simulated platform, without a window, frame
+// by frame at a fixed step of virtual time, driven by a script.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app_scenes/app_scenes.h"
+#include "platform/app_paths.h"
+#include "platform/deployment_config.h"
+#include "platform/engine.h"
+#include "platform/http_awaitable.h"
+#include "platform/log.h"
+#include "platform/sim/app_launch.h"
+#include "platform/sim/script_runner.h"
+#include "platform/sim/sim_phone.h"
+#include "platform/text_format.h"
+
+using namespace vesk;
+
+namespace {
+
+const char* kUsage =
+    "usage: vesk-headless [--data-dir DIR] [--config FILE] [--fps N] [--seconds S]\n"
+    "                     [--script FILE|-] [--grant camera,location|camera|location|none]\n";
+
+struct Options {
+    std::string dataDir;
+    std::string config;
+    double fps = 60;
+    double seconds = -1;
+    std::string script;
+    std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
+};
+
+bool ParseGrant(const std::string& value, std::set<std::string>& out) {
+    out.clear();
+    if (value == "none") return true;
+    std::stringstream ss(value);
+    for (std::string item; std::getline(ss, item, ',');) {
+        if (item == "camera") out.insert(kPermissionCamera);
+        else if (item == "location") out.insert(kPermissionFineLocation);
+        else return false;
+    }
+    return !out.empty();
+}
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
+        else if (a == "--config") { if (!value(o.config)) return false; }
+        else if (a == "--script") { if (!value(o.script)) return false; }
+        else if (a == "--fps") {
+            if (!value(v)) return false;
+            auto n = ParseGeneralNumber(v);
+            if (!n || *n < 1 || *n > 1000) return false;
+            o.fps = *n;
+        } else if (a == "--seconds") {
+            if (!value(v)) return false;
+            auto n = ParseGeneralNumber(v);
+            if (!n || *n < 0) return false;
+            o.seconds = *n;
+        } else if (a == "--grant") {
+            if (!value(v) || !ParseGrant(v, o.grant)) return false;
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+class StdoutPrinter : public ScriptOutput {
+public:
+    explicit StdoutPrinter(Engine& engine) : engine_(engine) {}
+    void Event(std::string_view kind, std::string_view text) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", engine_.time().unscaledTime());
+        std::cout << t << " [" << kind << "] " << EscapeLineBreaks(std::string(text)) << '\n';
+    }
+    void DumpLine(const std::string& line) override { std::cout << line << '\n'; }
+    void Error(const std::string& message) override { std::cerr << message << '\n'; }
+
+private:
+    Engine& engine_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseArgs(argc, argv, o)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::ios::sync_with_stdio(false);
+
+    LaunchPaths paths;
+    if (auto err = PrepareLaunch(argv[0], o.dataDir, o.config, paths)) {
+        std::cerr << *err << '\n';
+        return 2;
+    }
+
+    Script script;
+    if (!o.script.empty()) {
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (o.script != "-") {
+            file.open(o.script);
+            if (!file) {
+                std::cerr << "cannot open script " << o.script << '\n';
+                return 2;
+            }
+            in = &file;
+        }
+        if (auto err = ParseScript(*in, script)) {
+            std::cerr << *err << '\n';
+            return 2;
+        }
+    }
+
+    Engine engine;
+    StdoutPrinter printer(engine);
+    ScopedLogSink sink([&](LogLevel level, std::string_view text) { printer.Event(LogLevelName(level), text); });
+    engine.events().Subscribe([&](std::string_view kind, std::string_view text) { printer.Event(kind, text); });
+
+    SimPhoneOptions phone;
+    phone.grantOnRequest = o.grant;
+    InstallSimPhone(engine, phone);
+    HttpClient& http = InstallHttp(engine);
+    RegisterAppScenes(engine.scenes());
+
+    const double step = 1.0 / o.fps;
+    const bool hasScript = !o.script.empty();
+    const double limit = o.seconds >= 0 ? o.seconds : (hasScript ? -1 : 10.0);
+    ScriptRunner runner(engine, std::move(script), printer, [&engine] { return engine.time().unscaledTime(); });
+
+    engine.scenes().LoadNow(kStartSceneName);
+    int exitCode = 0;
+    bool scriptDone = !hasScript;
+    bool ranFrame = false;
+    while (true) {
+        if (!scriptDone) {
+            auto status = runner.Advance();
+            if (status == ScriptRunner::Status::Failed) {
+                exitCode = 2;
+                break;
+            }
+            if (status == ScriptRunner::Status::Finished) {
+                scriptDone = true;
+                if (limit < 0) {
+                    // One more frame lets a last press or scene load take effect.
+                    engine.Step(step);
+                    break;
+                }
+            }
+        }
+        // Frames run up to and including the one at the time limit.
+        const double now = engine.time().unscaledTime();
+        if (limit >= 0 && ranFrame && now + step > limit + kTimeEpsilon) break;
+        engine.Step(step);
+        ranFrame = true;
+        // Virtual time keeps pace with the network while a transfer is in flight.
+        if (http.InFlight() > 0) http.Wait(std::chrono::microseconds(static_cast<long long>(step * 1e6)));
+    }
+    std::cout.flush();
+    engine.scenes().Unload();
+    return exitCode;
+}

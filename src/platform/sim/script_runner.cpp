@@ -1,0 +1,235 @@
+#include "platform/sim/script_runner.h"
+
+#include <istream>
+#include <sstream>
+
+#include "platform/engine.h"
+#include "platform/text_format.h"
+#include "platform/time.h"
+#include "platform/ui_controls.h"
+
+namespace vesk {
+namespace {
+
+std::map<std::string, ScriptHandler>& Handlers() {
+    static std::map<std::string, ScriptHandler> handlers;
+    return handlers;
+}
+
+std::string Trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+const char* kBuiltins[] = {"wait", "press", "set", "type", "slide", "choose", "touch", "load", "dump", "quit"};
+
+bool IsBuiltin(const std::string& verb) {
+    for (const char* b : kBuiltins)
+        if (verb == b) return true;
+    return false;
+}
+
+std::optional<double> Number(const std::string& s) { return ParseGeneralNumber(s); }
+
+std::optional<std::string> NeedArgs(const ScriptCommand& c, std::size_t n, const char* usage) {
+    if (c.args.size() < n) return std::string("usage: ") + usage;
+    return std::nullopt;
+}
+
+SceneObject* FindActive(Engine& engine, const std::string& name) {
+    Scene* scene = engine.activeScene();
+    return scene ? scene->Find(name) : nullptr;
+}
+
+template <typename T>
+std::optional<std::string> WithControl(Engine& engine, const std::string& name, const char* kind, T*& out) {
+    SceneObject* o = FindActive(engine, name);
+    if (!o) return "no active object named '" + name + "'";
+    out = o->GetComponent<T>();
+    if (!out) return "'" + name + "' is not " + kind;
+    return std::nullopt;
+}
+
+std::string DescribeObject(SceneObject& o) {
+    std::string line = o.name();
+    if (auto* field = o.GetComponent<InputField>()) line += ": " + field->text();
+    else if (auto* text = o.GetComponent<Text>()) line += ": " + text->text();
+    if (auto* toggle = o.GetComponent<Toggle>()) line += toggle->isOn() ? " [on]" : " [off]";
+    if (auto* slider = o.GetComponent<Slider>()) line += " =" + FormatGeneral(slider->value());
+    if (auto* dropdown = o.GetComponent<Dropdown>()) line += " #" + std::to_string(dropdown->value());
+    return EscapeLineBreaks(line);
+}
+}  // namespace
+
+std::string EscapeLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c != '\r') out.push_back(c);
+    }
+    return out;
+}
+
+void RegisterScriptCommand(const std::string& verb, ScriptHandler handler) { Handlers()[verb] = std::move(handler); }
+bool IsScriptCommand(const std::string& verb) { return IsBuiltin(verb) || Handlers().count(verb); }
+
+std::optional<std::string> ParseScript(std::istream& in, Script& out) {
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        // A '#' starts a comment unless the command is `type`, whose text may hold one.
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        ScriptCommand cmd;
+        cmd.line = lineNo;
+        std::size_t sp = line.find_first_of(" \t");
+        cmd.verb = line.substr(0, sp);
+        cmd.rest = sp == std::string::npos ? "" : Trim(line.substr(sp + 1));
+        if (cmd.verb != "type") {
+            auto hash = cmd.rest.find('#');
+            if (hash != std::string::npos) cmd.rest = Trim(cmd.rest.substr(0, hash));
+        }
+        std::istringstream words(cmd.rest);
+        for (std::string w; words >> w;) cmd.args.push_back(w);
+        if (!IsScriptCommand(cmd.verb))
+            return "script line " + std::to_string(lineNo) + ": unknown command '" + cmd.verb + "'";
+        out.commands.push_back(std::move(cmd));
+    }
+    return std::nullopt;
+}
+
+ScriptRunner::ScriptRunner(Engine& engine, Script script, ScriptOutput& output, std::function<double()> clock)
+    : engine_(engine), script_(std::move(script)), output_(output), clock_(std::move(clock)) {}
+
+void ScriptRunner::PauseSeconds(double seconds) { waitUntil_ = std::max(waitUntil_, now() + seconds); }
+void ScriptRunner::PauseFrames(int frames) { resumeFrame_ = std::max(resumeFrame_, frame_ + frames); }
+void ScriptRunner::AtFrame(int framesFromNow, std::function<void()> fn) {
+    scheduled_.emplace(frame_ + framesFromNow, std::move(fn));
+}
+
+ScriptRunner::Status ScriptRunner::Advance() {
+    ++frame_;
+    while (!scheduled_.empty() && scheduled_.begin()->first <= frame_) {
+        auto fn = std::move(scheduled_.begin()->second);
+        scheduled_.erase(scheduled_.begin());
+        fn();
+    }
+    if (status_ != Status::Running) return status_;
+    while (next_ < script_.commands.size()) {
+        if (now() + kTimeEpsilon < waitUntil_ || frame_ < resumeFrame_) return status_;
+        const ScriptCommand& cmd = script_.commands[next_++];
+        if (auto err = Execute(cmd)) {
+            output_.Error("script line " + std::to_string(cmd.line) + ": " + *err);
+            status_ = Status::Failed;
+            return status_;
+        }
+        if (status_ != Status::Running) return status_;
+    }
+    // Gestures still in progress finish before the script counts as done.
+    if (!scheduled_.empty() || frame_ < resumeFrame_ || now() + kTimeEpsilon < waitUntil_) return status_;
+    status_ = Status::Finished;
+    return status_;
+}
+
+std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
+    const std::string& v = c.verb;
+    if (v == "wait") {
+        if (auto e = NeedArgs(c, 1, "wait SECONDS")) return e;
+        auto s = Number(c.args[0]);
+        if (!s || *s < 0) return "wait needs a number of seconds";
+        waitUntil_ = now() + *s;
+        return std::nullopt;
+    }
+    if (v == "press") {
+        if (auto e = NeedArgs(c, 1, "press NAME")) return e;
+        SceneObject* o = FindActive(engine_, c.rest);
+        if (!o) return "no active object named '" + c.rest + "'";
+        auto* button = o->GetComponent<Button>();
+        auto* toggle = o->GetComponent<Toggle>();
+        if (!button && !toggle) return "'" + c.rest + "' is not a button or toggle";
+        if (button) button->Click(); else toggle->Click();
+        return std::nullopt;
+    }
+    if (v == "set") {
+        if (auto e = NeedArgs(c, 2, "set NAME on|off")) return e;
+        const std::string& state = c.args.back();
+        if (state != "on" && state != "off") return "set needs on or off";
+        std::string name = Trim(c.rest.substr(0, c.rest.rfind(state)));
+        Toggle* t = nullptr;
+        if (auto e = WithControl(engine_, name, "a toggle", t)) return e;
+        t->setIsOn(state == "on");
+        return std::nullopt;
+    }
+    if (v == "type") {
+        if (auto e = NeedArgs(c, 1, "type NAME TEXT")) return e;
+        std::string name = c.args[0];
+        std::string text = Trim(c.rest.substr(name.size()));
+        InputField* f = nullptr;
+        if (auto e = WithControl(engine_, name, "an input field", f)) return e;
+        f->UserEdit(text);
+        return std::nullopt;
+    }
+    if (v == "slide") {
+        if (auto e = NeedArgs(c, 2, "slide NAME VALUE")) return e;
+        auto value = Number(c.args[1]);
+        if (!value) return "slide needs a number";
+        Slider* s = nullptr;
+        if (auto e = WithControl(engine_, c.args[0], "a slider", s)) return e;
+        s->setValue(static_cast<float>(*value));
+        return std::nullopt;
+    }
+    if (v == "choose") {
+        if (auto e = NeedArgs(c, 2, "choose NAME INDEX")) return e;
+        auto index = Number(c.args[1]);
+        if (!index || *index < 0 || *index != static_cast<double>(static_cast<long long>(*index)))
+            return "choose needs an option index";
+        Dropdown* d = nullptr;
+        if (auto e = WithControl(engine_, c.args[0], "a drop-down", d)) return e;
+        d->setValue(static_cast<int>(*index));
+        return std::nullopt;
+    }
+    if (v == "touch") {
+        if (auto e = NeedArgs(c, 2, "touch X Y")) return e;
+        auto x = Number(c.args[0]), y = Number(c.args[1]);
+        if (!x || !y) return "touch needs two numbers";
+        Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
+        engine_.input().SetFinger(0, p);
+        AtFrame(1, [this] { engine_.input().ReleaseFinger(0); });
+        PauseFrames(2);  // began this frame, ended the next
+        return std::nullopt;
+    }
+    if (v == "load") {
+        if (auto e = NeedArgs(c, 1, "load SCENE")) return e;
+        if (!engine_.scenes().Has(c.rest)) return "no scene named '" + c.rest + "'";
+        engine_.scenes().LoadScene(c.rest);
+        PauseFrames(1);  // the scene is there from the next frame on
+        return std::nullopt;
+    }
+    if (v == "dump") {
+        for (auto& line : DumpScene(engine_)) output_.DumpLine(line);
+        return std::nullopt;
+    }
+    if (v == "quit") {
+        status_ = Status::Finished;
+        return std::nullopt;
+    }
+    auto it = Handlers().find(v);
+    if (it == Handlers().end()) return "unknown command '" + v + "'";
+    return it->second(*this, c);
+}
+
+std::vector<std::string> ScriptRunner::DumpScene(Engine& engine) {
+    std::vector<std::string> lines;
+    Scene* scene = engine.activeScene();
+    if (!scene) return lines;
+    scene->ForEachObject([&](SceneObject& o, int depth) {
+        lines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + DescribeObject(o));
+    }, true);
+    return lines;
+}
+
+}  // namespace vesk

@@ -1,0 +1,91 @@
+#pragma once
+// The app's script language, shared by the headless runner and the desktop
+// app. One command a line, `#` starts a comment:
+//   wait SECONDS | press NAME | set NAME on|off | type NAME TEXT |
+//   slide NAME VALUE | choose NAME INDEX | touch X Y | load SCENE | dump | quit
+// NAME is a scene object's name (the first active one in scene order).
+// Subsystems add commands of their own with RegisterScriptCommand.
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+class Engine;
+
+struct ScriptCommand {
+    int line = 0;
+    std::string verb;
+    std::vector<std::string> args;  // blank-separated words after the verb
+    std::string rest;               // everything after the verb, as written (trimmed)
+};
+
+struct Script {
+    std::vector<ScriptCommand> commands;
+};
+
+// What a running script writes: dump lines to stdout, errors to stderr.
+class ScriptOutput {
+public:
+    virtual ~ScriptOutput() = default;
+    virtual void DumpLine(const std::string& line) = 0;
+    virtual void Error(const std::string& message) = 0;
+};
+
+class ScriptRunner;
+
+// A command handler; returns an error message (the runner adds the line), or
+// nothing on success. It may ask the runner to pause for frames or seconds.
+using ScriptHandler = std::function<std::optional<std::string>(ScriptRunner&, const ScriptCommand&)>;
+void RegisterScriptCommand(const std::string& verb, ScriptHandler handler);
+bool IsScriptCommand(const std::string& verb);
+
+// Parses a script; on an unknown command returns the message naming its line.
+std::optional<std::string> ParseScript(std::istream& in, Script& out);
+
+class ScriptRunner {
+public:
+    enum class Status { Running, Finished, Failed };
+
+    // `clock` gives the current time in seconds (virtual or real).
+    ScriptRunner(Engine& engine, Script script, ScriptOutput& output, std::function<double()> clock);
+
+    // Runs every command that is due, up to the next wait. Call once per frame,
+    // before the frame.
+    Status Advance();
+    Status status() const { return status_; }
+
+    Engine& engine() { return engine_; }
+    ScriptOutput& output() { return output_; }
+    double now() const { return clock_(); }
+    // For handlers: hold the next command back.
+    void PauseSeconds(double seconds);
+    void PauseFrames(int frames);
+    // Runs at the start of the next `frames`-th Advance (for multi-frame gestures).
+    void AtFrame(int framesFromNow, std::function<void()> fn);
+
+    // The scene's active objects in the dump format.
+    static std::vector<std::string> DumpScene(Engine& engine);
+
+private:
+    std::optional<std::string> Execute(const ScriptCommand& cmd);
+
+    Engine& engine_;
+    Script script_;
+    ScriptOutput& output_;
+    std::function<double()> clock_;
+    std::size_t next_ = 0;
+    double waitUntil_ = 0;
+    long long frame_ = 0;
+    long long resumeFrame_ = 0;
+    std::multimap<long long, std::function<void()>> scheduled_;
+    Status status_ = Status::Running;
+};
+
+// A text as one event line: line breaks written as \n.
+std::string EscapeLineBreaks(const std::string& text);
+
+}  // namespace vesk

@@ -1,0 +1,65 @@
+#include "shell/app_settings.h"
+
+#include "platform/log.h"
+#include "platform/text_format.h"
+#include "platform/ui_controls.h"
+#include "shell/save_system.h"
+
+namespace vesk {
+
+void AppSettings::Start() {
+    LoadData();
+    if (resetButton) resetButton->onClick.AddListener(lifetime(), [this] { OnReset(); });
+}
+
+void AppSettings::OnDestroy() { SaveDataOnExit(); }
+
+void AppSettings::LoadData() {
+    if (auto loaded = SaveSystem::Load()) {
+        data = std::move(loaded);
+        UpdateSettings();
+        Log::Info("Data loaded successfully.");
+    } else {
+        data = AppData{};
+        UpdateSettings();
+        Log::Info("No saved data found.");
+    }
+}
+
+void AppSettings::UpdateSettings() {
+    if (!data) return;
+    // Copy first: the controls report their new values back into `data`.
+    const AppData shown = *data;
+    if (kgDistanceSlider) kgDistanceSlider->setValue(shown.kgMaxDistance);
+    if (kgDistanceValue) kgDistanceValue->setText(FormatGeneral(shown.kgMaxDistance));
+    if (storyIpValue) storyIpValue->setText(shown.serverIp);
+    if (showAck) showAck->setIsOn(shown.showAck);
+}
+
+void AppSettings::OnKgDistanceChanged(float value) {
+    if (kgDistanceValue) kgDistanceValue->setText(FormatGeneral(value));
+    if (data) data->kgMaxDistance = value;
+}
+
+void AppSettings::OnIpChanged(const std::string& value) {
+    if (storyIpValue) storyIpValue->setText(value);
+    if (data) data->serverIp = value;
+}
+
+void AppSettings::OnAckToggle() {
+    if (data && showAck) data->showAck = showAck->isOn();
+}
+
+void AppSettings::OnReset() {
+    Log::Info("Reset to default values");
+    data = AppData{};
+    UpdateSettings();
+}
+
+void AppSettings::SaveDataOnExit() {
+    if (!data) return;
+    SaveSystem::Save(*data);
+    Log::Info("Data saved on exit.");
+}
+
+}  // namespace vesk
