@@ -48,8 +48,8 @@ async function ensureCurator(strapi, { username, password, email }) {
 
   if (Object.keys(changes).length > 0) {
     await strapi.entityService.update(USER_UID, existing.id, { data: changes });
-    const what = Object.keys(changes).map((k) => (k === 'password' ? 'password' : k));
-    strapi.log.info(`[vesk] updated login user "${username}": ${what.join(', ')}`);
+    // Field names only, never values.
+    strapi.log.info(`[vesk] updated login user "${username}": ${Object.keys(changes).join(', ')}`);
   }
   return existing;
 }

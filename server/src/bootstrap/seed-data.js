@@ -135,6 +135,16 @@ const STORIES = [
     link: 'https://example.org/vesk/fortress',
     pictures: 3,
   },
+  {
+    title: 'Blue Tiles of the Spice Alley',
+    tag: 'art',
+    latitude: 44.3928, longitude: 8.9838, altitude: 10,
+    content:
+      '<p>Hand-painted <b>majolica</b> tiles tell the voyages of the spice merchants.</p>' +
+      '<p>Vico delle Spezie 3<br>Tiles &amp; Ceramics Workshop</p>',
+    link: 'https://example.org/vesk/tiles',
+    pictures: 4,
+  },
 ];
 
 // Fields of a story entry, without media and author.
