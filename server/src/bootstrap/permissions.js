@@ -9,7 +9,7 @@
 //
 // Anonymous clients get nothing unless VESK_PUBLIC_READ=true, which opens the
 // story list and single stories read-only (unpublished drafts included, as the
-// app filters those itself).
+// app filters those itself), with the authors' names.
 
 const AUTHENTICATED = [
   'api::story.story.find',
@@ -24,7 +24,12 @@ const AUTHENTICATED = [
   'plugin::users-permissions.user.findOne',
 ];
 
-const PUBLIC_READ = ['api::story.story.find', 'api::story.story.findOne'];
+const PUBLIC_READ = [
+  'api::story.story.find',
+  'api::story.story.findOne',
+  'plugin::users-permissions.user.find',
+  'plugin::users-permissions.user.findOne',
+];
 
 const PERMISSION_UID = 'plugin::users-permissions.permission';
 
