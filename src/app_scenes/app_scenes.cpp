@@ -1,11 +1,13 @@
 #include "app_scenes/app_scenes.h"
 
 #include "shell/shell_scenes.h"
+#include "story_service/service_test_scene.h"
 
 namespace vesk {
 
 void RegisterAppScenes(SceneManager& scenes) {
     RegisterShellScenes(scenes);
+    scenes.Register("ServiceTest", BuildServiceTestScene);
 }
 
 }  // namespace vesk

@@ -1,0 +1,9 @@
+#pragma once
+// The "ServiceTest" scene: the developer panel of the story client.
+#include "platform/scene.h"
+
+namespace vesk {
+
+void BuildServiceTestScene(Scene& scene);
+
+}  // namespace vesk

@@ -1,0 +1,163 @@
+#include "story_service/strapi_api.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/http_awaitable.h"
+#include "platform/log.h"
+#include "shell/save_system.h"
+#include "shell/snackbar_text_manager.h"
+#include "story_service/story_messages.h"
+#include "story_service/story_urls.h"
+
+namespace vesk {
+namespace {
+
+std::string AsciiUpper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+void ReplaceAll(std::string& text, const std::string& secret) {
+    if (secret.empty()) return;
+    static const std::string kMask = "***";
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMask.size()))
+        text.replace(at, secret.size(), kMask);
+}
+
+}  // namespace
+
+void StrapiAPI::Start() {
+    LoadData();
+    url = LoginUrl(search_url);
+    StartRoutine(_login(url, username, password));
+}
+
+void StrapiAPI::LoadData() {
+    std::optional<AppData> loaded = SaveSystem::Load();
+    data = loaded ? *loaded : AppData{};  // defaults stay in memory, nothing is written
+    search_url = data.serverIp;
+    SearchRadius = data.kgMaxDistance * 1000.0f;
+}
+
+std::string StrapiAPI::Redacted(std::string text) const {
+    ReplaceAll(text, password);
+    ReplaceAll(text, token);
+    return text;
+}
+
+void StrapiAPI::ShowLoginStatus(const std::string& text) {
+    if (snackbarTextManager) snackbarTextManager->SnackbarTextUpdate(text);
+}
+
+Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string mypassword) {
+    int attempts = 0;
+    while (attempts < kMaxLoginAttempts) {
+        HttpForm form;
+        form.AddField("identifier", myusername);
+        form.AddField("password", mypassword);
+        HttpRequest request;
+        request.method = "POST";
+        request.url = myurl;
+        SetFormBody(request, form);
+        HttpResponse response = co_await SendHttp(std::move(request));
+
+        if (!response.ok) {
+            const std::string message = Redacted("Request failed: " + response.error);
+            Log::Error(message);
+            ShowLoginStatus(message);
+            ++attempts;
+            co_await WaitForSeconds(kLoginRetryDelay);
+            continue;
+        }
+
+        std::optional<Json> json = ParseResponseJson(response.body);
+        if (!json || json->is_null()) {
+            Log::Error("Strapi Login Error");
+            if (snackbarTextManager) snackbarTextManager->SnackbarTextUpdate(SnackbarState::LoginErr);
+            ++attempts;
+            continue;
+        }
+        // Only a non-empty text is a token: a number, null or "" would leave
+        // the client "logged in" without one.
+        const Json* jwt = JsonGet(*json, "jwt");
+        if (jwt && jwt->is_string() && !jwt->get_ref<const std::string&>().empty()) {
+            token = jwt->get<std::string>();
+            Log::Info("Strapi Login Successful.");
+            ShowLoginStatus("Strapi login successful");
+            isLoggedIn = true;
+            co_return;
+        }
+        Log::Error("Token not found in response.");
+        ShowLoginStatus("Token not found in response.");
+        ++attempts;
+    }
+    Log::Error("Login failed after multiple attempts.");
+    ShowLoginStatus("Login failed after multiple attempts.");
+}
+
+std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl, const std::string& method,
+                                                   const std::optional<std::string>& jsonData,
+                                                   const std::optional<HttpForm>& formData) {
+    HttpRequest request;
+    request.url = requestUrl;
+    const std::string verb = AsciiUpper(method);
+    if (verb == "GET") {
+        request.method = "GET";
+    } else if (verb == "POST") {
+        if (jsonData.has_value() == formData.has_value()) {
+            Log::Error("Invalid POST request configuration.");
+            return std::nullopt;
+        }
+        request.method = "POST";
+        if (jsonData) {
+            request.body = *jsonData;
+            request.headers.emplace_back("Content-Type", "application/json");
+        } else {
+            SetFormBody(request, *formData);
+        }
+    } else if (verb == "PUT") {
+        if (!jsonData) {
+            Log::Error("PUT request requires JSON data.");
+            return std::nullopt;
+        }
+        request.method = "PUT";
+        request.body = *jsonData;
+        request.headers.emplace_back("Content-Type", "application/json");
+    } else {
+        Log::Error("Unsupported HTTP method: " + method);
+        return std::nullopt;
+    }
+    return request;
+}
+
+Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string method,
+                                            std::optional<std::string> jsonData, std::optional<HttpForm> formData,
+                                            TextCallback callback) {
+    const std::optional<HttpRequest> base = BuildRequest(requestUrl, method, jsonData, formData);
+    if (!base) co_return;
+
+    for (int attempt = 1;; ++attempt) {
+        // Built again on every attempt, so a token obtained meanwhile is used.
+        HttpRequest request = *base;
+        if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+        HttpResponse response = co_await SendHttp(std::move(request));
+
+        if (response.ok) {
+            Log::Info(Redacted("Response: " + response.body));
+            if (callback) callback(std::move(response.body));
+            co_return;
+        }
+        Log::Error(Redacted("HTTP error: " + response.error + ". Retrying (" + std::to_string(attempt) + "/" +
+                            std::to_string(kMaxRequestAttempts) + ")..."));
+        if (attempt >= kMaxRequestAttempts) {
+            Log::Error("Max retries reached. Request failed.");
+            if (callback) callback(std::nullopt);
+            co_return;
+        }
+        co_await WaitForSeconds(kRequestRetryDelay);
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,106 @@
+#pragma once
+// The client of the story server. Every scene that talks to the server has
+// one; it lives and dies with its scene. When the scene starts it reads the
+// settings and logs in; every story operation goes through one request engine
+// that adds the token, retries failed attempts (five, two seconds apart) and
+// hands the raw answer text to a callback, or nothing after the last failure.
+//
+// All work runs as routines on this component: once the scene is left, no
+// callback of a request still in flight runs. The password and the token are
+// never logged or shown.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/component.h"
+#include "platform/deployment_config.h"
+#include "platform/http_form.h"
+#include "platform/image.h"
+#include "platform/math.h"
+#include "shell/app_data.h"
+
+namespace vesk {
+
+class SnackbarTextManager;
+class UIImage;
+
+class StrapiAPI : public Component {
+public:
+    // Receives an answer text, or nothing after the last failed attempt.
+    using TextCallback = std::function<void(std::optional<std::string>)>;
+    using ErrorCallback = std::function<void(const std::string&)>;
+
+    static constexpr int kMaxRequestAttempts = 5;
+    static constexpr double kRequestRetryDelay = 2.0;  // seconds
+    static constexpr int kMaxLoginAttempts = 3;
+    static constexpr double kLoginRetryDelay = 1.0;  // seconds, after a failed transfer
+
+    // Deployment values; the scene may replace them before it starts.
+    std::string username = CurrentDeploymentConfig().storyUsername;
+    std::string password = CurrentDeploymentConfig().storyPassword;
+    std::string search_url = DefaultStoryServerUrl();  // base URL, set from the settings at start
+    std::string url;                                   // the login URL
+    std::string token;
+    bool isLoggedIn = false;
+    AppData data;
+    float SearchRadius = 1000;  // metres
+    SnackbarTextManager* snackbarTextManager = nullptr;  // optional status line
+    TexturePtr defaultImage;  // uploaded when a story is created without a picture
+
+    // Reads the settings (defaults when there is no file): base URL and search radius.
+    void LoadData();
+
+    // --- request engine and login ------------------------------------------
+    Routine _login(std::string myurl, std::string myusername, std::string mypassword);
+    // `method` is "GET", "POST" or "PUT" in any letter case. POST takes exactly
+    // one of jsonData and formData, PUT takes jsonData; other combinations are
+    // logged and end without calling back.
+    Routine _SendRequestWithCallback(std::string requestUrl, std::string method, std::optional<std::string> jsonData,
+                                     std::optional<HttpForm> formData, TextCallback callback);
+
+    // --- queries (each returns at once; the callback runs later) -------------
+    void GetAllStories(int maxResults, TextCallback callback);
+    void GetAllStoriesByTag(int maxResults, std::string tag, TextCallback callback);
+    void GetStoriesByLocation(float latitude, float longitude, TextCallback callback);
+    // The callback receives the neighbour array text; it is not called when the
+    // story has no tag or a request finally fails.
+    void GetStoryConnections(std::string id, TextCallback callback);
+    Routine _FetchStoryTagAndSearch(std::string wid, TextCallback callback);
+    Routine _FetchRelatedStories(std::string tag, std::string nodeId, TextCallback callback);
+
+    // --- authoring and media -------------------------------------------------
+    // Uploads `image` (defaultImage when null), then creates the story with it
+    // as cover. The callback is not called when the upload fails.
+    void CreateStory(std::string title, std::string content, std::string latitude, std::string longitude,
+                     std::string altitude, TexturePtr image, std::string tag, bool isPublished,
+                     TextCallback callback);
+    // Updates a story's place, anchor and object offset.
+    void SetStory(std::string storyId, std::string latitude, std::string longitude, std::string altitude,
+                  std::string anchorId, Vec3 objectTransform, TextCallback callback);
+    // One try, no retry. onSuccess receives the uploaded picture's id (nothing
+    // when the answer holds none); onError the transfer's error text.
+    Routine UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCallback onError);
+    static std::optional<std::string> ExtractImageId(std::string_view jsonResponse);
+    // Downloads search_url + url into the element (no token sent); on failure the
+    // element is emptied and its height set to 0.
+    void DownloadImage(std::string mediaUrl, UIImage* imageComponentReference, bool preserveAspectRatio);
+    Routine _DownloadImage(std::string mediaUrl, UIImage* imageComponentReference, bool preserveAspectRatio);
+    // Width = the parent's width + 60, height from the picture's aspect ratio.
+    static void PreserveAspectRatio(UIImage& image);
+    std::string getFullVideoURL(const std::string& mediaUrl) const { return search_url + mediaUrl; }
+
+protected:
+    void Start() override;
+
+private:
+    // Log lines and snackbar texts with the password and the token blanked out,
+    // should a server ever echo either back in an error text.
+    std::string Redacted(std::string text) const;
+    void ShowLoginStatus(const std::string& text);
+    std::optional<HttpRequest> BuildRequest(const std::string& requestUrl, const std::string& method,
+                                            const std::optional<std::string>& jsonData,
+                                            const std::optional<HttpForm>& formData);
+};
+
+}  // namespace vesk

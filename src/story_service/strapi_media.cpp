@@ -1,0 +1,124 @@
+// The write and media operations of the story client: creating a story with
+// a cover picture, updating a story's anchor and place, and pictures.
+#include <span>
+
+#include "platform/http_awaitable.h"
+#include "platform/log.h"
+#include "platform/ui_graphics.h"
+#include "platform/ui_rect.h"
+#include "story_service/story_messages.h"
+#include "story_service/story_urls.h"
+#include "story_service/strapi_api.h"
+
+namespace vesk {
+namespace {
+
+// Downloaded pictures larger than this are refused rather than decoded.
+constexpr ImageLimits kDownloadLimits{8192, 8192, 40ull * 1024 * 1024};
+
+}  // namespace
+
+void StrapiAPI::CreateStory(std::string title, std::string content, std::string latitude, std::string longitude,
+                            std::string altitude, TexturePtr image, std::string tag, bool isPublished,
+                            TextCallback callback) {
+    if (!image) image = defaultImage;
+    Json body = CreateStoryBody(title, content, latitude, longitude, altitude, tag, isPublished);
+    auto onUploaded = [this, body = std::move(body), callback = std::move(callback)](
+                          std::optional<std::string> imageId) mutable {
+        if (!imageId) {
+            Log::Error("Image upload error: the upload answer holds no picture id");
+            return;
+        }
+        AddCoverImage(body, *imageId);
+        StartRoutine(_SendRequestWithCallback(StoriesUrl(search_url), "POST", JsonDumpCompact(body), std::nullopt,
+                                              std::move(callback)));
+    };
+    StartRoutine(UploadImage(std::move(image), std::move(onUploaded),
+                             [](const std::string& error) { Log::Error("Image upload error: " + error); }));
+}
+
+Routine StrapiAPI::UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCallback onError) {
+    if (!image) {
+        Log::Error("Image is null. Cannot upload.");
+        co_return;
+    }
+    std::vector<std::uint8_t> png = EncodePng(image->image);
+    if (png.empty()) {
+        if (onError) onError("The picture could not be encoded as PNG");
+        co_return;
+    }
+    HttpForm form;
+    form.AddBinaryData("files", png, "cover-image.png", "image/png");
+    png = {};
+    HttpRequest request;
+    request.method = "POST";
+    request.url = UploadUrl(search_url);
+    SetFormBody(request, form);
+    // Always sent, also before the login has finished ("Bearer " alone).
+    request.headers.emplace_back("Authorization", "Bearer " + token);
+    HttpResponse response = co_await SendHttp(std::move(request));
+    if (response.ok) {
+        if (onSuccess) onSuccess(ExtractImageId(response.body));
+    } else if (onError) {
+        onError(Redacted(response.error));
+    }
+}
+
+std::optional<std::string> StrapiAPI::ExtractImageId(std::string_view jsonResponse) {
+    return UploadedImageId(jsonResponse);
+}
+
+void StrapiAPI::SetStory(std::string storyId, std::string latitude, std::string longitude, std::string altitude,
+                         std::string anchorId, Vec3 objectTransform, TextCallback callback) {
+    std::string requestUrl = StoryUrl(search_url, storyId);
+    std::string body = JsonDumpCompact(UpdateStoryBody(latitude, longitude, altitude, anchorId, objectTransform));
+    Log::Info("PUT Request URL: " + requestUrl);
+    Log::Info("PUT Request JSON Data: " + body);
+    StartRoutine(_SendRequestWithCallback(std::move(requestUrl), "PUT", std::move(body), std::nullopt,
+                                          std::move(callback)));
+}
+
+void StrapiAPI::DownloadImage(std::string mediaUrl, UIImage* imageComponentReference, bool preserveAspectRatio) {
+    StartRoutine(_DownloadImage(std::move(mediaUrl), imageComponentReference, preserveAspectRatio));
+}
+
+Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentReference, bool preserveAspectRatio) {
+    // The element may be destroyed while the picture is on its way.
+    const LifetimeToken element = imageComponentReference ? imageComponentReference->lifetime() : LifetimeToken{};
+    HttpRequest request;
+    request.method = "GET";
+    request.url = search_url + mediaUrl;  // media are served without a token
+    HttpResponse response = co_await SendHttp(std::move(request));
+    Log::Info("image url = " + mediaUrl);
+
+    TexturePtr picture;
+    std::string error = response.error;
+    if (response.ok) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(response.body.data());
+        DecodeResult decoded = DecodeImage(std::span(bytes, response.body.size()), kDownloadLimits);
+        if (decoded.image) picture = MakeTexture(std::move(*decoded.image), mediaUrl);
+        else error = decoded.error;
+    }
+    if (!picture) Log::Error("Failed to download image: " + error);
+    if (element.expired()) co_return;
+
+    if (picture) {
+        imageComponentReference->sprite = std::move(picture);
+        if (preserveAspectRatio) PreserveAspectRatio(*imageComponentReference);
+    } else {
+        imageComponentReference->sprite = nullptr;
+        if (RectTransform* rect = imageComponentReference->rectTransform()) rect->SetSizeWithCurrentAnchors(1, 0);
+    }
+}
+
+void StrapiAPI::PreserveAspectRatio(UIImage& image) {
+    RectTransform* rect = image.rectTransform();
+    if (!rect || !image.sprite || image.sprite->width() <= 0 || image.sprite->height() <= 0) return;
+    const RectTransform* parent = rect->parentRect();
+    const float width = (parent ? parent->size().x : 0.0f) + 60.0f;
+    const float aspect = static_cast<float>(image.sprite->width()) / static_cast<float>(image.sprite->height());
+    rect->SetSizeWithCurrentAnchors(0, width);
+    rect->SetSizeWithCurrentAnchors(1, width / aspect);
+}
+
+}  // namespace vesk
