@@ -16,7 +16,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdg-utils zenity fonts-dejavu-core ffmpeg
   # story server
-  nodejs npm python3
+  nodejs npm python3 curl
 )
 
 missing=()

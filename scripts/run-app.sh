@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts the local story server and opens
+# the app against it: the desktop app in a window when there is a display
+# (or under Xvfb when asked), else the headless runner for ten virtual
+# seconds. Extra arguments go to the app.
+#
+# usage: scripts/run-app.sh [--headless] [--xvfb] [APP ARGS...]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+
+mode=auto
+args=()
+for a in "$@"; do
+  case "$a" in
+    --headless) mode=headless ;;
+    --xvfb) mode=xvfb ;;
+    *) args+=("$a") ;;
+  esac
+done
+
+bash scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+server/scripts/start.sh
+
+if [[ $mode == auto ]]; then
+  if [[ -x build/bin/vesk && -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+    mode=desktop
+  else
+    mode=headless
+    if [[ -x build/bin/vesk ]]; then
+      echo "run-app: no display; running the headless app. For the window under Xvfb:"
+      echo "  scripts/run-app.sh --xvfb --script tests/e2e/desktop_story.vesk"
+    fi
+  fi
+fi
+
+case $mode in
+  desktop) exec build/bin/vesk "${args[@]}" ;;
+  xvfb) exec xvfb-run -a -s "-screen 0 1080x1920x24" build/bin/vesk "${args[@]}" ;;
+  headless) exec build/bin/vesk-headless "${args[@]}" ;;
+esac
