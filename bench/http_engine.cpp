@@ -1,8 +1,8 @@
 // Cost of one request through HttpClient against plain libcurl multi doing the
 // same sequential GETs on the same loopback server, in the same run.
 //
-//   bench_http_engine                  both benchmarks, then the ratio
-//   bench_http_engine --benchmark_repetitions=5
+//   bench_http_engine      both benchmarks, interleaved repetitions, then the
+//                          ratio of the medians (flags given override the defaults)
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/http_client.h"
 
@@ -26,6 +27,7 @@ class LoopbackServer {
 public:
     LoopbackServer() {
         server_.set_keep_alive_max_count(1u << 30);
+        server_.set_tcp_nodelay(true);  // else Nagle and delayed ACKs add 40 ms to each answer
         server_.Get("/api/stories", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(kBody, "application/json");
         });
@@ -141,8 +143,17 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repetitions interleaved at random, so drifting machine load hits both sides alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string minTime = "--benchmark_min_time=0.3";
+    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), minTime.data(), aggregatesOnly.data()});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -257,7 +257,6 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
     // No overall time-out: a transfer ends only when it stalls below 1 byte/s for a minute.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // decoded bytes still count against the limit
     // Refuses a too long Content-Length up front; OnBody counts the rest.
     const auto maxFileSize = std::min<std::uint64_t>(t.maxBytes, std::numeric_limits<curl_off_t>::max());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxFileSize));

@@ -142,7 +142,7 @@ TEST_F(HttpClientTest, AnswerBrokenOffIsATransportFailure) {
     };
     const std::vector<Case> cases = {
         {"closed mid-body", FixtureResponse::CutOff(std::string(1000, 'a'), 5000), "transfer closed with 4000 bytes remaining"},
-        {"reset mid-body", FixtureResponse::Reset(std::string(1000, 'a'), 5000), ""},
+        {"reset mid-body", FixtureResponse::Reset(std::string(1000, 'a'), 5000), "Connection reset by peer"},
         {"dropped", FixtureResponse::Drop(), "Empty reply from server"},
     };
     for (const Case& c : cases) {
