@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "platform/image.h"
-#include "platform/log.h"
 
 namespace vesk {
 namespace {
@@ -122,8 +121,8 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& 
         if (tjGetErrorCode(jpeg.handle) != TJERR_WARNING) {
             return Failure(std::string("JPEG: ") + tjGetErrorStr2(jpeg.handle));
         }
-        // Damaged but decodable (e.g. cut short): shown as far as it goes, as browsers do.
-        Log::Warning(std::string("JPEG decoded with a warning: ") + tjGetErrorStr2(jpeg.handle));
+        // Damaged but decodable (e.g. cut short): shown as far as it goes, as
+        // browsers do. Not logged: decoding may run on a worker thread.
     }
     return DecodeResult{std::move(image), {}};
 }

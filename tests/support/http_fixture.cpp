@@ -389,12 +389,12 @@ void HttpFixtureServer::Stop() {
     if (acceptor_.joinable()) acceptor_.join();
     ::close(listenFd_);
     listenFd_ = -1;
-    std::vector<std::thread> threads;
+    std::vector<ConnectionThread> threads;
     {
         std::lock_guard lock(mutex_);
         threads.swap(connections_);
     }
-    for (std::thread& thread : threads) thread.join();
+    for (ConnectionThread& connection : threads) connection.thread.join();
 }
 
 void HttpFixtureServer::AcceptLoop() {
@@ -408,8 +408,18 @@ void HttpFixtureServer::AcceptLoop() {
         int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard lock(mutex_);
+        std::erase_if(connections_, [](ConnectionThread& done) {
+            if (!done.finished->load()) return false;
+            done.thread.join();
+            return true;
+        });
         const std::uint64_t connection = ++connectionCount_;
-        connections_.emplace_back([this, fd, connection] { ServeConnection(fd, connection); });
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        connections_.push_back({std::thread([this, fd, connection, finished] {
+                                    ServeConnection(fd, connection);
+                                    finished->store(true);
+                                }),
+                                finished});
     }
 }
 

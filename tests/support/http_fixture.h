@@ -12,12 +12,14 @@
 //
 // Destroy HTTP clients before the server or not; the server's Stop returns at
 // once either way (idle keep-alive connections are closed).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -137,7 +139,11 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable recorded_;
-    std::vector<std::thread> connections_;
+    struct ConnectionThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    std::vector<ConnectionThread> connections_;  // finished ones are joined as new ones arrive
     std::uint64_t connectionCount_ = 0;
     std::vector<RecordedRequest> record_;
     std::deque<FixtureResponse> queue_;
