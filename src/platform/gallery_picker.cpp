@@ -1,0 +1,27 @@
+#include "platform/gallery_picker.h"
+
+#include "platform/file_resources.h"
+
+namespace vesk {
+
+const char* GalleryPermissionName(GalleryPermission permission) {
+    switch (permission) {
+        case GalleryPermission::Denied: return "Denied";
+        case GalleryPermission::Granted: return "Granted";
+        case GalleryPermission::ShouldAsk: return "ShouldAsk";
+    }
+    return "Denied";
+}
+
+TexturePtr IGalleryPicker::LoadImageAtPath(const std::string& path, int maxSize, bool, bool, bool) {
+    return LoadPictureScaled(path, maxSize);
+}
+
+TexturePtr LoadPictureScaled(const std::string& path, int maxSize, std::string* error) {
+    TexturePtr loaded = LoadPictureFile(path, error);
+    if (!loaded) return nullptr;
+    if (maxSize <= 0 || (loaded->width() <= maxSize && loaded->height() <= maxSize)) return loaded;
+    return MakeTexture(ScaleToFit(loaded->image, maxSize), loaded->name);
+}
+
+}  // namespace vesk
