@@ -1,0 +1,160 @@
+// Cost of turning a 50-story list answer into the neighbour array (lenient
+// parse, building, compact writing) against the JSON library's bare parse of
+// the same text, in the same run.
+//
+//   bench_story_parse      both benchmarks, interleaved repetitions, then the
+//                          ratio of the medians (flags given override the defaults)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/json_util.h"
+#include "story_service/neighbor_array.h"
+
+namespace {
+
+// A list answer shaped like the story server's with populate=*: 50 stories,
+// each with three pictures (with their thumbnail and small formats), a video
+// on every third, the author, and the paging block.
+std::string StoryListAnswer() {
+    using vesk::Json;
+    auto media = [](int story, int index, const char* ext) {
+        const std::string name = "story" + std::to_string(story) + "_" + std::to_string(index);
+        Json m;
+        m["id"] = story * 10 + index;
+        auto& a = m["attributes"];
+        a["name"] = name + "." + ext;
+        a["alternativeText"] = nullptr;
+        a["caption"] = nullptr;
+        a["width"] = 640;
+        a["height"] = 480;
+        for (const char* format : {"thumbnail", "small"}) {
+            auto& f = a["formats"][format];
+            f["name"] = std::string(format) + "_" + name + "." + ext;
+            f["hash"] = std::string(format) + "_" + name + "_4f1c2a";
+            f["ext"] = std::string(".") + ext;
+            f["mime"] = std::string("image/") + ext;
+            f["width"] = 208;
+            f["height"] = 156;
+            f["size"] = 7.42;
+            f["url"] = "/uploads/" + std::string(format) + "_" + name + "_4f1c2a." + ext;
+        }
+        a["hash"] = name + "_4f1c2a";
+        a["ext"] = std::string(".") + ext;
+        a["mime"] = std::string("image/") + ext;
+        a["size"] = 41.87;
+        a["url"] = "/uploads/" + name + "_4f1c2a." + ext;
+        a["provider"] = "local";
+        a["createdAt"] = "2024-05-01T10:00:00.000Z";
+        a["updatedAt"] = "2024-05-01T10:00:00.000Z";
+        return m;
+    };
+    Json list;
+    list["data"] = Json::array();
+    for (int i = 50; i >= 1; --i) {
+        Json e;
+        e["id"] = i;
+        auto& a = e["attributes"];
+        a["title"] = "Story number " + std::to_string(i);
+        a["content"] = "<p>The <b>story</b> of place " + std::to_string(i) +
+                       ", told in a few sentences with some markup &amp; an address.</p><p>Via Roma " +
+                       std::to_string(i) + "<br>Old town</p>";
+        a["latitude"] = 44.39 + i * 0.0001;
+        a["longitude"] = 8.98 - i * 0.0001;
+        a["altitude"] = 12;
+        a["anchor_id"] = i % 4 == 0 ? "ua-4f1c2a9be3d0" : "0";
+        a["tag"] = "place";
+        a["link"] = "https://example.org/vesk/" + std::to_string(i);
+        a["isPublished"] = true;
+        a["object_transform"] = Json::parse(R"([{"x":0,"y":0,"z":1}])");
+        a["createdAt"] = "2024-05-01T10:00:00.000Z";
+        a["updatedAt"] = "2024-05-01T10:00:00.000Z";
+        a["cover_image"]["data"] = Json::array({media(i, 1, "jpg"), media(i, 2, "jpg"), media(i, 3, "png")});
+        a["video"]["data"] = i % 3 == 0 ? Json::array({media(i, 9, "mp4")}) : Json(nullptr);
+        a["user"]["data"]["id"] = 1;
+        a["user"]["data"]["attributes"]["username"] = "curator";
+        list["data"].push_back(std::move(e));
+    }
+    list["meta"]["pagination"] = Json::parse(R"({"page":1,"pageSize":50,"pageCount":1,"total":50})");
+    return vesk::JsonDumpCompact(list);
+}
+
+const std::string& Answer() {
+    static const std::string text = StoryListAnswer();
+    return text;
+}
+
+// The baseline: the library parses the text into the same document type.
+void BM_BareParse(benchmark::State& state) {
+    const std::string& text = Answer();
+    for (auto _ : state) {
+        auto json = vesk::Json::parse(text);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// What the client does with the related-stories answer.
+void BM_NeighborArray(benchmark::State& state) {
+    const std::string& text = Answer();
+    std::size_t out = 0;
+    for (auto _ : state) {
+        std::string neighbors = vesk::BuildNeighborArrayText(text, "place", "3");
+        out = neighbors.size();
+        benchmark::DoNotOptimize(neighbors);
+    }
+    if (out < 1000) state.SkipWithError("the neighbour array is unexpectedly small");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(BM_BareParse);
+BENCHMARK(BM_NeighborArray);
+
+// Prints the usual table, then the neighbour array's time over the bare parse's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            times_[run.run_name.function_name] =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto bare = times_.find("BM_BareParse");
+        auto ours = times_.find("BM_NeighborArray");
+        if (bare == times_.end() || ours == times_.end()) return;
+        std::printf("\n50-story answer (%zu bytes): neighbour array %.1f us, bare parse %.1f us, ratio %.3f "
+                    "(goal <= 1.25)\n",
+                    Answer().size(), ours->second * 1e6, bare->second * 1e6, ours->second / bare->second);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions interleaved at random, so drifting machine load hits both sides alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string minTime = "--benchmark_min_time=0.2";
+    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), minTime.data(), aggregatesOnly.data()});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
