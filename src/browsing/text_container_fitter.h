@@ -1,0 +1,47 @@
+#pragma once
+// Keeps a container's height equal to the preferred height of the first text
+// label below it, so a long text can scroll inside a fixed viewport, and asks
+// for a layout rebuild whenever it applies a height or the container's size
+// changes. Scenes attach it to their text containers; no code calls it.
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace vesk {
+
+class RectTransform;
+class Text;
+
+class TextContainerFitter : public Component {
+public:
+    // The first label below the container (depth first, the container itself
+    // included), looked up on first use and kept.
+    Text* textComponent();
+    RectTransform* rectTransform();
+    RectTransform* textRectTransform();
+    float PreferredHeight() const { return m_PreferredHeight; }
+
+    // Applies the label's preferred height to the container, keeping its width.
+    virtual void SetHeight();
+
+protected:
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+    virtual bool IsActive() const;
+    // Called when the container's rectangle has changed size.
+    virtual void OnRectTransformDimensionsChange();
+
+    void SetDirty();
+
+    float m_PreferredHeight = 0;
+
+private:
+    void RememberSize();
+
+    Text* text_ = nullptr;
+    RectTransform* textRect_ = nullptr;
+    RectTransform* rect_ = nullptr;
+    Vec2 lastSize_{-1, -1};
+};
+
+}  // namespace vesk
