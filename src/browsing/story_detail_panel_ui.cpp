@@ -1,0 +1,127 @@
+#include "browsing/story_detail_panel_ui.h"
+
+#include "browsing/story_detail_panel.h"
+#include "browsing/text_container_fitter.h"
+#include "platform/ui_factory.h"
+
+namespace vesk {
+namespace {
+using namespace ui;
+
+// Anchors an element to the top centre of its parent, `top` units below the edge.
+void PinTop(SceneObject& o, float top, float x = 0) {
+    auto* rt = o.GetComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0.5f, 1};
+    rt->pivot = {0.5f, 1};
+    rt->anchoredPosition = {x, -top};
+}
+
+Button& SmallButton(Scene& scene, SceneObject& parent, const std::string& name, const std::string& caption,
+                    Vec2 position, Vec2 size, Vec4 color = colors::kSurfaceRaised) {
+    return CreateButton(scene, parent, name, caption, position, size, color, 40);
+}
+
+}  // namespace
+
+DetailPanelNames DetailPanelNamesFor(DetailPanelVariant variant) {
+    switch (variant) {
+        case DetailPanelVariant::Map: return {"InfoTabMap", "title", "content", "BackButton"};
+        case DetailPanelVariant::Immersive: return {"infoTab", "title", "content", "BackButton"};
+        default: return {"InfoTab", "InfoTabTitle", "InfoTabContent", "InfoTabBackButton"};
+    }
+}
+
+SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetailPanel& panel) {
+    const DetailPanelVariant variant = panel.variant;
+    const DetailPanelNames names = DetailPanelNamesFor(variant);
+    const bool hasVideoBack = variant != DetailPanelVariant::Map;
+    const bool hasLink = variant != DetailPanelVariant::Map && variant != DetailPanelVariant::Immersive;
+
+    // The root covers the whole screen, over the scene's own content.
+    UIImage& root = CreatePanel(scene, parent, names.root, colors::kBackground);
+    root.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    SceneObject& tab = root.gameObject();
+
+    Button& back = CreateButton(scene, tab, names.backButton, "< Back", {0, 0}, {240, 110}, colors::kSurfaceRaised, 38);
+    {
+        auto* rt = back.gameObject().GetComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0, 1};
+        rt->pivot = {0, 1};
+        rt->anchoredPosition = {32, -48};
+    }
+
+    Text& title = CreateLabel(scene, tab, names.title, "", {0, 0}, {1000, 130}, 56, TextAlignment::Center);
+    PinTop(title.gameObject(), 170);
+
+    // Picture gallery: the picture spans its frame's width + 60 (aspect kept).
+    SceneObject& frame = CreateRect(scene, tab, "InfoTabImageFrame", {0, 0}, {660, 520});
+    PinTop(frame, 320);
+    UIImage& picture = CreatePanel(scene, frame, "InfoTabImage", colors::kSurface, {0, 0}, {720, 520});
+    picture.raycastTarget = false;
+    SmallButton(scene, frame, "InfoTabImageBackButton", "<", {-430, 0}, {110, 200});
+    SmallButton(scene, frame, "InfoTabImageNextButton", ">", {430, 0}, {110, 200});
+
+    // Video controls and status, then the link.
+    SceneObject& videoRow = CreateRect(scene, tab, "InfoTabVideoRow", {0, 0}, {1000, 110});
+    PinTop(videoRow, 880);
+    Button& play = CreateButton(scene, videoRow, "InfoTabPlayButton", "Play video", {-330, 0}, {340, 110},
+                                colors::kAccent, 40);
+    Button& videoPrev = SmallButton(scene, videoRow, "InfoTabVideoPrevButton", "<", {-80, 0}, {120, 110});
+    Button& videoNext = SmallButton(scene, videoRow, "InfoTabVideoNextButton", ">", {60, 0}, {120, 110});
+    Button* link = nullptr;
+    if (hasLink)
+        link = &SmallButton(scene, videoRow, "ExternalLinkButton", "Open link", {340, 0}, {300, 110},
+                            colors::kAccentSoft);
+    Text& status = CreateLabel(scene, tab, "videoTextError", "", {0, 0}, {1000, 70}, 34, TextAlignment::Center,
+                               colors::kTextMuted);
+    PinTop(status.gameObject(), 1000);
+
+    // The story text scrolls inside a fixed viewport; its container follows the text's height.
+    UIImage& viewport = CreatePanel(scene, tab, "InfoTabContentScroll", Vec4(0, 0, 0, 0), {0, 0}, {980, 760});
+    PinTop(viewport.gameObject(), 1090);
+    auto& scroll = viewport.gameObject().AddComponent<ScrollRect>();
+    SceneObject& container = CreateRect(scene, viewport.gameObject(), "InfoTabContentContainer");
+    auto* containerRect = container.GetComponent<RectTransform>();
+    containerRect->anchorMin = {0, 1};
+    containerRect->anchorMax = {1, 1};
+    containerRect->pivot = {0.5f, 1};
+    containerRect->sizeDelta = {0, 0};
+    scroll.content = containerRect;
+    Text& content = CreateLabel(scene, container, names.content, "", {0, 0}, {0, 0}, 38, TextAlignment::TopLeft);
+    content.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    container.AddComponent<TextContainerFitter>();
+
+    // The video view, over the panel; hidden until Play.
+    RawImage& view = CreateRect(scene, tab, "InfoTabVideoPlayer", {0, 0}, {1080, 608}).AddComponent<RawImage>();
+    view.color = Vec4(0, 0, 0, 1);
+    PinTop(view.gameObject(), 300);
+    Button* videoBack = nullptr;
+    if (hasVideoBack) {
+        videoBack = &SmallButton(scene, view.gameObject(), "InfoTabVideoBackButton", "Close video", {0, 0},
+                                 {300, 100});
+        auto* rt = videoBack->gameObject().GetComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {1, 0};
+        rt->pivot = {1, 1};
+        rt->anchoredPosition = {-24, -16};
+    }
+
+    panel.InfoTab = &tab;
+    panel.InfoTabTitle = &title;
+    panel.InfoTabContent = &content;
+    panel.InfoTabImage = &picture;
+    panel.InfoTabVideoPlayer = &view;
+    panel.videoTextError = &status;
+    panel.InfoTabBackButton = (variant == DetailPanelVariant::Map || variant == DetailPanelVariant::Immersive)
+                                  ? nullptr
+                                  : &back;
+    panel.InfoTabImageBackButton = tab.FindChild("InfoTabImageBackButton")->GetComponent<Button>();
+    panel.InfoTabImageNextButton = tab.FindChild("InfoTabImageNextButton")->GetComponent<Button>();
+    panel.InfoTabVideoPrevButton = &videoPrev;
+    panel.InfoTabVideoNextButton = &videoNext;
+    panel.InfoTabVideoBackButton = videoBack;
+    panel.InfoTabPlayButton = &play;
+    panel.ExternalLinkButton = link;
+    return tab;
+}
+
+}  // namespace vesk

@@ -1,0 +1,39 @@
+#pragma once
+// The detail panel's screen elements with the app's look, for every scene
+// that shows stories. Each variant gets the element names and buttons of its
+// scene:
+//   Offsite, Indoor, Outdoor: root "InfoTab", "InfoTabTitle", "InfoTabContent",
+//     back "InfoTabBackButton", every video button and "ExternalLinkButton";
+//   Map: root "InfoTabMap", "title", "content", back "BackButton", no video
+//     back and no link button;
+//   Immersive: root "infoTab", "title", "content", back "BackButton", no link.
+// Shared by all: "InfoTabImage", "InfoTabImageBackButton", "InfoTabImageNextButton",
+// "InfoTabPlayButton", "InfoTabVideoPrevButton", "InfoTabVideoNextButton",
+// "videoTextError", the video view "InfoTabVideoPlayer" (with "InfoTabVideoBackButton"
+// inside it), and the scrolling text container "InfoTabContentContainer" whose
+// height a TextContainerFitter keeps equal to the text's.
+#include <string>
+
+#include "platform/scene.h"
+
+namespace vesk {
+
+class StoryDetailPanel;
+enum class DetailPanelVariant;
+
+struct DetailPanelNames {
+    std::string root;
+    std::string title;
+    std::string content;
+    std::string backButton;
+};
+DetailPanelNames DetailPanelNamesFor(DetailPanelVariant variant);
+
+// Builds the panel under `parent` (a full-screen canvas) and sets the element
+// fields of `panel` for its variant. The map and immersive scenes bind their
+// back button themselves when a story opens, so their panel's
+// InfoTabBackButton field stays null (find the button by its name).
+// Returns the panel root; it is left active, scenes hide it when they start.
+SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetailPanel& panel);
+
+}  // namespace vesk
