@@ -1,0 +1,365 @@
+// vesk: the app in a desktop window, a simulated phone on the desktop. The
+// frame loop runs in real time; a script (the language of vesk-headless,
+// waits in real seconds) can drive it and take screenshots.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_scenes/app_scenes.h"
+#include "platform/app_paths.h"
+#include "platform/desktop/desktop_input.h"
+#include "platform/desktop/desktop_renderer.h"
+#include "platform/desktop/desktop_services.h"
+#include "platform/desktop/desktop_window.h"
+#include "platform/desktop/font.h"
+#include "platform/desktop/pulse_vibrator.h"
+#include "platform/desktop/text_layout.h"
+#include "platform/desktop/zenity_gallery_picker.h"
+#include "platform/engine.h"
+#include "platform/http_awaitable.h"
+#include "platform/image.h"
+#include "platform/log.h"
+#include "platform/sim/app_launch.h"
+#include "platform/sim/script_runner.h"
+#include "platform/sim/sim_browsing.h"
+#include "platform/sim/sim_phone.h"
+#include "platform/text_format.h"
+
+using namespace vesk;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* kUsage =
+    "usage: vesk [--data-dir DIR] [--config FILE] [--script FILE|-] [--size WxH] [--fps N]\n"
+    "            [--seconds S] [--grant camera,location|camera|location|none] [--bench-frames N]\n";
+
+struct Options {
+    std::string dataDir;
+    std::string config;
+    std::string script;
+    int width = 540;
+    int height = 960;
+    double fps = 60;
+    double seconds = -1;
+    int benchFrames = 0;
+    std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
+};
+
+bool ParseGrant(const std::string& value, std::set<std::string>& out) {
+    out.clear();
+    if (value == "none") return true;
+    std::stringstream ss(value);
+    for (std::string item; std::getline(ss, item, ',');) {
+        if (item == "camera") out.insert(kPermissionCamera);
+        else if (item == "location") out.insert(kPermissionFineLocation);
+        else return false;
+    }
+    return !out.empty();
+}
+
+bool ParseSize(const std::string& v, int& w, int& h) {
+    auto x = v.find('x');
+    if (x == std::string::npos) return false;
+    auto a = ParseGeneralNumber(v.substr(0, x)), b = ParseGeneralNumber(v.substr(x + 1));
+    if (!a || !b || *a < 90 || *b < 90 || *a > 8192 || *b > 8192) return false;
+    w = static_cast<int>(*a);
+    h = static_cast<int>(*b);
+    return true;
+}
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
+        else if (a == "--config") { if (!value(o.config)) return false; }
+        else if (a == "--script") { if (!value(o.script)) return false; }
+        else if (a == "--size") { if (!value(v) || !ParseSize(v, o.width, o.height)) return false; }
+        else if (a == "--fps") {
+            if (!value(v)) return false;
+            auto n = ParseGeneralNumber(v);
+            if (!n || *n < 1 || *n > 1000) return false;
+            o.fps = *n;
+        } else if (a == "--seconds") {
+            if (!value(v)) return false;
+            auto n = ParseGeneralNumber(v);
+            if (!n || *n < 0) return false;
+            o.seconds = *n;
+        } else if (a == "--bench-frames") {
+            if (!value(v)) return false;
+            auto n = ParseGeneralNumber(v);
+            if (!n || *n < 1 || *n > 100000) return false;
+            o.benchFrames = static_cast<int>(*n);
+        } else if (a == "--grant") {
+            if (!value(v) || !ParseGrant(v, o.grant)) return false;
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Event lines as vesk-headless prints them, T in real seconds since start.
+class StdoutPrinter : public ScriptOutput {
+public:
+    explicit StdoutPrinter(Clock::time_point start) : start_(start) {}
+    void Event(std::string_view kind, std::string_view text) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", seconds());
+        std::cout << t << " [" << kind << "] " << EscapeLineBreaks(std::string(text)) << '\n';
+        std::cout.flush();
+    }
+    void DumpLine(const std::string& line) override { std::cout << line << '\n'; }
+    void Error(const std::string& message) override { std::cerr << message << '\n'; }
+    double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+private:
+    Clock::time_point start_;
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool WritePng(const std::string& path, const Image& image, std::string& error) {
+    std::vector<std::uint8_t> png = EncodePng(image);
+    if (png.empty()) {
+        error = "could not encode the frame";
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!out) {
+        error = "could not write " + path;
+        return false;
+    }
+    return true;
+}
+
+// Script-side state the desktop commands share with the frame loop.
+struct DesktopScriptState {
+    std::vector<std::string> screenshots;  // to write after the next frame is drawn
+    ZenityGalleryPicker* gallery = nullptr;
+};
+DesktopScriptState* g_script = nullptr;
+
+void RegisterDesktopScriptCommands() {
+    RegisterScriptCommand("screenshot", [](ScriptRunner& runner, const ScriptCommand& c) -> std::optional<std::string> {
+        if (c.rest.empty()) return std::string("usage: screenshot PATH");
+        if (!g_script) return std::string("screenshot needs the desktop window");
+        g_script->screenshots.push_back(c.rest);
+        runner.PauseFrames(1);  // the frame after this command is the picture
+        return std::nullopt;
+    });
+    // The gallery's answer for the next pick, instead of the file dialog.
+    RegisterScriptCommand("pick", [](ScriptRunner&, const ScriptCommand& c) -> std::optional<std::string> {
+        if (c.rest.empty()) return std::string("usage: pick PATH | pick cancel");
+        if (!g_script || !g_script->gallery) return std::string("pick needs the desktop gallery");
+        if (c.rest == "cancel") g_script->gallery->QueueAnswer(std::nullopt);
+        else g_script->gallery->QueueAnswer(c.rest);
+        return std::nullopt;
+    });
+}
+
+void PrintNoDisplayHelp(const std::string& error) {
+    std::cerr << "vesk: " << error << "\n"
+              << "No display is available. Run the app under a virtual display, for example:\n"
+              << "  xvfb-run -a -s \"-screen 0 1080x1920x24\" build/bin/vesk\n"
+              << "or without any X server: SDL_VIDEODRIVER=offscreen build/bin/vesk --script FILE\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseArgs(argc, argv, o)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const auto start = Clock::now();
+    LaunchPaths paths;
+    if (auto err = PrepareLaunch(argv[0], o.dataDir, o.config, paths)) {
+        std::cerr << *err << '\n';
+        return 2;
+    }
+
+    RegisterBrowsingScriptCommands();
+    RegisterDesktopScriptCommands();
+    Script script;
+    if (!o.script.empty()) {
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (o.script != "-") {
+            file.open(o.script);
+            if (!file) {
+                std::cerr << "cannot open script " << o.script << '\n';
+                return 2;
+            }
+            in = &file;
+        }
+        if (auto err = ParseScript(*in, script)) {
+            std::cerr << *err << '\n';
+            return 2;
+        }
+    }
+
+    DesktopWindow window;
+    WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.vsync = o.benchFrames == 0;
+    std::string error;
+    if (!window.Open(wo, &error)) {
+        PrintNoDisplayHelp(error);
+        return 1;
+    }
+    FontSet fonts;
+    if (!fonts.LoadDefault(&error)) {
+        std::cerr << "vesk: " << error << '\n';
+        return 1;
+    }
+    TextLayouter layouter(fonts);
+    DesktopRenderer renderer(fonts, layouter);
+    if (!renderer.Init(&error)) {
+        std::cerr << "vesk: the renderer could not start: " << error << '\n';
+        return 1;
+    }
+
+    EngineOptions eo;
+    eo.screenWidth = window.drawableWidth();
+    eo.screenHeight = window.drawableHeight();
+    Engine engine(eo);
+    StdoutPrinter printer(start);
+    ScopedLogSink sink([&](LogLevel level, std::string_view text) { printer.Event(LogLevelName(level), text); });
+    engine.events().Subscribe([&](std::string_view kind, std::string_view text) { printer.Event(kind, text); });
+
+    SimPhoneOptions phone;
+    phone.grantOnRequest = o.grant;
+    InstallSimPhone(engine, phone);
+    InstallSimBrowsing(engine);
+    DesktopServices services = InstallDesktopServices(engine, layouter);
+    DesktopScriptState scriptState;
+    scriptState.gallery = services.gallery;
+    g_script = &scriptState;
+    HttpClient& http = InstallHttp(engine);
+    RegisterAppScenes(engine.scenes());
+    Log::Info("Desktop window " + std::to_string(window.drawableWidth()) + "x" + std::to_string(window.drawableHeight()) +
+              " on " + window.rendererName());
+
+    DesktopInput input(engine);
+    const bool hasScript = !o.script.empty();
+    ScriptRunner runner(engine, std::move(script), printer, [&printer] { return printer.seconds(); });
+    SDL_StartTextInput();
+
+    engine.scenes().LoadNow(kStartSceneName);
+    const double period = 1.0 / o.fps;
+    int exitCode = 0;
+    bool running = true, scriptDone = !hasScript, lastFrame = false;
+    auto lastStep = Clock::now();
+    bool first = true;
+    // Benchmark: frames after the script (or the start) measured without the frame cap.
+    int benchLeft = o.benchFrames;
+    std::vector<double> benchFrame, benchApp, benchDraw;
+
+    while (running) {
+        const auto frameStart = Clock::now();
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev))
+            if (!input.Handle(ev, window)) running = false;
+        if (!scriptDone) {
+            auto status = runner.Advance();
+            if (status == ScriptRunner::Status::Failed) {
+                exitCode = 2;
+                break;
+            }
+            if (status == ScriptRunner::Status::Finished) {
+                scriptDone = true;
+                // One more frame lets a last press or scene load take effect.
+                if (o.seconds < 0 && o.benchFrames == 0) lastFrame = true;
+            }
+        }
+        if (o.seconds >= 0 && printer.seconds() >= o.seconds) running = false;
+
+        window.BeginFrame();
+        if (engine.screenSize() != Vec2(static_cast<float>(window.drawableWidth()), static_cast<float>(window.drawableHeight())))
+            engine.setScreenSize(window.drawableWidth(), window.drawableHeight());
+        const auto now = Clock::now();
+        const double step = first ? 0 : std::chrono::duration<double>(now - lastStep).count();
+        lastStep = now;
+        first = false;
+        engine.Step(std::min(step, 0.25));  // a stall (a dragged window) is not a leap in time
+        const auto appEnd = Clock::now();
+
+        renderer.Render(engine, window.drawableWidth(), window.drawableHeight(), printer.seconds(),
+                        services.vibrator ? services.vibrator->Strength() : 0);
+        const bool measuring = scriptDone && benchLeft > 0;
+        if (measuring) glFinish();  // the software renderer's work is done when this returns
+        const auto drawEnd = Clock::now();
+        window.Present();
+
+        for (const std::string& path : scriptState.screenshots) {
+            auto frame = window.ReadFrame();
+            std::string why;
+            if (frame && WritePng(path, *frame, why)) {
+                printer.Event("screenshot", path);
+            } else {
+                Log::Error("Screenshot failed: " + (frame ? why : std::string("no frame")));
+                exitCode = 2;
+            }
+        }
+        scriptState.screenshots.clear();
+
+        if (measuring) {
+            benchApp.push_back(Ms(appEnd - frameStart));
+            benchDraw.push_back(Ms(drawEnd - appEnd));
+            benchFrame.push_back(Ms(drawEnd - frameStart));
+            if (--benchLeft == 0) {
+                Scene* scene = engine.activeScene();
+                char line[256];
+                std::snprintf(line, sizeof line,
+                              "scene=%s size=%dx%d frames=%d median_frame_ms=%.3f median_app_ms=%.3f median_draw_ms=%.3f",
+                              scene ? scene->name().c_str() : "-", window.drawableWidth(), window.drawableHeight(),
+                              o.benchFrames, Median(benchFrame), Median(benchApp), Median(benchDraw));
+                printer.Event("bench", line);
+                running = false;
+            }
+            continue;  // no frame cap while measuring
+        }
+        if (lastFrame) break;
+
+        // Wait for the next frame; network transfers progress meanwhile.
+        const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+        while (true) {
+            auto left = due - Clock::now();
+            if (left <= Clock::duration::zero()) break;
+            if (http.InFlight() > 0) http.Wait(std::chrono::duration_cast<std::chrono::microseconds>(left));
+            else std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(4)));
+        }
+    }
+    std::cout.flush();
+    g_script = nullptr;
+    engine.scenes().Unload();
+    return exitCode;
+}

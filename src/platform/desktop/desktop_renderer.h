@@ -1,0 +1,38 @@
+#pragma once
+// One frame of the window: the 3D scene under its cameras, then the UI on
+// top, then the window border's vibration pulse.
+#include <memory>
+#include <string>
+
+#include "platform/desktop/font.h"
+#include "platform/desktop/quad_batch.h"
+#include "platform/desktop/scene_renderer.h"
+#include "platform/desktop/text_layout.h"
+#include "platform/desktop/text_renderer.h"
+#include "platform/desktop/texture_cache.h"
+#include "platform/desktop/ui_renderer.h"
+
+namespace vesk {
+
+class Engine;
+
+class DesktopRenderer {
+public:
+    // `fonts` and `layouter` must outlive the renderer. Needs a current GL context.
+    DesktopRenderer(const FontSet& fonts, const TextLayouter& layouter);
+    bool Init(std::string* error);
+
+    // `seconds`: real time since start; `pulse`: 0..1 strength of the border flash.
+    void Render(Engine& engine, int width, int height, double seconds, float pulse);
+
+    int drawCalls() const { return batch_.drawCalls() + scene_.drawCalls(); }
+
+private:
+    QuadBatch batch_;
+    TextureCache textures_;
+    TextRenderer text_;
+    UIRenderer ui_;
+    SceneRenderer scene_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,60 @@
+#include "platform/desktop/desktop_services.h"
+
+#include <filesystem>
+
+#include "platform/app_paths.h"
+#include "platform/desktop/child_process.h"
+#include "platform/desktop/pulse_vibrator.h"
+#include "platform/desktop/text_layout.h"
+#include "platform/desktop/xdg_url_opener.h"
+#include "platform/desktop/zenity_gallery_picker.h"
+#include "platform/engine.h"
+#include "platform/location.h"
+#ifdef VESK_HAVE_MPV
+#include "platform/desktop/mpv_video_player.h"
+#endif
+
+namespace vesk {
+namespace {
+
+// The packaged pictures that stand in for the gallery without a file dialog.
+std::string FallbackPictures() {
+    for (const char* folder : {"/resources/gallery", "/resources/backgrounds"}) {
+        std::string path = AssetsPath() + folder;
+        if (std::filesystem::is_directory(path)) return path;
+    }
+    return AssetsPath() + "/resources";
+}
+
+#ifndef VESK_HAVE_MPV
+class UnavailableVideoPlayerFactory : public IVideoPlayerFactory {
+public:
+    std::unique_ptr<IVideoPlayer> CreatePlayer() override { return MakeUnavailableVideoPlayer(); }
+};
+#endif
+
+}  // namespace
+
+DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layouter) {
+    auto& s = engine.services();
+    DesktopServices out;
+    s.Set<ITextMeasurer>(std::make_unique<FontTextMeasurer>(layouter));
+    auto vibrator = std::make_unique<PulseVibrator>(engine.events());
+    out.vibrator = vibrator.get();
+    s.Set<IVibrator>(std::move(vibrator));
+    s.Set<IUrlOpener>(std::make_unique<XdgUrlOpener>());
+    auto picker = std::make_unique<ZenityGalleryPicker>(engine, FallbackPictures());
+    out.gallery = picker.get();
+    s.Set<IGalleryPicker>(std::move(picker));
+#ifdef VESK_HAVE_MPV
+    s.Set<IVideoPlayerFactory>(std::make_unique<MpvVideoPlayerFactory>());
+#else
+    s.Set<IVideoPlayerFactory>(std::make_unique<UnavailableVideoPlayerFactory>());
+#endif
+    s.Set<ILocationService>(std::make_unique<FixedLocationService>(FixedLocationFromDeployment()));
+    s.Set<ICompass>(std::make_unique<FixedCompass>(FixedHeadingFromDeployment()));
+    engine.AddFramePump([] { ReapDetachedChildren(); });
+    return out;
+}
+
+}  // namespace vesk

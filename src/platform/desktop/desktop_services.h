@@ -1,0 +1,21 @@
+#pragma once
+// The desktop implementations of the platform services, installed over the
+// simulated phone's: the font's text measurer, the border-flash vibrator,
+// links through xdg-open, the file-dialog gallery, the libmpv video player,
+// and a fixed location and compass from the deployment configuration.
+namespace vesk {
+
+class Engine;
+class TextLayouter;
+class PulseVibrator;
+class ZenityGalleryPicker;
+
+struct DesktopServices {
+    PulseVibrator* vibrator = nullptr;
+    ZenityGalleryPicker* gallery = nullptr;
+};
+
+// `layouter` must outlive the engine's services.
+DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layouter);
+
+}  // namespace vesk

@@ -1,0 +1,20 @@
+#include "platform/desktop/xdg_url_opener.h"
+
+#include "platform/desktop/child_process.h"
+#include "platform/log.h"
+
+namespace vesk {
+
+void XdgUrlOpener::OpenValidatedURL(const std::string& url) {
+    std::string error;
+    // "--" is not understood by xdg-open; the URL cannot start with '-' here anyway (it starts with http).
+    auto child = ChildProcess::Start({program_, url}, false, {}, &error);
+    if (!child) {
+        Log::Warning("Couldn't open the link: " + error);
+        return;
+    }
+    Log::Info("Opening link " + url);
+    child->Detach();  // xdg-open may wait for the browser; it is reaped when it ends
+}
+
+}  // namespace vesk
