@@ -1,5 +1,6 @@
 #include "app_scenes/app_scenes.h"
 
+#include "browsing/story_scene.h"
 #include "shell/shell_scenes.h"
 #include "story_service/service_test_scene.h"
 
@@ -8,6 +9,7 @@ namespace vesk {
 void RegisterAppScenes(SceneManager& scenes) {
     RegisterShellScenes(scenes);
     scenes.Register("ServiceTest", BuildServiceTestScene);
+    scenes.Register("Story", BuildStoryScene);
 }
 
 }  // namespace vesk

@@ -1,0 +1,256 @@
+#include "browsing/offsite_scene_controller.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "browsing/format_html.h"
+#include "browsing/server_picture.h"
+#include "browsing/story_detail_panel.h"
+#include "platform/engine.h"
+#include "platform/gallery_picker.h"
+#include "platform/log.h"
+#include "platform/scene_object.h"
+#include "platform/text_format.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_graphics.h"
+#include "platform/ui_rect.h"
+#include "shell/phone_haptic.h"
+#include "story_service/strapi_api.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kFormIncomplete = "Please fill in all fields and select a valid tag.";
+
+// One story of the list, as the item's button passes it on.
+struct StoryListEntry {
+    std::optional<std::string> id, title, username, content, image, lati, longi, linkURL, videoURL;
+    Json jsonNode;
+};
+
+std::optional<std::string> TextAt(const Json& item, std::initializer_list<JsonPathStep> path) {
+    return JsonValueText(JsonPath(item, path));
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool IsEmpty(const InputField* field) { return !field || field->text().empty(); }
+
+// The template's parts, found by position; null when the template differs.
+UIImage* ItemPicture(SceneObject& item) {
+    if (item.childCount() < 1 || item.GetChild(0).childCount() < 1) return nullptr;
+    return item.GetChild(0).GetChild(0).GetComponent<UIImage>();
+}
+Text* ItemTitle(SceneObject& item) {
+    return item.childCount() < 2 ? nullptr : item.GetChild(1).GetComponent<Text>();
+}
+Text* ItemAuthor(SceneObject& item) {
+    if (item.childCount() < 2 || item.GetChild(1).childCount() < 1) return nullptr;
+    return item.GetChild(1).GetChild(0).GetComponent<Text>();
+}
+
+}  // namespace
+
+void OffsiteSceneController::Start() {
+    if (panel) {
+        panel->variant = DetailPanelVariant::Offsite;
+        panel->HidePanel();
+        panel->BindButtons();
+        panel->HideVideoView();
+    }
+    if (homeButton) homeButton->onClick.AddListener(lifetime(), [this] { HomeButtonClicked(); });
+    GetStoriesWithDelay();
+}
+
+// --- story loader -------------------------------------------------------------------
+
+void OffsiteSceneController::GetStoriesWithDelay() {
+    // One loader at a time: a new start replaces one still running, and
+    // answers to an earlier loader's requests are dropped.
+    if (loaderRoutine_) StopRoutine(loaderRoutine_);
+    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+}
+
+Routine OffsiteSceneController::StoryLoader(std::uint64_t generation) {
+    while (!storiesReceived) {
+        if (strapiAPI && strapiAPI->isLoggedIn) {
+            const LifetimeToken life = lifetime();
+            strapiAPI->GetAllStories(kListSize, [this, life, generation](std::optional<std::string> response) {
+                if (!life.expired()) OnStoriesAnswer(generation, response);
+            });
+            co_await WaitForSeconds(kRequestPauseSeconds);
+        } else {
+            co_await WaitForSeconds(kLoginPollSeconds);
+        }
+    }
+}
+
+void OffsiteSceneController::OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response) {
+    // When an answer takes longer than the pause, a second request goes out;
+    // only the first answer builds the list, so no story is listed twice.
+    if (generation != loaderGeneration_ || storiesReceived) return;
+    storiesReceived = true;
+    ProcessJson(response ? std::string_view(*response) : std::string_view());
+}
+
+void OffsiteSceneController::ProcessJson(std::string_view json) {
+    auto parsed = ParseJson(json);
+    const Json* data = parsed ? JsonGet(*parsed, "data") : nullptr;
+    if (!data || !data->is_array() || !contentList || !listItemTemplate) return;
+    for (const Json& item : *data) {
+        StoryListEntry entry;
+        entry.id = TextAt(item, {"id"});
+        entry.title = TextAt(item, {"attributes", "title"});
+        entry.username = TextAt(item, {"attributes", "user", "data", "attributes", "username"});
+        entry.content = TextAt(item, {"attributes", "content"});
+        entry.image = TextAt(item, {"attributes", "cover_image", "data", 0, "attributes", "url"});
+        entry.lati = TextAt(item, {"attributes", "latitude"});
+        entry.longi = TextAt(item, {"attributes", "longitude"});
+        entry.linkURL = TextAt(item, {"attributes", "link"});
+        const auto thumbnail =
+            TextAt(item, {"attributes", "cover_image", "data", 0, "attributes", "formats", "thumbnail", "url"});
+
+        const auto published = TextAt(item, {"attributes", "isPublished"});
+        if (published && Lower(*published) == "false") continue;
+
+        if (auto video = TextAt(item, {"attributes", "video", "data", 0, "attributes", "url"}))
+            entry.videoURL = strapiAPI ? strapiAPI->getFullVideoURL(*video) : *video;
+        entry.jsonNode = item;
+
+        SceneObject& listItem = scene().Instantiate(listItemTemplate, contentList);
+        listItem.setName("StoryItem_" + entry.id.value_or(""));
+        if (UIImage* picture = ItemPicture(listItem)) ShowServerPicture(strapiAPI, picture, thumbnail);
+        if (Text* title = ItemTitle(listItem)) title->setText(entry.title.value_or(""));
+        if (Text* author = ItemAuthor(listItem)) author->setText("By " + entry.username.value_or(""));
+        if (auto* button = listItem.GetComponent<Button>()) {
+            button->onClick.AddListener(lifetime(), [this, entry = std::move(entry)] {
+                ItemClicked(entry.id, entry.username, entry.title, entry.content, entry.image, entry.lati,
+                            entry.longi, entry.videoURL, entry.linkURL, entry.jsonNode);
+            });
+        }
+    }
+    if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
+}
+
+// --- detail panel -------------------------------------------------------------------------
+
+void OffsiteSceneController::ItemClicked(const std::optional<std::string>& id, const std::optional<std::string>&,
+                                         const std::optional<std::string>& title,
+                                         const std::optional<std::string>& content,
+                                         const std::optional<std::string>& coverImage,
+                                         const std::optional<std::string>& lati,
+                                         const std::optional<std::string>& longi,
+                                         const std::optional<std::string>& videoURL,
+                                         const std::optional<std::string>& link, const Json& storyItem) {
+    PhoneHaptic::Vibrate(10);
+    if (!panel) return;
+    panel->ResetMediaLists();
+    Log::Info("Item " + id.value_or("") + " clicked");
+    panel->ShowPanel();
+    if (panel->InfoTabContent) panel->InfoTabContent->setText(FormatHTML(content.value_or("")));
+    if (panel->InfoTabTitle) panel->InfoTabTitle->setText("<b>" + title.value_or("") + "</b>");
+    panel->ShowPicture(coverImage);
+    const bool coordinatesRead = lati && longi && ParseGeneralNumber(*lati) && ParseGeneralNumber(*longi);
+    if (!coordinatesRead) Log::Warning("Invalid latitude or longitude values.");
+    panel->SetVideoAtOpen(videoURL);
+    panel->externalURL = link;
+    panel->FillMediaLists(storyItem);
+}
+
+// --- feedback-only buttons ----------------------------------------------------------------
+
+void OffsiteSceneController::HomeButtonClicked() { PhoneHaptic::Vibrate(10); }
+void OffsiteSceneController::interactiveMapButtonClicked() { PhoneHaptic::Vibrate(10); }
+void OffsiteSceneController::MapButtonClicked() { PhoneHaptic::Vibrate(10); }
+void OffsiteSceneController::MapBackButtonClicked() { PhoneHaptic::Vibrate(10); }
+void OffsiteSceneController::CreateTabButtonClicked() { PhoneHaptic::Vibrate(10); }
+void OffsiteSceneController::CreateTabBackButtonClicked() { PhoneHaptic::Vibrate(10); }
+
+// --- creation form -------------------------------------------------------------------------
+
+void OffsiteSceneController::OnUploadImageBtnPress() {
+    PhoneHaptic::Vibrate(10);
+    Log::Info("Upload Pressed");
+    PickImage(kPickMaxSize);
+}
+
+void OffsiteSceneController::PickImage(int maxSize) {
+    auto* picker = engine().services().Get<IGalleryPicker>();
+    if (!picker) {
+        Log::Info(std::string("Permission result: ") + GalleryPermissionName(GalleryPermission::Denied));
+        return;
+    }
+    const LifetimeToken life = lifetime();
+    const GalleryPermission permission = picker->GetImageFromGallery(
+        [this, life, maxSize](std::optional<std::string> path) {
+            if (life.expired()) return;
+            Log::Info("Image path: " + path.value_or(""));
+            if (!path) return;
+            auto* loader = engine().services().Get<IGalleryPicker>();
+            TexturePtr picture = loader ? loader->LoadImageAtPath(*path, maxSize, false, true, false) : nullptr;
+            if (!picture) {
+                Log::Info("Couldn't load texture from " + *path);
+                return;
+            }
+            ShowPickedPicture(std::move(picture));
+        },
+        "", "image/*");
+    Log::Info(std::string("Permission result: ") + GalleryPermissionName(permission));
+}
+
+void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
+    if (imageCanvas) {
+        imageCanvas->texture = picture;
+        // The preview keeps the picture's shape inside its frame.
+        if (RectTransform* rect = imageCanvas->rectTransform(); rect && picture->width() > 0 && picture->height() > 0) {
+            RectTransform* frame = rect->parentRect();
+            const Vec2 box = frame ? frame->size() : rect->size();
+            const float scale = std::min(box.x / static_cast<float>(picture->width()),
+                                         box.y / static_cast<float>(picture->height()));
+            rect->SetSizeWithCurrentAnchors(0, static_cast<float>(picture->width()) * scale);
+            rect->SetSizeWithCurrentAnchors(1, static_cast<float>(picture->height()) * scale);
+        }
+    }
+    image = std::move(picture);
+}
+
+void OffsiteSceneController::OnSubmitBtnPress() {
+    PhoneHaptic::Vibrate(10);
+    if (IsEmpty(title_input) || IsEmpty(content_input) || IsEmpty(lati_input) || IsEmpty(longi_input) ||
+        IsEmpty(alti_input)) {
+        Log::Error(kFormIncomplete);
+        return;
+    }
+    if (!tag_input || tag_input->value() <= 0 ||
+        static_cast<std::size_t>(tag_input->value()) >= tag_input->options.size()) {
+        Log::Error(kFormIncomplete);
+        return;
+    }
+    if (!strapiAPI) return;
+    const LifetimeToken life = lifetime();
+    strapiAPI->CreateStory(title_input->text(), content_input->text(), lati_input->text(), longi_input->text(),
+                           alti_input->text(), image,
+                           tag_input->options[static_cast<std::size_t>(tag_input->value())].text, true,
+                           [this, life](std::optional<std::string>) {
+                               if (!life.expired()) ResetAfterCreation();
+                           });
+}
+
+void OffsiteSceneController::ResetAfterCreation() {
+    for (InputField* field : {title_input, content_input, lati_input, longi_input, alti_input})
+        if (field) field->setText("");
+    if (tag_input) tag_input->setValue(0);
+    if (imageCanvas) imageCanvas->texture = nullptr;
+    image = nullptr;
+    storiesReceived = false;
+    if (contentList) {
+        while (contentList->childCount() > 0) scene().Destroy(*contentList->children().back());
+        if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
+    }
+    GetStoriesWithDelay();
+}
+
+}  // namespace vesk

@@ -1,0 +1,88 @@
+#pragma once
+// The "Story" scene's controller: the newest published stories as a
+// scrolling list (thumbnail, title, "By " + author), the detail panel a tap
+// opens, and the creation tab whose submission reloads the list.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/component.h"
+#include "platform/image.h"
+#include "platform/json_util.h"
+#include "platform/scene.h"
+
+namespace vesk {
+
+class Button;
+class Dropdown;
+class InputField;
+class RawImage;
+class StoryDetailPanel;
+class StrapiAPI;
+
+class OffsiteSceneController : public Component {
+public:
+    static constexpr int kListSize = 50;
+    static constexpr double kLoginPollSeconds = 1.0;
+    static constexpr double kRequestPauseSeconds = 6.0;
+    static constexpr int kPickMaxSize = 1024;
+
+    StrapiAPI* strapiAPI = nullptr;
+    StoryDetailPanel* panel = nullptr;
+    // A button whose child 0 holds the picture element as its child 0, whose
+    // child 1 is the title label, which holds the author label as its child 0.
+    Template listItemTemplate;
+    SceneObject* contentList = nullptr;  // parent of the list items
+    bool storiesReceived = false;
+    Button* homeButton = nullptr;
+
+    // --- creation form ---
+    InputField* title_input = nullptr;
+    InputField* content_input = nullptr;
+    InputField* lati_input = nullptr;
+    InputField* longi_input = nullptr;
+    InputField* alti_input = nullptr;
+    Dropdown* tag_input = nullptr;  // option 0: no tag chosen
+    RawImage* imageCanvas = nullptr;  // preview of the picked picture
+    TexturePtr image;              // the picture to upload
+
+    // Starts the story loader at once (a reload control may call it).
+    void GetStoriesWithDelay();
+    // Adds a list item for every published story of a story-list response.
+    void ProcessJson(std::string_view json);
+    // Opens the detail panel with a story. `author` is accepted and not used.
+    void ItemClicked(const std::optional<std::string>& id, const std::optional<std::string>& author,
+                     const std::optional<std::string>& title, const std::optional<std::string>& content,
+                     const std::optional<std::string>& coverImage, const std::optional<std::string>& lati,
+                     const std::optional<std::string>& longi, const std::optional<std::string>& videoURL,
+                     const std::optional<std::string>& link, const Json& storyItem);
+
+    // Feedback only (a 10 ms vibration); what the controls show or load is
+    // wired in the scene.
+    void HomeButtonClicked();
+    void interactiveMapButtonClicked();
+    void MapButtonClicked();
+    void MapBackButtonClicked();
+    void CreateTabButtonClicked();
+    void CreateTabBackButtonClicked();
+
+    // --- creation form ---
+    void OnUploadImageBtnPress();
+    void PickImage(int maxSize);
+    void OnSubmitBtnPress();
+
+protected:
+    void Start() override;
+
+private:
+    Routine StoryLoader(std::uint64_t generation);
+    void OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response);
+    void ResetAfterCreation();
+    void ShowPickedPicture(TexturePtr picture);
+
+    std::uint64_t loaderGeneration_ = 0;
+    std::uint64_t loaderRoutine_ = 0;
+};
+
+}  // namespace vesk
