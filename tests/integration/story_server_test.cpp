@@ -10,6 +10,8 @@
 // allows five a minute unless started with a higher VESK_LOGIN_RATE_MAX.
 #include <gtest/gtest.h>
 
+#include "support/story_server.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -69,8 +71,8 @@ protected:
         if (auto error = LoadDeploymentConfig(ConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
         const std::string base = DefaultStoryServerUrl();
         if (!ServerAnswers(base))
-            GTEST_SKIP() << "no story server answers at " << base
-                         << " (start it with server/scripts/start.sh; VESK_STORY_SERVER_URL chooses another)";
+            VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base
+                         << " (start it with server/scripts/start.sh; VESK_STORY_SERVER_URL chooses another)");
         app = std::make_unique<TestApp>(SimPhoneOptions{}, /*withHttp=*/true);
         AppData settings;
         settings.serverIp = base;
