@@ -100,7 +100,14 @@ void OffsiteSceneController::ProcessJson(std::string_view json) {
     auto parsed = ParseJson(json);
     const Json* data = parsed ? JsonGet(*parsed, "data") : nullptr;
     if (!data || !data->is_array() || !contentList || !listItemTemplate) return;
+    // The server was asked for kListSize stories; an answer with more entries
+    // must not grow the list (and its downloads) by an untrusted amount.
+    if (data->size() > static_cast<std::size_t>(kListSize))
+        Log::Warning("The story list holds " + std::to_string(data->size()) + " entries; showing the first " +
+                     std::to_string(kListSize));
+    std::size_t read = 0;
     for (const Json& item : *data) {
+        if (read++ == static_cast<std::size_t>(kListSize)) break;
         StoryListEntry entry;
         entry.id = TextAt(item, {"id"});
         entry.title = TextAt(item, {"attributes", "title"});

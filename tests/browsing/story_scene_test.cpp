@@ -106,6 +106,16 @@ TEST_F(StorySceneTest, ListShowsPublishedStoriesWithTitleAuthorAndThumbnail) {
     EXPECT_EQ(ListRequests(), 1u);
 }
 
+TEST_F(StorySceneTest, AnswerWithMoreEntriesThanAskedForIsCut) {
+    std::vector<Json> many;
+    for (int i = 100; i < 160; ++i) many.push_back(StoryItem(i, 0));
+    server.Route("/api/stories", FixtureResponse::Json(ListAnswer(many)));
+    LoadStory();
+    ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 10));
+    EXPECT_EQ(Items().size(), 50u);
+    EXPECT_EQ(ItemNames().front(), "StoryItem_159");
+}
+
 TEST_F(StorySceneTest, FailedListRequestEndsTheLoaderWithAnEmptyList) {
     server.Route("/api/stories", FixtureResponse::Status(500));
     LoadStory();
