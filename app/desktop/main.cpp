@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_scenes/app_scenes.h"
+#include "render_check_scene.h"
 #include "platform/app_paths.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_renderer.h"
@@ -265,6 +266,7 @@ int main(int argc, char** argv) {
     g_script = &scriptState;
     HttpClient& http = InstallHttp(engine);
     RegisterAppScenes(engine.scenes());
+    RegisterRenderCheckScene(engine.scenes());
     Log::Info("Desktop window " + std::to_string(window.drawableWidth()) + "x" + std::to_string(window.drawableHeight()) +
               " on " + window.rendererName());
 
@@ -312,6 +314,7 @@ int main(int argc, char** argv) {
         engine.Step(std::min(step, 0.25));  // a stall (a dragged window) is not a leap in time
         const auto appEnd = Clock::now();
 
+        renderer.setPointerInside(input.pointerInside());
         renderer.Render(engine, window.drawableWidth(), window.drawableHeight(), printer.seconds(),
                         services.vibrator ? services.vibrator->Strength() : 0);
         const bool measuring = scriptDone && benchLeft > 0;

@@ -1,7 +1,11 @@
 #pragma once
 // The device's location service and compass as the app reads them. A phone
-// reports real fixes; the desktop app (until the AR simulation moves it) and
-// tests stand at a fixed place taken from the deployment configuration.
+// reports real fixes; the simulated AR platform derives them from the AR
+// camera's pose (sim/sim_location.h); without it the desktop app and tests
+// stand at a fixed place taken from the deployment configuration. Scenes
+// reach them through Location() and Compass(), which answer as a device
+// without the service (disabled by the user, heading 0) when the platform
+// offers none.
 #include <string>
 
 namespace vesk {
@@ -38,6 +42,9 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     // Degrees from true north, clockwise, 0..360.
     virtual float trueHeading() const = 0;
+    virtual float magneticHeading() const { return trueHeading(); }
+    // Degrees; negative when unknown.
+    virtual float headingAccuracy() const { return -1; }
 };
 
 // A place that does not move: the service runs as soon as it is started.
@@ -76,5 +83,9 @@ private:
 // by default a street near the map's default view.
 LocationInfo FixedLocationFromDeployment();
 float FixedHeadingFromDeployment();
+
+// The platform's services, or stand-ins for a device without them.
+ILocationService& Location();
+ICompass& Compass();
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #include "platform/render_mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -186,11 +187,12 @@ MeshPtr PrimitiveMesh(PrimitiveType type) {
 }
 
 MeshLoadResult ParseObjMesh(std::string_view text, const MeshLimits& limits) {
+    struct Corner {
+        long p, t, n;  // indices into the lists below; -1: absent
+    };
     std::vector<Vec3> pos, nrm;
     std::vector<Vec2> tex;
-    auto mesh = std::make_shared<Mesh>();
-    std::map<std::tuple<long, long, long>, std::uint32_t> corners;
-    bool allNormals = true;
+    std::vector<std::array<Corner, 3>> triangles;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
         return MeshLoadResult{nullptr, "line " + std::to_string(lineNo) + ": " + why};
@@ -211,7 +213,7 @@ MeshLoadResult ParseObjMesh(std::string_view text, const MeshLimits& limits) {
             else if (kind == "vn") nrm.push_back({-c[0], c[1], c[2]});
             else tex.push_back({c[0], c[1]});
         } else if (kind == "f") {
-            std::vector<std::uint32_t> face;
+            std::vector<Corner> face;
             for (std::string_view tok = NextToken(line); !tok.empty(); tok = NextToken(line)) {
                 std::string_view parts[3];
                 int n = 0;
@@ -222,43 +224,74 @@ MeshLoadResult ParseObjMesh(std::string_view text, const MeshLimits& limits) {
                     start = slash + 1;
                 }
                 bool bad = false;
-                long p = ResolveIndex(parts[0], pos.size(), bad);
-                long t = n > 1 ? ResolveIndex(parts[1], tex.size(), bad) : -1;
-                long q = n > 2 ? ResolveIndex(parts[2], nrm.size(), bad) : -1;
-                if (bad || p < 0) return fail("bad face index");
-                if (q < 0) allNormals = false;
-                auto key = std::make_tuple(p, t, q);
-                auto it = corners.find(key);
-                if (it == corners.end()) {
-                    if (mesh->positions.size() >= limits.maxVertices) return fail("too many vertices");
-                    mesh->positions.push_back(pos[static_cast<std::size_t>(p)]);
-                    mesh->uvs.push_back(t >= 0 ? tex[static_cast<std::size_t>(t)] : Vec2(0));
-                    mesh->normals.push_back(q >= 0 ? nrm[static_cast<std::size_t>(q)] : Vec3(0));
-                    it = corners.emplace(key, static_cast<std::uint32_t>(mesh->positions.size() - 1)).first;
-                }
-                face.push_back(it->second);
+                Corner c{ResolveIndex(parts[0], pos.size(), bad), n > 1 ? ResolveIndex(parts[1], tex.size(), bad) : -1,
+                         n > 2 ? ResolveIndex(parts[2], nrm.size(), bad) : -1};
+                if (bad || c.p < 0) return fail("bad face index");
+                face.push_back(c);
                 if (face.size() > 256) return fail("face with too many corners");
             }
             if (face.size() < 3) return fail("face with fewer than three corners");
             for (std::size_t i = 1; i + 1 < face.size(); ++i) {
-                if (mesh->triangleCount() >= limits.maxTriangles) return fail("too many triangles");
+                if (triangles.size() >= limits.maxTriangles) return fail("too many triangles");
                 // Mirroring X turns the winding over; swapping two corners turns it back.
-                mesh->indices.insert(mesh->indices.end(), {face[0], face[i + 1], face[i]});
+                triangles.push_back({face[0], face[i + 1], face[i]});
             }
         }
     }
-    if (mesh->indices.empty()) return {nullptr, "no faces"};
-    if (!allNormals) {
-        // Smooth normals from the faces around each corner.
-        for (auto& n : mesh->normals) n = Vec3(0);
-        for (std::size_t i = 0; i < mesh->indices.size(); i += 3) {
-            auto a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
-            Vec3 fn = glm::cross(mesh->positions[b] - mesh->positions[a], mesh->positions[c] - mesh->positions[a]);
-            mesh->normals[a] += fn;
-            mesh->normals[b] += fn;
-            mesh->normals[c] += fn;
+    if (triangles.empty()) return {nullptr, "no faces"};
+
+    // Corners without a normal get the average of the faces around their
+    // position that meet at less than 60 degrees: smooth curves, sharp edges.
+    std::vector<Vec3> faceNormals(triangles.size());
+    std::vector<std::vector<std::uint32_t>> around(pos.size());
+    for (std::size_t f = 0; f < triangles.size(); ++f) {
+        const auto& t = triangles[f];
+        Vec3 a = pos[static_cast<std::size_t>(t[0].p)], b = pos[static_cast<std::size_t>(t[1].p)],
+             c = pos[static_cast<std::size_t>(t[2].p)];
+        faceNormals[f] = glm::cross(b - a, c - a);  // length: twice the area, a weight
+        for (const Corner& k : t) {
+            auto& list = around[static_cast<std::size_t>(k.p)];
+            if (list.empty() || list.back() != f) list.push_back(static_cast<std::uint32_t>(f));
         }
-        for (auto& n : mesh->normals) n = glm::length(n) > 1e-12f ? glm::normalize(n) : Vec3(0, 1, 0);
+    }
+    constexpr float kCosSmooth = 0.5f;  // cos 60 degrees
+    constexpr std::size_t kMaxValence = 64;  // beyond this a corner takes its own face's normal
+    auto mesh = std::make_shared<Mesh>();
+    std::map<std::tuple<long, long, long, std::uint32_t>, std::uint32_t> vertices;
+    for (std::size_t f = 0; f < triangles.size(); ++f) {
+        const Vec3 fn = faceNormals[f];
+        const Vec3 fnUnit = glm::length(fn) > 1e-20f ? glm::normalize(fn) : Vec3(0, 1, 0);
+        for (const Corner& k : triangles[f]) {
+            Vec3 normal;
+            std::uint32_t group = 0;  // which smoothing group the corner's normal came from
+            if (k.n >= 0) {
+                normal = nrm[static_cast<std::size_t>(k.n)];
+            } else {
+                const auto& list = around[static_cast<std::size_t>(k.p)];
+                Vec3 sum(0);
+                group = static_cast<std::uint32_t>(f) + 1;
+                if (list.size() <= kMaxValence) {
+                    for (auto g : list) {
+                        Vec3 other = faceNormals[g];
+                        float len = glm::length(other);
+                        if (len < 1e-20f || glm::dot(other / len, fnUnit) < kCosSmooth) continue;
+                        sum += other;
+                        group = std::min(group, g + 1);  // corners of one smooth fan share a vertex
+                    }
+                }
+                normal = glm::length(sum) > 1e-20f ? glm::normalize(sum) : fnUnit;
+            }
+            auto key = std::make_tuple(k.p, k.t, k.n, group);
+            auto it = vertices.find(key);
+            if (it == vertices.end()) {
+                if (mesh->positions.size() >= limits.maxVertices) return {nullptr, "too many vertices"};
+                mesh->positions.push_back(pos[static_cast<std::size_t>(k.p)]);
+                mesh->uvs.push_back(k.t >= 0 ? tex[static_cast<std::size_t>(k.t)] : Vec2(0));
+                mesh->normals.push_back(normal);
+                it = vertices.emplace(key, static_cast<std::uint32_t>(mesh->positions.size() - 1)).first;
+            }
+            mesh->indices.push_back(it->second);
+        }
     }
     mesh->revision = 1;
     return {mesh, {}};

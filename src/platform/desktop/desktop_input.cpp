@@ -52,6 +52,7 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
         case SDL_QUIT: return false;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerInside_ = false;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && down_) {
                 down_ = false;
                 input.ReleaseFinger(0);
@@ -62,6 +63,7 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
         case SDL_MOUSEMOTION: {
             Vec2 p = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), window);
             input.SetMousePosition(p);
+            pointerInside_ = true;
             if (down_) {
                 finger_ = p;
                 input.SetFinger(0, p);

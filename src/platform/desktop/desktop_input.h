@@ -23,6 +23,8 @@ public:
 
     // Returns false when the window was asked to close.
     bool Handle(const SDL_Event& event, const DesktopWindow& window);
+    // Whether the mouse pointer has moved over the window and not left it.
+    bool pointerInside() const { return pointerInside_; }
 
     enum class SecondFinger { None, Mirror, Offset };
     // Finger 1's position for finger 0 at `p`; public for tests of the gesture.
@@ -34,6 +36,7 @@ private:
 
     Engine& engine_;
     bool down_ = false;
+    bool pointerInside_ = false;
     Vec2 finger_{0};
     SecondFinger second_ = SecondFinger::None;
     Vec2 offset_{0};

@@ -25,6 +25,7 @@ public:
     // `seconds`: real time since start; `pulse`: 0..1 strength of the border flash.
     void Render(Engine& engine, int width, int height, double seconds, float pulse);
 
+    void setPointerInside(bool inside) { ui_.setPointerInside(inside); }
     int drawCalls() const { return batch_.drawCalls() + scene_.drawCalls(); }
 
 private:

@@ -86,7 +86,7 @@ void UIRenderer::Draw(Engine& engine, double seconds) {
     const Input& input = engine.input();
     f.mouse = input.mousePosition();
     f.pressing = input.GetMouseButton(0);
-    f.hovered = SelectableAbove(engine.eventSystem().RaycastUI(f.mouse));
+    if (pointerInside_ || f.pressing) f.hovered = SelectableAbove(engine.eventSystem().RaycastUI(f.mouse));
     const Vec2 screen = engine.screenSize();
     batch_.SetClip(Rect{0, 0, screen.x, screen.y});
 
@@ -252,7 +252,7 @@ void UIRenderer::DrawDropdownList(Frame& f, const Dropdown& d) {
     for (int i = 0; i < n; ++i) {
         Rect r = EventSystem::OptionScreenRect(d, i);
         if (i == d.value()) batch_.Rect(r, WithAlpha(ui::colors::kAccentSoft, alpha), {radius});
-        else if (r.Contains(f.mouse)) batch_.Rect(r, Vec4(1, 1, 1, 0.06f * alpha), {radius});
+        else if (pointerInside_ && r.Contains(f.mouse)) batch_.Rect(r, Vec4(1, 1, 1, 0.06f * alpha), {radius});
         Rect textRect{r.x + 28 * scale, r.y, r.width - 56 * scale, r.height};
         TextLayoutPtr layout = layouter_.Layout(d.options[static_cast<std::size_t>(i)].text, fontSize, 0, false, false);
         text_.Draw(*layout, textRect, TextAlignment::Left, scale, ui::colors::kText, alpha);

@@ -22,6 +22,8 @@ public:
     void Draw(Engine& engine, double seconds);
 
     int drawnElements() const { return drawn_; }
+    // Hover highlights only while a real pointer is over the window (not in scripts).
+    void setPointerInside(bool inside) { pointerInside_ = inside; }
 
 private:
     struct Frame;
@@ -34,6 +36,7 @@ private:
     TextRenderer& text_;
     const TextLayouter& layouter_;
     int drawn_ = 0;
+    bool pointerInside_ = false;
 };
 
 }  // namespace vesk

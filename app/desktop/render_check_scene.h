@@ -1,0 +1,7 @@
+#pragma once
+// The desktop program's renderer check scene, "RenderCheck".
+#include "platform/scene_manager.h"
+
+namespace vesk {
+void RegisterRenderCheckScene(SceneManager& scenes);
+}  // namespace vesk
