@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/deployment_config.h"
+#include "platform/engine.h"
 #include "platform/text_format.h"
 
 namespace vesk {
@@ -43,5 +44,20 @@ LocationInfo FixedLocationFromDeployment() {
 }
 
 float FixedHeadingFromDeployment() { return static_cast<float>(Number("fixed_heading", 0)); }
+
+ILocationService& Location() {
+    if (Engine* e = Engine::Current())
+        if (auto* s = e->services().Get<ILocationService>()) return *s;
+    // A device without a location service: switched off, never a fix.
+    static FixedLocationService none(LocationInfo{}, false);
+    return none;
+}
+
+ICompass& Compass() {
+    if (Engine* e = Engine::Current())
+        if (auto* s = e->services().Get<ICompass>()) return *s;
+    static FixedCompass none(0);
+    return none;
+}
 
 }  // namespace vesk

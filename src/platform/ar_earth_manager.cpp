@@ -1,0 +1,38 @@
+#include "platform/ar_earth_manager.h"
+
+#include "platform/ar_geospatial.h"
+#include "platform/ar_session_components.h"
+
+namespace vesk {
+
+FeatureSupported AREarthManager::IsGeospatialModeSupported(GeospatialMode mode) const {
+    IAREarth* earth = AREarthPlatform();
+    return earth ? earth->IsGeospatialModeSupported(mode) : FeatureSupported::Unsupported;
+}
+
+TrackingState AREarthManager::EarthTrackingState() const {
+    IAREarth* earth = AREarthPlatform();
+    return earth ? earth->earthTrackingState() : TrackingState::None;
+}
+
+GeospatialPose AREarthManager::CameraGeospatialPose() const {
+    IAREarth* earth = AREarthPlatform();
+    return earth ? earth->CameraGeospatialPose() : GeospatialPose{};
+}
+
+GeospatialPose AREarthManager::Convert(const Pose& worldPose) const {
+    IAREarth* earth = AREarthPlatform();
+    if (!earth) return {};
+    return earth->Convert(sessionOrigin ? sessionOrigin->WorldToSession(worldPose) : worldPose);
+}
+
+GeospatialMode ARExtensions::geospatialMode() const {
+    IAREarth* earth = AREarthPlatform();
+    return earth ? earth->geospatialMode() : GeospatialMode::Disabled;
+}
+
+void ARExtensions::setGeospatialMode(GeospatialMode mode) {
+    if (IAREarth* earth = AREarthPlatform()) earth->SetGeospatialMode(mode);
+}
+
+}  // namespace vesk

@@ -1,0 +1,57 @@
+#pragma once
+// The AR session in a scene: the session's state, the session origin (whose
+// children are the AR camera and every trackable, so session poses become
+// world poses through it), the pose driver that moves the AR camera with the
+// tracked device, and the camera manager that hands out CPU images.
+#include "platform/ar_framework.h"
+#include "platform/component.h"
+
+namespace vesk {
+
+class Camera;
+class SceneObject;
+
+class IARCloudAnchors;
+class IAREarth;
+
+// The services of the running app, or null on a platform without them.
+IARFramework* ARPlatform();
+IARCloudAnchors* ARCloudPlatform();
+IAREarth* AREarthPlatform();
+
+class ARSession : public Component {
+public:
+    // The platform's session state; None without an AR framework.
+    static ARSessionState state();
+};
+
+class ARSessionOrigin : public Component {
+public:
+    Camera* camera = nullptr;  // the AR camera, a child of the origin
+
+    // Session space <-> world space through the origin's transform.
+    Pose SessionToWorld(const Pose& session) const;
+    Pose WorldToSession(const Pose& world) const;
+    Vec3 SessionToWorldPoint(const Vec3& p) const;
+    // Where trackables live: the origin's own object.
+    SceneObject& trackablesParent() const;
+};
+
+// Puts its object (the AR camera, a child of the origin) at the tracked
+// camera pose every frame, and the camera's field of view to the framework's.
+class ARPoseDriver : public Component {
+public:
+    void Apply();
+
+protected:
+    void OnEnable() override { Apply(); }
+    void Update() override { Apply(); }
+};
+
+class ARCameraManager : public Component {
+public:
+    // The latest camera frame on the CPU; dispose of it when done.
+    bool TryAcquireLatestCpuImage(ARCpuImage& image) const;
+};
+
+}  // namespace vesk

@@ -1,0 +1,20 @@
+#include "platform/object_reporter.h"
+
+#include "platform/ar_types.h"
+#include "platform/engine.h"
+#include "platform/scene_object.h"
+
+namespace vesk {
+
+void ObjectReporter::Start() {
+    reported_ = true;
+    engine().events().Emit("object", "created " + gameObject().name() + " at " + FormatPosition(gameObject().position()));
+}
+
+void ObjectReporter::OnDestroy() {
+    // An object gone before its first frame was never seen: report both ends.
+    if (!reported_) engine().events().Emit("object", "created " + gameObject().name());
+    engine().events().Emit("object", "destroyed " + gameObject().name());
+}
+
+}  // namespace vesk

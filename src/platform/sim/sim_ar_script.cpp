@@ -1,0 +1,95 @@
+#include "platform/sim/sim_ar_script.h"
+
+#include <cmath>
+#include <memory>
+
+#include "platform/engine.h"
+#include "platform/sim/script_runner.h"
+#include "platform/sim/sim_ar_install.h"
+#include "platform/sim/sim_ar_world.h"
+#include "platform/text_format.h"
+
+namespace vesk {
+namespace {
+
+constexpr double kMaxGestureSeconds = 600;
+constexpr double kCoordinateLimit = 1e6;
+
+bool Numbers(const ScriptCommand& c, std::size_t first, std::size_t count, float* out) {
+    if (c.args.size() != first + count) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto v = ParseGeneralNumber(c.args[first + i]);
+        if (!v || std::abs(*v) > kCoordinateLimit) return false;
+        out[i] = static_cast<float>(*v);
+    }
+    return true;
+}
+
+std::optional<std::string> Camera(ScriptRunner& runner, const ScriptCommand& c) {
+    SimARWorld* world = FindSimAR(runner.engine()).world;
+    if (!world) return "no simulated AR world is installed";
+    const std::string what = c.args.empty() ? "" : c.args[0];
+    float v[5];
+    if (what == "at") {
+        if (!Numbers(c, 1, 5, v)) return "usage: camera at X Y Z YAW PITCH";
+        world->SetCameraPose({v[0], v[1], v[2]}, v[3], v[4]);
+    } else if (what == "move") {
+        if (!Numbers(c, 1, 3, v)) return "usage: camera move DX DY DZ";
+        world->MoveCamera({v[0], v[1], v[2]});
+    } else if (what == "turn") {
+        if (!Numbers(c, 1, 2, v)) return "usage: camera turn DYAW DPITCH";
+        world->TurnCamera(v[0], v[1]);
+    } else if (what == "look") {
+        if (!Numbers(c, 1, 3, v)) return "usage: camera look X Y Z";
+        Vec3 d = Vec3(v[0], v[1], v[2]) - world->cameraPose().position;
+        if (glm::length(d) < 1e-4f) return "camera look: the point is where the camera is";
+        d = glm::normalize(d);
+        const float yaw = std::atan2(d.x, d.z) * kRadToDeg;
+        const float pitch = -std::asin(std::clamp(d.y, -1.0f, 1.0f)) * kRadToDeg;
+        world->SetCameraPose(world->cameraPose().position, yaw, pitch);
+    } else {
+        return "usage: camera at|move|turn|look ...";
+    }
+    return std::nullopt;
+}
+
+struct DragState {
+    Vec2 from, to;
+    double seconds, start;
+};
+
+// One frame of a drag: moves the finger along the line, or puts it down at
+// the end and lifts it in the next frame.
+void DragStep(ScriptRunner& runner, std::shared_ptr<DragState> d) {
+    Engine& engine = runner.engine();
+    const double t = d->seconds > 0 ? (runner.now() - d->start) / d->seconds : 1.0;
+    if (t + 1e-9 >= 1) {
+        engine.input().SetFinger(0, d->to);
+        runner.AtFrame(1, [&engine] { engine.input().ReleaseFinger(0); });
+        runner.PauseFrames(2);
+        return;
+    }
+    engine.input().SetFinger(0, d->from + (d->to - d->from) * static_cast<float>(t));
+    runner.AtFrame(1, [&runner, d] { DragStep(runner, d); });
+}
+
+std::optional<std::string> Drag(ScriptRunner& runner, const ScriptCommand& c) {
+    float v[5];
+    if (!Numbers(c, 0, 5, v)) return "usage: drag X1 Y1 X2 Y2 SECONDS";
+    if (v[4] < 0 || v[4] > kMaxGestureSeconds) return "drag needs a duration of 0 to 600 seconds";
+    auto d = std::make_shared<DragState>(DragState{{v[0], v[1]}, {v[2], v[3]}, v[4], runner.now()});
+    runner.engine().input().SetFinger(0, d->from);  // the touch begins in this frame
+    runner.AtFrame(1, [&runner, d] { DragStep(runner, d); });
+    runner.PauseSeconds(d->seconds);
+    runner.PauseFrames(2);
+    return std::nullopt;
+}
+
+}  // namespace
+
+void RegisterSimARScriptCommands() {
+    RegisterScriptCommand("camera", Camera);
+    RegisterScriptCommand("drag", Drag);
+}
+
+}  // namespace vesk

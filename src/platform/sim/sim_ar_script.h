@@ -1,0 +1,13 @@
+#pragma once
+// Script commands of the simulated AR platform (register them before a script
+// is parsed):
+//   camera at X Y Z YAW PITCH   world position and Euler degrees (pitch > 0 looks down)
+//   camera move DX DY DZ        in the camera's own frame (+Z ahead, +X right, +Y up)
+//   camera turn DYAW DPITCH     degrees
+//   camera look X Y Z           turns the camera towards a world point
+//   drag X1 Y1 X2 Y2 SECONDS    one finger from (X1, Y1) to (X2, Y2), screen pixels
+namespace vesk {
+
+void RegisterSimARScriptCommands();
+
+}  // namespace vesk

@@ -1,0 +1,407 @@
+#include "platform/sim/sim_ar_world.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "platform/event_bus.h"
+
+namespace vesk {
+namespace {
+
+constexpr double kCheckingSeconds = 0.1;      // CheckingAvailability before the session initialises
+constexpr float kMaxRayDistance = 100;         // metres a raycast reaches
+constexpr float kMaxSamplesPerAxis = 12;       // visibility samples of one plane, per axis
+constexpr float kAnchorViewRange = 8;          // metres within which an anchor's view counts
+constexpr float kMinViewDistance = 0.2f;
+
+// The plane's frame: +Y the normal, +Z the world's up along the plane (world
+// +Z for a horizontal plane), +X completing a left-handed frame.
+Quat PlaneRotation(const Vec3& normal) {
+    Vec3 up{0, 1, 0};
+    Vec3 along = up - normal * glm::dot(up, normal);
+    if (glm::length(along) < 1e-3f) {
+        Vec3 z{0, 0, 1};
+        along = z - normal * glm::dot(z, normal);
+    }
+    return LookRotation(glm::normalize(along), normal);
+}
+
+PlaneAlignment AlignmentOf(const Vec3& n) {
+    if (n.y > 0.95f) return PlaneAlignment::HorizontalUp;
+    if (n.y < -0.95f) return PlaneAlignment::HorizontalDown;
+    if (std::abs(n.y) < 0.05f) return PlaneAlignment::Vertical;
+    return PlaneAlignment::NotAxisAligned;
+}
+
+// One rendered frame handed out as a CPU image.
+class SimCameraImage : public IARCameraImage {
+public:
+    SimCameraImage(std::shared_ptr<const Image> frame, double timestamp)
+        : frame_(std::move(frame)), timestamp_(timestamp) {}
+    int width() const override { return frame_->width; }
+    int height() const override { return frame_->height; }
+    double timestamp() const override { return timestamp_; }
+
+    bool ConvertToRgba(const CpuImageConversion& c, std::span<std::uint8_t> dst) const override {
+        const int iw = c.inputWidth > 0 ? c.inputWidth : frame_->width - c.inputX;
+        const int ih = c.inputHeight > 0 ? c.inputHeight : frame_->height - c.inputY;
+        if (c.inputX < 0 || c.inputY < 0 || iw <= 0 || ih <= 0 || c.inputX + iw > frame_->width ||
+            c.inputY + ih > frame_->height)
+            return false;
+        const int ow = c.outputWidth > 0 ? c.outputWidth : iw;
+        const int oh = c.outputHeight > 0 ? c.outputHeight : ih;
+        if (ow > 8192 || oh > 8192) return false;
+        const std::size_t need = static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh) * 4;
+        if (dst.size() < need) return false;
+        for (int oy = 0; oy < oh; ++oy) {
+            const int sy = c.inputY + static_cast<int>(static_cast<long long>(oy) * ih / oh);
+            const int row = c.mirrorY ? oh - 1 - oy : oy;
+            for (int ox = 0; ox < ow; ++ox) {
+                const int sx = c.inputX + static_cast<int>(static_cast<long long>(ox) * iw / ow);
+                const int col = c.mirrorX ? ow - 1 - ox : ox;
+                const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame_->width) +
+                                          static_cast<std::size_t>(sx)) * 4;
+                const std::size_t to =
+                    (static_cast<std::size_t>(row) * static_cast<std::size_t>(ow) + static_cast<std::size_t>(col)) * 4;
+                std::copy_n(frame_->rgba.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                            dst.begin() + static_cast<std::ptrdiff_t>(to));
+            }
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<const Image> frame_;
+    double timestamp_;
+};
+
+}  // namespace
+
+SimARWorld::SimARWorld(SimARWorldDesc desc, EventBus* events)
+    : desc_(std::move(desc)),
+      events_(events),
+      geodesy_(desc_.latitude, desc_.longitude, desc_.altitude, desc_.heading) {
+    SetCameraPose(desc_.cameraPosition, desc_.cameraYaw, desc_.cameraPitch);
+    const Vec3 palette[] = {{0.55f, 0.56f, 0.62f}, {0.82f, 0.76f, 0.66f}, {0.60f, 0.70f, 0.60f}};
+    for (const SimPlaneDesc& d : desc_.planes) {
+        WorldPlane p;
+        p.desc = d;
+        p.pose = {d.center, PlaneRotation(d.normal)};
+        p.alignment = AlignmentOf(d.normal);
+        p.colour = IsHorizontal(p.alignment) ? palette[0] : p.alignment == PlaneAlignment::Vertical ? palette[1] : palette[2];
+        p.boundsMin = p.boundsMax = d.polygon.front();
+        Vec2 centroid{0};
+        for (Vec2 v : d.polygon) {
+            p.boundsMin = glm::min(p.boundsMin, v);
+            p.boundsMax = glm::max(p.boundsMax, v);
+            centroid += v;
+        }
+        centroid /= static_cast<float>(d.polygon.size());
+        // Visibility samples: the centroid, the corners pulled in a little, and a grid inside.
+        p.samples.push_back(p.pose.TransformPoint({centroid.x, 0, centroid.y}));
+        for (Vec2 v : d.polygon) {
+            Vec2 in = centroid + (v - centroid) * 0.9f;
+            p.samples.push_back(p.pose.TransformPoint({in.x, 0, in.y}));
+        }
+        const Vec2 extent = p.boundsMax - p.boundsMin;
+        const float step = std::max({0.5f, extent.x / kMaxSamplesPerAxis, extent.y / kMaxSamplesPerAxis});
+        for (float x = p.boundsMin.x + step / 2; x < p.boundsMax.x; x += step)
+            for (float z = p.boundsMin.y + step / 2; z < p.boundsMax.y; z += step)
+                if (InsidePolygon(d.polygon, {x, z})) p.samples.push_back(p.pose.TransformPoint({x, 0, z}));
+        // Feature points on the plane, jittered off the grid so they look like texture.
+        if (desc_.featurePointSpacing > 0) {
+            const float s = desc_.featurePointSpacing;
+            int k = 0;
+            for (float x = p.boundsMin.x + s / 2; x < p.boundsMax.x && points_.size() < 200000; x += s)
+                for (float z = p.boundsMin.y + s / 2; z < p.boundsMax.y && points_.size() < 200000; z += s, ++k) {
+                    Vec2 q{x + s * 0.23f * std::sin(1.7f * static_cast<float>(k)),
+                           z + s * 0.23f * std::cos(2.3f * static_cast<float>(k))};
+                    if (InsidePolygon(d.polygon, q)) points_.push_back({p.pose.TransformPoint({q.x, 0, q.y}), p.pose.rotation});
+                }
+        }
+        planes_.push_back(std::move(p));
+    }
+    for (const Vec3& v : desc_.featurePoints) points_.push_back({v, Quat(1, 0, 0, 0)});
+}
+
+// --- session -------------------------------------------------------------------
+
+ARSessionState SimARWorld::sessionState() const {
+    if (desc_.faults.sessionState) return *desc_.faults.sessionState;
+    if (now_ < std::min(kCheckingSeconds, desc_.sessionStartSeconds)) return ARSessionState::CheckingAvailability;
+    if (now_ < desc_.sessionStartSeconds) return ARSessionState::SessionInitializing;
+    return ARSessionState::SessionTracking;
+}
+
+TrackingState SimARWorld::trackingState() const {
+    switch (sessionState()) {
+        case ARSessionState::SessionTracking: return TrackingState::Tracking;
+        case ARSessionState::SessionInitializing: return TrackingState::Limited;
+        default: return TrackingState::None;
+    }
+}
+
+void SimARWorld::Tick(double seconds, float aspect) {
+    if (aspect > 0 && std::isfinite(aspect)) aspect_ = aspect;
+    now_ += std::max(0.0, seconds);
+    if (!tracking()) return;
+    if (detectionEnabled_) DetectPlanes(seconds);
+    RecordViews();
+}
+
+// --- camera --------------------------------------------------------------------
+
+void SimARWorld::SetCameraPose(const Vec3& position, float yaw, float pitch) {
+    yaw_ = Repeat360(yaw);
+    pitch_ = std::clamp(pitch, -89.9f, 89.9f);
+    camera_.position = position;
+    camera_.rotation = EulerToQuat({pitch_, yaw_, 0});
+}
+
+void SimARWorld::MoveCamera(const Vec3& delta) { SetCameraPose(camera_.TransformPoint(delta), yaw_, pitch_); }
+
+void SimARWorld::TurnCamera(float deltaYaw, float deltaPitch) {
+    SetCameraPose(camera_.position, yaw_ + deltaYaw, pitch_ + deltaPitch);
+}
+
+bool SimARWorld::InView(const Pose& camera, const Vec3& p, float range) const {
+    Vec3 local = camera.InverseTransformPoint(p);
+    if (local.z < 0.05f || glm::length(local) > range) return false;
+    const float t = std::tan(desc_.fieldOfView * 0.5f * kDegToRad);
+    return std::abs(local.y) <= local.z * t && std::abs(local.x) <= local.z * t * aspect_;
+}
+
+bool SimARWorld::TryAcquireLatestCpuImage(ARCpuImage& image) {
+    if (desc_.faults.noCameraImage || !tracking()) return false;
+    auto frame = std::make_shared<const Image>(RenderFrame(desc_.imageWidth, desc_.imageHeight));
+    image = ARCpuImage(std::make_unique<SimCameraImage>(std::move(frame), now_));
+    return true;
+}
+
+Image SimARWorld::RenderFrame(int width, int height) const {
+    Image img;
+    img.width = std::max(1, width);
+    img.height = std::max(1, height);
+    img.rgba.resize(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4);
+    const float tv = std::tan(desc_.fieldOfView * 0.5f * kDegToRad);
+    const float th = tv * static_cast<float>(img.width) / static_cast<float>(img.height);
+    std::size_t o = 0;
+    for (int y = 0; y < img.height; ++y) {
+        const float ny = 1 - 2 * (static_cast<float>(y) + 0.5f) / static_cast<float>(img.height);  // row 0 on top
+        for (int x = 0; x < img.width; ++x) {
+            const float nx = 2 * (static_cast<float>(x) + 0.5f) / static_cast<float>(img.width) - 1;
+            Vec3 dir = glm::normalize(camera_.rotation * Vec3(nx * th, ny * tv, 1));
+            // Sky above, ground haze below the horizon.
+            Vec3 c = dir.y > 0 ? glm::mix(Vec3(0.75f, 0.85f, 0.95f), Vec3(0.35f, 0.55f, 0.85f), dir.y)
+                               : Vec3(0.35f, 0.33f, 0.30f);
+            float best = kMaxRayDistance;
+            for (const WorldPlane& p : planes_) {
+                const Vec3 n = p.pose.up();
+                const float denom = glm::dot(dir, n);
+                if (std::abs(denom) < 1e-6f) continue;
+                const float t = glm::dot(p.pose.position - camera_.position, n) / denom;
+                if (t <= 0 || t >= best) continue;
+                const Vec3 local = p.pose.InverseTransformPoint(camera_.position + dir * t);
+                if (!InsidePolygon(p.desc.polygon, {local.x, local.z})) continue;
+                best = t;
+                const bool odd = (static_cast<int>(std::floor(local.x / 0.25f)) +
+                                  static_cast<int>(std::floor(local.z / 0.25f))) & 1;
+                c = p.colour * (odd ? 1.0f : 0.82f) / (1 + 0.04f * t);
+            }
+            img.rgba[o++] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255);
+            img.rgba[o++] = static_cast<std::uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255);
+            img.rgba[o++] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255);
+            img.rgba[o++] = 255;
+        }
+    }
+    return img;
+}
+
+// --- planes --------------------------------------------------------------------
+
+bool SimARWorld::InsidePolygon(const std::vector<Vec2>& poly, Vec2 p) {
+    bool inside = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Vec2 a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+void SimARWorld::DetectPlanes(double seconds) {
+    for (WorldPlane& p : planes_) {
+        if (p.id != kInvalidTrackableId) continue;
+        const Vec3 n = p.pose.up();
+        const bool seen = std::any_of(p.samples.begin(), p.samples.end(), [&](const Vec3& s) {
+            return glm::dot(n, camera_.position - s) > 0 && InView(camera_, s, desc_.detectionRange);
+        });
+        if (!seen) continue;
+        p.seenSeconds += seconds;
+        if (p.seenSeconds + 1e-9 >= desc_.detectionSeconds) {
+            p.id = nextId_++;
+            foundOrder_.push_back(p.id);
+        }
+    }
+}
+
+ARPlaneData SimARWorld::ToData(const WorldPlane& p) const {
+    ARPlaneData d;
+    d.id = p.id;
+    d.alignment = p.alignment;
+    d.trackingState = tracking() ? TrackingState::Tracking : TrackingState::Limited;
+    d.pose = p.pose;
+    d.boundary = p.desc.polygon;
+    d.size = p.boundsMax - p.boundsMin;
+    return d;
+}
+
+const SimARWorld::WorldPlane* SimARWorld::TrackedPlane(TrackableId id) const {
+    if (id == kInvalidTrackableId) return nullptr;
+    for (const WorldPlane& p : planes_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+std::vector<ARPlaneData> SimARWorld::planes() const {
+    std::vector<ARPlaneData> out;
+    for (TrackableId id : foundOrder_)
+        if (const WorldPlane* p = TrackedPlane(id)) out.push_back(ToData(*p));
+    return out;
+}
+
+std::optional<ARPlaneData> SimARWorld::GetPlane(TrackableId id) const {
+    if (const WorldPlane* p = TrackedPlane(id)) return ToData(*p);
+    return std::nullopt;
+}
+
+// --- raycasts ------------------------------------------------------------------
+
+std::vector<ARRaycastHit> SimARWorld::Raycast(const Ray& ray, TrackableType types) const {
+    std::vector<ARRaycastHit> hits;
+    if (!tracking() || glm::length(ray.direction) < 1e-6f) return hits;
+    const Vec3 dir = glm::normalize(ray.direction);
+    for (const WorldPlane& p : planes_) {
+        const bool tracked = p.id != kInvalidTrackableId;
+        if (!tracked && !HasAny(types, TrackableType::PlaneEstimated)) continue;
+        const Vec3 n = p.pose.up();
+        const float denom = glm::dot(dir, n);
+        if (std::abs(denom) < 1e-6f) continue;
+        const float t = glm::dot(p.pose.position - ray.origin, n) / denom;
+        if (t <= 0 || t > kMaxRayDistance) continue;
+        const Vec3 point = ray.origin + dir * t;
+        const Vec3 local = p.pose.InverseTransformPoint(point);
+        const Vec2 q{local.x, local.z};
+        const bool inPolygon = InsidePolygon(p.desc.polygon, q);
+        TrackableType kind = TrackableType::None;
+        if (tracked) {
+            const bool inBounds = q.x >= p.boundsMin.x && q.x <= p.boundsMax.x && q.y >= p.boundsMin.y &&
+                                  q.y <= p.boundsMax.y;
+            if (inPolygon && HasAny(types, TrackableType::PlaneWithinPolygon)) kind = TrackableType::PlaneWithinPolygon;
+            else if (inBounds && HasAny(types, TrackableType::PlaneWithinBounds)) kind = TrackableType::PlaneWithinBounds;
+            else if (HasAny(types, TrackableType::PlaneWithinInfinity)) kind = TrackableType::PlaneWithinInfinity;
+        } else if (inPolygon) {
+            kind = TrackableType::PlaneEstimated;  // a real surface not found as a plane yet
+        }
+        if (kind == TrackableType::None) continue;
+        hits.push_back({{point, p.pose.rotation}, t, kind, tracked ? p.id : kInvalidTrackableId});
+    }
+    if (HasAny(types, TrackableType::FeaturePoint)) {
+        const FeaturePoint* best = nullptr;
+        float bestT = kMaxRayDistance;
+        for (const FeaturePoint& fp : points_) {
+            const float t = glm::dot(fp.position - ray.origin, dir);
+            if (t <= 0 || t >= bestT) continue;
+            const float off = glm::length(ray.origin + dir * t - fp.position);
+            if (off <= 0.005f + 0.0175f * t) {  // within about a degree of the ray
+                best = &fp;
+                bestT = t;
+            }
+        }
+        if (best) hits.push_back({{best->position, best->rotation}, bestT, TrackableType::FeaturePoint, kPointCloudId});
+    }
+    std::sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+// --- anchors -------------------------------------------------------------------
+
+TrackableId SimARWorld::CreateAnchor(AnchorKind kind, const Pose& pose, TrackableId plane, const std::string& note) {
+    Anchor a;
+    a.id = nextId_++;
+    a.kind = kind;
+    a.pose = pose;
+    a.plane = plane;
+    anchors_[a.id] = a;
+    if (kind == AnchorKind::Local) {
+        Emit("anchor", "local created #" + std::to_string(a.id) + " at " + FormatPosition(pose.position) + note);
+        RecordViews();
+    }
+    return a.id;
+}
+
+TrackableId SimARWorld::AddAnchor(const Pose& pose) {
+    if (!tracking() || desc_.faults.anchorAttachFails) return kInvalidTrackableId;
+    return CreateAnchor(AnchorKind::Local, pose, kInvalidTrackableId, "");
+}
+
+TrackableId SimARWorld::AttachAnchor(TrackableId plane, const Pose& pose) {
+    const WorldPlane* p = TrackedPlane(plane);
+    if (!p || !tracking() || desc_.faults.anchorAttachFails) return kInvalidTrackableId;
+    return CreateAnchor(AnchorKind::Local, pose, plane, " on " + p->desc.name);
+}
+
+bool SimARWorld::RemoveAnchor(TrackableId anchor) { return anchors_.erase(anchor) != 0; }
+
+std::optional<ARAnchorData> SimARWorld::GetAnchor(TrackableId anchor) const {
+    auto it = anchors_.find(anchor);
+    if (it == anchors_.end()) return std::nullopt;
+    ARAnchorData d;
+    d.id = it->second.id;
+    d.pose = it->second.pose;
+    d.attachedPlane = it->second.plane;
+    d.trackingState = tracking() ? TrackingState::Tracking : TrackingState::Limited;
+    return d;
+}
+
+void SimARWorld::RecordViews() {
+    if (!tracking()) return;
+    for (auto& [id, a] : anchors_) {
+        if (a.kind != AnchorKind::Local) continue;
+        Vec3 v = camera_.position - a.pose.position;
+        if (glm::length(v) < kMinViewDistance || !InView(camera_, a.pose.position, kAnchorViewRange)) continue;
+        v.y = 0;
+        if (glm::length(v) < 1e-3f) continue;  // straight above: no direction
+        const float bearing = Repeat360(std::atan2(v.x, v.z) * kRadToDeg);
+        const int sector = std::min(kViewSectors - 1, static_cast<int>(bearing / (360.0f / kViewSectors)));
+        a.sectors |= 1u << sector;
+    }
+}
+
+int SimARWorld::SectorsSeen(TrackableId anchor) const {
+    auto it = anchors_.find(anchor);
+    return it == anchors_.end() ? 0 : std::popcount(it->second.sectors);
+}
+
+FeatureMapQuality SimARWorld::QualityFor(const Pose& camera) const {
+    if (!tracking()) return FeatureMapQuality::Insufficient;
+    FeatureMapQuality best = FeatureMapQuality::Insufficient;
+    for (const auto& [id, a] : anchors_) {
+        if (a.kind != AnchorKind::Local || !InView(camera, a.pose.position, kAnchorViewRange)) continue;
+        // More directions map more of the surroundings; distance blurs the map.
+        const float d = glm::length(camera.position - a.pose.position);
+        const float weight = d <= 2 ? 1.0f : d >= 6 ? 0.0f : (6 - d) / 4;
+        const float score = static_cast<float>(std::popcount(a.sectors)) * weight;
+        const FeatureMapQuality q = score >= 4   ? FeatureMapQuality::Good
+                                    : score >= 2 ? FeatureMapQuality::Sufficient
+                                                 : FeatureMapQuality::Insufficient;
+        best = std::max(best, q);
+    }
+    return best;
+}
+
+void SimARWorld::Emit(const std::string& kind, const std::string& text) const {
+    if (events_) events_->Emit(kind, text);
+}
+
+}  // namespace vesk
