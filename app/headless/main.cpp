@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/sim/app_launch.h"
 #include "platform/sim/script_runner.h"
+#include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
 #include "platform/text_format.h"
 
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    RegisterBrowsingScriptCommands();
     Script script;
     if (!o.script.empty()) {
         std::ifstream file;
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
     SimPhoneOptions phone;
     phone.grantOnRequest = o.grant;
     InstallSimPhone(engine, phone);
+    InstallSimBrowsing(engine);
     HttpClient& http = InstallHttp(engine);
     RegisterAppScenes(engine.scenes());
 

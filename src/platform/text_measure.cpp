@@ -32,8 +32,11 @@ std::string StripRichText(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == '<') {
-            std::size_t close = text.find('>', i + 1);
-            if (close != std::string::npos && close - i < 64 &&
+            // Tags are short: look for the '>' only nearby, so a text full of
+            // '<' stays linear.
+            std::size_t close = std::string_view(text).substr(i + 1, 64).find('>');
+            if (close != std::string_view::npos) close += i + 1;
+            if (close != std::string::npos &&
                 IsRichTag(std::string_view(text).substr(i + 1, close - i - 1))) {
                 i = close + 1;
                 continue;

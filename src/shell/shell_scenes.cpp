@@ -61,13 +61,13 @@ void BuildHomeScene(Scene& scene) {
     AddBackground(scene, canvas);
     auto& home = scene.CreateObject("HomePage").AddComponent<HomePage>();
 
-    CreateTitle(scene, canvas, "Title", "Vesk", -200);
-    Text& tagline = CreateLabel(scene, canvas, "Tagline", "Discover the stories of the places around you",
-                                {0, -330}, {900, 80}, 40, TextAlignment::Center, colors::kTextMuted);
+    CreateTitle(scene, canvas, "Title", "Vesk", -250);
+    Text& tagline = CreateLabel(scene, canvas, "Tagline", "Stories of the places around you", {0, -360},
+                                {900, 80}, 42, TextAlignment::Center, colors::kTextMuted);
     tagline.gameObject().GetComponent<RectTransform>()->anchorMin = {0.5f, 1};
     tagline.gameObject().GetComponent<RectTransform>()->anchorMax = {0.5f, 1};
 
-    SceneObject& menu = CreateRect(scene, canvas, "Menu", {0, 20}, {900, 1300});
+    SceneObject& menu = CreateRect(scene, canvas, "Menu", {0, -120}, {900, 1300});
     float y = 520;
     const float gap = 175;
     NavButton(scene, menu, home, "SwitchToIndoorScene", "Indoor AR", {0, y}, &HomePage::SwitchToIndoorScene);

@@ -4,6 +4,8 @@
 // overrides); without a server answering there the test is skipped.
 #include <gtest/gtest.h>
 
+#include "support/story_server.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +57,8 @@ Vec3 MeanColour(const Image& image) {
 TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     if (auto error = LoadDeploymentConfig(ConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
     const std::string base = DefaultStoryServerUrl();
-    if (!ServerAnswers(base)) GTEST_SKIP() << "no story server answers at " << base << " (server/scripts/start.sh)";
+    if (!ServerAnswers(base))
+        VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base << " (server/scripts/start.sh)");
 
     test::TestApp app({}, /*withHttp=*/true);
     InstallSimBrowsing(app.engine());
