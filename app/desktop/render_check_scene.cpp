@@ -4,7 +4,12 @@
 // check the renderer at a glance; the AR scenes use the same components.
 #include "render_check_scene.h"
 
+#include <cstdlib>
+#include <memory>
+
 #include "platform/engine.h"
+#include "platform/video_player.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/render_components.h"
 #include "platform/services.h"
@@ -12,6 +17,32 @@
 
 namespace vesk {
 namespace {
+
+// Plays $VESK_CHECK_VIDEO into a raw image, as a story panel does.
+class VideoCheck : public Component {
+public:
+    RawImage* view = nullptr;
+    std::string url;
+
+protected:
+    void Start() override {
+        auto* factory = engine().services().Get<IVideoPlayerFactory>();
+        if (!factory || url.empty()) return;
+        player_ = factory->CreatePlayer();
+        player_->errorReceived = [](const std::string& m) { Log::Warning("VideoCheck: " + m); };
+        player_->prepareCompleted = [] { Log::Info("VideoCheck: prepared"); };
+        player_->setUrl(url);
+        player_->Play();
+    }
+    void Update() override {
+        if (!player_) return;
+        player_->Poll();
+        if (view) view->texture = player_->renderTarget();
+    }
+
+private:
+    std::unique_ptr<IVideoPlayer> player_;
+};
 
 // A four-sided pyramid as a mesh file would give it.
 constexpr const char* kPyramidObj =
@@ -86,6 +117,16 @@ void Build(Scene& scene) {
                                   "<color=#FFD23F>lines</color> and planes", {0, -90}, {1000, 120}, 44);
     auto* rt = label.gameObject().GetComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = {0.5f, 1};
+
+    if (const char* video = std::getenv("VESK_CHECK_VIDEO"); video && *video) {
+        SceneObject& frame = ui::CreateRect(scene, canvas, "VideoView", {0, 300}, {640, 360});
+        auto* frt = frame.GetComponent<RectTransform>();
+        frt->anchorMin = frt->anchorMax = {0.5f, 0};
+        auto& view = frame.AddComponent<RawImage>();
+        auto& check = scene.CreateObject("VideoCheck").AddComponent<VideoCheck>();
+        check.view = &view;
+        check.url = video;
+    }
 }
 
 }  // namespace

@@ -139,10 +139,10 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
             if (GLuint tex = textures_.Get(raw->texture)) {
                 const Rect& uv = raw->uvRect;  // origin bottom-left; the GL picture's first row is its top
                 batch_.Picture(rect, tex, {uv.x, 1 - (uv.y + uv.height)}, {uv.x + uv.width, 1 - uv.y}, color);
-            } else {
-                batch_.Rect(rect, color);
+                ++drawn_;
             }
-            ++drawn_;
+            // Without a picture a raw image shows nothing: it is a picture slot
+            // (a preview, a video view), and what lies under it is its placeholder.
         } else if (auto* text = dynamic_cast<Text*>(c.get())) {
             if (text->text().empty()) continue;
             float groupFade = text->fadeAlpha() * GroupAlpha(o);
