@@ -121,28 +121,29 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
         if (auto* img = dynamic_cast<UIImage*>(c.get())) {
             float alpha = img->EffectiveAlpha();
             if (!visible || alpha <= 0) continue;
-            Vec4 color = WithAlpha(ControlTint(f, *img, img->color), alpha);
             QuadShape shape{img->cornerRadius * scale};
             if (GLuint tex = textures_.Get(img->sprite)) {
+                // The picture replaces the colour; only its opacity (and a control's state) still applies.
+                Vec4 color = WithAlpha(ControlTint(f, *img, Vec4(1)), alpha);
                 Rect r = img->preserveAspect ? FitAspect(rect, static_cast<float>(img->sprite->width()),
                                                          static_cast<float>(img->sprite->height()))
                                              : rect;
                 batch_.Picture(r, tex, {0, 0}, {1, 1}, color, shape);
             } else {
-                batch_.Rect(rect, color, shape);
+                batch_.Rect(rect, WithAlpha(ControlTint(f, *img, img->color), alpha), shape);
             }
             ++drawn_;
         } else if (auto* raw = dynamic_cast<RawImage*>(c.get())) {
             float alpha = raw->EffectiveAlpha();
             if (!visible || alpha <= 0) continue;
-            Vec4 color = WithAlpha(raw->color, alpha);
             if (GLuint tex = textures_.Get(raw->texture)) {
                 const Rect& uv = raw->uvRect;  // origin bottom-left; the GL picture's first row is its top
-                batch_.Picture(rect, tex, {uv.x, 1 - (uv.y + uv.height)}, {uv.x + uv.width, 1 - uv.y}, color);
-                ++drawn_;
+                batch_.Picture(rect, tex, {uv.x, 1 - (uv.y + uv.height)}, {uv.x + uv.width, 1 - uv.y},
+                               WithAlpha(Vec4(1), alpha));
+            } else {
+                batch_.Rect(rect, WithAlpha(raw->color, alpha));
             }
-            // Without a picture a raw image shows nothing: it is a picture slot
-            // (a preview, a video view), and what lies under it is its placeholder.
+            ++drawn_;
         } else if (auto* text = dynamic_cast<Text*>(c.get())) {
             if (text->text().empty()) continue;
             float groupFade = text->fadeAlpha() * GroupAlpha(o);

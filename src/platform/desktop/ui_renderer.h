@@ -3,9 +3,10 @@
 // raw images, rich-text labels, and the parts of controls the model has no
 // element for (a slider's fill and knob, an input field's focus ring and
 // caret, an open drop-down's list, a scroll view's position bar). Scroll
-// views clip their content; canvas groups and fades set the opacity. A raw
-// image without a picture draws nothing (unlike a plain image, which is a
-// coloured rectangle without one).
+// views clip their content; canvas groups and fades set the opacity.
+// Images and raw images are pictures or, without one, rectangles in their
+// colour: a picture replaces the colour (the colour's alpha still applies),
+// so the colour is the placeholder shown until a picture arrives.
 #include "platform/desktop/quad_batch.h"
 #include "platform/desktop/text_renderer.h"
 #include "platform/desktop/texture_cache.h"
