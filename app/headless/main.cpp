@@ -16,6 +16,8 @@
 #include "platform/log.h"
 #include "platform/sim/app_launch.h"
 #include "platform/sim/script_runner.h"
+#include "platform/sim/sim_ar_install.h"
+#include "platform/sim/sim_ar_script.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
 #include "platform/text_format.h"
@@ -26,7 +28,8 @@ namespace {
 
 const char* kUsage =
     "usage: vesk-headless [--data-dir DIR] [--config FILE] [--fps N] [--seconds S]\n"
-    "                     [--script FILE|-] [--grant camera,location|camera|location|none]\n";
+    "                     [--script FILE|-] [--grant camera,location|camera|location|none]\n"
+    "                     [--world FILE]\n";
 
 struct Options {
     std::string dataDir;
@@ -34,6 +37,7 @@ struct Options {
     double fps = 60;
     double seconds = -1;
     std::string script;
+    std::string world;  // the simulated AR world; the default world when empty
     std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
 };
 
@@ -61,6 +65,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
         else if (a == "--config") { if (!value(o.config)) return false; }
         else if (a == "--script") { if (!value(o.script)) return false; }
+        else if (a == "--world") { if (!value(o.world)) return false; }
         else if (a == "--fps") {
             if (!value(v)) return false;
             auto n = ParseGeneralNumber(v);
@@ -115,6 +120,18 @@ int main(int argc, char** argv) {
     }
 
     RegisterBrowsingScriptCommands();
+    SimARWorldDesc world = DefaultSimARWorld();
+    if (!o.world.empty()) {
+        std::string error;
+        auto loaded = LoadSimARWorld(o.world, error);
+        if (!loaded) {
+            std::cerr << error << '\n';
+            return 2;
+        }
+        world = std::move(*loaded);
+    }
+
+    RegisterSimARScriptCommands();
     Script script;
     if (!o.script.empty()) {
         std::ifstream file;
@@ -141,6 +158,7 @@ int main(int argc, char** argv) {
     SimPhoneOptions phone;
     phone.grantOnRequest = o.grant;
     InstallSimPhone(engine, phone);
+    InstallSimAR(engine, std::move(world));
     InstallSimBrowsing(engine);
     HttpClient& http = InstallHttp(engine);
     RegisterAppScenes(engine.scenes());

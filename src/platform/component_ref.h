@@ -5,6 +5,10 @@
 #include "platform/component.h"
 
 namespace vesk {
+class SceneObject;
+}
+
+namespace vesk {
 
 template <typename T>
 class ComponentRef {
@@ -24,6 +28,24 @@ public:
 private:
     T* ptr_ = nullptr;
     LifetimeToken token_;
+};
+
+// Gives a scene object a lifetime token of its own.
+class ObjectLifetime : public Component {};
+
+// A reference to a scene object that turns null once the object is destroyed.
+class SceneObjectRef {
+public:
+    SceneObjectRef() = default;
+    SceneObjectRef(SceneObject* object);  // NOLINT: implicit like a pointer
+    SceneObject* get() const;
+    SceneObject* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    void reset() { ref_.reset(); }
+    friend bool operator==(const SceneObjectRef& a, const SceneObjectRef& b) { return a.get() == b.get(); }
+
+private:
+    ComponentRef<ObjectLifetime> ref_;
 };
 
 }  // namespace vesk

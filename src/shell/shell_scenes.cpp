@@ -125,6 +125,9 @@ void BuildSettingsScene(Scene& scene) {
     Button& serviceTest = CreateButton(scene, form, "OpenServiceTest", "Story service test panel", {0, -460},
                                        {860, 120}, colors::kSurfaceRaised, 38);
     serviceTest.onClick.AddListener(home.lifetime(), [&scene] { scene.engine().scenes().LoadScene("ServiceTest"); });
+    Button& arLab = CreateButton(scene, form, "OpenARLab", "AR lab (hotspots without anchors)", {0, -600},
+                                 {860, 120}, colors::kSurfaceRaised, 38);
+    arLab.onClick.AddListener(home.lifetime(), [&scene] { scene.engine().scenes().LoadScene("ARLab"); });
 
     auto& settings = scene.CreateObject("AppSettings").AddComponent<AppSettings>();
     settings.kgDistanceSlider = &slider;

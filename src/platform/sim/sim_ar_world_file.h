@@ -72,7 +72,7 @@ struct SimARWorldDesc {
     double yawAccuracy = 5;
     double headingAccuracy = 5;
 
-    double locationStartSeconds = 0.5;
+    double locationStartSeconds = 0;  // the first fix comes with the next frame
     float locationAccuracy = 5;
 
     int imageWidth = 640;
