@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"
+#include "story_service/secret_mask.h"
 #include "story_service/story_messages.h"
 #include "story_service/story_urls.h"
 
@@ -17,13 +18,6 @@ std::string AsciiUpper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
-}
-
-void ReplaceAll(std::string& text, const std::string& secret) {
-    if (secret.empty()) return;
-    static const std::string kMask = "***";
-    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMask.size()))
-        text.replace(at, secret.size(), kMask);
 }
 
 }  // namespace
@@ -41,11 +35,7 @@ void StrapiAPI::LoadData() {
     SearchRadius = data.kgMaxDistance * 1000.0f;
 }
 
-std::string StrapiAPI::Redacted(std::string text) const {
-    ReplaceAll(text, password);
-    ReplaceAll(text, token);
-    return text;
-}
+std::string StrapiAPI::Redacted(std::string_view text) const { return MaskSecrets(text, {password, token}); }
 
 void StrapiAPI::ShowLoginStatus(const std::string& text) {
     if (snackbarTextManager) snackbarTextManager->SnackbarTextUpdate(text);

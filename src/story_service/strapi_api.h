@@ -94,9 +94,9 @@ protected:
     void Start() override;
 
 private:
-    // Log lines and snackbar texts with the password and the token blanked out,
-    // should a server ever echo either back in an error text.
-    std::string Redacted(std::string text) const;
+    // A text about to be logged or shown, with the password and the token
+    // masked, should a server ever echo either back.
+    std::string Redacted(std::string_view text) const;
     void ShowLoginStatus(const std::string& text);
     std::optional<HttpRequest> BuildRequest(const std::string& requestUrl, const std::string& method,
                                             const std::optional<std::string>& jsonData,
