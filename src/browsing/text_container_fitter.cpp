@@ -8,16 +8,23 @@ namespace vesk {
 
 Text* TextContainerFitter::textComponent() {
     // A container without a label looks again next time, so a label added
-    // later is found; a found label is kept even if another replaces it.
+    // later is found; a found label is kept even if another is added beside
+    // it, until it is destroyed.
+    if (text_ && textLife_.expired()) text_ = nullptr;
     if (!text_) {
         text_ = gameObject().GetComponentInChildren<Text>();
+        textLife_ = text_ ? text_->lifetime() : LifetimeToken{};
         textRect_ = text_ ? text_->gameObject().GetComponent<RectTransform>() : nullptr;
     }
     return text_;
 }
 
 RectTransform* TextContainerFitter::rectTransform() {
-    if (!rect_) rect_ = gameObject().GetComponent<RectTransform>();
+    if (rect_ && rectLife_.expired()) rect_ = nullptr;
+    if (!rect_) {
+        rect_ = gameObject().GetComponent<RectTransform>();
+        rectLife_ = rect_ ? rect_->lifetime() : LifetimeToken{};
+    }
     return rect_;
 }
 

@@ -4,6 +4,7 @@
 // for a layout rebuild whenever it applies a height or the container's size
 // changes. Scenes attach it to their text containers; no code calls it.
 #include "platform/component.h"
+#include "platform/event.h"
 #include "platform/math.h"
 
 namespace vesk {
@@ -38,9 +39,13 @@ protected:
 private:
     void RememberSize();
 
+    // The cached label with its lifetime: once it is destroyed (and freed at the
+    // frame's end) the next use looks again rather than reading it.
     Text* text_ = nullptr;
+    LifetimeToken textLife_;
     RectTransform* textRect_ = nullptr;
     RectTransform* rect_ = nullptr;
+    LifetimeToken rectLife_;
     Vec2 lastSize_{-1, -1};
 };
 

@@ -95,6 +95,23 @@ TEST_F(TextContainerFitterTest, WithoutLabelKeepsItsHeightAndFindsALabelAddedLat
     EXPECT_FLOAT_EQ(height(), 2 * kLine);
 }
 
+TEST_F(TextContainerFitterTest, KeepsItsLabelUntilThatLabelIsDestroyed) {
+    Build(true);
+    Text& second = ui::CreateLabel(app.scene(), container->gameObject(), "Second", Words(8), {0, 0}, {0, 0}, 40);
+    second.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    app.Frames(1);
+    EXPECT_EQ(fitter->textComponent(), label) << "a label added beside the cached one is not taken";
+    EXPECT_FLOAT_EQ(height(), kLine);
+
+    // Once the cached label is gone (and its memory freed at the frame's end),
+    // the next frame looks again instead of reading it.
+    app.scene().Destroy(label->gameObject());
+    app.Frames(2);
+    EXPECT_EQ(fitter->textComponent(), &second);
+    EXPECT_EQ(fitter->textRectTransform(), second.gameObject().GetComponent<RectTransform>());
+    EXPECT_FLOAT_EQ(height(), 2 * kLine);
+}
+
 TEST_F(TextContainerFitterTest, DisabledAppliesNothingAndRequestsNoRebuild) {
     Build(true, /*fitterEnabled=*/false);
     label->setText(Words(20));
