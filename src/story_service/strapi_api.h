@@ -90,13 +90,15 @@ public:
     static void PreserveAspectRatio(UIImage& image);
     std::string getFullVideoURL(const std::string& mediaUrl) const { return search_url + mediaUrl; }
 
+    // A text about to be logged or shown, with the password and the token
+    // masked, should a server ever echo either back. Callers that log answers
+    // pass them through this.
+    std::string Redacted(std::string_view text) const;
+
 protected:
     void Start() override;
 
 private:
-    // A text about to be logged or shown, with the password and the token
-    // masked, should a server ever echo either back.
-    std::string Redacted(std::string_view text) const;
     void ShowLoginStatus(const std::string& text);
     std::optional<HttpRequest> BuildRequest(const std::string& requestUrl, const std::string& method,
                                             const std::optional<std::string>& jsonData,

@@ -19,11 +19,11 @@ TEST(SecretMask, EveryOccurrenceOfEachSecretIsMasked) {
         {"nothing secret", "nothing secret"},
         {"pw", "***"},
         {"a pw b tok.en c", "a *** b *** c"},
-        {"pwpwpw", "*********"},              // back to back
+        {"pwpwpw", "*********"},  // back to back
         {"tok.entok.enpw", "*********"},
-        {"ppw", "p***"},                      // the search goes on after a partial match
+        {"ppw", "p***"},  // the search goes on after a partial match
         {"p", "p"},
-        {"tok.e", "tok.e"},                   // a cut-off secret is not one
+        {"tok.e", "tok.e"},  // a cut-off secret is not one
         {"HTTP/1.1 400 Bad pw", "HTTP/1.1 400 Bad ***"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.text, {pw, token}), c.want) << c.text;

@@ -150,6 +150,43 @@ TEST_F(ServiceTestScene, AFinalFailureLogsThePrefixAloneAndAStoryWithoutTagLogsN
     EXPECT_EQ(server.RequestsTo("/api/stories/3").size(), 1u);
 }
 
+// The panel logs whole answers: one that echoes the token or the password
+// (here also as the story's tag, so it reaches the neighbour array) is logged
+// masked, like the client's own lines.
+TEST_F(ServiceTestScene, AnswersEchoingTheSecretsAreLoggedMasked) {
+    Open();
+    const std::string token = test::kTestToken, password = test::kTestPassword;
+    const std::string echo = R"({"data":[{"id":1,"attributes":{"title":")" + token + R"(","content":")" + password +
+                             R"("}}],"jwt":")" + token + R"("})";
+    server.SetFallback([echo](const RecordedRequest&) { return FixtureResponse::Json(echo); });
+    server.Route("/api/stories/3",
+                 FixtureResponse::Json(R"({"data":{"id":3,"attributes":{"tag":")" + token + R"("}}})"));
+    server.Route("/api/upload", FixtureResponse::Json(R"([{"id":7}])"));
+    app.Type("nodeId", "3");
+    app.Type("latitude", "1");
+    app.Type("longitude", "2");
+    app.Type("radius", "3");
+    const std::vector<std::pair<std::string, std::string>> buttons = {
+        {"BtnGetAllStories", "All stories response: "},
+        {"BtnGetAllStoriesByTag", "All stories by tag response: "},
+        {"BtnGetStorieConnection", "Related Stories JSON: "},
+        {"BtnGetStoriesByLocation", "GetStoriesByLocation response: "},
+        {"SetStory", "SetStory response: "},
+        {"BtnCreateStory", "Story creation response: "},
+    };
+    for (const auto& [button, prefix] : buttons) {
+        SCOPED_TRACE(button);
+        app.ClearRecords();
+        const std::string line = PressAndWait(button, prefix);
+        EXPECT_NE(line, "<none>");
+        EXPECT_NE(line.find("***"), std::string::npos) << line;
+        for (const auto& l : app.logs()) {
+            EXPECT_EQ(l.text.find(token), std::string::npos) << l.text;
+            EXPECT_EQ(l.text.find(password), std::string::npos) << l.text;
+        }
+    }
+}
+
 TEST_F(ServiceTestScene, GoingBackHomeDropsTheAnswersStillToCome) {
     Open();
     server.Route("/api/stories", FixtureResponse::Status(500));
