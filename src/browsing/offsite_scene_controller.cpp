@@ -89,17 +89,21 @@ Routine OffsiteSceneController::StoryLoader(std::uint64_t generation) {
 }
 
 void OffsiteSceneController::OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response) {
-    // When an answer takes longer than the pause, a second request goes out;
-    // only the first answer builds the list, so no story is listed twice.
-    if (generation != loaderGeneration_ || storiesReceived) return;
+    // When an answer takes longer than the pause, a second request goes out.
+    // Only the first answer with a list builds it, so no story is listed
+    // twice; a request that failed for good does not hide the list a later
+    // answer brings.
+    if (generation != loaderGeneration_ || listFilled_) return;
     storiesReceived = true;
-    ProcessJson(response ? std::string_view(*response) : std::string_view());
+    if (response) listFilled_ = AddStoryItems(*response);
 }
 
-void OffsiteSceneController::ProcessJson(std::string_view json) {
+void OffsiteSceneController::ProcessJson(std::string_view json) { AddStoryItems(json); }
+
+bool OffsiteSceneController::AddStoryItems(std::string_view json) {
     auto parsed = ParseJson(json);
     const Json* data = parsed ? JsonGet(*parsed, "data") : nullptr;
-    if (!data || !data->is_array() || !contentList || !listItemTemplate) return;
+    if (!data || !data->is_array() || !contentList || !listItemTemplate) return false;
     // The server was asked for kListSize stories; an answer with more entries
     // must not grow the list (and its downloads) by an untrusted amount.
     if (data->size() > static_cast<std::size_t>(kListSize))
@@ -140,6 +144,7 @@ void OffsiteSceneController::ProcessJson(std::string_view json) {
         }
     }
     if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
+    return true;
 }
 
 // --- detail panel -------------------------------------------------------------------------
@@ -253,6 +258,7 @@ void OffsiteSceneController::ResetAfterCreation() {
     if (imageCanvas) imageCanvas->texture = nullptr;
     image = nullptr;
     storiesReceived = false;
+    listFilled_ = false;
     if (contentList) {
         while (contentList->childCount() > 0) scene().Destroy(*contentList->children().back());
         if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);

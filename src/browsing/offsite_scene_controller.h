@@ -78,11 +78,14 @@ protected:
 private:
     Routine StoryLoader(std::uint64_t generation);
     void OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response);
+    // ProcessJson's work; false when the text holds no "data" array (nothing added).
+    bool AddStoryItems(std::string_view json);
     void ResetAfterCreation();
     void ShowPickedPicture(TexturePtr picture);
 
     std::uint64_t loaderGeneration_ = 0;
     std::uint64_t loaderRoutine_ = 0;
+    bool listFilled_ = false;  // an answer of the current loader has built the list
 };
 
 }  // namespace vesk

@@ -128,6 +128,23 @@ TEST_F(StorySceneTest, FailedListRequestEndsTheLoaderWithAnEmptyList) {
     EXPECT_EQ(ListRequests(), 10u);
 }
 
+TEST_F(StorySceneTest, AnswerAfterAFailedRequestStillFillsTheList) {
+    // The server is down until the first request has given up; the second
+    // request, sent after the 6-second pause, is still retrying and gets the list.
+    std::atomic<bool> down{true};
+    const std::string answer = ListAnswer();
+    server.Route("/api/stories", [&down, answer](const RecordedRequest&) {
+        return down ? FixtureResponse::Status(503) : FixtureResponse::Json(answer);
+    });
+    LoadStory();
+    ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 30));
+    EXPECT_TRUE(Items().empty());
+    down = false;
+    ASSERT_TRUE(app.RunUntil([&] { return !Items().empty(); }, 10));
+    app.Run(8);
+    EXPECT_EQ(ItemNames().size(), 5u) << "listed once";
+}
+
 TEST_F(StorySceneTest, NotLoggedInTheLoaderKeepsWaiting) {
     server.Route("/api/auth/local", FixtureResponse::Status(400));
     server.Route("/api/stories", FixtureResponse::Json(ListAnswer()));
