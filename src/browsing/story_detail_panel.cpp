@@ -118,7 +118,9 @@ void StoryDetailPanel::SetVideoAtOpen(const std::optional<std::string>& firstVid
     IVideoPlayer& player = videoPlayer();
     if (firstVideoUrl) {
         SetStatus(variant == DetailPanelVariant::Offsite ? kLoadingVideo : "");
-        player.setUrl(*firstVideoUrl);
+        // Closing the panel leaves the video view open; it then plays the new
+        // story's video rather than showing the old one's picture.
+        SourceChanged(*firstVideoUrl);
         return;
     }
     player.Stop();

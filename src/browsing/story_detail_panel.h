@@ -94,9 +94,10 @@ public:
     // after a failed download.
     void ShowPicture(const std::optional<std::string>& path);
     // The player's source when a story opens: the first video's URL with the
-    // variant's status text, or, without one, a stopped player with no source,
-    // "No video found" and no picture. The map and immersive variants leave the
-    // player alone (their play sets the source).
+    // variant's status text (prepared and played when the video view is still
+    // open), or, without one, a stopped player with no source, "No video found"
+    // and no picture. The map and immersive variants leave the player alone
+    // (their play sets the source).
     void SetVideoAtOpen(const std::optional<std::string>& firstVideoUrl);
 
     // --- button handlers -------------------------------------------------------------
@@ -118,7 +119,7 @@ private:
     void QuietVideoStep(int delta);
     void MessageVideoStep(int delta);
     void SetStatus(const std::string& text);
-    // A new source from video navigation: shown at once when the view is open.
+    // A new source (story opened, video navigation): played at once when the view is open.
     void SourceChanged(const std::string& url);
     void PrepareCurrentSource();
     void OnPrepared();

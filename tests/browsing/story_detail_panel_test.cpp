@@ -268,6 +268,20 @@ TEST_F(DetailPanelTest, VideoBackAndPanelBack) {
     EXPECT_TRUE(panel->videoPlayer().isPlaying()) << "closing the panel does not stop the player";
 }
 
+TEST_F(DetailPanelTest, StoryOpenedWhileTheVideoViewIsStillOpenPlaysItsOwnVideo) {
+    Open(DetailPanelVariant::Offsite);
+    panel->SetVideoAtOpen(server.Url("/videos/missing.mp4"));
+    app.Press("InfoTabPlayButton");
+    ASSERT_TRUE(app.RunUntil([&] { return !Opened().empty(); }, 5));
+    app.Press("InfoTabBackButton");  // the panel closes, the video view stays open
+    ASSERT_TRUE(panel->videoViewShown());
+
+    panel->SetVideoAtOpen(server.Url("/videos/ok.mp4"));
+    EXPECT_EQ(Status(), "Loading video...");
+    ASSERT_TRUE(app.RunUntil([&] { return panel->videoPlayer().isPlaying(); }, 5)) << "not left loading for ever";
+    EXPECT_EQ(Status(), "");
+}
+
 TEST_F(DetailPanelTest, ImmersiveVideoBackOnlyHidesTheView) {
     Open(DetailPanelVariant::Immersive);
     panel->ShowVideoView();
