@@ -1,9 +1,9 @@
 #include "indoor/ar_lab_scene.h"
 
 #include "browsing/story_detail_panel.h"
-#include "browsing/story_detail_panel_ui.h"
 #include "indoor/ar_lab_controller.h"
 #include "indoor/hotspot_templates.h"
+#include "indoor/kg_scene_ui.h"
 #include "indoor/story_models.h"
 #include "platform/ar_rig.h"
 #include "platform/collider_tap.h"
@@ -22,30 +22,6 @@ void Pin(SceneObject& o, Vec2 anchor, Vec2 pivot, Vec2 position) {
     rt->anchorMin = rt->anchorMax = anchor;
     rt->pivot = pivot;
     rt->anchoredPosition = position;
-}
-
-// The hotspot info box "info_parent": title, text, read more and close.
-SceneObject& BuildInfoBox(Scene& scene, SceneObject& canvas, ARLabController& controller) {
-    UIImage& box = CreatePanel(scene, canvas, "info_parent", Vec4(0.08f, 0.10f, 0.15f, 0.92f), {0, 0}, {1000, 560});
-    box.cornerRadius = 28;
-    SceneObject& root = box.gameObject();
-    Pin(root, {0.5f, 0}, {0.5f, 0}, {0, 190});
-    Text& title = CreateLabel(scene, root, "InfoParentTitle", "", {0, 210}, {920, 90}, 46, TextAlignment::Left);
-    title.bold = true;
-    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 20}, {920, 311});
-    Text& text = CreateLabel(scene, content, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
-                             colors::kTextMuted);
-    text.gameObject().GetComponent<RectTransform>()->StretchToParent();
-    Button& more = CreateButton(scene, root, "HotspotReadMoreButton", "Read more", {-230, -215}, {420, 100});
-    more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
-    Button& close = CreateButton(scene, root, "HotspotCloseButton", "Close", {230, -215}, {420, 100},
-                                 colors::kSurfaceRaised);
-    close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
-    controller.inf = &root;
-    controller.InfoParentTitle = &title;
-    controller.InfoParentText = &text;
-    controller.InfoParentContent = content.GetComponent<RectTransform>();
-    return root;
 }
 }  // namespace
 
@@ -68,38 +44,22 @@ void BuildARLabScene(Scene& scene) {
     auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
     strapi.snackbarTextManager = &snackbar;
 
-    SceneObject& controllerObject = scene.CreateObject("IndoorController");
-    auto& controller = controllerObject.AddComponent<ARLabController>();
-    auto& panel = controllerObject.AddComponent<StoryDetailPanel>();
-    panel.variant = DetailPanelVariant::Indoor;
-    panel.strapiAPI = &strapi;
+    auto& controller = scene.CreateObject("IndoorController").AddComponent<ARLabController>();
     controller.strapiAPI = &strapi;
     controller.snackbar = &snackbar;
-    controller.storyTab = &panel;
     controller.arCamera = rig.cameraObject;
     controller.models = DefaultStoryModels();
     controller.storyHotspotTemplate = BuildStoryHotspot;
     controller.placeHotspotTemplate = BuildPlaceHotspot;
     controller.moveToolTemplate = BuildMoveTool;
-    controller.nodeToggleTemplate = BuildNodeToggle;
 
-    // The node list, top right under the title, and its save button.
-    UIImage& list = CreatePanel(scene, canvas, "NodesToggleGroup", Vec4(0.08f, 0.10f, 0.15f, 0.75f), {0, 0}, {740, 20});
-    list.raycastTarget = false;
-    Pin(list.gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -170});
-    list.gameObject().AddComponent<ToggleGroup>().allowSwitchOff = true;
-    controller.NodesToggleGroup = &list.gameObject();
-    Button& save = CreateButton(scene, canvas, "SaveKGButton", "Choose story", {0, 0}, {420, 100});
-    Pin(save.gameObject(), {1, 1}, {1, 1}, {-32, -48});
-    save.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnSaveKGClicked(); });
-    save.gameObject().SetActive(false);
-    controller.SaveKGButton = &save.gameObject();
-
-    BuildInfoBox(scene, canvas, controller).SetActive(false);
-    BuildStoryDetailPanel(scene, canvas, panel);
-    panel.BindButtons();
-    panel.HideVideoView();
-    panel.HidePanel();
+    BuildNodeList(scene, canvas, controller);
+    if (auto* label = controller.SaveKGButton->FindChild("SaveKGButtonText"))
+        if (auto* text = label->GetComponent<Text>()) text->setText("Choose story");
+    controller.SaveKGButton->GetComponent<Button>()->onClick.AddListener(controller.lifetime(),
+                                                                         [&controller] { controller.OnSaveKGClicked(); });
+    BuildHotspotInfoBox(scene, canvas, controller);
+    BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Indoor);
 }
 
 }  // namespace vesk

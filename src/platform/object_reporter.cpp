@@ -12,6 +12,8 @@ void ObjectReporter::Start() {
 }
 
 void ObjectReporter::OnDestroy() {
+    // A scene being unloaded is no longer the active one; its end is the next scene's event.
+    if (engine().scenes().activeScene() != &scene()) return;
     // An object gone before its first frame was never seen: report both ends.
     if (!reported_) engine().events().Emit("object", "created " + gameObject().name());
     engine().events().Emit("object", "destroyed " + gameObject().name());

@@ -1,7 +1,7 @@
 #pragma once
 // Reports its object on the event bus under the kind "object": "created NAME
 // at (x, y, z)" on its first frame (once the object has its final name) and
-// "destroyed NAME" when it goes. Templates of hotspots, models, markers and
+// "destroyed NAME" when it goes (not when its whole scene is unloaded). Templates of hotspots, models, markers and
 // the move tool carry one, so scripts and tests can follow them.
 #include "platform/component.h"
 
