@@ -15,6 +15,7 @@
 #include "platform/ui_graphics.h"
 #include "platform/ui_rect.h"
 #include "shell/phone_haptic.h"
+#include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -231,16 +232,19 @@ void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
 
 void OffsiteSceneController::OnSubmitBtnPress() {
     PhoneHaptic::Vibrate(10);
-    if (IsEmpty(title_input) || IsEmpty(content_input) || IsEmpty(lati_input) || IsEmpty(longi_input) ||
-        IsEmpty(alti_input)) {
+    const bool textsFilled = !IsEmpty(title_input) && !IsEmpty(content_input) && !IsEmpty(lati_input) &&
+                             !IsEmpty(longi_input) && !IsEmpty(alti_input);
+    const bool tagChosen = tag_input && tag_input->value() > 0 &&
+                           static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
+    // A press that sends nothing says why on screen too, and the message
+    // goes once the form is complete.
+    if (!textsFilled || !tagChosen) {
         Log::Error(kFormIncomplete);
+        if (snackbar) snackbar->SnackbarTextUpdate(kFormIncomplete);
         return;
     }
-    if (!tag_input || tag_input->value() <= 0 ||
-        static_cast<std::size_t>(tag_input->value()) >= tag_input->options.size()) {
-        Log::Error(kFormIncomplete);
-        return;
-    }
+    if (snackbar && snackbar->snackBarText && snackbar->snackBarText->text() == kFormIncomplete)
+        snackbar->SnackbarTextUpdate(std::string());
     if (!strapiAPI) return;
     const LifetimeToken life = lifetime();
     strapiAPI->CreateStory(title_input->text(), content_input->text(), lati_input->text(), longi_input->text(),

@@ -18,6 +18,7 @@ class Button;
 class Dropdown;
 class InputField;
 class RawImage;
+class SnackbarTextManager;
 class StoryDetailPanel;
 class StrapiAPI;
 
@@ -46,6 +47,8 @@ public:
     Dropdown* tag_input = nullptr;  // option 0: no tag chosen
     RawImage* imageCanvas = nullptr;  // preview of the picked picture
     TexturePtr image;              // the picture to upload
+    // Where an incomplete form is told to the user as well (optional).
+    SnackbarTextManager* snackbar = nullptr;
 
     // Starts the story loader at once (a reload control may call it).
     void GetStoriesWithDelay();

@@ -141,6 +141,7 @@ void BuildStoryScene(Scene& scene) {
     panel.strapiAPI = &strapi;
     controller.strapiAPI = &strapi;
     controller.panel = &panel;
+    controller.snackbar = &snackbar;
     controller.listItemTemplate = BuildStoryListItem;
 
     // Top bar: home, title, map and the creation tab.
@@ -166,6 +167,9 @@ void BuildStoryScene(Scene& scene) {
     controller.contentList = list.content;
 
     SceneObject& createTab = BuildCreateTab(scene, canvas, controller);
+    // The snackbar shows over the creation tab (its messages concern the form),
+    // under the detail panel built next.
+    if (SceneObject* bar = snackbarLine.gameObject().parent()) bar->SetSiblingIndex(canvas.childCount());
     create.onClick.AddListener(controller.lifetime(), [&controller, &createTab] {
         controller.CreateTabButtonClicked();
         createTab.SetActive(true);

@@ -278,6 +278,7 @@ TEST_F(CreationFormTest, IncompleteFormSendsNothing) {
         Fill(c.title, c.content, c.lat, c.lon, c.alt, c.tag);
         app.Press("OnSubmitBtnPress");
         EXPECT_TRUE(app.Logged("Please fill in all fields and select a valid tag.")) << c.name;
+        EXPECT_EQ(app.TextOf("SnackBar"), "Please fill in all fields and select a valid tag.") << c.name;
         EXPECT_EQ(app.EventsOf("vibrate").size(), 1u) << c.name;
     }
     app.Run(1);
@@ -289,6 +290,7 @@ TEST_F(CreationFormTest, IncompleteFormSendsNothing) {
     Fill(" ", " ", "north-ish", "x", " ", 3);
     app.Press("OnSubmitBtnPress");
     EXPECT_FALSE(app.Logged("Please fill in all fields and select a valid tag."));
+    EXPECT_EQ(app.TextOf("SnackBar"), "") << "the message goes once the form is complete";
     ASSERT_TRUE(app.RunUntil([&] { return created.load(); }, 10));
     auto posts = server.RequestsTo("/api/stories");
     std::optional<Json> body;
