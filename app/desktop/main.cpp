@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
     bool first = true;
     // Benchmark: frames after the script (or the start) measured without the frame cap.
     int benchLeft = o.benchFrames;
-    std::vector<double> benchFrame, benchApp, benchDraw;
+    std::vector<double> benchFrame, benchApp, benchDraw, benchPresent;
 
     while (running) {
         const auto frameStart = Clock::now();
@@ -350,6 +350,7 @@ int main(int argc, char** argv) {
         if (measuring) glFinish();  // the software renderer's work is done when this returns
         const auto drawEnd = Clock::now();
         window.Present();
+        const auto presentEnd = Clock::now();
 
         for (const std::string& path : scriptState.screenshots) {
             auto frame = window.ReadFrame();
@@ -366,14 +367,17 @@ int main(int argc, char** argv) {
         if (measuring) {
             benchApp.push_back(Ms(appEnd - frameStart));
             benchDraw.push_back(Ms(drawEnd - appEnd));
-            benchFrame.push_back(Ms(drawEnd - frameStart));
+            benchPresent.push_back(Ms(presentEnd - drawEnd));
+            benchFrame.push_back(Ms(presentEnd - frameStart));
             if (--benchLeft == 0) {
                 Scene* scene = engine.activeScene();
-                char line[256];
+                char line[320];
                 std::snprintf(line, sizeof line,
-                              "scene=%s size=%dx%d frames=%d median_frame_ms=%.3f median_app_ms=%.3f median_draw_ms=%.3f",
+                              "scene=%s size=%dx%d frames=%d median_frame_ms=%.3f median_app_ms=%.3f "
+                              "median_draw_ms=%.3f median_present_ms=%.3f",
                               scene ? scene->name().c_str() : "-", window.drawableWidth(), window.drawableHeight(),
-                              o.benchFrames, Median(benchFrame), Median(benchApp), Median(benchDraw));
+                              o.benchFrames, Median(benchFrame), Median(benchApp), Median(benchDraw),
+                              Median(benchPresent));
                 printer.Event("bench", line);
                 running = false;
             }
