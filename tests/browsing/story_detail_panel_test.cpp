@@ -94,6 +94,24 @@ TEST_F(DetailPanelTest, FillingReplacesThePreviousStory) {
     EXPECT_FALSE(panel->InfoTabPlayButton->gameObject().activeSelf());
 }
 
+TEST_F(DetailPanelTest, UndecodablePictureLeavesTheElementEmptyAndNavigationGoesOn) {
+    server.Route(PicturePath(1), FixtureResponse::Bytes(std::string("\x89PNG not really"), "image/png"));
+    Open(DetailPanelVariant::Offsite);
+    panel->FillMediaLists(StoryItem(1, 3));
+    panel->ShowPicture(panel->otherImagesURL[0]);
+    ASSERT_TRUE(app.RunUntil([&] { return panel->InfoTabImage->sprite != nullptr; }, 5));
+
+    app.Press("InfoTabImageNextButton");
+    ASSERT_TRUE(app.RunUntil([&] { return app.Logged("image url = " + PicturePath(1)); }, 5));
+    EXPECT_EQ(panel->InfoTabImage->sprite, nullptr);
+    EXPECT_FLOAT_EQ(panel->InfoTabImage->rectTransform()->size().y, 0);
+
+    app.Press("InfoTabImageNextButton");
+    EXPECT_EQ(panel->otherImagesIndex, 2);
+    ASSERT_TRUE(app.RunUntil([&] { return panel->InfoTabImage->sprite != nullptr; }, 5));
+    EXPECT_GT(panel->InfoTabImage->rectTransform()->size().y, 0);
+}
+
 // --- video navigation -------------------------------------------------------------------
 
 TEST_F(DetailPanelTest, StepwiseNavigationTellsWhenThereIsNoOtherVideo) {
