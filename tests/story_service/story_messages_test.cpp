@@ -90,10 +90,39 @@ TEST(StoryMessages, StoryTagIsReadFromDataAttributes) {
     for (const auto& c : cases) EXPECT_EQ(StoryTagOf(c.answer), c.tag) << c.answer;
 }
 
+// An object of `members` members with distinct keys, each value `value`.
+std::string ObjectOf(std::size_t members, const std::string& value = "0") {
+    std::string text = "{";
+    for (std::size_t i = 0; i < members; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + value;
+    return text + "}";
+}
+
 TEST(StoryMessages, OversizedAnswersAreNotParsed) {
-    std::string huge = "[" + std::string(kMaxParsedResponseBytes, ' ') + "]";
-    EXPECT_FALSE(ParseResponseJson(huge));
-    EXPECT_TRUE(ParseResponseJson("[ ]"));
+    const std::size_t most = kMaxParsedObjectMembers;
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool parsed;
+    };
+    const std::vector<Case> cases = {
+        {"too long", "[" + std::string(kMaxParsedResponseBytes, ' ') + "]", false},
+        {"short", "[ ]", true},
+        {"object at the limit", ObjectOf(most), true},
+        {"object over the limit", ObjectOf(most + 1), false},
+        {"nested object over the limit", R"({"data":[{"attributes":)" + ObjectOf(most + 1) + "}]}", false},
+        // Commas inside strings, in nested values and in arrays do not count.
+        {"commas elsewhere", ObjectOf(most, "[1,2,3,{\"a\":\",,,\\\",,\"}]"), true},
+        {"long array",
+         [] {
+             std::string a = "[0";
+             for (int i = 0; i < 100000; ++i) a += ",1";
+             return a + "]";
+         }(),
+         true},
+        // About 8 MB in one object: the reader alone would take hours over it.
+        {"one huge object", ObjectOf(800000), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseResponseJson(c.answer).has_value(), c.parsed) << c.name;
 }
 
 }  // namespace
