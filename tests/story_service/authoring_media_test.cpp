@@ -178,6 +178,7 @@ TEST_F(AuthoringTest, AFailedDownloadEmptiesTheElementAndFoldsItsHeight) {
         {"truncated png", FixtureResponse::Bytes(png.substr(0, png.size() / 2), "image/png"), ""},
         {"reset", FixtureResponse::Reset(png.substr(0, 10), png.size()), ""},
         {"empty", FixtureResponse::Bytes(std::string(), "image/png"), ""},
+        {"wider than the client decodes", FixtureResponse::Bytes(Png(9000, 1), "image/png"), ""},
     };
     LogIn();
     for (bool preserve : {true, false}) {
