@@ -36,6 +36,7 @@
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
 #include "platform/text_format.h"
+#include "platform/ui_rect.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -168,10 +169,15 @@ struct DesktopScriptState {
 };
 DesktopScriptState* g_script = nullptr;
 
-// Holds the next command one frame at a time until the object is there or time is up.
+// Holds the next command one frame at a time until the object is there or
+// time is up; once it is there, one frame more, so that its scene has started
+// (as it has for anyone who can see it).
 void AwaitObject(ScriptRunner& runner, const std::string& name, double until) {
     Scene* scene = runner.engine().activeScene();
-    if (scene && scene->Find(name)) return;
+    if (scene && scene->Find(name)) {
+        runner.PauseFrames(1);
+        return;
+    }
     if (runner.now() >= until) {
         runner.output().Error("await: no active object named '" + name + "' in time");
         return;
@@ -211,6 +217,17 @@ void RegisterDesktopScriptCommands() {
         else g_script->gallery->QueueAnswer(c.rest);
         return std::nullopt;
     });
+}
+
+// A new window shape changes the canvas's width in units, so wrapped labels
+// and the layout groups that stack them are laid out again.
+void RelayoutAfterResize(Engine& engine) {
+    Scene* scene = engine.activeScene();
+    if (!scene) return;
+    scene->ForEachObject([](SceneObject& o, int) {
+        if (!o.GetComponent<VerticalLayoutGroup>() && !o.GetComponent<ContentSizeFitter>()) return;
+        if (auto* rt = o.GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
+    }, false);
 }
 
 void PrintNoDisplayHelp(const std::string& error) {
@@ -334,8 +351,10 @@ int main(int argc, char** argv) {
         if (o.seconds >= 0 && printer.seconds() >= o.seconds) running = false;
 
         window.BeginFrame();
-        if (engine.screenSize() != Vec2(static_cast<float>(window.drawableWidth()), static_cast<float>(window.drawableHeight())))
+        if (engine.screenSize() != Vec2(static_cast<float>(window.drawableWidth()), static_cast<float>(window.drawableHeight()))) {
             engine.setScreenSize(window.drawableWidth(), window.drawableHeight());
+            RelayoutAfterResize(engine);
+        }
         const auto now = Clock::now();
         const double step = first ? 0 : std::chrono::duration<double>(now - lastStep).count();
         lastStep = now;
