@@ -189,8 +189,11 @@ void StoryDetailPanel::SourceChanged(const std::string& url) {
     IVideoPlayer& player = videoPlayer();
     player.setUrl(url);
     // The player does not start a new source by itself: while the video view
-    // is open the new video is prepared and played as a play press would.
-    if (videoViewShown() && !url.empty()) PrepareCurrentSource();
+    // is open and on screen (its panel shown) the new video is prepared and
+    // played as a play press would; a view left open under a hidden panel
+    // waits for Play.
+    const bool onScreen = InfoTabVideoPlayer && InfoTabVideoPlayer->gameObject().activeInHierarchy();
+    if (onScreen && !url.empty()) PrepareCurrentSource();
 }
 
 void StoryDetailPanel::PlayButtonClicked() {

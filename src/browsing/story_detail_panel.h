@@ -95,7 +95,7 @@ public:
     void ShowPicture(const std::optional<std::string>& path);
     // The player's source when a story opens: the first video's URL with the
     // variant's status text (prepared and played when the video view is still
-    // open), or, without one, a stopped player with no source, "No video found"
+    // open on the shown panel), or, without one, a stopped player with no source, "No video found"
     // and no picture. The map and immersive variants leave the player alone
     // (their play sets the source).
     void SetVideoAtOpen(const std::optional<std::string>& firstVideoUrl);

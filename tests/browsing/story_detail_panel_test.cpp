@@ -294,6 +294,12 @@ TEST_F(DetailPanelTest, StoryOpenedWhileTheVideoViewIsStillOpenPlaysItsOwnVideo)
     app.Press("InfoTabBackButton");  // the panel closes, the video view stays open
     ASSERT_TRUE(panel->videoViewShown());
 
+    // Under the hidden panel nothing starts; shown again, the story's own video plays.
+    panel->SetVideoAtOpen(server.Url("/videos/missing.mp4"));
+    app.Run(0.5);
+    EXPECT_FALSE(panel->videoPlayer().isPrepared());
+    EXPECT_EQ(Opened().size(), 1u);
+    panel->ShowPanel();
     panel->SetVideoAtOpen(server.Url("/videos/ok.mp4"));
     EXPECT_EQ(Status(), "Loading video...");
     ASSERT_TRUE(app.RunUntil([&] { return panel->videoPlayer().isPlaying(); }, 5)) << "not left loading for ever";
