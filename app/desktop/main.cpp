@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
     phone.grantOnRequest = o.grant;
     InstallSimPhone(engine, phone);
     InstallSimBrowsing(engine);
-    DesktopServices services = InstallDesktopServices(engine, layouter);
+    DesktopServices services = InstallDesktopServices(engine, layouter, window.sdl());
     DesktopScriptState scriptState;
     scriptState.gallery = services.gallery;
     g_script = &scriptState;

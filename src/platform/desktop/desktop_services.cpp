@@ -6,6 +6,7 @@
 #include "platform/desktop/child_process.h"
 #include "platform/desktop/pulse_vibrator.h"
 #include "platform/desktop/text_layout.h"
+#include "platform/desktop/window_activity.h"
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"
 #include "platform/engine.h"
@@ -35,7 +36,7 @@ public:
 
 }  // namespace
 
-DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layouter) {
+DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layouter, SDL_Window* window) {
     auto& s = engine.services();
     DesktopServices out;
     s.Set<ITextMeasurer>(std::make_unique<FontTextMeasurer>(layouter));
@@ -53,6 +54,7 @@ DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layou
 #endif
     s.Set<ILocationService>(std::make_unique<FixedLocationService>(FixedLocationFromDeployment()));
     s.Set<ICompass>(std::make_unique<FixedCompass>(FixedHeadingFromDeployment()));
+    s.Set<IActivity>(std::make_unique<WindowActivity>(engine.events(), window));
     engine.AddFramePump([] { ReapDetachedChildren(); });
     return out;
 }

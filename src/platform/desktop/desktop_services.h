@@ -2,7 +2,10 @@
 // The desktop implementations of the platform services, installed over the
 // simulated phone's: the font's text measurer, the border-flash vibrator,
 // links through xdg-open, the file-dialog gallery, the libmpv video player,
-// and a fixed location and compass from the deployment configuration.
+// a fixed location and compass from the deployment configuration, and the
+// window as the host activity.
+struct SDL_Window;
+
 namespace vesk {
 
 class Engine;
@@ -16,6 +19,6 @@ struct DesktopServices {
 };
 
 // `layouter` must outlive the engine's services.
-DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layouter);
+DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layouter, SDL_Window* window);
 
 }  // namespace vesk
