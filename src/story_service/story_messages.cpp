@@ -22,48 +22,6 @@ Json FloatNumber(float value) {
     return Json(shortest);  // NaN and infinities are written as null
 }
 
-// Whether every object of the text holds at most `maxMembers` members, by a
-// linear scan that counts the commas at each object's own level (outside
-// strings). Nesting deeper than the reader accepts ends the scan: the reader
-// refuses such a text anyway.
-bool ObjectsWithin(std::string_view text, std::size_t maxMembers) {
-    std::vector<std::pair<bool, std::size_t>> open;  // (is an object, commas so far) per level
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        switch (c) {
-            case '"':
-                inString = true;
-                break;
-            case '{':
-            case '[':
-                if (open.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return true;
-                open.emplace_back(c == '{', 0);
-                break;
-            case '}':
-            case ']':
-                if (!open.empty()) open.pop_back();
-                break;
-            case ',':
-                if (!open.empty() && open.back().first && ++open.back().second >= maxMembers) return false;
-                break;
-            default:
-                break;
-        }
-    }
-    return true;
-}
-
 Json ZeroTransform() {
     Json xyz = Json::object();
     xyz["x"] = 0;
@@ -75,7 +33,7 @@ Json ZeroTransform() {
 }  // namespace
 
 std::optional<Json> ParseResponseJson(std::string_view text) {
-    if (text.size() > kMaxParsedResponseBytes || !ObjectsWithin(text, kMaxParsedObjectMembers)) return std::nullopt;
+    if (text.size() > kMaxParsedResponseBytes) return std::nullopt;
     return ParseJson(text);
 }
 

@@ -15,13 +15,7 @@ namespace vesk {
 // is a few hundred kilobytes); they read as "not JSON".
 inline constexpr std::size_t kMaxParsedResponseBytes = 16u * 1024 * 1024;
 
-// Objects of real answers hold a few dozen members. The JSON reader keeps
-// members in order and looks every new key up among those before it, so one
-// object of a million members takes hours to read; an answer holding an
-// object with more members than this reads as "not JSON".
-inline constexpr std::size_t kMaxParsedObjectMembers = 256;
-
-// ParseJson with the two guards above.
+// ParseJson with the size guard above.
 std::optional<Json> ParseResponseJson(std::string_view text);
 
 // The create body without its cover picture: {"data":{content, title,

@@ -119,3 +119,29 @@ TEST(JsonDumpCompactTest, CompactInInsertionOrderWithUtf8Kept) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Objects are built in linear time; order and "a key given twice keeps its
+// last value" must hold on both sides of the builder's index threshold.
+TEST(JsonParseLarge, ObjectsKeepOrderAndLastDuplicateAtAnySize) {
+    for (int members : {3, 15, 16, 17, 40000}) {
+        SCOPED_TRACE(members);
+        std::string text = "{";
+        for (int i = 0; i < members; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += "\"k0\":\"again\",\"k1\":{\"inner\":[1,{\"x\":2}]}}";
+        auto json = ParseJson(text);
+        ASSERT_TRUE(json);
+        ASSERT_EQ(json->size(), static_cast<std::size_t>(std::max(members, 2)));
+        EXPECT_EQ(json->begin().key(), "k0");
+        EXPECT_EQ(JsonString(JsonGet(*json, "k0")), "again");
+        EXPECT_EQ(JsonNumber(JsonPath(*json, {"k1", "inner", 1, "x"})), 2);
+        if (members > 2) EXPECT_EQ(JsonNumber(JsonGet(*json, "k" + std::to_string(members - 1))), members - 1);
+    }
+    EXPECT_FALSE(ParseJson("{\"a\":1,\"a\":"));
+    EXPECT_FALSE(ParseJson("[1,2]]"));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -97,8 +97,7 @@ std::string ObjectOf(std::size_t members, const std::string& value = "0") {
     return text + "}";
 }
 
-TEST(StoryMessages, OversizedAnswersAreNotParsed) {
-    const std::size_t most = kMaxParsedObjectMembers;
+TEST(StoryMessages, OversizedAnswersAreNotParsedAndLargeObjectsAre) {
     struct Case {
         const char* name;
         std::string answer;
@@ -107,11 +106,6 @@ TEST(StoryMessages, OversizedAnswersAreNotParsed) {
     const std::vector<Case> cases = {
         {"too long", "[" + std::string(kMaxParsedResponseBytes, ' ') + "]", false},
         {"short", "[ ]", true},
-        {"object at the limit", ObjectOf(most), true},
-        {"object over the limit", ObjectOf(most + 1), false},
-        {"nested object over the limit", R"({"data":[{"attributes":)" + ObjectOf(most + 1) + "}]}", false},
-        // Commas inside strings, in nested values and in arrays do not count.
-        {"commas elsewhere", ObjectOf(most, "[1,2,3,{\"a\":\",,,\\\",,\"}]"), true},
         {"long array",
          [] {
              std::string a = "[0";
@@ -119,8 +113,9 @@ TEST(StoryMessages, OversizedAnswersAreNotParsed) {
              return a + "]";
          }(),
          true},
-        // About 8 MB in one object: the reader alone would take hours over it.
-        {"one huge object", ObjectOf(800000), false},
+        // About 2 MB in one object: the reader builds it in linear time.
+        {"one huge object", ObjectOf(200000), true},
+        {"nested huge object", R"({"data":[{"attributes":)" + ObjectOf(50000) + "}]}", true},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseResponseJson(c.answer).has_value(), c.parsed) << c.name;
 }
