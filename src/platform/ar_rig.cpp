@@ -6,6 +6,7 @@
 #include "platform/ar_raycast_manager.h"
 #include "platform/ar_session_components.h"
 #include "platform/physics.h"
+#include "platform/render_components.h"
 #include "platform/scene_object.h"
 
 namespace vesk {
@@ -27,6 +28,8 @@ ARRig BuildARRig(Scene& scene) {
     rig.camera->nearClipPlane = 0.05f;
     cam.AddComponent<ARPoseDriver>();
     rig.cameraManager = &cam.AddComponent<ARCameraManager>();
+    cam.AddComponent<CameraBackground>();
+    cam.AddComponent<ARCameraBackground>();
     rig.origin->camera = rig.camera;
 
     rig.planeManager = &originObject.AddComponent<ARPlaneManager>();

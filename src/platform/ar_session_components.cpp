@@ -4,6 +4,7 @@
 #include "platform/ar_geospatial.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/render_components.h"
 #include "platform/scene_object.h"
 
 namespace vesk {
@@ -54,6 +55,23 @@ void ARPoseDriver::Apply() {
 bool ARCameraManager::TryAcquireLatestCpuImage(ARCpuImage& image) const {
     IARFramework* ar = ARPlatform();
     return ar && ar->TryAcquireLatestCpuImage(image);
+}
+
+bool& ARCameraBackground::enabledOnThisPlatform() {
+    static bool enabled = false;
+    return enabled;
+}
+
+void ARCameraBackground::Update() {
+    if (!enabledOnThisPlatform()) return;
+    const double now = engine().time().unscaledTime();
+    if (now < next_) return;
+    next_ = now + interval;
+    auto* background = gameObject().GetComponent<CameraBackground>();
+    IARFramework* ar = ARPlatform();
+    ARCpuImage image;
+    if (!background || !ar || !ar->TryAcquireLatestCpuImage(image)) return;
+    if (auto picture = image.ToImage()) background->texture = MakeTexture(std::move(*picture), "AR camera");
 }
 
 }  // namespace vesk

@@ -54,4 +54,20 @@ public:
     bool TryAcquireLatestCpuImage(ARCpuImage& image) const;
 };
 
+// Shows the camera's picture behind the scene (the CameraBackground on the
+// AR camera's object), refreshed from the CPU image a few times a second.
+// Off unless the platform draws the scene (the desktop app switches it on);
+// a phone's framework draws its camera feed itself.
+class ARCameraBackground : public Component {
+public:
+    static bool& enabledOnThisPlatform();
+    float interval = 0.1f;  // seconds between two pictures
+
+protected:
+    void Update() override;
+
+private:
+    double next_ = 0;
+};
+
 }  // namespace vesk

@@ -1,5 +1,7 @@
 // Plane detection and raycasts of the simulated world: every kind of hit,
 // the nearest first, and planes found only once the camera has seen them.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "ar_sim_fixture.h"
@@ -132,6 +134,37 @@ TEST_F(ARRaycast, NothingIsHitOrAnchoredBeforeTheSessionTracks) {
     Seconds(1.1);
     EXPECT_EQ(ARSession::state(), ARSessionState::SessionTracking);
     EXPECT_FALSE(Cast({0, 1.5f, 0}, {0, 0, 2}, TrackableType::AllTypes).empty());
+}
+
+TEST_F(ARRaycast, CameraImageRgbaWithVerticalMirroring) {
+    SimARWorldDesc w = RoomWorld();
+    w.imageWidth = 64;
+    w.imageHeight = 48;
+    StartWorld(w);
+    world().SetCameraPose({0, 1.5f, 0}, 0, 0);  // sky in the top rows, floor in the bottom ones
+    ARCpuImage image;
+    ASSERT_TRUE(rig.cameraManager->TryAcquireLatestCpuImage(image));
+    ASSERT_EQ(image.width(), 64);
+    auto upright = image.ToImage(false), mirrored = image.ToImage(true);
+    ASSERT_TRUE(upright && mirrored);
+    auto pixel = [](const Image& im, int x, int y) {
+        return &im.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width) + static_cast<std::size_t>(x)) * 4];
+    };
+    EXPECT_GT(pixel(*upright, 32, 0)[2], pixel(*upright, 32, 47)[2]) << "blue sky on top";
+    for (int y : {0, 10, 47}) EXPECT_EQ(std::memcmp(pixel(*upright, 0, y), pixel(*mirrored, 0, 47 - y), 64 * 4), 0);
+    // A conversion into a buffer too small, or outside the image, writes nothing.
+    std::vector<std::uint8_t> small(10);
+    CpuImageConversion c;
+    EXPECT_FALSE(image.Convert(c, small));
+    c.inputX = 60;
+    c.inputWidth = 10;
+    std::vector<std::uint8_t> big(64 * 48 * 4);
+    EXPECT_FALSE(image.Convert(c, big));
+    image.Dispose();
+    EXPECT_FALSE(image.valid());
+
+    world().mutableDesc().faults.noCameraImage = true;
+    EXPECT_FALSE(rig.cameraManager->TryAcquireLatestCpuImage(image));
 }
 
 }  // namespace
