@@ -169,44 +169,12 @@ struct DesktopScriptState {
 };
 DesktopScriptState* g_script = nullptr;
 
-// Holds the next command one frame at a time until the object is there or
-// time is up; once it is there, one frame more, so that its scene has started
-// (as it has for anyone who can see it).
-void AwaitObject(ScriptRunner& runner, const std::string& name, double until) {
-    Scene* scene = runner.engine().activeScene();
-    if (scene && scene->Find(name)) {
-        runner.PauseFrames(1);
-        return;
-    }
-    if (runner.now() >= until) {
-        runner.output().Error("await: no active object named '" + name + "' in time");
-        return;
-    }
-    runner.PauseFrames(1);
-    runner.AtFrame(1, [&runner, name, until] { AwaitObject(runner, name, until); });
-}
-
 void RegisterDesktopScriptCommands() {
     RegisterScriptCommand("screenshot", [](ScriptRunner& runner, const ScriptCommand& c) -> std::optional<std::string> {
         if (c.rest.empty()) return std::string("usage: screenshot PATH");
         if (!g_script) return std::string("screenshot needs the desktop window");
         g_script->screenshots.push_back(c.rest);
         runner.PauseFrames(1);  // the frame after this command is the picture
-        return std::nullopt;
-    });
-    // Holds the script until an active object named NAME exists (a scene
-    // built, a list arrived), at most SECONDS (30 by default). In real time
-    // this replaces guessing how long a server or a fade takes.
-    RegisterScriptCommand("await", [](ScriptRunner& runner, const ScriptCommand& c) -> std::optional<std::string> {
-        if (c.args.empty()) return std::string("usage: await NAME [SECONDS]");
-        std::string name = c.args[0];
-        double limit = 30;
-        if (c.args.size() > 1) {
-            auto n = ParseGeneralNumber(c.args[1]);
-            if (!n || *n < 0) return std::string("await needs a number of seconds");
-            limit = *n;
-        }
-        AwaitObject(runner, name, runner.now() + limit);
         return std::nullopt;
     });
     // The gallery's answer for the next pick, instead of the file dialog.

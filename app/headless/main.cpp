@@ -120,6 +120,12 @@ int main(int argc, char** argv) {
     }
 
     RegisterBrowsingScriptCommands();
+    // Scripts written for the desktop app run here too; there is no window to picture.
+    RegisterScriptCommand("screenshot", [](ScriptRunner& runner, const ScriptCommand& c) -> std::optional<std::string> {
+        if (c.rest.empty()) return std::string("usage: screenshot PATH");
+        runner.engine().events().Emit("screenshot", c.rest + " (no window: nothing written)");
+        return std::nullopt;
+    });
     SimARWorldDesc world = DefaultSimARWorld();
     if (!o.world.empty()) {
         std::string error;

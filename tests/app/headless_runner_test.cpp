@@ -82,6 +82,7 @@ TEST_F(HeadlessRunner, ScriptErrorsNameTheLineAndExitWithTwo) {
         {"# comment\n\npress NoSuchButton\n", "script line 3"},
         {"wait soon\n", "script line 1"},
         {"load Nowhere\n", "script line 1"},
+        {"load Settings\nawait kgDistanceSlider 1\nawait NeverThere 0.5\n", "script line 3"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -99,6 +100,10 @@ TEST_F(HeadlessRunner, SecondsAndGrantOptions) {
     EXPECT_EQ(r.out.find("[scene] Home"), std::string::npos);
     // Refusing the camera means location is never asked for.
     EXPECT_EQ(r.out.find("ACCESS_FINE_LOCATION"), std::string::npos);
+    RunResult awaited = Exec("", "await SwitchToSettings 10\npress SwitchToSettings\nawait resetButton\nquit\n");
+    EXPECT_EQ(awaited.code, 0);
+    EXPECT_NE(awaited.out.find("4.000 [scene] Home"), std::string::npos);
+    EXPECT_NE(awaited.out.find("[scene] Settings"), std::string::npos);
     RunResult fast = Exec("--fps 10 --seconds 4", "", false);
     EXPECT_NE(fast.out.find("4.000 [scene] Home"), std::string::npos) << fast.out;
 }

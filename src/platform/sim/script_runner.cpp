@@ -23,7 +23,7 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-const char* kBuiltins[] = {"wait", "press", "set", "type", "slide", "choose", "touch", "load", "dump", "quit"};
+const char* kBuiltins[] = {"wait", "press", "set", "type", "slide", "choose", "touch", "load", "await", "dump", "quit"};
 
 bool IsBuiltin(const std::string& verb) {
     for (const char* b : kBuiltins)
@@ -119,6 +119,19 @@ ScriptRunner::Status ScriptRunner::Advance() {
         fn();
     }
     if (status_ != Status::Running) return status_;
+    if (!awaitName_.empty()) {
+        if (FindActive(engine_, awaitName_)) {
+            awaitName_.clear();
+            PauseFrames(1);  // one frame more, so the object's scene has started
+        } else if (now() + kTimeEpsilon >= awaitUntil_) {
+            output_.Error("script line " + std::to_string(awaitLine_) + ": no active object named '" + awaitName_ +
+                          "' appeared in time");
+            status_ = Status::Failed;
+            return status_;
+        } else {
+            return status_;
+        }
+    }
     while (next_ < script_.commands.size()) {
         if (now() + kTimeEpsilon < waitUntil_ || frame_ < resumeFrame_) return status_;
         const ScriptCommand& cmd = script_.commands[next_++];
@@ -130,7 +143,8 @@ ScriptRunner::Status ScriptRunner::Advance() {
         if (status_ != Status::Running) return status_;
     }
     // Gestures still in progress finish before the script counts as done.
-    if (!scheduled_.empty() || frame_ < resumeFrame_ || now() + kTimeEpsilon < waitUntil_) return status_;
+    if (!scheduled_.empty() || !awaitName_.empty() || frame_ < resumeFrame_ || now() + kTimeEpsilon < waitUntil_)
+        return status_;
     status_ = Status::Finished;
     return status_;
 }
@@ -207,6 +221,20 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
         if (!engine_.scenes().Has(c.rest)) return "no scene named '" + c.rest + "'";
         engine_.scenes().LoadScene(c.rest);
         PauseFrames(1);  // the scene is there from the next frame on
+        return std::nullopt;
+    }
+    if (v == "await") {
+        if (auto e = NeedArgs(c, 1, "await NAME [SECONDS]")) return e;
+        double limit = 30;
+        if (c.args.size() > 1) {
+            auto n = Number(c.args[1]);
+            if (!n || *n < 0) return "await needs a number of seconds";
+            limit = *n;
+        }
+        awaitName_ = c.args[0];
+        awaitUntil_ = now() + limit;
+        awaitLine_ = c.line;
+        PauseFrames(1);
         return std::nullopt;
     }
     if (v == "dump") {

@@ -2,7 +2,8 @@
 // The app's script language, shared by the headless runner and the desktop
 // app. One command a line, `#` starts a comment:
 //   wait SECONDS | press NAME | set NAME on|off | type NAME TEXT |
-//   slide NAME VALUE | choose NAME INDEX | touch X Y | load SCENE | dump | quit
+//   slide NAME VALUE | choose NAME INDEX | touch X Y | load SCENE |
+//   await NAME [SECONDS] | dump | quit
 // NAME is a scene object's name (the first active one in scene order).
 // Subsystems add commands of their own with RegisterScriptCommand.
 #include <functional>
@@ -82,6 +83,10 @@ private:
     long long frame_ = 0;
     long long resumeFrame_ = 0;
     std::multimap<long long, std::function<void()>> scheduled_;
+    // `await`: the object to wait for, until when, and the script line.
+    std::string awaitName_;
+    double awaitUntil_ = 0;
+    int awaitLine_ = 0;
     Status status_ = Status::Running;
 };
 
