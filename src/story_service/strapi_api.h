@@ -88,7 +88,11 @@ public:
     Routine _DownloadImage(std::string mediaUrl, UIImage* imageComponentReference, bool preserveAspectRatio);
     // Width = the parent's width + 60, height from the picture's aspect ratio.
     static void PreserveAspectRatio(UIImage& image);
-    std::string getFullVideoURL(const std::string& mediaUrl) const { return search_url + mediaUrl; }
+    // search_url + url. A path from the server that does not start with "/"
+    // could name another host once joined ("@host/x"), so it gives "".
+    std::string getFullVideoURL(const std::string& mediaUrl) const;
+    // Whether a media path from the server stays on the story server when joined to search_url.
+    static bool IsServerPath(std::string_view mediaUrl) { return mediaUrl.empty() || mediaUrl.front() == '/'; }
 
     // A text about to be logged or shown, with the password and the token
     // masked, should a server ever echo either back. Callers that log answers

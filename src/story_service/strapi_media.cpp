@@ -85,10 +85,15 @@ void StrapiAPI::DownloadImage(std::string mediaUrl, UIImage* imageComponentRefer
 Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentReference, bool preserveAspectRatio) {
     // The element may be destroyed while the picture is on its way.
     const LifetimeToken element = imageComponentReference ? imageComponentReference->lifetime() : LifetimeToken{};
-    HttpRequest request;
-    request.method = "GET";
-    request.url = search_url + mediaUrl;  // media are served without a token
-    HttpResponse response = co_await SendHttp(std::move(request));
+    HttpResponse response;
+    if (IsServerPath(mediaUrl)) {
+        HttpRequest request;
+        request.method = "GET";
+        request.url = search_url + mediaUrl;  // media are served without a token
+        response = co_await SendHttp(std::move(request));
+    } else {
+        response.error = "not a path on the story server: " + mediaUrl;
+    }
     Log::Info("image url = " + mediaUrl);
 
     TexturePtr picture;
@@ -109,6 +114,14 @@ Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentR
         imageComponentReference->sprite = nullptr;
         if (RectTransform* rect = imageComponentReference->rectTransform()) rect->SetSizeWithCurrentAnchors(1, 0);
     }
+}
+
+std::string StrapiAPI::getFullVideoURL(const std::string& mediaUrl) const {
+    if (!IsServerPath(mediaUrl)) {
+        Log::Warning("Media path refused (not a path on the story server): " + mediaUrl);
+        return {};
+    }
+    return search_url + mediaUrl;
 }
 
 void StrapiAPI::PreserveAspectRatio(UIImage& image) {

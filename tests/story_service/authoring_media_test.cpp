@@ -234,6 +234,17 @@ TEST_F(AuthoringTest, MediaUrlsJoinTheBaseAndThePathAsTheyStand) {
     client->search_url = "http://10.0.0.2:60000";
     EXPECT_EQ(client->getFullVideoURL("/uploads/clip.mp4"), "http://10.0.0.2:60000/uploads/clip.mp4");
     EXPECT_EQ(client->getFullVideoURL(""), "http://10.0.0.2:60000");
+    // Joined to the base, these would name another host.
+    for (const char* hostile : {"@evil.example/clip.mp4", ".evil.example/x", "evil/x"}) {
+        SCOPED_TRACE(hostile);
+        EXPECT_EQ(client->getFullVideoURL(hostile), "");
+        app.ClearRecords();
+        client->DownloadImage(hostile, &Picture(), true);
+        ASSERT_TRUE(app.RunUntil([&] { return app.Logged(std::string("image url = ") + hostile); }, 2.0));
+        EXPECT_EQ(Picture().sprite, nullptr);
+        EXPECT_EQ(LogsStartingWith("Failed to download image: not a path on the story server").size(), 1u);
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
 }
 
 }  // namespace
