@@ -148,7 +148,11 @@ void BuildStoryScene(Scene& scene) {
     Button& homeButton = CreateBackButton(scene, canvas, "homeButton");
     homeButton.onClick.AddListener(home.lifetime(), [&home] { home.SwitchToHome(); });
     controller.homeButton = &homeButton;
-    ScreenTitle(scene, canvas, "Title", "Stories");
+    // The title sits in the gap between the back button and the two buttons on the right.
+    Text& title = ScreenTitle(scene, canvas, "Title", "Stories");
+    title.fontSize = 56;
+    title.gameObject().GetComponent<RectTransform>()->sizeDelta = {330, 120};
+    PinTop(title.gameObject(), 44, -96);
     Button& map = CreateButton(scene, canvas, "interactiveMapButtonClicked", "Map", {0, 0}, {200, 110},
                                colors::kSurfaceRaised, 38);
     PinTopRight(map.gameObject(), {-264, -48});
