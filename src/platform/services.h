@@ -69,8 +69,10 @@ public:
         float width = 0;
         float height = 0;
     };
-    // Wraps at `wrapWidth` layout units (<= 0: no wrapping).
-    virtual Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText) const = 0;
+    // Wraps at `wrapWidth` layout units (<= 0: no wrapping); `bold` is the
+    // label's own style (rich-text runs may add bold inside).
+    virtual Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
+                         bool bold) const = 0;
 };
 
 // The services of one running app, by interface type. Each subsystem adds

@@ -48,7 +48,7 @@ std::string StripRichText(const std::string& text) {
 }
 
 ITextMeasurer::Size FixedTextMeasurer::Measure(const std::string& text, float fontSize, float wrapWidth,
-                                               bool richText) const {
+                                               bool richText, bool /*bold: fixed metrics*/) const {
     const std::string plain = richText ? StripRichText(text) : text;
     const float charWidth = 0.5f * fontSize;
     const float lineHeight = 1.2f * fontSize;
@@ -85,11 +85,11 @@ ITextMeasurer::Size FixedTextMeasurer::Measure(const std::string& text, float fo
     return {maxWidth, static_cast<float>(lines) * lineHeight};
 }
 
-ITextMeasurer::Size MeasureText(const std::string& text, float fontSize, float wrapWidth, bool richText) {
+ITextMeasurer::Size MeasureText(const std::string& text, float fontSize, float wrapWidth, bool richText, bool bold) {
     static FixedTextMeasurer fallback;
     const ITextMeasurer* m = nullptr;
     if (Engine* e = Engine::Current()) m = e->services().Get<ITextMeasurer>();
-    return (m ? *m : static_cast<const ITextMeasurer&>(fallback)).Measure(text, fontSize, wrapWidth, richText);
+    return (m ? *m : static_cast<const ITextMeasurer&>(fallback)).Measure(text, fontSize, wrapWidth, richText, bold);
 }
 
 }  // namespace vesk

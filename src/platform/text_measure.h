@@ -10,10 +10,12 @@ namespace vesk {
 
 class FixedTextMeasurer : public ITextMeasurer {
 public:
-    Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText) const override;
+    Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
+                 bool bold) const override;
 };
 
-ITextMeasurer::Size MeasureText(const std::string& text, float fontSize, float wrapWidth, bool richText);
+ITextMeasurer::Size MeasureText(const std::string& text, float fontSize, float wrapWidth, bool richText,
+                                bool bold = false);
 
 // The text without its rich-text tags (<b>, </b>, <i>, <u>, <size=..>, <color=..>).
 std::string StripRichText(const std::string& text);

@@ -120,3 +120,19 @@ TEST_F(TextLayoutTest, CacheKeepsEqualKeysAndTellsDifferentOnesApart) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A bold label is measured bold, so its preferred size is the drawn one.
+TEST_F(TextLayoutTest, MeasurerFollowsTheLabelsBoldStyle) {
+    FontTextMeasurer measurer(*layouter_);
+    const std::string text = "Palazzo of the Painted Ceilings";
+    auto regular = measurer.Measure(text, 44, 0, true, false);
+    auto bold = measurer.Measure(text, 44, 0, true, true);
+    EXPECT_FLOAT_EQ(bold.width, Lay(text, 44, 0, true, true)->width);
+    EXPECT_GT(bold.width, regular.width);
+}
+
+}  // namespace
+}  // namespace vesk

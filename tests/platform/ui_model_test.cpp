@@ -175,12 +175,12 @@ TEST_F(UiTest, VerticalLayoutStacksChildrenAndFitsTheContent) {
 
 TEST(TextMeasure, FixedMetricsWrapWordsAndIgnoreRichTextTags) {
     FixedTextMeasurer m;
-    EXPECT_FLOAT_EQ(m.Measure("abcd", 10, 0, true).width, 20);
-    EXPECT_FLOAT_EQ(m.Measure("<b>abcd</b>", 10, 0, true).width, 20);
-    EXPECT_FLOAT_EQ(m.Measure("<b>abcd</b>", 10, 0, false).width, 55);
-    EXPECT_FLOAT_EQ(m.Measure("one\ntwo", 10, 0, true).height, 24);
-    EXPECT_FLOAT_EQ(m.Measure("aaaa bbbb cccc", 10, 44, true).height, 36);  // "aaaa bbbb" needs 45 units
-    EXPECT_FLOAT_EQ(m.Measure("", 10, 45, true).height, 0);
+    EXPECT_FLOAT_EQ(m.Measure("abcd", 10, 0, true, false).width, 20);
+    EXPECT_FLOAT_EQ(m.Measure("<b>abcd</b>", 10, 0, true, false).width, 20);
+    EXPECT_FLOAT_EQ(m.Measure("<b>abcd</b>", 10, 0, false, false).width, 55);
+    EXPECT_FLOAT_EQ(m.Measure("one\ntwo", 10, 0, true, false).height, 24);
+    EXPECT_FLOAT_EQ(m.Measure("aaaa bbbb cccc", 10, 44, true, false).height, 36);  // "aaaa bbbb" needs 45 units
+    EXPECT_FLOAT_EQ(m.Measure("", 10, 45, true, false).height, 0);
     EXPECT_EQ(StripRichText("<color=#FF0000>red</color> <x>"), "red <x>");
 }
 

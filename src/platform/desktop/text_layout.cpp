@@ -257,8 +257,8 @@ TextLayoutPtr TextLayouter::Build(const TextLayoutKey& key) const {
 }
 
 ITextMeasurer::Size FontTextMeasurer::Measure(const std::string& text, float fontSize, float wrapWidth,
-                                              bool richText) const {
-    TextLayoutPtr layout = layouter_.Layout(text, fontSize, wrapWidth, richText, false);
+                                              bool richText, bool bold) const {
+    TextLayoutPtr layout = layouter_.Layout(text, fontSize, wrapWidth, richText, bold);
     return {layout->width, layout->height};
 }
 

@@ -82,13 +82,13 @@ private:
     mutable std::unordered_map<TextLayoutKey, decltype(order_)::iterator, KeyHash> cache_;
 };
 
-// The text measurer of the desktop app: the layouter's width and height.
-// The measuring interface carries no bold flag, so text is measured in the
-// regular style (a bold label is slightly wider than measured).
+// The text measurer of the desktop app: the layouter's width and height,
+// from the same layout that is drawn.
 class FontTextMeasurer : public ITextMeasurer {
 public:
     explicit FontTextMeasurer(const TextLayouter& layouter) : layouter_(layouter) {}
-    Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText) const override;
+    Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
+                 bool bold) const override;
 
 private:
     const TextLayouter& layouter_;
