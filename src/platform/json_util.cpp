@@ -82,7 +82,7 @@ public:
     Json Take() { return std::move(root_); }
 
 private:
-    static constexpr std::size_t kIndexFrom = 16;  // members; below, a scan is cheaper
+    static constexpr std::size_t kIndexFrom = 64;  // members; below, a scan is cheaper
 
     struct Open_ {
         Json* value;

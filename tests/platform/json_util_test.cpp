@@ -126,7 +126,7 @@ namespace {
 // Objects are built in linear time; order and "a key given twice keeps its
 // last value" must hold on both sides of the builder's index threshold.
 TEST(JsonParseLarge, ObjectsKeepOrderAndLastDuplicateAtAnySize) {
-    for (int members : {3, 15, 16, 17, 40000}) {
+    for (int members : {3, 63, 64, 65, 40000}) {
         SCOPED_TRACE(members);
         std::string text = "{";
         for (int i = 0; i < members; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
