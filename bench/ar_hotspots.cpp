@@ -79,7 +79,8 @@ void BM_Hotspots50_PlainArrays_Baseline(benchmark::State& state) {
         for (int i = 0; i < kHotspots; ++i)
             scales[static_cast<std::size_t>(i)] =
                 Vec3(0.025f * std::abs(glm::dot(f, positions[static_cast<std::size_t>(i)]) - glm::dot(f, eye)));
-        for (int i = 0; i < kHotspots; ++i) rotations[static_cast<std::size_t>(i)] = LookRotation(Forward(cam), Up(cam));
+        for (int i = 0; i < kHotspots; ++i)
+            rotations[static_cast<std::size_t>(i)] = LookRotation(Forward(cam), Up(cam));
         benchmark::DoNotOptimize(scales.data());
         benchmark::DoNotOptimize(rotations.data());
     }
@@ -92,15 +93,24 @@ std::string StoriesText() {
     for (int i = 0; i < kStories; ++i) {
         Json images = Json::array();
         for (int k = 0; k < 3; ++k)
-            images.push_back({{"id", k}, {"attributes", {{"url", "/uploads/s" + std::to_string(i) + "_" + std::to_string(k) + ".jpg"}}}});
-        data.push_back({{"id", i + 1},
-                        {"attributes",
-                         {{"title", "Story " + std::to_string(i)}, {"content", std::string(400, 'x')},
-                          {"latitude", 44.39}, {"longitude", 8.98}, {"altitude", 10}, {"anchor_id", "ua-x"},
-                          {"tag", "place"}, {"link", "https://example.org"}, {"isPublished", true},
-                          {"object_transform", Json::array({{{"x", 0.5}, {"y", 0}, {"z", 1}}})},
-                          {"cover_image", {{"data", images}}},
-                          {"video", {{"data", Json::array({{{"id", 9}, {"attributes", {{"url", "/uploads/v.mp4"}}}}})}}}}}});
+            images.push_back(
+                {{"id", k},
+                 {"attributes", {{"url", "/uploads/s" + std::to_string(i) + "_" + std::to_string(k) + ".jpg"}}}});
+        data.push_back(
+            {{"id", i + 1},
+             {"attributes",
+              {{"title", "Story " + std::to_string(i)},
+               {"content", std::string(400, 'x')},
+               {"latitude", 44.39},
+               {"longitude", 8.98},
+               {"altitude", 10},
+               {"anchor_id", "ua-x"},
+               {"tag", "place"},
+               {"link", "https://example.org"},
+               {"isPublished", true},
+               {"object_transform", Json::array({{{"x", 0.5}, {"y", 0}, {"z", 1}}})},
+               {"cover_image", {{"data", images}}},
+               {"video", {{"data", Json::array({{{"id", 9}, {"attributes", {{"url", "/uploads/v.mp4"}}}}})}}}}}});
     }
     return JsonDumpCompact(Json{{"data", data}});
 }
@@ -108,8 +118,10 @@ std::string StoriesText() {
 std::string NeighboursText() {
     Json a = Json::array();
     for (int k = 0; k < kNeighbours; ++k)
-        a.push_back({{"neighbor_wid", std::to_string(k)}, {"neighbor_label", std::to_string(k).insert(0, "Neighbour ")},
-                     {"neighbor_description", std::string(300, 'y')}, {"relation_type", "place"},
+        a.push_back({{"neighbor_wid", std::to_string(k)},
+                     {"neighbor_label", std::to_string(k).insert(0, "Neighbour ")},
+                     {"neighbor_description", std::string(300, 'y')},
+                     {"relation_type", "place"},
                      {"neighbor_images", Json::array({"/uploads/a.jpg", "/uploads/b.jpg"})},
                      {"neighbor_videos", Json::array({"/uploads/v.mp4"})}});
     return JsonDumpCompact(a);

@@ -1,8 +1,15 @@
 #include "indoor/ar_lab_controller.h"
 
+#include "platform/ar_anchor_manager.h"
+#include "platform/ar_plane_manager.h"
+#include "platform/ar_raycast_manager.h"
+#include "platform/engine.h"
+#include "platform/event_system.h"
 #include "platform/location.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/scene_object.h"
+#include "platform/services.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -61,15 +68,97 @@ void ARLabController::ClearHotspots() {
     ClearAllSpawnedModels();
 }
 
-void ARLabController::OnNodeTableReplaced() { ClearHotspots(); }
+void ARLabController::OnNodeTableReplaced() {
+    ClearHotspots();
+}
 
-void ARLabController::OnNodeStored(const std::shared_ptr<KGNode>&, int index) { PlaceHotspot(index); }
+void ARLabController::OnNodeStored(const std::shared_ptr<KGNode>&, int index) {
+    PlaceHotspot(index);
+}
 
 void ARLabController::OnSaveKGClicked() {
     if (!selectedNode) return;
     const std::string text = "Chosen story " + selectedNode->wid + ": " + selectedNode->label;
     Log::Info(text);
     if (snackbar) snackbar->SnackbarTextUpdate(text);
+}
+
+// --- anchors ---------------------------------------------------------------------
+
+void ARLabController::Update() {
+    Input& input = engine().input();
+    if (input.touchCount() == 0) return;
+    const Touch& t = input.GetTouch(0);
+    if (t.phase != TouchPhase::Began || engine().eventSystem().IsPointerOverGameObject(t.position)) return;
+    // Hotspots, icons and the move tool take their own taps.
+    Camera* cam = Camera::main();
+    RaycastHit hit;
+    if (cam && Physics::Raycast(cam->ScreenPointToRay(t.position), hit)) return;
+    PlaceAnchor(t.position);
+}
+
+bool ARLabController::PlaceAnchor(Vec2 screenPoint) {
+    if (!raycastManager || !anchorManager || hosting_) return false;
+    std::vector<ARRaycastHit> hits;
+    if (!raycastManager->Raycast(screenPoint, hits, TrackableType::Planes)) return false;
+    auto* planes = raycastManager->gameObject().GetComponent<ARPlaneManager>();
+    ARPlane* plane = planes ? planes->GetPlane(hits[0].trackableId) : nullptr;
+    if (!plane) return false;
+    ARAnchor* a = anchorManager->AttachAnchor(plane, hits[0].pose);
+    if (!a) return false;
+    if (ARAnchor* old = anchor_.get()) anchorManager->RemoveAnchor(old);
+    anchor_ = a;
+    if (markerTemplate) scene().Instantiate(markerTemplate, &a->gameObject()).setName("AnchorMarker");
+    if (snackbar) snackbar->SnackbarTextUpdate(std::string("Anchor placed; press Host to host it."));
+    return true;
+}
+
+void ARLabController::OnHostClicked() {
+    if (!anchor_ || hosting_) return;
+    StartRoutine(HostAnchor());
+}
+
+Routine ARLabController::HostAnchor() {
+    hosting_ = true;
+    if (snackbar) snackbar->SnackbarTextUpdate(SnackbarState::CloudAnchorHostingProcess);
+    HostCloudAnchorPromise promise = anchorManager->HostCloudAnchorAsync(anchor_.get(), 365);
+    co_await promise.WaitForCompletion();
+    hosting_ = false;
+    const HostCloudAnchorResult result = promise.Result();
+    if (result.state != CloudAnchorState::Success) {
+        if (snackbar) snackbar->SnackbarTextUpdate(std::string("else: ") + ToString(result.state));
+        co_return;
+    }
+    if (auto* prefs = engine().services().Get<IPreferences>()) {
+        prefs->SetString(kCloudAnchorKey, result.cloudAnchorId);
+        prefs->Save();
+    }
+    if (snackbar) snackbar->SnackbarTextUpdate("Hosted " + result.cloudAnchorId);
+}
+
+void ARLabController::OnResolveClicked() {
+    auto* prefs = engine().services().Get<IPreferences>();
+    const std::string id = prefs ? prefs->GetString(kCloudAnchorKey, "") : "";
+    if (id.empty()) {
+        if (snackbar) snackbar->SnackbarTextUpdate(std::string("No hosted anchor to resolve."));
+        return;
+    }
+    StartRoutine(ResolveAnchor(id));
+}
+
+Routine ARLabController::ResolveAnchor(std::string id) {
+    ComponentRef<ARCloudAnchor> cloud = anchorManager ? anchorManager->ResolveCloudAnchorId(id) : nullptr;
+    if (!cloud) co_return;
+    if (snackbar) snackbar->SnackbarTextUpdate("Resolving " + id);
+    while (cloud && cloud->cloudAnchorState() == CloudAnchorState::TaskInProgress) co_await NextFrame();
+    if (!cloud) co_return;
+    const CloudAnchorState state = cloud->cloudAnchorState();
+    if (state != CloudAnchorState::Success) {
+        if (snackbar) snackbar->SnackbarTextUpdate(std::string("Resolving failed: ") + ToString(state));
+        co_return;
+    }
+    if (markerTemplate) scene().Instantiate(markerTemplate, &cloud->gameObject()).setName("ResolvedMarker");
+    if (snackbar) snackbar->SnackbarTextUpdate("Resolved " + id + " at " + FormatPosition(cloud->pose().position));
 }
 
 }  // namespace vesk

@@ -4,11 +4,19 @@
 // node's hotspot stands on a line across the view 2 m in front of where the
 // camera started, one metre apart, with its model 0.1 s later; a move tool
 // stands nearby. Taps, icons, the info box, read more and the move tool can
-// be tried without anchors.
+// be tried without anchors. A tap on a detected plane (away from the
+// hotspots) places a local anchor with a marker; "HostButton" hosts it as a
+// cloud anchor whose identifier is kept in the preferences, and
+// "ResolveButton" resolves the kept identifier, also in a later run.
 #include "indoor/kg_scene_controller.h"
 #include "platform/ar_types.h"
+#include "platform/component_ref.h"
 
 namespace vesk {
+
+class ARAnchor;
+class ARAnchorManager;
+class ARRaycastManager;
 
 class ARLabController : public KGSceneController {
 public:
@@ -20,20 +28,33 @@ public:
     Template placeHotspotTemplate;
     Template moveToolTemplate;
     SceneObject* arCamera = nullptr;
+    ARRaycastManager* raycastManager = nullptr;
+    ARAnchorManager* anchorManager = nullptr;
+    Template markerTemplate;
+    static constexpr const char* kCloudAnchorKey = "ARLabCloudAnchor";
 
     Pose startPose;  // the camera's pose when the scene started
 
     Vec3 HotspotPosition(int index) const;
     SceneObject* PlaceHotspot(int index);
     void OnSaveKGClicked();
+    // Places the local anchor where a screen point meets a detected plane.
+    bool PlaceAnchor(Vec2 screenPoint);
+    void OnHostClicked();
+    void OnResolveClicked();
 
 protected:
     void Start() override;
+    void Update() override;
     void OnNodeTableReplaced() override;
     void OnNodeStored(const std::shared_ptr<KGNode>& node, int index) override;
 
 private:
     Routine LocationStartup();
+    Routine HostAnchor();
+    Routine ResolveAnchor(std::string id);
+    ComponentRef<ARAnchor> anchor_;
+    bool hosting_ = false;
     void ClearHotspots();
 };
 

@@ -52,12 +52,23 @@ void BuildARLabScene(Scene& scene) {
     controller.storyHotspotTemplate = BuildStoryHotspot;
     controller.placeHotspotTemplate = BuildPlaceHotspot;
     controller.moveToolTemplate = BuildMoveTool;
+    controller.markerTemplate = BuildAnchorMarker;
+    controller.raycastManager = rig.raycastManager;
+    controller.anchorManager = rig.anchorManager;
 
     BuildNodeList(scene, canvas, controller);
     if (auto* label = controller.SaveKGButton->FindChild("SaveKGButtonText"))
         if (auto* text = label->GetComponent<Text>()) text->setText("Choose story");
-    controller.SaveKGButton->GetComponent<Button>()->onClick.AddListener(controller.lifetime(),
-                                                                         [&controller] { controller.OnSaveKGClicked(); });
+    controller.SaveKGButton->GetComponent<Button>()->onClick.AddListener(
+        controller.lifetime(), [&controller] { controller.OnSaveKGClicked(); });
+    // Cloud anchors: host the placed anchor, resolve the last hosted one (also in a later run).
+    Button& host = CreateButton(scene, canvas, "HostButton", "Host", {0, 0}, {300, 100}, colors::kSurfaceRaised);
+    Pin(host.gameObject(), {0, 0}, {0, 0}, {32, 780});
+    host.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnHostClicked(); });
+    Button& resolve =
+        CreateButton(scene, canvas, "ResolveButton", "Resolve", {0, 0}, {300, 100}, colors::kSurfaceRaised);
+    Pin(resolve.gameObject(), {1, 0}, {1, 0}, {-32, 780});
+    resolve.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnResolveClicked(); });
     BuildHotspotInfoBox(scene, canvas, controller);
     BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Indoor);
 }

@@ -34,10 +34,8 @@ public:
     SceneObject* cont = nullptr;
     bool isInOrOut = true;
     std::map<std::string, std::string> connectionTypeToResourcePath{
-        {"lifeEvents", "triangle_green_white_outline_s"},
-        {"buildings", "square_red_white_outline_s"},
-        {"nature", "circle_blue_white_outline_s"},
-        {"instance of", "circle_yellow_white_outline_s"},
+        {"lifeEvents", "triangle_green_white_outline_s"}, {"buildings", "square_red_white_outline_s"},
+        {"nature", "circle_blue_white_outline_s"},        {"instance of", "circle_yellow_white_outline_s"},
         {"food", "triangle_green_white_outline_s"},
     };
     static constexpr const char* kIconFolder = "connection_icons/";

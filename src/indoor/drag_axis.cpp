@@ -9,7 +9,9 @@
 
 namespace vesk {
 namespace {
-float Sign(float a, float b) { return std::abs(a - b) < 180 ? 1.0f : -1.0f; }
+float Sign(float a, float b) {
+    return std::abs(a - b) < 180 ? 1.0f : -1.0f;
+}
 
 bool IsSelfOrDescendant(const SceneObject* o, const SceneObject& root) {
     for (; o; o = o->parent())
@@ -70,9 +72,12 @@ void DragAxis::DragTo(Vec2 position) {
     // The screen direction taken as a world direction, in the handle's frame.
     const Vec3 l = glm::inverse(selectedObject->rotation()) * Vec3(u.x, u.y, 0);
     const std::string& name = selectedObject->name();
-    if (name == "XAxis") tool.Translate(tool.right() * ((l.x >= 0 ? h : -h) * speed * sX));
-    else if (name == "YAxis") tool.Translate(tool.up() * ((l.y >= 0 ? h : -h) * speed * sY));
-    else if (name == "ZAxis") tool.Translate(tool.forward() * (h * (l.x >= 0 ? -1.0f : 1.0f) * speed * sZ));
+    if (name == "XAxis")
+        tool.Translate(tool.right() * ((l.x >= 0 ? h : -h) * speed * sX));
+    else if (name == "YAxis")
+        tool.Translate(tool.up() * ((l.y >= 0 ? h : -h) * speed * sY));
+    else if (name == "ZAxis")
+        tool.Translate(tool.forward() * (h * (l.x >= 0 ? -1.0f : 1.0f) * speed * sZ));
 }
 
 }  // namespace vesk

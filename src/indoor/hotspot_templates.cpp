@@ -6,6 +6,7 @@
 #include "indoor/connection.h"
 #include "indoor/drag_axis.h"
 #include "platform/animator.h"
+#include "platform/component_ref.h"
 #include "platform/engine.h"
 #include "platform/object_reporter.h"
 #include "platform/physics.h"
@@ -46,7 +47,6 @@ SceneObject& BuildHotspot(Scene& scene, SceneObject* parent, const std::string& 
     look.billboard = false;  // the hotspot turns to the camera itself
 
     SceneObject& items = scene.CreateObject("kg_items", &root);
-    std::vector<SceneObject*> icons;
     for (int i = 0; i < kHotspotIconCount; ++i) {
         SceneObject& icon = scene.CreateObject("kg_icon" + std::to_string(i), &items);
         icon.localScale = Vec3(kFoldedScale);
@@ -56,15 +56,18 @@ SceneObject& BuildHotspot(Scene& scene, SceneObject* parent, const std::string& 
         auto& box = icon.AddComponent<BoxCollider>();
         box.size = {1.2f, 1.2f, 0.1f};
         icon.AddComponent<Connection>();
-        icons.push_back(&icon);
     }
     scene.CreateObject("kg_hub", &items);  // the last child: not an icon
 
+    // The clips pose whatever icons the holder has when they play.
     auto& animator = root.AddComponent<Animator>();
-    auto pose = [icons](float unfolded) {
-        for (std::size_t i = 0; i < icons.size(); ++i) {
-            icons[i]->localPosition = IconPlace(static_cast<int>(i)) * unfolded;
-            icons[i]->localScale = Vec3(kFoldedScale + (1 - kFoldedScale) * unfolded);
+    auto pose = [holder = SceneObjectRef(&items)](float unfolded) {
+        SceneObject* h = holder.get();
+        if (!h) return;
+        for (std::size_t i = 0; i + 1 < h->childCount(); ++i) {
+            SceneObject& icon = h->GetChild(i);
+            icon.localPosition = IconPlace(static_cast<int>(i)) * unfolded;
+            icon.localScale = Vec3(kFoldedScale + (1 - kFoldedScale) * unfolded);
         }
     };
     animator.AddState("show_kg_items", kUnfoldSeconds, [pose](float t) { pose(t); });
@@ -121,6 +124,28 @@ SceneObject& BuildMoveTool(Scene& scene, SceneObject* parent) {
     tool.AddComponent<DragAxis>();
     tool.AddComponent<ObjectReporter>();
     return tool;
+}
+
+SceneObject& BuildAnchorMarker(Scene& scene, SceneObject* parent) {
+    Scene::BuildScope build(scene);
+    SceneObject& marker = scene.CreateObject("AnchorMarker", parent);
+    SceneObject& hosted = scene.CreateObject("HostedRing", &marker);
+    auto& ring = hosted.AddComponent<LineRenderer>();
+    ring.useWorldSpace = false;
+    ring.loop = true;
+    ring.width = 0.006f;
+    ring.color = {0.2f, 0.85f, 0.3f, 1};
+    for (int i = 0; i < 24; ++i) {
+        const float a = 2 * 3.14159265f * static_cast<float>(i) / 24;
+        ring.points.push_back({1.5f * std::cos(a), 0.05f, 1.5f * std::sin(a)});  // 6 cm around, in marker units
+    }
+    hosted.SetActive(false);
+    marker.localScale = {0.04f, 0.03f, 0.04f};  // a disc 4 cm across, 6 cm tall
+    auto& mesh = marker.AddComponent<MeshRenderer>();
+    mesh.SetPrimitive(PrimitiveType::Cylinder);
+    mesh.color = {0.95f, 0.75f, 0.2f, 1};
+    marker.AddComponent<ObjectReporter>();
+    return marker;
 }
 
 }  // namespace vesk

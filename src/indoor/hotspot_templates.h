@@ -20,4 +20,8 @@ SceneObject& BuildNodeToggle(Scene& scene, SceneObject* parent);
 // and "ZAxis" (blue) and a DragAxis.
 SceneObject& BuildMoveTool(Scene& scene, SceneObject* parent);
 
+// An anchor marker: a small upright cylinder whose first child (a ring,
+// hidden) is shown once the anchor is hosted.
+SceneObject& BuildAnchorMarker(Scene& scene, SceneObject* parent);
+
 }  // namespace vesk

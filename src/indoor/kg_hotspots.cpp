@@ -140,12 +140,12 @@ void KGSceneController::CallSpawnWithDelay(const std::string& label, Vec3 positi
 
 const Template* KGSceneController::ModelTemplateFor(const std::string& label) const {
     static const std::pair<const char*, Template StoryModelTemplates::*> kTable[] = {
-        {"renzo palmeri", &StoryModelTemplates::boat},        {"chiara donelli", &StoryModelTemplates::bench},
-        {"lucia ferrandi", &StoryModelTemplates::chair},      {"fabio cornaldi", &StoryModelTemplates::note},
-        {"sara tendolfi", &StoryModelTemplates::canoe},       {"ugo sestrini", &StoryModelTemplates::longSeashell},
-        {"wanda orsetti", &StoryModelTemplates::coffee},      {"marta colvenzi", &StoryModelTemplates::painting},
-        {"elena rovasco", &StoryModelTemplates::donut},       {"aldo verrani", &StoryModelTemplates::seashell},
-        {"pietro lambusi", &StoryModelTemplates::postcards},  {"bruno tavelli", &StoryModelTemplates::cup},
+        {"renzo palmeri", &StoryModelTemplates::boat},       {"chiara donelli", &StoryModelTemplates::bench},
+        {"lucia ferrandi", &StoryModelTemplates::chair},     {"fabio cornaldi", &StoryModelTemplates::note},
+        {"sara tendolfi", &StoryModelTemplates::canoe},      {"ugo sestrini", &StoryModelTemplates::longSeashell},
+        {"wanda orsetti", &StoryModelTemplates::coffee},     {"marta colvenzi", &StoryModelTemplates::painting},
+        {"elena rovasco", &StoryModelTemplates::donut},      {"aldo verrani", &StoryModelTemplates::seashell},
+        {"pietro lambusi", &StoryModelTemplates::postcards}, {"bruno tavelli", &StoryModelTemplates::cup},
     };
     const std::string key = Lower(label);
     const Template* chosen = &models.binoculars;

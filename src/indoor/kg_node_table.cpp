@@ -91,8 +91,7 @@ void KGSceneController::ProcessJson(const std::string& json) {
                 for (int k = 0; k < KGNode::kMediaSlots; ++k) {
                     auto url = JsonValueText(JsonPath(video, {"data", k, "attributes", "url"}));
                     if (!url) continue;
-                    node->video_urls[static_cast<std::size_t>(k)] =
-                        strapiAPI ? strapiAPI->getFullVideoURL(*url) : *url;
+                    node->video_urls[static_cast<std::size_t>(k)] = strapiAPI ? strapiAPI->getFullVideoURL(*url) : *url;
                 }
             }
             node->external_url = JsonValueText(JsonPath(e, {"attributes", "link"}));
@@ -120,15 +119,19 @@ Routine KGSceneController::_FetchAndProcessRelatedStories(std::vector<std::share
         // A node's neighbours arrive once; a table kept from an earlier answer is not asked again.
         if (!node || node->neighboursReceived || !strapiAPI) continue;
         ++progress->requested;
-        strapiAPI->GetStoryConnections(node->wid, [this, token = lifetime(), node, progress](
-                                                      std::optional<std::string> answer) {
-            if (token.expired()) return;
-            if (answer) ProcessRelatedStories(*node, *answer);
-            ++progress->processed;
-        });
+        strapiAPI->GetStoryConnections(node->wid,
+                                       [this, token = lifetime(), node, progress](std::optional<std::string> answer) {
+                                           if (token.expired()) return;
+                                           if (answer) ProcessRelatedStories(*node, *answer);
+                                           ++progress->processed;
+                                       });
         co_await WaitForSeconds(kRelatedRequestInterval);
     }
-    co_await WaitUntil([progress] { return progress->processed >= progress->requested; });
+    // GCC 12 mis-destroys a lambda with owning captures inside a co_await operand
+    // (the shared count drops one time too many): wait through a plain pointer,
+    // kept alive by `progress` in this frame.
+    const Progress* counts = progress.get();
+    co_await WaitUntil([counts] { return counts->processed >= counts->requested; });
 }
 
 void KGSceneController::ProcessRelatedStories(KGNode& node, const std::string& answer) {
@@ -192,7 +195,8 @@ void KGSceneController::PopulateNodesToggleGroup() {
         Text* label = nullptr;
         if (SceneObject* l = o.FindChild("Label")) label = l->GetComponent<Text>();
         if (label) label->setText(node->label);
-        if (toggle) toggle->onValueChanged.AddListener(lifetime(), [this, label](bool on) { OnNodeToggled(on, label); });
+        if (toggle)
+            toggle->onValueChanged.AddListener(lifetime(), [this, label](bool on) { OnNodeToggled(on, label); });
         if (auto* r = o.GetComponent<RectTransform>()) r->anchoredPosition = {0, y};
         y -= kNodeRowPitch;
     }

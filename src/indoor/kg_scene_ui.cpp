@@ -32,8 +32,8 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
     text.gameObject().GetComponent<RectTransform>()->StretchToParent();
     Button& more = CreateButton(scene, root, "HotspotReadMoreButton", "Read more", {-230, -215}, {420, 100});
     more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
-    Button& close = CreateButton(scene, root, "HotspotCloseButton", "Close", {230, -215}, {420, 100},
-                                 colors::kSurfaceRaised);
+    Button& close =
+        CreateButton(scene, root, "HotspotCloseButton", "Close", {230, -215}, {420, 100}, colors::kSurfaceRaised);
     close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
     controller.inf = &root;
     controller.InfoParentTitle = &title;

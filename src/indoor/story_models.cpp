@@ -105,8 +105,8 @@ SceneObject& LongSeashell(Scene& s, SceneObject* p) {
     SceneObject& m = Root(s, p, "LongSeashellModel");
     for (int i = 0; i < 7; ++i) {
         const float t = static_cast<float>(i) / 6.0f;
-        Part(s, m, PrimitiveType::Sphere, {0.05f * std::sin(6 * t), 0.25f, -0.8f + 1.6f * t},
-             Vec3(0.55f - 0.45f * t), kShell);
+        Part(s, m, PrimitiveType::Sphere, {0.05f * std::sin(6 * t), 0.25f, -0.8f + 1.6f * t}, Vec3(0.55f - 0.45f * t),
+             kShell);
     }
     return m;
 }

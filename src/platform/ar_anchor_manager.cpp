@@ -14,7 +14,9 @@ namespace vesk {
 
 // --- ARAnchor ----------------------------------------------------------------
 
-Pose ARAnchor::pose() const { return {gameObject().position(), gameObject().rotation()}; }
+Pose ARAnchor::pose() const {
+    return {gameObject().position(), gameObject().rotation()};
+}
 
 void ARAnchor::OnDestroy() {
     if (IARFramework* ar = ARPlatform(); ar && trackableId != kInvalidTrackableId) ar->RemoveAnchor(trackableId);
@@ -32,7 +34,9 @@ const std::string& ARCloudAnchor::cloudAnchorId() {
     return cloudAnchorId_;
 }
 
-Pose ARCloudAnchor::pose() const { return {gameObject().position(), gameObject().rotation()}; }
+Pose ARCloudAnchor::pose() const {
+    return {gameObject().position(), gameObject().rotation()};
+}
 
 void ARCloudAnchor::Refresh() {
     IARCloudAnchors* cloud = ARCloudPlatform();

@@ -15,9 +15,12 @@ constexpr float kBarStep = kArcDegrees / (MapQualityIndicator::kBarCount - 1);
 
 float Value(FeatureMapQuality q) {
     switch (q) {
-        case FeatureMapQuality::Insufficient: return 0;
-        case FeatureMapQuality::Sufficient: return 0.5f;
-        case FeatureMapQuality::Good: return 1;
+        case FeatureMapQuality::Insufficient:
+            return 0;
+        case FeatureMapQuality::Sufficient:
+            return 0.5f;
+        case FeatureMapQuality::Good:
+            return 1;
     }
     return 0;
 }
@@ -46,7 +49,9 @@ void MapQualityIndicator::DrawIndicator(PlaneAlignment alignment, Camera* camera
     ColourBars();
 }
 
-void MapQualityIndicator::UpdateQualityState(FeatureMapQuality quality) { quality_ = quality; }
+void MapQualityIndicator::UpdateQualityState(FeatureMapQuality quality) {
+    quality_ = quality;
+}
 
 float MapQualityIndicator::qualityScore() const {
     return std::accumulate(bars_.begin(), bars_.end(), 0.0f) / static_cast<float>(kBarCount);
@@ -65,8 +70,7 @@ void MapQualityIndicator::Refresh() {
         if (std::abs(azimuth) <= kArcDegrees / 2 + kBarStep / 2) {
             int index = static_cast<int>(std::lround((azimuth + kArcDegrees / 2) / kBarStep));
             index = std::clamp(index, 0, kBarCount - 1);
-            bars_[static_cast<std::size_t>(index)] =
-                std::max(bars_[static_cast<std::size_t>(index)], Value(quality_));
+            bars_[static_cast<std::size_t>(index)] = std::max(bars_[static_cast<std::size_t>(index)], Value(quality_));
         }
     }
     if (qualityScore() >= QualityThreshold) thresholdReached_ = true;
@@ -100,7 +104,7 @@ void MapQualityIndicator::BuildVisual() {
 void MapQualityIndicator::ColourBars() {
     for (std::size_t i = 0; i < barRenderers_.size() && i < bars_.size(); ++i) {
         float v = bars_[i];
-        barRenderers_[i]->color = v >= 1 ? Vec4(0.2f, 0.85f, 0.3f, 1)
+        barRenderers_[i]->color = v >= 1      ? Vec4(0.2f, 0.85f, 0.3f, 1)
                                   : v >= 0.5f ? Vec4(0.95f, 0.8f, 0.2f, 1)
                                               : Vec4(0.6f, 0.6f, 0.6f, 1);
     }

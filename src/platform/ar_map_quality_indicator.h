@@ -24,11 +24,11 @@ class SceneObject;
 
 class MapQualityIndicator : public Component {
 public:
-    static constexpr int kBarCount = 13;       // every 15 degrees over 180
-    float Radius = 0.2f;                       // ring radius, metres
-    float TopviewThreshold = 15;               // degrees from straight above
-    float QualityThreshold = 0.6f;             // mean bar value (insufficient 0, sufficient 0.5, good 1)
-    float MaxDistance = 10;                    // metres; farther views record nothing
+    static constexpr int kBarCount = 13;  // every 15 degrees over 180
+    float Radius = 0.2f;                  // ring radius, metres
+    float TopviewThreshold = 15;          // degrees from straight above
+    float QualityThreshold = 0.6f;        // mean bar value (insufficient 0, sufficient 0.5, good 1)
+    float MaxDistance = 10;               // metres; farther views record nothing
 
     // Set-up: the tapped plane's alignment and the AR camera.
     void DrawIndicator(PlaneAlignment alignment, Camera* camera);

@@ -18,8 +18,12 @@ void ForEachPolygon(SceneObject& o, const std::function<void(PolygonRenderer&)>&
 }
 }  // namespace
 
-Vec3 ARPlane::center() const { return gameObject().position(); }
-Vec3 ARPlane::normal() const { return gameObject().up(); }
+Vec3 ARPlane::center() const {
+    return gameObject().position();
+}
+Vec3 ARPlane::normal() const {
+    return gameObject().up();
+}
 
 void ARPlane::SetVisualVisible(bool visible) {
     visualVisible_ = visible;
@@ -85,8 +89,8 @@ void ARPlaneManager::SyncPlanes() {
     std::vector<ARPlaneData> current = ar->planes();
     // Planes the framework no longer tracks (or whose objects are gone) go.
     std::erase_if(planes_, [&](auto& entry) {
-        const bool tracked = std::any_of(current.begin(), current.end(),
-                                         [&](const ARPlaneData& d) { return d.id == entry.first; });
+        const bool tracked =
+            std::any_of(current.begin(), current.end(), [&](const ARPlaneData& d) { return d.id == entry.first; });
         if (!tracked) {
             if (ARPlane* p = entry.second.get()) scene().Destroy(p->gameObject());
             return true;

@@ -21,7 +21,8 @@ bool ARRaycastManager::Raycast(const Ray& worldRay, std::vector<ARRaycastHit>& h
     if (sessionOrigin) {
         Pose p = sessionOrigin->WorldToSession({worldRay.origin, Quat(1, 0, 0, 0)});
         sessionRay.origin = p.position;
-        sessionRay.direction = glm::normalize(glm::inverse(sessionOrigin->gameObject().rotation()) * worldRay.direction);
+        sessionRay.direction =
+            glm::normalize(glm::inverse(sessionOrigin->gameObject().rotation()) * worldRay.direction);
     }
     hits = ar->Raycast(sessionRay, types);
     if (sessionOrigin)

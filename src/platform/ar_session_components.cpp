@@ -39,9 +39,13 @@ Pose ARSessionOrigin::WorldToSession(const Pose& world) const {
     return {o.InverseTransformPoint(world.position), glm::inverse(o.rotation()) * world.rotation};
 }
 
-Vec3 ARSessionOrigin::SessionToWorldPoint(const Vec3& p) const { return gameObject().TransformPoint(p); }
+Vec3 ARSessionOrigin::SessionToWorldPoint(const Vec3& p) const {
+    return gameObject().TransformPoint(p);
+}
 
-SceneObject& ARSessionOrigin::trackablesParent() const { return gameObject(); }
+SceneObject& ARSessionOrigin::trackablesParent() const {
+    return gameObject();
+}
 
 void ARPoseDriver::Apply() {
     IARFramework* ar = ARPlatform();

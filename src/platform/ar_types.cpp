@@ -35,40 +35,56 @@ std::string FormatPosition(const Vec3& p) {
 
 std::string ToString(const Pose& pose) {
     const Quat& q = pose.rotation;
-    return "(" + FormatPosition(pose.position) + ", (" + Fixed(q.x, 5) + ", " + Fixed(q.y, 5) + ", " +
-           Fixed(q.z, 5) + ", " + Fixed(q.w, 5) + "))";
+    return "(" + FormatPosition(pose.position) + ", (" + Fixed(q.x, 5) + ", " + Fixed(q.y, 5) + ", " + Fixed(q.z, 5) +
+           ", " + Fixed(q.w, 5) + "))";
 }
 
 const char* ToString(ARSessionState state) {
     switch (state) {
-        case ARSessionState::None: return "None";
-        case ARSessionState::Unsupported: return "Unsupported";
-        case ARSessionState::CheckingAvailability: return "CheckingAvailability";
-        case ARSessionState::NeedsInstall: return "NeedsInstall";
-        case ARSessionState::Installing: return "Installing";
-        case ARSessionState::Ready: return "Ready";
-        case ARSessionState::SessionInitializing: return "SessionInitializing";
-        case ARSessionState::SessionTracking: return "SessionTracking";
+        case ARSessionState::None:
+            return "None";
+        case ARSessionState::Unsupported:
+            return "Unsupported";
+        case ARSessionState::CheckingAvailability:
+            return "CheckingAvailability";
+        case ARSessionState::NeedsInstall:
+            return "NeedsInstall";
+        case ARSessionState::Installing:
+            return "Installing";
+        case ARSessionState::Ready:
+            return "Ready";
+        case ARSessionState::SessionInitializing:
+            return "SessionInitializing";
+        case ARSessionState::SessionTracking:
+            return "SessionTracking";
     }
     return "None";
 }
 
 const char* ToString(TrackingState state) {
     switch (state) {
-        case TrackingState::None: return "None";
-        case TrackingState::Limited: return "Limited";
-        case TrackingState::Tracking: return "Tracking";
+        case TrackingState::None:
+            return "None";
+        case TrackingState::Limited:
+            return "Limited";
+        case TrackingState::Tracking:
+            return "Tracking";
     }
     return "None";
 }
 
 const char* ToString(PlaneAlignment alignment) {
     switch (alignment) {
-        case PlaneAlignment::None: return "None";
-        case PlaneAlignment::HorizontalUp: return "HorizontalUp";
-        case PlaneAlignment::HorizontalDown: return "HorizontalDown";
-        case PlaneAlignment::Vertical: return "Vertical";
-        case PlaneAlignment::NotAxisAligned: return "NotAxisAligned";
+        case PlaneAlignment::None:
+            return "None";
+        case PlaneAlignment::HorizontalUp:
+            return "HorizontalUp";
+        case PlaneAlignment::HorizontalDown:
+            return "HorizontalDown";
+        case PlaneAlignment::Vertical:
+            return "Vertical";
+        case PlaneAlignment::NotAxisAligned:
+            return "NotAxisAligned";
     }
     return "None";
 }
@@ -79,23 +95,34 @@ bool IsHorizontal(PlaneAlignment alignment) {
 
 const char* ToString(TrackableType single) {
     switch (single) {
-        case TrackableType::None: return "None";
-        case TrackableType::PlaneWithinPolygon: return "PlaneWithinPolygon";
-        case TrackableType::PlaneWithinBounds: return "PlaneWithinBounds";
-        case TrackableType::PlaneWithinInfinity: return "PlaneWithinInfinity";
-        case TrackableType::PlaneEstimated: return "PlaneEstimated";
-        case TrackableType::FeaturePoint: return "FeaturePoint";
-        case TrackableType::Planes: return "Planes";
-        case TrackableType::AllTypes: return "AllTypes";
+        case TrackableType::None:
+            return "None";
+        case TrackableType::PlaneWithinPolygon:
+            return "PlaneWithinPolygon";
+        case TrackableType::PlaneWithinBounds:
+            return "PlaneWithinBounds";
+        case TrackableType::PlaneWithinInfinity:
+            return "PlaneWithinInfinity";
+        case TrackableType::PlaneEstimated:
+            return "PlaneEstimated";
+        case TrackableType::FeaturePoint:
+            return "FeaturePoint";
+        case TrackableType::Planes:
+            return "Planes";
+        case TrackableType::AllTypes:
+            return "AllTypes";
     }
     return "None";
 }
 
 const char* ToString(FeatureMapQuality quality) {
     switch (quality) {
-        case FeatureMapQuality::Insufficient: return "Insufficient";
-        case FeatureMapQuality::Sufficient: return "Sufficient";
-        case FeatureMapQuality::Good: return "Good";
+        case FeatureMapQuality::Insufficient:
+            return "Insufficient";
+        case FeatureMapQuality::Sufficient:
+            return "Sufficient";
+        case FeatureMapQuality::Good:
+            return "Good";
     }
     return "Insufficient";
 }
@@ -122,20 +149,28 @@ bool IsError(CloudAnchorState state) {
 
 const char* ToString(PromiseState state) {
     switch (state) {
-        case PromiseState::Pending: return "Pending";
-        case PromiseState::Cancelled: return "Cancelled";
-        case PromiseState::Done: return "Done";
+        case PromiseState::Pending:
+            return "Pending";
+        case PromiseState::Cancelled:
+            return "Cancelled";
+        case PromiseState::Done:
+            return "Done";
     }
     return "Pending";
 }
 
-const char* ToString(GeospatialMode mode) { return mode == GeospatialMode::Enabled ? "Enabled" : "Disabled"; }
+const char* ToString(GeospatialMode mode) {
+    return mode == GeospatialMode::Enabled ? "Enabled" : "Disabled";
+}
 
 const char* ToString(FeatureSupported support) {
     switch (support) {
-        case FeatureSupported::Unknown: return "Unknown";
-        case FeatureSupported::Unsupported: return "Unsupported";
-        case FeatureSupported::Supported: return "Supported";
+        case FeatureSupported::Unknown:
+            return "Unknown";
+        case FeatureSupported::Unsupported:
+            return "Unsupported";
+        case FeatureSupported::Supported:
+            return "Supported";
     }
     return "Unknown";
 }

@@ -72,13 +72,15 @@ constexpr TrackableType operator|(TrackableType a, TrackableType b) {
 constexpr TrackableType operator&(TrackableType a, TrackableType b) {
     return static_cast<TrackableType>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
 }
-constexpr bool HasAny(TrackableType set, TrackableType flags) { return (set & flags) != TrackableType::None; }
+constexpr bool HasAny(TrackableType set, TrackableType flags) {
+    return (set & flags) != TrackableType::None;
+}
 const char* ToString(TrackableType single);
 
 struct ARRaycastHit {
-    Pose pose;             // where the ray meets the trackable; for planes, +Y is the plane's normal
-    float distance = 0;    // from the ray's origin, metres
-    TrackableType hitType = TrackableType::None;  // the one kind this hit is
+    Pose pose;           // where the ray meets the trackable; for planes, +Y is the plane's normal
+    float distance = 0;  // from the ray's origin, metres
+    TrackableType hitType = TrackableType::None;    // the one kind this hit is
     TrackableId trackableId = kInvalidTrackableId;  // the plane or point cloud hit (none for estimated planes)
 };
 
@@ -119,8 +121,8 @@ const char* ToString(FeatureSupported support);
 struct GeospatialPose {
     double latitude = 0;
     double longitude = 0;
-    double altitude = 0;            // above the WGS84 ellipsoid
-    double heading = 0;             // camera heading, clockwise from north, (-180, 180]
+    double altitude = 0;  // above the WGS84 ellipsoid
+    double heading = 0;   // camera heading, clockwise from north, (-180, 180]
     double headingAccuracy = 0;
     double horizontalAccuracy = 0;
     double verticalAccuracy = 0;

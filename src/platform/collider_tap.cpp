@@ -22,7 +22,8 @@ void ColliderTapRouter::Update() {
     // Handlers may destroy objects: collect first, then call those still alive.
     std::vector<std::pair<TapHandler*, LifetimeToken>> handlers;
     for (auto& c : target->components())
-        if (auto* h = dynamic_cast<TapHandler*>(c.get()); h && c->isActiveAndEnabled()) handlers.emplace_back(h, c->lifetime());
+        if (auto* h = dynamic_cast<TapHandler*>(c.get()); h && c->isActiveAndEnabled())
+            handlers.emplace_back(h, c->lifetime());
     for (auto& [h, token] : handlers)
         if (!token.expired()) h->OnTap();
 }

@@ -16,10 +16,14 @@ double Number(const std::string& key, double fallback) {
 
 const char* ToString(LocationServiceStatus status) {
     switch (status) {
-        case LocationServiceStatus::Stopped: return "Stopped";
-        case LocationServiceStatus::Initializing: return "Initializing";
-        case LocationServiceStatus::Running: return "Running";
-        case LocationServiceStatus::Failed: return "Failed";
+        case LocationServiceStatus::Stopped:
+            return "Stopped";
+        case LocationServiceStatus::Initializing:
+            return "Initializing";
+        case LocationServiceStatus::Running:
+            return "Running";
+        case LocationServiceStatus::Failed:
+            return "Failed";
     }
     return "Stopped";
 }
@@ -43,7 +47,9 @@ LocationInfo FixedLocationFromDeployment() {
     return where;
 }
 
-float FixedHeadingFromDeployment() { return static_cast<float>(Number("fixed_heading", 0)); }
+float FixedHeadingFromDeployment() {
+    return static_cast<float>(Number("fixed_heading", 0));
+}
 
 ILocationService& Location() {
     if (Engine* e = Engine::Current())

@@ -15,9 +15,9 @@ enum class LocationServiceStatus { Stopped, Initializing, Running, Failed };
 const char* ToString(LocationServiceStatus status);
 
 struct LocationInfo {
-    float latitude = 0;   // degrees
-    float longitude = 0;  // degrees
-    double altitude = 0;  // metres
+    float latitude = 0;            // degrees
+    float longitude = 0;           // degrees
+    double altitude = 0;           // metres
     float horizontalAccuracy = 0;  // metres
     float verticalAccuracy = 0;    // metres
     double timestamp = 0;          // seconds since the epoch of the fix

@@ -8,7 +8,8 @@ namespace vesk {
 
 void ObjectReporter::Start() {
     reported_ = true;
-    engine().events().Emit("object", "created " + gameObject().name() + " at " + FormatPosition(gameObject().position()));
+    engine().events().Emit("object",
+                           "created " + gameObject().name() + " at " + FormatPosition(gameObject().position()));
 }
 
 void ObjectReporter::OnDestroy() {

@@ -3,6 +3,7 @@
 // builds the node table with neighbours, shows a hotspot per story; a tap
 // unfolds the icons, an icon opens a related story, read more its story tab.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -11,8 +12,6 @@
 #include <random>
 #include <string>
 
-#include <sys/wait.h>
-
 #include "platform/json_util.h"
 #include "support/http_fixture.h"
 
@@ -20,9 +19,14 @@ namespace vesk {
 namespace {
 
 std::string Story(int id, const std::string& title, const std::string& tag) {
-    Json attributes = {{"title", title},  {"content", "About " + title}, {"latitude", 45.5},
-                       {"longitude", -73.6}, {"altitude", 30},           {"anchor_id", "0"},
-                       {"tag", tag},       {"isPublished", true},
+    Json attributes = {{"title", title},
+                       {"content", "About " + title},
+                       {"latitude", 45.5},
+                       {"longitude", -73.6},
+                       {"altitude", 30},
+                       {"anchor_id", "0"},
+                       {"tag", tag},
+                       {"isPublished", true},
                        {"object_transform", Json::array({{{"x", 0}, {"y", 0}, {"z", 0}}})}};
     return JsonDumpCompact(Json{{"id", id}, {"attributes", attributes}});
 }
@@ -36,22 +40,23 @@ protected:
         std::random_device rd;
         dir = std::filesystem::temp_directory_path() / ("vesk-arlab-" + std::to_string(rd()));
         std::filesystem::create_directories(dir / "data");
-        std::ofstream(dir / "config.json") << JsonDumpCompact(
-            Json{{"story_server_url", server.BaseUrl()}, {"story_username", "curator"}, {"story_password", "pw"}});
+        std::ofstream(dir / "config.json") << JsonDumpCompact(Json{{"story_server_url", server.BaseUrl()},
+                                                                   {"story_username", "curator"},
+                                                                   {"story_password", "headless-test-password"}});
         // A room in Montreal whose +Z axis points east.
         std::ofstream(dir / "world.json") << R"({
           "origin": {"latitude": 45.5, "longitude": -73.6, "altitude": 30, "heading": 90},
           "camera": {"position": [0, 1.6, 0], "yaw": 0, "pitch": 0},
           "planes": [{"name": "floor", "center": [0, 0, 2], "size": [6, 6]}]
         })";
-        server.Route("/api/auth/local", FixtureResponse::Json(R"({"jwt":"t","user":{"id":1}})"));
+        server.Route("/api/auth/local", FixtureResponse::Json(R"({"jwt":"headless-test-token","user":{"id":1}})"));
         const std::string list = "{\"data\":[" + Story(1, "Old Port", "place") + "," +
-                                 Story(2, "Bonsecours Market", "place") + "," + Story(3, "Habitat", "buildings") +
-                                 "]}";
+                                 Story(2, "Bonsecours Market", "place") + "," + Story(3, "Habitat", "buildings") + "]}";
         server.Route("/api/stories", [list](const RecordedRequest&) { return FixtureResponse::Json(list); });
         server.Route("/api/stories/*", [](const RecordedRequest& r) {
             const std::string id = r.path.substr(std::string("/api/stories/").size());
-            return FixtureResponse::Json("{\"data\":" + Story(std::stoi(id), "S" + id, id == "3" ? "buildings" : "place") + "}");
+            return FixtureResponse::Json(
+                "{\"data\":" + Story(std::stoi(id), "S" + id, id == "3" ? "buildings" : "place") + "}");
         });
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -107,6 +112,35 @@ TEST_F(ARLabHeadless, HotspotTapIconAndReadMore) {
     ASSERT_FALSE(queries.empty());
     EXPECT_NE(queries[0].query.find("45.49"), std::string::npos) << queries[0].query;
     EXPECT_NE(queries[0].query.find("-73.6"), std::string::npos) << queries[0].query;
+}
+
+// Place a local anchor on the floor, host it, and resolve it in a later run
+// of the same data directory, at the same place.
+TEST_F(ARLabHeadless, AnchorHostedInOneRunResolvesInTheNext) {
+    const std::string world = "--world " + (dir / "world.json").string();
+    // 200 pixels above the bottom edge the view meets the floor 3.5 m ahead.
+    const auto [code, out] = Run(world, "load ARLab\nwait 2\ntouch 540 200\nwait 0.5\npress HostButton\nwait 3\n");
+    ASSERT_EQ(code, 0) << Stderr() << out;
+    EXPECT_NE(out.find("[anchor] local created #"), std::string::npos) << out;
+    EXPECT_NE(out.find(" at (0.00, 0.00, 3.50) on floor"), std::string::npos) << out;
+    EXPECT_NE(out.find("[object] created AnchorMarker at (0.00, 0.00, 3.50)"), std::string::npos);
+    EXPECT_NE(out.find("[anchor] cloud hosting #"), std::string::npos);
+    const auto hosted = out.find("[anchor] cloud hosted ua-");
+    ASSERT_NE(hosted, std::string::npos) << out;
+    const std::string id = out.substr(hosted + 22, 35);
+
+    const auto [code2, out2] = Run(world, "load ARLab\nwait 0.5\npress ResolveButton\nwait 2\n");
+    ASSERT_EQ(code2, 0) << Stderr() << out2;
+    EXPECT_NE(out2.find("[anchor] cloud resolving " + id), std::string::npos) << out2;
+    EXPECT_NE(out2.find("[anchor] cloud resolved " + id + " at (0.00, 0.00, 3.50)"), std::string::npos) << out2;
+    EXPECT_NE(out2.find("[object] created ResolvedMarker at (0.00, 0.00, 3.50)"), std::string::npos);
+
+    // A resolve of an identifier the service does not know ends in its error state.
+    std::filesystem::remove(dir / "data" / "sim_cloud_anchors.json");
+    const auto [code3, out3] = Run(world, "load ARLab\nwait 0.5\npress ResolveButton\nwait 2\n");
+    ASSERT_EQ(code3, 0) << Stderr();
+    EXPECT_NE(out3.find("[anchor] cloud failed ErrorCloudIdNotFound resolving " + id), std::string::npos) << out3;
+    EXPECT_NE(out3.find("Resolving failed: ErrorCloudIdNotFound"), std::string::npos);
 }
 
 TEST_F(ARLabHeadless, ABrokenWorldFileOrCommandIsAClearError) {

@@ -182,14 +182,22 @@ TEST_F(Hotspots, ModelTableByLowerCasedTitle) {
         const char* title;
         const char* model;
     } cases[] = {
-        {"Renzo Palmeri", "BoatModel"},        {"RENZO PALMERI", "BoatModel"},
-        {"renzo  palmeri", "BinocularsModel"}, {" renzo palmeri", "BinocularsModel"},
-        {"Chiara Donelli", "BenchModel"},      {"lucia ferrandi", "ChairModel"},
-        {"Fabio Cornaldi", "NoteModel"},       {"Sara Tendolfi", "CanoeModel"},
-        {"Ugo Sestrini", "LongSeashellModel"}, {"Wanda Orsetti", "CoffeeModel"},
-        {"Marta Colvenzi", "PaintingModel"},   {"Elena Rovasco", "DonutModel"},
-        {"Aldo Verrani", "SeashellModel"},     {"Pietro Lambusi", "PostcardsModel"},
-        {"Bruno Tavelli", "CupModel"},         {"Harbour Lighthouse", "BinocularsModel"},
+        {"Renzo Palmeri", "BoatModel"},
+        {"RENZO PALMERI", "BoatModel"},
+        {"renzo  palmeri", "BinocularsModel"},
+        {" renzo palmeri", "BinocularsModel"},
+        {"Chiara Donelli", "BenchModel"},
+        {"lucia ferrandi", "ChairModel"},
+        {"Fabio Cornaldi", "NoteModel"},
+        {"Sara Tendolfi", "CanoeModel"},
+        {"Ugo Sestrini", "LongSeashellModel"},
+        {"Wanda Orsetti", "CoffeeModel"},
+        {"Marta Colvenzi", "PaintingModel"},
+        {"Elena Rovasco", "DonutModel"},
+        {"Aldo Verrani", "SeashellModel"},
+        {"Pietro Lambusi", "PostcardsModel"},
+        {"Bruno Tavelli", "CupModel"},
+        {"Harbour Lighthouse", "BinocularsModel"},
         {"", "BinocularsModel"},
     };
     for (const Case& c : cases) {
@@ -258,11 +266,9 @@ TEST_F(Hotspots, MoveToolHandlesDragAlongTheirAxes) {
         Vec2 by;
         Vec3 moved;
     } cases[] = {
-        {"XAxis", {100, 0}, {0.1f, 0, 0}},
-        {"XAxis", {-60, 0}, {-0.06f, 0, 0}},
-        {"YAxis", {0, 50}, {0, 0.05f, 0}},
-        {"YAxis", {30, -40}, {0, -0.05f, 0}},  // 50 pixels, downwards
-        {"ZAxis", {40, 0}, {0, 0, -0.04f}},    // rightwards pulls the tool nearer
+        {"XAxis", {100, 0}, {0.1f, 0, 0}},   {"XAxis", {-60, 0}, {-0.06f, 0, 0}},
+        {"YAxis", {0, 50}, {0, 0.05f, 0}},   {"YAxis", {30, -40}, {0, -0.05f, 0}},  // 50 pixels, downwards
+        {"ZAxis", {40, 0}, {0, 0, -0.04f}},                                         // rightwards pulls the tool nearer
         {"ZAxis", {-40, 30}, {0, 0, 0.05f}},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,8 @@ class NodeTable : public KGSceneTest {};
 
 TEST_F(NodeTable, UnpublishedStoryKeepsItsPlaceButGetsNoNodeOrToggle) {
     Load();
-    kg->ProcessJson(StoryList({{.id = 1, .title = "First"}, {.id = 2, .title = "Hidden", .published = "false"},
+    kg->ProcessJson(StoryList({{.id = 1, .title = "First"},
+                               {.id = 2, .title = "Hidden", .published = "false"},
                                {.id = 3, .title = "Third"}}));
     ASSERT_EQ(kg->nodeCount, 3);
     ASSERT_EQ(kg->allNodes.size(), 3u);
@@ -59,19 +60,23 @@ TEST_F(NodeTable, MediaSlotsAndOffset) {
     Load();
     StorySpec many{.id = 1, .title = "Many"};
     for (int k = 1; k <= 12; ++k) many.images.push_back("/uploads/a" + std::to_string(k) + ".jpg");
-    StorySpec gap{.id = 2, .title = "Gap", .videos = {"/uploads/v1.mp4", "/uploads/v2.mp4"},
+    StorySpec gap{.id = 2,
+                  .title = "Gap",
+                  .videos = {"/uploads/v1.mp4", "/uploads/v2.mp4"},
                   .objectTransform = Json::parse(R"([{"x": 1.5, "y": 0.2, "z": -3}])")};
     for (int k = 1; k <= 9; ++k) gap.images.push_back(k == 3 ? "" : "/uploads/b" + std::to_string(k) + ".jpg");
     kg->ProcessJson(StoryList({many, gap}));
 
     const KGNode& a = *kg->allNodes[0];
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(a.image_urls[static_cast<std::size_t>(k)], "/uploads/a" + std::to_string(k + 1) + ".jpg");
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(a.image_urls[static_cast<std::size_t>(k)], "/uploads/a" + std::to_string(k + 1) + ".jpg");
     EXPECT_FALSE(a.video_urls[0]);
 
     const KGNode& b = *kg->allNodes[1];
     EXPECT_EQ(b.image_urls[1], "/uploads/b2.jpg");
     EXPECT_FALSE(b.image_urls[2]) << "the third image has no URL";
-    for (int k = 3; k < 9; ++k) EXPECT_EQ(b.image_urls[static_cast<std::size_t>(k)], "/uploads/b" + std::to_string(k + 1) + ".jpg");
+    for (int k = 3; k < 9; ++k)
+        EXPECT_EQ(b.image_urls[static_cast<std::size_t>(k)], "/uploads/b" + std::to_string(k + 1) + ".jpg");
     EXPECT_EQ(b.video_urls[0], strapi().getFullVideoURL("/uploads/v1.mp4"));
     EXPECT_EQ(b.video_urls[1], server.BaseUrl() + "/uploads/v2.mp4");
     EXPECT_FALSE(b.video_urls[2]);
@@ -86,7 +91,12 @@ TEST_F(NodeTable, MediaSlotsAndOffset) {
 
 TEST_F(NodeTable, ObjectTransformThatIsNotAnArrayOfObjects) {
     Load();
-    const char* transforms[] = {R"("1,2,3")", R"([1, 2, 3])", R"([])", R"({"x": 1})", R"([null])", R"([[1]])",
+    const char* transforms[] = {R"("1,2,3")",
+                                R"([1, 2, 3])",
+                                R"([])",
+                                R"({"x": 1})",
+                                R"([null])",
+                                R"([[1]])",
                                 R"([{"x": "oops", "y": true, "z": 1e999}])"};
     std::vector<StorySpec> stories;
     for (std::size_t i = 0; i < std::size(transforms); ++i) {
@@ -105,7 +115,7 @@ TEST_F(NodeTable, ObjectTransformThatIsNotAnArrayOfObjects) {
 TEST_F(NodeTable, AnswersThatAreNotStoryListsKeepTheTable) {
     Load();
     kg->ProcessJson(StoryList({{.id = 4, .title = "Kept"}}));
-    const char* answers[] = {"", "not json", "[]", R"({"data": {"id": 1}})", R"({"data": "x"})", R"({"meta": {}})",
+    const char* answers[] = {"",    "not json", "[]", R"({"data": {"id": 1}})", R"({"data": "x"})", R"({"meta": {}})",
                              "null"};
     for (const char* answer : answers) {
         kg->ProcessJson(answer);
@@ -225,7 +235,8 @@ TEST_F(NodeTable, StoriesRequestLoopAgainstTheServer) {
     EXPECT_EQ(kg->allNodes[0]->neighbour_wid[0], "2");
     EXPECT_EQ(kg->allNodes[1]->neighbour_count, 0) << "a story without a tag has no neighbours";
     app.Run(8);
-    EXPECT_EQ(server.RequestsTo("/api/stories").size(), queries.size() + 1) << "no more location queries; one tag search";
+    EXPECT_EQ(server.RequestsTo("/api/stories").size(), queries.size() + 1)
+        << "no more location queries; one tag search";
 }
 
 }  // namespace

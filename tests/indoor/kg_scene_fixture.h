@@ -36,7 +36,7 @@ namespace vesk::test {
 struct StorySpec {
     int id = 1;
     Json title = "Story";
-    Json published = true;  // null: the member is left out
+    Json published = true;            // null: the member is left out
     std::vector<std::string> images;  // "" for an image entry without a URL
     std::vector<std::string> videos;
     Json objectTransform = Json::array({{{"x", 0}, {"y", 0}, {"z", 0}}});
@@ -44,10 +44,10 @@ struct StorySpec {
 };
 
 inline Json StoryElement(const StorySpec& s) {
-    Json attributes = {{"title", s.title}, {"content", "Text of " + std::to_string(s.id)},
-                       {"latitude", 44.39}, {"longitude", 8.98}, {"altitude", 3},
-                       {"anchor_id", "ua-" + std::to_string(s.id)}, {"tag", s.tag},
-                       {"link", "https://example.org/" + std::to_string(s.id)}};
+    Json attributes = {{"title", s.title},  {"content", "Text of " + std::to_string(s.id)},
+                       {"latitude", 44.39}, {"longitude", 8.98},
+                       {"altitude", 3},     {"anchor_id", "ua-" + std::to_string(s.id)},
+                       {"tag", s.tag},      {"link", "https://example.org/" + std::to_string(s.id)}};
     if (!s.published.is_null()) attributes["isPublished"] = s.published;
     attributes["object_transform"] = s.objectTransform;
     Json images = Json::array();
@@ -70,8 +70,10 @@ inline std::string StoryList(const std::vector<StorySpec>& stories) {
 inline std::string Neighbours(int n, const std::string& relation = "buildings") {
     Json a = Json::array();
     for (int k = 0; k < n; ++k)
-        a.push_back({{"neighbor_wid", std::to_string(100 + k)}, {"neighbor_label", "Neighbour " + std::to_string(k)},
-                     {"neighbor_description", "About " + std::to_string(k)}, {"relation_type", relation},
+        a.push_back({{"neighbor_wid", std::to_string(100 + k)},
+                     {"neighbor_label", "Neighbour " + std::to_string(k)},
+                     {"neighbor_description", "About " + std::to_string(k)},
+                     {"relation_type", relation},
                      {"neighbor_images", Json::array({"/uploads/n" + std::to_string(k) + ".jpg"})},
                      {"neighbor_videos", Json::array()}});
     return JsonDumpCompact(a);

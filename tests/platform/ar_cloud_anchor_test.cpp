@@ -1,9 +1,10 @@
 // Cloud anchors of the simulated platform: hosted in one run, resolved in
 // the next through the store file; unknown, expired and failing requests end
 // in their error states; host promises and handles.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "ar_sim_fixture.h"
 #include "platform/app_paths.h"

@@ -1,7 +1,8 @@
 // Geodesy of the simulated world: world poses to geospatial poses and back
 // through geospatial anchors, against GeographicLib's geodesics.
-#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
+
+#include <GeographicLib/Geodesic.hpp>
 
 #include "ar_sim_fixture.h"
 #include "platform/ar_earth_manager.h"
@@ -19,7 +20,7 @@ TEST(SimGeodesy, WorldAxesPointAlongTheHeading) {
         Vec3 step;
         double bearing;  // azimuth of the step, degrees clockwise from north
     } cases[] = {
-        {0, {0, 0, 100}, 0},   {0, {100, 0, 0}, 90},   {90, {0, 0, 100}, 90},
+        {0, {0, 0, 100}, 0},    {0, {100, 0, 0}, 90},    {90, {0, 0, 100}, 90},
         {90, {100, 0, 0}, 180}, {-30, {0, 0, 100}, 330}, {200, {-100, 0, 0}, 110},
     };
     const auto& wgs = GeographicLib::Geodesic::WGS84();
@@ -65,7 +66,8 @@ TEST_F(GeospatialRoundTrip, PoseToGeospatialPoseToAnchorPose) {
     for (const Pose& p : poses) {
         GeospatialPose geo = rig.earthManager->Convert(p);
         EXPECT_EQ(geo.horizontalAccuracy, w.horizontalAccuracy);
-        ARGeospatialAnchor* a = rig.anchorManager->AddAnchor(geo.latitude, geo.longitude, geo.altitude, geo.eunRotation);
+        ARGeospatialAnchor* a =
+            rig.anchorManager->AddAnchor(geo.latitude, geo.longitude, geo.altitude, geo.eunRotation);
         ASSERT_NE(a, nullptr);
         // A new geospatial anchor sits at the session origin until the next update.
         ExpectNear(a->gameObject().position(), Vec3(0), 1e-6f);

@@ -1,8 +1,8 @@
 // Plane detection and raycasts of the simulated world: every kind of hit,
 // the nearest first, and planes found only once the camera has seen them.
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "ar_sim_fixture.h"
 
@@ -15,7 +15,8 @@ protected:
     static SimARWorldDesc TableWorld() {
         SimARWorldDesc w = RoomWorld();
         w.planes.push_back({"table", {3, 0.8f, 2}, {0, 1, 0}, {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}}});
-        w.planes.push_back({"shelf", {-1.5f, 1.0f, 2}, {0, 1, 0}, {{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}}});
+        w.planes.push_back(
+            {"shelf", {-1.5f, 1.0f, 2}, {0, 1, 0}, {{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}}});
         w.featurePoints = {{0.5f, 1.2f, 3}};
         return w;
     }
@@ -54,18 +55,41 @@ TEST_F(ARRaycast, EachKindOfHit) {
         TrackableType kind;  // of the first hit
         const char* plane;   // the first hit's plane, or null for none
     } cases[] = {
-        {"inside the table's triangle", {2.8f, 0.8f, 1.8f}, TrackableType::Planes, TrackableType::PlaneWithinPolygon, "table"},
-        {"in the table's rectangle, outside the triangle", {3.3f, 0.8f, 2.3f}, TrackableType::Planes,
-         TrackableType::PlaneWithinBounds, "table"},
-        {"past the table's rectangle", {3.8f, 0.8f, 2}, TrackableType::PlaneWithinInfinity | TrackableType::PlaneWithinPolygon,
-         TrackableType::PlaneWithinInfinity, "table"},
-        {"bounds not asked for: the floor below", {3.3f, 0.8f, 2.3f}, TrackableType::PlaneWithinPolygon,
-         TrackableType::PlaneWithinPolygon, "floor"},
-        {"the shelf, not yet found: an estimated plane", {-1.5f, 1, 2}, TrackableType::Planes, TrackableType::PlaneEstimated,
+        {"inside the table's triangle",
+         {2.8f, 0.8f, 1.8f},
+         TrackableType::Planes,
+         TrackableType::PlaneWithinPolygon,
+         "table"},
+        {"in the table's rectangle, outside the triangle",
+         {3.3f, 0.8f, 2.3f},
+         TrackableType::Planes,
+         TrackableType::PlaneWithinBounds,
+         "table"},
+        {"past the table's rectangle",
+         {3.8f, 0.8f, 2},
+         TrackableType::PlaneWithinInfinity | TrackableType::PlaneWithinPolygon,
+         TrackableType::PlaneWithinInfinity,
+         "table"},
+        {"bounds not asked for: the floor below",
+         {3.3f, 0.8f, 2.3f},
+         TrackableType::PlaneWithinPolygon,
+         TrackableType::PlaneWithinPolygon,
+         "floor"},
+        {"the shelf, not yet found: an estimated plane",
+         {-1.5f, 1, 2},
+         TrackableType::Planes,
+         TrackableType::PlaneEstimated,
          nullptr},
-        {"the shelf without estimates: the floor behind it", {-1.5f, 1, 2}, TrackableType::PlaneWithinPolygon,
-         TrackableType::PlaneWithinPolygon, "floor"},
-        {"a feature point in front of the wall", {0.5f, 1.2f, 3}, TrackableType::AllTypes, TrackableType::FeaturePoint, nullptr},
+        {"the shelf without estimates: the floor behind it",
+         {-1.5f, 1, 2},
+         TrackableType::PlaneWithinPolygon,
+         TrackableType::PlaneWithinPolygon,
+         "floor"},
+        {"a feature point in front of the wall",
+         {0.5f, 1.2f, 3},
+         TrackableType::AllTypes,
+         TrackableType::FeaturePoint,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +172,9 @@ TEST_F(ARRaycast, CameraImageRgbaWithVerticalMirroring) {
     auto upright = image.ToImage(false), mirrored = image.ToImage(true);
     ASSERT_TRUE(upright && mirrored);
     auto pixel = [](const Image& im, int x, int y) {
-        return &im.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width) + static_cast<std::size_t>(x)) * 4];
+        return &im.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width) +
+                         static_cast<std::size_t>(x)) *
+                        4];
     };
     EXPECT_GT(pixel(*upright, 32, 0)[2], pixel(*upright, 32, 47)[2]) << "blue sky on top";
     for (int y : {0, 10, 47}) EXPECT_EQ(std::memcmp(pixel(*upright, 0, y), pixel(*mirrored, 0, 47 - y), 64 * 4), 0);

@@ -53,7 +53,7 @@ TEST_F(ScriptCommands, CameraAtMoveTurnLook) {
     EXPECT_FLOAT_EQ(world().cameraPitch(), 10);
     app.Frames(1);
     ExpectNear(rig.cameraObject->position(), {1, 1.5f, -2}, 1e-5f);  // the AR camera follows
-    RunScript("camera turn 0 -10\ncamera move 0 0 2\n");  // level, then 2 m ahead (+X)
+    RunScript("camera turn 0 -10\ncamera move 0 0 2\n");             // level, then 2 m ahead (+X)
     ExpectNear(world().cameraPose().position, {3, 1.5f, -2}, 1e-5f);
     RunScript("camera move 1 0.5 0\n");  // to the camera's right: -Z
     ExpectNear(world().cameraPose().position, {3, 2, -3}, 1e-5f);

@@ -16,11 +16,21 @@
 
 namespace vesk {
 // State names in test messages.
-inline void PrintTo(CloudAnchorState s, std::ostream* os) { *os << ToString(s); }
-inline void PrintTo(PromiseState s, std::ostream* os) { *os << ToString(s); }
-inline void PrintTo(TrackableType s, std::ostream* os) { *os << ToString(s); }
-inline void PrintTo(TrackingState s, std::ostream* os) { *os << ToString(s); }
-inline void PrintTo(ARSessionState s, std::ostream* os) { *os << ToString(s); }
+inline void PrintTo(CloudAnchorState s, std::ostream* os) {
+    *os << ToString(s);
+}
+inline void PrintTo(PromiseState s, std::ostream* os) {
+    *os << ToString(s);
+}
+inline void PrintTo(TrackableType s, std::ostream* os) {
+    *os << ToString(s);
+}
+inline void PrintTo(TrackingState s, std::ostream* os) {
+    *os << ToString(s);
+}
+inline void PrintTo(ARSessionState s, std::ostream* os) {
+    *os << ToString(s);
+}
 }  // namespace vesk
 
 namespace vesk::test {

@@ -159,7 +159,8 @@ CloudTaskId SimCloudAnchors::Refuse(CloudAnchorState state, const std::string& w
 
 CloudTaskId SimCloudAnchors::HostCloudAnchor(TrackableId localAnchor, int ttlDays) {
     const std::string what = "hosting #" + std::to_string(localAnchor);
-    if (ttlDays < 1 || ttlDays > 365) return Refuse(CloudAnchorState::ErrorInternal, what + " (lifetime out of 1...365 days)");
+    if (ttlDays < 1 || ttlDays > 365)
+        return Refuse(CloudAnchorState::ErrorInternal, what + " (lifetime out of 1...365 days)");
     if (!world_.tracking()) return Refuse(CloudAnchorState::ErrorInternal, what + " (not tracking)");
     if (!world_.GetAnchor(localAnchor)) return Refuse(CloudAnchorState::ErrorInternal, what + " (no such anchor)");
     Task t;
@@ -168,7 +169,8 @@ CloudTaskId SimCloudAnchors::HostCloudAnchor(TrackableId localAnchor, int ttlDay
     t.localAnchor = localAnchor;
     t.ttlDays = ttlDays;
     t.dueAt = world_.now() + world_.desc().hostSeconds;
-    world_.Emit("anchor", "cloud hosting #" + std::to_string(localAnchor) + " for " + std::to_string(ttlDays) + " days");
+    world_.Emit("anchor",
+                "cloud hosting #" + std::to_string(localAnchor) + " for " + std::to_string(ttlDays) + " days");
     const CloudTaskId id = nextTask_++;
     tasks_[id] = std::move(t);
     return id;
@@ -200,7 +202,9 @@ void SimCloudAnchors::CancelTask(CloudTaskId task) {
     it->second.status.cancelled = true;
 }
 
-void SimCloudAnchors::ReleaseTask(CloudTaskId task) { tasks_.erase(task); }
+void SimCloudAnchors::ReleaseTask(CloudTaskId task) {
+    tasks_.erase(task);
+}
 
 void SimCloudAnchors::FinishHost(Task& t) {
     const std::string what = "hosting #" + std::to_string(t.localAnchor);
@@ -238,8 +242,8 @@ void SimCloudAnchors::FinishResolve(Task& t) {
     const SimCloudAnchorStore::Entry* e = store_.Find(id);
     if (!e || wallClock_() >= e->expiresAt) {
         t.status.state = CloudAnchorState::ErrorCloudIdNotFound;
-        world_.Emit("anchor", std::string("cloud failed ErrorCloudIdNotFound resolving ") + id +
-                                  (e ? " (expired)" : ""));
+        world_.Emit("anchor",
+                    std::string("cloud failed ErrorCloudIdNotFound resolving ") + id + (e ? " (expired)" : ""));
         return;
     }
     t.status.state = CloudAnchorState::Success;
@@ -251,8 +255,10 @@ void SimCloudAnchors::Tick() {
     if (!world_.tracking()) return;  // the service works on what the camera tracks
     for (auto& [id, t] : tasks_) {
         if (t.status.state != CloudAnchorState::TaskInProgress || world_.now() + 1e-9 < t.dueAt) continue;
-        if (t.host) FinishHost(t);
-        else FinishResolve(t);
+        if (t.host)
+            FinishHost(t);
+        else
+            FinishResolve(t);
     }
 }
 

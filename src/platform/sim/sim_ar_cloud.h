@@ -22,7 +22,7 @@ public:
     struct Entry {
         std::string id;
         Pose pose;
-        double hostedAt = 0;   // seconds since 1970
+        double hostedAt = 0;  // seconds since 1970
         double expiresAt = 0;
     };
     static constexpr std::size_t kMaxEntries = 10000;

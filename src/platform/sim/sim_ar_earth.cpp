@@ -60,8 +60,8 @@ TrackableId SimEarth::AddGeospatialAnchor(double latitude, double longitude, dou
     TrackableId id = world_.CreateAnchor(SimARWorld::AnchorKind::Geospatial, pose, kInvalidTrackableId, "");
     char where[96];
     std::snprintf(where, sizeof where, "%.7f %.7f %.2f", latitude, longitude, altitude);
-    world_.Emit("anchor", "geospatial created #" + std::to_string(id) + " at " + where + " " +
-                              FormatPosition(pose.position));
+    world_.Emit("anchor",
+                "geospatial created #" + std::to_string(id) + " at " + where + " " + FormatPosition(pose.position));
     return id;
 }
 

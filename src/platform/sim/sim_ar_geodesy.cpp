@@ -1,9 +1,8 @@
 #include "platform/sim/sim_ar_geodesy.h"
 
+#include <GeographicLib/Geocentric.hpp>
 #include <cmath>
 #include <numbers>
-
-#include <GeographicLib/Geocentric.hpp>
 
 namespace vesk {
 
@@ -30,8 +29,12 @@ Vec3 SimGeodesy::ToWorld(const GeoPoint& geo) const {
     return {static_cast<float>(east * c - north * s), static_cast<float>(up), static_cast<float>(east * s + north * c)};
 }
 
-Quat SimGeodesy::WorldToEun(const Quat& world) const { return glm::normalize(turn_ * world); }
-Quat SimGeodesy::EunToWorld(const Quat& eun) const { return glm::normalize(glm::inverse(turn_) * eun); }
+Quat SimGeodesy::WorldToEun(const Quat& world) const {
+    return glm::normalize(turn_ * world);
+}
+Quat SimGeodesy::EunToWorld(const Quat& eun) const {
+    return glm::normalize(glm::inverse(turn_) * eun);
+}
 
 double SimGeodesy::Bearing(const Vec3& d) const {
     if (std::abs(d.x) < 1e-9f && std::abs(d.z) < 1e-9f) return std::fmod(heading_ + 360.0, 360.0);

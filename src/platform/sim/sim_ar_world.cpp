@@ -9,10 +9,10 @@
 namespace vesk {
 namespace {
 
-constexpr double kCheckingSeconds = 0.1;      // CheckingAvailability before the session initialises
-constexpr float kMaxRayDistance = 100;         // metres a raycast reaches
-constexpr float kMaxSamplesPerAxis = 12;       // visibility samples of one plane, per axis
-constexpr float kAnchorViewRange = 8;          // metres within which an anchor's view counts
+constexpr double kCheckingSeconds = 0.1;  // CheckingAvailability before the session initialises
+constexpr float kMaxRayDistance = 100;    // metres a raycast reaches
+constexpr float kMaxSamplesPerAxis = 12;  // visibility samples of one plane, per axis
+constexpr float kAnchorViewRange = 8;     // metres within which an anchor's view counts
 constexpr float kMinViewDistance = 0.2f;
 
 // The plane's frame: +Y the normal, +Z the world's up along the plane (world
@@ -61,7 +61,8 @@ public:
                 const int sx = c.inputX + static_cast<int>(static_cast<long long>(ox) * iw / ow);
                 const int col = c.mirrorX ? ow - 1 - ox : ox;
                 const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame_->width) +
-                                          static_cast<std::size_t>(sx)) * 4;
+                                          static_cast<std::size_t>(sx)) *
+                                         4;
                 const std::size_t to =
                     (static_cast<std::size_t>(row) * static_cast<std::size_t>(ow) + static_cast<std::size_t>(col)) * 4;
                 std::copy_n(frame_->rgba.begin() + static_cast<std::ptrdiff_t>(from), 4,
@@ -89,7 +90,9 @@ SimARWorld::SimARWorld(SimARWorldDesc desc, EventBus* events)
         p.desc = d;
         p.pose = {d.center, PlaneRotation(d.normal)};
         p.alignment = AlignmentOf(d.normal);
-        p.colour = IsHorizontal(p.alignment) ? palette[0] : p.alignment == PlaneAlignment::Vertical ? palette[1] : palette[2];
+        p.colour = IsHorizontal(p.alignment)                 ? palette[0]
+                   : p.alignment == PlaneAlignment::Vertical ? palette[1]
+                                                             : palette[2];
         p.boundsMin = p.boundsMax = d.polygon.front();
         Vec2 centroid{0};
         for (Vec2 v : d.polygon) {
@@ -117,7 +120,8 @@ SimARWorld::SimARWorld(SimARWorldDesc desc, EventBus* events)
                 for (float z = p.boundsMin.y + s / 2; z < p.boundsMax.y && points_.size() < 200000; z += s, ++k) {
                     Vec2 q{x + s * 0.23f * std::sin(1.7f * static_cast<float>(k)),
                            z + s * 0.23f * std::cos(2.3f * static_cast<float>(k))};
-                    if (InsidePolygon(d.polygon, q)) points_.push_back({p.pose.TransformPoint({q.x, 0, q.y}), p.pose.rotation});
+                    if (InsidePolygon(d.polygon, q))
+                        points_.push_back({p.pose.TransformPoint({q.x, 0, q.y}), p.pose.rotation});
                 }
         }
         planes_.push_back(std::move(p));
@@ -136,9 +140,12 @@ ARSessionState SimARWorld::sessionState() const {
 
 TrackingState SimARWorld::trackingState() const {
     switch (sessionState()) {
-        case ARSessionState::SessionTracking: return TrackingState::Tracking;
-        case ARSessionState::SessionInitializing: return TrackingState::Limited;
-        default: return TrackingState::None;
+        case ARSessionState::SessionTracking:
+            return TrackingState::Tracking;
+        case ARSessionState::SessionInitializing:
+            return TrackingState::Limited;
+        default:
+            return TrackingState::None;
     }
 }
 
@@ -159,7 +166,9 @@ void SimARWorld::SetCameraPose(const Vec3& position, float yaw, float pitch) {
     camera_.rotation = EulerToQuat({pitch_, yaw_, 0});
 }
 
-void SimARWorld::MoveCamera(const Vec3& delta) { SetCameraPose(camera_.TransformPoint(delta), yaw_, pitch_); }
+void SimARWorld::MoveCamera(const Vec3& delta) {
+    SetCameraPose(camera_.TransformPoint(delta), yaw_, pitch_);
+}
 
 void SimARWorld::TurnCamera(float deltaYaw, float deltaPitch) {
     SetCameraPose(camera_.position, yaw_ + deltaYaw, pitch_ + deltaPitch);
@@ -205,8 +214,8 @@ Image SimARWorld::RenderFrame(int width, int height) const {
                 const Vec3 local = p.pose.InverseTransformPoint(camera_.position + dir * t);
                 if (!InsidePolygon(p.desc.polygon, {local.x, local.z})) continue;
                 best = t;
-                const bool odd = (static_cast<int>(std::floor(local.x / 0.25f)) +
-                                  static_cast<int>(std::floor(local.z / 0.25f))) & 1;
+                const bool odd =
+                    (static_cast<int>(std::floor(local.x / 0.25f)) + static_cast<int>(std::floor(local.z / 0.25f))) & 1;
                 c = p.colour * (odd ? 1.0f : 0.82f) / (1 + 0.04f * t);
             }
             img.rgba[o++] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255);
@@ -295,11 +304,14 @@ std::vector<ARRaycastHit> SimARWorld::Raycast(const Ray& ray, TrackableType type
         const bool inPolygon = InsidePolygon(p.desc.polygon, q);
         TrackableType kind = TrackableType::None;
         if (tracked) {
-            const bool inBounds = q.x >= p.boundsMin.x && q.x <= p.boundsMax.x && q.y >= p.boundsMin.y &&
-                                  q.y <= p.boundsMax.y;
-            if (inPolygon && HasAny(types, TrackableType::PlaneWithinPolygon)) kind = TrackableType::PlaneWithinPolygon;
-            else if (inBounds && HasAny(types, TrackableType::PlaneWithinBounds)) kind = TrackableType::PlaneWithinBounds;
-            else if (HasAny(types, TrackableType::PlaneWithinInfinity)) kind = TrackableType::PlaneWithinInfinity;
+            const bool inBounds =
+                q.x >= p.boundsMin.x && q.x <= p.boundsMax.x && q.y >= p.boundsMin.y && q.y <= p.boundsMax.y;
+            if (inPolygon && HasAny(types, TrackableType::PlaneWithinPolygon))
+                kind = TrackableType::PlaneWithinPolygon;
+            else if (inBounds && HasAny(types, TrackableType::PlaneWithinBounds))
+                kind = TrackableType::PlaneWithinBounds;
+            else if (HasAny(types, TrackableType::PlaneWithinInfinity))
+                kind = TrackableType::PlaneWithinInfinity;
         } else if (inPolygon) {
             kind = TrackableType::PlaneEstimated;  // a real surface not found as a plane yet
         }
@@ -320,7 +332,8 @@ std::vector<ARRaycastHit> SimARWorld::Raycast(const Ray& ray, TrackableType type
         }
         if (best) hits.push_back({{best->position, best->rotation}, bestT, TrackableType::FeaturePoint, kPointCloudId});
     }
-    std::sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) { return a.distance < b.distance; });
+    std::sort(hits.begin(), hits.end(),
+              [](const ARRaycastHit& a, const ARRaycastHit& b) { return a.distance < b.distance; });
     return hits;
 }
 
@@ -351,7 +364,9 @@ TrackableId SimARWorld::AttachAnchor(TrackableId plane, const Pose& pose) {
     return CreateAnchor(AnchorKind::Local, pose, plane, " on " + p->desc.name);
 }
 
-bool SimARWorld::RemoveAnchor(TrackableId anchor) { return anchors_.erase(anchor) != 0; }
+bool SimARWorld::RemoveAnchor(TrackableId anchor) {
+    return anchors_.erase(anchor) != 0;
+}
 
 std::optional<ARAnchorData> SimARWorld::GetAnchor(TrackableId anchor) const {
     auto it = anchors_.find(anchor);

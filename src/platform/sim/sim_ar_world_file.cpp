@@ -117,7 +117,8 @@ void ReadPlanes(Reader& r, const Json& root, SimARWorldDesc& w) {
     const Json* planes = JsonGet(root, "planes");
     if (!planes) return;
     if (!planes->is_array()) return r.Fail("planes", "must be an array");
-    if (planes->size() > kMaxPlanes) return r.Fail("planes", "holds more than " + std::to_string(kMaxPlanes) + " planes");
+    if (planes->size() > kMaxPlanes)
+        return r.Fail("planes", "holds more than " + std::to_string(kMaxPlanes) + " planes");
     w.planes.clear();
     for (std::size_t i = 0; i < planes->size() && !r.failed(); ++i) {
         const Json& p = (*planes)[i];
@@ -141,8 +142,8 @@ void ReadPlanes(Reader& r, const Json& root, SimARWorldDesc& w) {
             d.polygon = Rectangle("", {}, {}, s.x, s.y).polygon;
         } else if (polygon) {
             if (!polygon->is_array() || polygon->size() < 3 || polygon->size() > kMaxPolygonPoints)
-                return r.Fail(path + ".polygon", "must be an array of 3 to " + std::to_string(kMaxPolygonPoints) +
-                                                     " points [x, z]");
+                return r.Fail(path + ".polygon",
+                              "must be an array of 3 to " + std::to_string(kMaxPolygonPoints) + " points [x, z]");
             for (std::size_t k = 0; k < polygon->size(); ++k) {
                 Vec2 v;
                 if (!r.Vector2((*polygon)[k], path + ".polygon[" + std::to_string(k) + "]", v)) return;
@@ -162,15 +163,18 @@ void ReadFaults(Reader& r, const Json& root, SimARWorldDesc& w) {
     if (const Json* s = r.String(f, "session_state", "faults.session_state")) {
         ARSessionState st;
         if (!ParseSessionState(s->get<std::string>(), st))
-            return r.Fail("faults.session_state", "is not a session state (None, Unsupported, CheckingAvailability, "
-                                                  "NeedsInstall, Installing, Ready, SessionInitializing, SessionTracking)");
+            return r.Fail("faults.session_state",
+                          "is not a session state (None, Unsupported, CheckingAvailability, "
+                          "NeedsInstall, Installing, Ready, SessionInitializing, SessionTracking)");
         out.sessionState = st;
     }
-    for (auto [key, target] : {std::pair{"host_error", &out.hostError}, std::pair{"resolve_error", &out.resolveError}}) {
+    for (auto [key, target] :
+         {std::pair{"host_error", &out.hostError}, std::pair{"resolve_error", &out.resolveError}}) {
         if (const Json* s = r.String(f, key, std::string("faults.") + key)) {
             CloudAnchorState st;
             if (!ParseCloudAnchorState(s->get<std::string>(), st) || !IsError(st))
-                return r.Fail(std::string("faults.") + key, "is not a cloud-anchor error state (such as ErrorInternal)");
+                return r.Fail(std::string("faults.") + key,
+                              "is not a cloud-anchor error state (such as ErrorInternal)");
             *target = st;
         }
     }
@@ -180,22 +184,33 @@ void ReadFaults(Reader& r, const Json& root, SimARWorldDesc& w) {
     }
     if (const Json* s = r.String(f, "geospatial_support", "faults.geospatial_support")) {
         const std::string v = s->get<std::string>();
-        if (v == "Unknown") out.geospatialSupport = FeatureSupported::Unknown;
-        else if (v == "Unsupported") out.geospatialSupport = FeatureSupported::Unsupported;
-        else if (v == "Supported") out.geospatialSupport = FeatureSupported::Supported;
-        else return r.Fail("faults.geospatial_support", "must be Unknown, Unsupported or Supported");
+        if (v == "Unknown")
+            out.geospatialSupport = FeatureSupported::Unknown;
+        else if (v == "Unsupported")
+            out.geospatialSupport = FeatureSupported::Unsupported;
+        else if (v == "Supported")
+            out.geospatialSupport = FeatureSupported::Supported;
+        else
+            return r.Fail("faults.geospatial_support", "must be Unknown, Unsupported or Supported");
     }
     if (const Json* s = r.String(f, "earth_tracking", "faults.earth_tracking")) {
         const std::string v = s->get<std::string>();
-        if (v == "None") out.earthTracking = TrackingState::None;
-        else if (v == "Limited") out.earthTracking = TrackingState::Limited;
-        else if (v == "Tracking") out.earthTracking = TrackingState::Tracking;
-        else return r.Fail("faults.earth_tracking", "must be None, Limited or Tracking");
+        if (v == "None")
+            out.earthTracking = TrackingState::None;
+        else if (v == "Limited")
+            out.earthTracking = TrackingState::Limited;
+        else if (v == "Tracking")
+            out.earthTracking = TrackingState::Tracking;
+        else
+            return r.Fail("faults.earth_tracking", "must be None, Limited or Tracking");
     }
     if (const Json* s = r.String(f, "location", "faults.location")) {
-        if (*s == "disabled") out.locationDisabled = true;
-        else if (*s == "failed") out.locationFails = true;
-        else return r.Fail("faults.location", "must be \"disabled\" or \"failed\"");
+        if (*s == "disabled")
+            out.locationDisabled = true;
+        else if (*s == "failed")
+            out.locationFails = true;
+        else
+            return r.Fail("faults.location", "must be \"disabled\" or \"failed\"");
     }
     if (const Json* s = r.String(f, "camera_image", "faults.camera_image")) {
         if (*s != "none") return r.Fail("faults.camera_image", "can only be \"none\"");

@@ -86,8 +86,7 @@ SimARWorldDesc DefaultSimARWorld();
 
 // Reads a world; on failure returns nothing and sets `error` to a message
 // that names the file and, where it helps, the member at fault.
-std::optional<SimARWorldDesc> ParseSimARWorld(std::string_view json, const std::string& sourceName,
-                                              std::string& error);
+std::optional<SimARWorldDesc> ParseSimARWorld(std::string_view json, const std::string& sourceName, std::string& error);
 std::optional<SimARWorldDesc> LoadSimARWorld(const std::string& path, std::string& error);
 
 }  // namespace vesk

@@ -6,7 +6,9 @@
 
 namespace vesk {
 
-bool SimLocationService::isEnabledByUser() const { return !world_.desc().faults.locationDisabled; }
+bool SimLocationService::isEnabledByUser() const {
+    return !world_.desc().faults.locationDisabled;
+}
 
 void SimLocationService::Start(float, float updateDistanceInMeters) {
     updateDistance_ = std::max(0.0f, updateDistanceInMeters);
@@ -19,7 +21,9 @@ void SimLocationService::Start(float, float updateDistanceInMeters) {
     startedAt_ = world_.now();
 }
 
-void SimLocationService::Stop() { status_ = LocationServiceStatus::Stopped; }
+void SimLocationService::Stop() {
+    status_ = LocationServiceStatus::Stopped;
+}
 
 void SimLocationService::Fix() {
     const Vec3 p = world_.cameraPose().position;
@@ -54,6 +58,8 @@ float SimCompass::trueHeading() const {
     return static_cast<float>(world_.geodesy().Bearing(world_.cameraPose().forward()));
 }
 
-float SimCompass::headingAccuracy() const { return enabled_ ? static_cast<float>(world_.desc().headingAccuracy) : -1; }
+float SimCompass::headingAccuracy() const {
+    return enabled_ ? static_cast<float>(world_.desc().headingAccuracy) : -1;
+}
 
 }  // namespace vesk
