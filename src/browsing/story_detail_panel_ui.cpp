@@ -92,7 +92,7 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     container.AddComponent<TextContainerFitter>();
 
     // The video view, over the panel; hidden until Play.
-    RawImage& view = CreateRect(scene, tab, "InfoTabVideoPlayer", {0, 0}, {1080, 608}).AddComponent<RawImage>();
+    RawImage& view = CreateRect(scene, tab, "InfoTabVideoPlayer", {0, 0}, {1030, 580}).AddComponent<RawImage>();
     view.color = Vec4(0, 0, 0, 1);
     PinTop(view.gameObject(), 300);
     Button* videoBack = nullptr;
@@ -100,9 +100,10 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
         videoBack = &SmallButton(scene, view.gameObject(), "InfoTabVideoBackButton", "Close video", {0, 0},
                                  {300, 100});
         auto* rt = videoBack->gameObject().GetComponent<RectTransform>();
-        rt->anchorMin = rt->anchorMax = {1, 0};
+        // In the video's top-right corner, clear of the buttons under the video.
+        rt->anchorMin = rt->anchorMax = {1, 1};
         rt->pivot = {1, 1};
-        rt->anchoredPosition = {-24, -16};
+        rt->anchoredPosition = {-24, -24};
     }
 
     panel.InfoTab = &tab;
