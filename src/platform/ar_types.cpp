@@ -30,13 +30,18 @@ const char* const kCloudStateNames[] = {
 }  // namespace
 
 std::string FormatPosition(const Vec3& p) {
-    return "(" + Fixed(p.x, 2) + ", " + Fixed(p.y, 2) + ", " + Fixed(p.z, 2) + ")";
+    std::string out = "(";
+    out.append(Fixed(p.x, 2)).append(", ").append(Fixed(p.y, 2)).append(", ").append(Fixed(p.z, 2)).append(")");
+    return out;
 }
 
 std::string ToString(const Pose& pose) {
     const Quat& q = pose.rotation;
-    return "(" + FormatPosition(pose.position) + ", (" + Fixed(q.x, 5) + ", " + Fixed(q.y, 5) + ", " + Fixed(q.z, 5) +
-           ", " + Fixed(q.w, 5) + "))";
+    std::string out = "(";
+    out.append(FormatPosition(pose.position)).append(", (");
+    out.append(Fixed(q.x, 5)).append(", ").append(Fixed(q.y, 5)).append(", ");
+    out.append(Fixed(q.z, 5)).append(", ").append(Fixed(q.w, 5)).append("))");
+    return out;
 }
 
 const char* ToString(ARSessionState state) {
