@@ -24,13 +24,15 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
     sinkId_ = Log::AddSink([this](LogLevel level, std::string_view text) {
         logs_.push_back({level, std::string(text), engine_ ? engine_->time().unscaledTime() : 0});
     });
-    engine_->events().Subscribe([this](std::string_view kind, std::string_view text) {
+    busId_ = engine_->events().Subscribe([this](std::string_view kind, std::string_view text) {
         events_.push_back({std::string(kind), std::string(text), engine_->time().unscaledTime()});
     });
 }
 
 TestApp::~TestApp() {
+    // What the scene says while it is torn down is not recorded.
     Log::RemoveSink(sinkId_);
+    engine_->events().Unsubscribe(busId_);
     engine_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);

@@ -68,6 +68,7 @@ private:
     std::vector<LogLine> logs_;
     std::vector<BusEvent> events_;
     int sinkId_ = 0;
+    int busId_ = 0;
     bool withHttp_ = false;
 };
 
