@@ -27,22 +27,6 @@ namespace vesk {
 namespace {
 using namespace std::chrono_literals;
 
-std::string ConfigPath() {
-    const char* env = std::getenv("VESK_CONFIG");
-    return env && *env ? env : std::string(VESK_SOURCE_DIR) + "/config/deployment.json";
-}
-
-bool ServerAnswers(const std::string& base) {
-    HttpClient client;
-    std::optional<HttpResponse> result;
-    client.Start({"GET", base + "/_health", {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
-    const auto giveUp = std::chrono::steady_clock::now() + 3s;
-    while (!result && std::chrono::steady_clock::now() < giveUp) {
-        client.Poll();
-        if (!result) client.Wait(20ms);
-    }
-    return result && result->ok;
-}
 
 // Mean colour of a picture.
 Vec3 MeanColour(const Image& image) {
@@ -55,9 +39,9 @@ Vec3 MeanColour(const Image& image) {
 }
 
 TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
-    if (auto error = LoadDeploymentConfig(ConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
+    if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
     const std::string base = DefaultStoryServerUrl();
-    if (!ServerAnswers(base))
+    if (!test::StoryServerAnswers(base))
         VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base << " (server/scripts/start.sh)");
 
     test::TestApp app({}, /*withHttp=*/true);

@@ -31,23 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::TestApp;
 
-std::string ConfigPath() {
-    const char* env = std::getenv("VESK_CONFIG");
-    return env && *env ? env : std::string(VESK_SOURCE_DIR) + "/config/deployment.json";
-}
-
-// Whether the server's health check answers within a few seconds.
-bool ServerAnswers(const std::string& base) {
-    HttpClient client;
-    std::optional<HttpResponse> result;
-    client.Start({"GET", base + "/_health", {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
-    const auto giveUp = std::chrono::steady_clock::now() + 3s;
-    while (!result && std::chrono::steady_clock::now() < giveUp) {
-        client.Poll();
-        if (!result) client.Wait(20ms);
-    }
-    return result && result->ok;
-}
 
 std::optional<Json> Parsed(const std::optional<std::string>& text) {
     return text ? ParseJson(*text) : std::nullopt;
@@ -68,9 +51,9 @@ protected:
     StrapiAPI* client = nullptr;
 
     void SetUp() override {
-        if (auto error = LoadDeploymentConfig(ConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
+        if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
         const std::string base = DefaultStoryServerUrl();
-        if (!ServerAnswers(base))
+        if (!test::StoryServerAnswers(base))
             VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base
                          << " (start it with server/scripts/start.sh; VESK_STORY_SERVER_URL chooses another)");
         app = std::make_unique<TestApp>(SimPhoneOptions{}, /*withHttp=*/true);

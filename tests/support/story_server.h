@@ -9,6 +9,12 @@
 
 namespace vesk::test {
 
+// The deployment configuration the tests read: $VESK_CONFIG, else the repository's.
+std::string DeploymentConfigPath();
+
+// Whether the story server's health check answers within a few seconds.
+bool StoryServerAnswers(const std::string& baseUrl);
+
 inline bool StoryServerRequired() {
     const char* v = std::getenv("VESK_REQUIRE_STORY_SERVER");
     return v && std::string(v) == "1";
