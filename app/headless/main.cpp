@@ -41,18 +41,6 @@ struct Options {
     std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
 };
 
-bool ParseGrant(const std::string& value, std::set<std::string>& out) {
-    out.clear();
-    if (value == "none") return true;
-    std::stringstream ss(value);
-    for (std::string item; std::getline(ss, item, ',');) {
-        if (item == "camera") out.insert(kPermissionCamera);
-        else if (item == "location") out.insert(kPermissionFineLocation);
-        else return false;
-    }
-    return !out.empty();
-}
-
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -77,7 +65,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             if (!n || *n < 0) return false;
             o.seconds = *n;
         } else if (a == "--grant") {
-            if (!value(v) || !ParseGrant(v, o.grant)) return false;
+            if (!value(v) || !ParseGrantList(v, o.grant)) return false;
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -140,17 +128,7 @@ int main(int argc, char** argv) {
     RegisterSimARScriptCommands();
     Script script;
     if (!o.script.empty()) {
-        std::ifstream file;
-        std::istream* in = &std::cin;
-        if (o.script != "-") {
-            file.open(o.script);
-            if (!file) {
-                std::cerr << "cannot open script " << o.script << '\n';
-                return 2;
-            }
-            in = &file;
-        }
-        if (auto err = ParseScript(*in, script)) {
+        if (auto err = LoadScript(o.script, script)) {
             std::cerr << *err << '\n';
             return 2;
         }

@@ -1,9 +1,12 @@
 #include "platform/sim/script_runner.h"
 
+#include <fstream>
+#include <iostream>
 #include <istream>
 #include <sstream>
 
 #include "platform/engine.h"
+#include "platform/services.h"
 #include "platform/text_format.h"
 #include "platform/time.h"
 #include "platform/ui_controls.h"
@@ -100,6 +103,25 @@ std::optional<std::string> ParseScript(std::istream& in, Script& out) {
         out.commands.push_back(std::move(cmd));
     }
     return std::nullopt;
+}
+
+std::optional<std::string> LoadScript(const std::string& path, Script& out) {
+    if (path == "-") return ParseScript(std::cin, out);
+    std::ifstream file(path);
+    if (!file) return "cannot open script " + path;
+    return ParseScript(file, out);
+}
+
+bool ParseGrantList(const std::string& value, std::set<std::string>& out) {
+    out.clear();
+    if (value == "none") return true;
+    std::stringstream ss(value);
+    for (std::string item; std::getline(ss, item, ',');) {
+        if (item == "camera") out.insert(kPermissionCamera);
+        else if (item == "location") out.insert(kPermissionFineLocation);
+        else return false;
+    }
+    return !out.empty();
 }
 
 ScriptRunner::ScriptRunner(Engine& engine, Script script, ScriptOutput& output, std::function<double()> clock)

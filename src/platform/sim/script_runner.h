@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ bool IsScriptCommand(const std::string& verb);
 
 // Parses a script; on an unknown command returns the message naming its line.
 std::optional<std::string> ParseScript(std::istream& in, Script& out);
+// Reads and parses a script file ("-": standard input); returns the error message.
+std::optional<std::string> LoadScript(const std::string& path, Script& out);
+
+// "camera,location", "camera", "location" or "none" as permission names; false for anything else.
+bool ParseGrantList(const std::string& value, std::set<std::string>& out);
 
 class ScriptRunner {
 public:
