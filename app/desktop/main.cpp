@@ -1,6 +1,8 @@
 // vesk: the app in a desktop window, a simulated phone on the desktop. The
 // frame loop runs in real time; a script (the language of vesk-headless,
-// waits in real seconds) can drive it and take screenshots.
+// waits in real seconds) can drive it and take screenshots. The AR scenes run
+// on the simulated AR world, its camera image behind the 3D scene, its camera
+// moved by the script or by the keys and the right mouse button.
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,8 +10,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +22,10 @@
 #include "app_scenes/app_scenes.h"
 #include "render_check_scene.h"
 #include "platform/app_paths.h"
+#include "platform/ar_session_components.h"
+#include "platform/ar_types.h"
+#include "platform/desktop/ar_camera_keys.h"
+#include "platform/desktop/desktop_ar_world.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_renderer.h"
 #include "platform/desktop/desktop_services.h"
@@ -28,11 +35,15 @@
 #include "platform/desktop/text_layout.h"
 #include "platform/desktop/zenity_gallery_picker.h"
 #include "platform/engine.h"
+#include "platform/event_system.h"
 #include "platform/http_awaitable.h"
 #include "platform/image.h"
 #include "platform/log.h"
 #include "platform/sim/app_launch.h"
 #include "platform/sim/script_runner.h"
+#include "platform/sim/sim_ar_install.h"
+#include "platform/sim/sim_ar_script.h"
+#include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
 #include "platform/text_format.h"
@@ -45,12 +56,14 @@ namespace {
 
 const char* kUsage =
     "usage: vesk [--data-dir DIR] [--config FILE] [--script FILE|-] [--size WxH] [--fps N]\n"
-    "            [--seconds S] [--grant camera,location|camera|location|none] [--bench-frames N]\n";
+    "            [--seconds S] [--grant camera,location|camera|location|none] [--bench-frames N]\n"
+    "            [--world FILE]\n";
 
 struct Options {
     std::string dataDir;
     std::string config;
     std::string script;
+    std::string world;  // the simulated AR world; the default world when empty
     int width = 540;
     int height = 960;
     double fps = 60;
@@ -93,6 +106,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
         else if (a == "--config") { if (!value(o.config)) return false; }
         else if (a == "--script") { if (!value(o.script)) return false; }
+        else if (a == "--world") { if (!value(o.world)) return false; }
         else if (a == "--size") { if (!value(v) || !ParseSize(v, o.width, o.height)) return false; }
         else if (a == "--fps") {
             if (!value(v)) return false;
@@ -187,6 +201,51 @@ void RegisterDesktopScriptCommands() {
     });
 }
 
+// A key as the keyboard sends it, through SDL's event queue: the frame loop
+// takes it like a person's key.
+void PushKey(SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+}
+
+void ReleaseKeyWhenDue(ScriptRunner& runner, SDL_Scancode code, double due) {
+    if (runner.now() + 1e-9 >= due) {
+        PushKey(code, false);
+        runner.PauseFrames(2);  // the next command comes once the key-up has been taken
+        return;
+    }
+    runner.AtFrame(1, [&runner, code, due] { ReleaseKeyWhenDue(runner, code, due); });
+}
+
+void RegisterDesktopARScriptCommands() {
+    // Holds a key (an SDL key name: W, Left, ...) for a while, as a person would.
+    RegisterScriptCommand("key", [](ScriptRunner& runner, const ScriptCommand& c) -> std::optional<std::string> {
+        const std::string usage = "usage: key NAME SECONDS (an SDL key name such as W or Left, 0 to 600 seconds)";
+        if (c.args.size() != 2) return usage;
+        const SDL_Scancode code = SDL_GetScancodeFromName(c.args[0].c_str());
+        const auto seconds = ParseGeneralNumber(c.args[1]);
+        if (code == SDL_SCANCODE_UNKNOWN || !seconds || *seconds < 0 || *seconds > 600) return usage;
+        PushKey(code, true);
+        ReleaseKeyWhenDue(runner, code, runner.now() + *seconds);
+        runner.PauseSeconds(*seconds);
+        return std::nullopt;
+    });
+    // Where the simulated AR camera is: "[pose] camera at (x, y, z) yaw Y pitch P".
+    RegisterScriptCommand("pose", [](ScriptRunner& runner, const ScriptCommand&) -> std::optional<std::string> {
+        SimARWorld* world = FindSimAR(runner.engine()).world;
+        if (!world) return std::string("no simulated AR world is installed");
+        char angles[64];
+        std::snprintf(angles, sizeof angles, " yaw %.1f pitch %.1f", static_cast<double>(world->cameraYaw()),
+                      static_cast<double>(world->cameraPitch()));
+        runner.engine().events().Emit("pose", "camera at " + FormatPosition(world->cameraPose().position) + angles);
+        return std::nullopt;
+    });
+}
+
 // A new window shape changes the canvas's width in units, so wrapped labels
 // and the layout groups that stack them are laid out again.
 void RelayoutAfterResize(Engine& engine) {
@@ -196,6 +255,26 @@ void RelayoutAfterResize(Engine& engine) {
         if (!o.GetComponent<VerticalLayoutGroup>() && !o.GetComponent<ContentSizeFitter>()) return;
         if (auto* rt = o.GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
     }, false);
+}
+
+// The world of --world, or the default one.
+std::optional<SimARWorldDesc> LoadWorld(const std::string& path) {
+    if (path.empty()) return DefaultSimARWorld();
+    std::string error;
+    auto world = LoadSimARWorld(path, error);
+    if (!world) std::cerr << error << '\n';
+    return world;
+}
+
+// The keys' motion of this frame, for the AR camera of an AR scene only: in
+// the other scenes the simulated camera (and the location that follows it) stays.
+void MoveARCamera(Engine& engine, const CameraMotion& motion) {
+    if (!motion.any()) return;
+    SimARWorld* world = FindSimAR(engine).world;
+    Scene* scene = engine.activeScene();
+    if (!world || !scene || scene->FindObjectsOfType<ARSessionOrigin>().empty()) return;
+    world->TurnCamera(motion.yaw, motion.pitch);
+    world->MoveCamera(motion.move);
 }
 
 void PrintNoDisplayHelp(const std::string& error) {
@@ -220,8 +299,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::optional<SimARWorldDesc> world = LoadWorld(o.world);
+    if (!world) return 2;
+
     RegisterBrowsingScriptCommands();
     RegisterDesktopScriptCommands();
+    RegisterSimARScriptCommands();
+    RegisterDesktopARScriptCommands();
     Script script;
     if (!o.script.empty()) {
         std::ifstream file;
@@ -275,6 +359,11 @@ int main(int argc, char** argv) {
     InstallSimPhone(engine, phone);
     InstallSimBrowsing(engine);
     DesktopServices services = InstallDesktopServices(engine, layouter, window.sdl());
+    // After the desktop's services: the simulated location service and compass follow the AR camera.
+    if (o.world.empty()) PlaceAtDeploymentFix(*world);
+    InstallSimAR(engine, std::move(*world));
+    // This window draws the scene, so it draws the camera's picture behind it too.
+    ARCameraBackground::enabledOnThisPlatform() = true;
     DesktopScriptState scriptState;
     scriptState.gallery = services.gallery;
     g_script = &scriptState;
@@ -285,6 +374,7 @@ int main(int argc, char** argv) {
               " on " + window.rendererName());
 
     DesktopInput input(engine);
+    ARCameraKeys cameraKeys;
     const bool hasScript = !o.script.empty();
     ScriptRunner runner(engine, std::move(script), printer, [&printer] { return printer.seconds(); });
     SDL_StartTextInput();
@@ -302,8 +392,10 @@ int main(int argc, char** argv) {
     while (running) {
         const auto frameStart = Clock::now();
         SDL_Event ev;
-        while (SDL_PollEvent(&ev))
+        while (SDL_PollEvent(&ev)) {
+            cameraKeys.Handle(ev);
             if (!input.Handle(ev, window)) running = false;
+        }
         if (!scriptDone) {
             auto status = runner.Advance();
             if (status == ScriptRunner::Status::Failed) {
@@ -327,7 +419,9 @@ int main(int argc, char** argv) {
         const double step = first ? 0 : std::chrono::duration<double>(now - lastStep).count();
         lastStep = now;
         first = false;
-        engine.Step(std::min(step, 0.25));  // a stall (a dragged window) is not a leap in time
+        const double frameTime = std::min(step, 0.25);  // a stall (a dragged window) is not a leap in time
+        MoveARCamera(engine, cameraKeys.Take(frameTime, engine.eventSystem().focusedInput() != nullptr));
+        engine.Step(frameTime);
         const auto appEnd = Clock::now();
 
         renderer.setPointerInside(!hasScript && input.pointerInside());  // a script is no person at the mouse

@@ -10,7 +10,6 @@
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"
 #include "platform/engine.h"
-#include "platform/location.h"
 #ifdef VESK_HAVE_MPV
 #include "platform/desktop/mpv_video_player.h"
 #endif
@@ -52,8 +51,6 @@ DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layou
 #else
     s.Set<IVideoPlayerFactory>(std::make_unique<UnavailableVideoPlayerFactory>());
 #endif
-    s.Set<ILocationService>(std::make_unique<FixedLocationService>(FixedLocationFromDeployment()));
-    s.Set<ICompass>(std::make_unique<FixedCompass>(FixedHeadingFromDeployment()));
     s.Set<IActivity>(std::make_unique<WindowActivity>(engine.events(), window));
     engine.AddFramePump([] { ReapDetachedChildren(); });
     return out;

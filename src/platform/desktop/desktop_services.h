@@ -2,8 +2,8 @@
 // The desktop implementations of the platform services, installed over the
 // simulated phone's: the font's text measurer, the border-flash vibrator,
 // links through xdg-open, the file-dialog gallery, the libmpv video player,
-// a fixed location and compass from the deployment configuration, and the
-// window as the host activity.
+// and the window as the host activity. The location service and compass are
+// the simulated AR platform's (InstallSimAR), which follow the AR camera.
 struct SDL_Window;
 
 namespace vesk {
