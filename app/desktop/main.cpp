@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -266,6 +267,18 @@ std::optional<SimARWorldDesc> LoadWorld(const std::string& path) {
     return world;
 }
 
+// The simulated camera picture takes the window's shape (keeping the world's
+// height in pixels): its vertical field of view is the AR camera's, so the
+// picture, scaled to cover the window, lines up with the 3D scene in front of
+// it in a window of any shape, and no time goes into columns the window cuts off.
+void FitCameraImageToWindow(Engine& engine, int width, int height) {
+    SimARWorld* world = FindSimAR(engine).world;
+    if (!world || width <= 0 || height <= 0) return;
+    SimARWorldDesc& d = world->mutableDesc();
+    const double w = std::round(static_cast<double>(d.imageHeight) * width / height);
+    d.imageWidth = static_cast<int>(std::clamp(w, 1.0, 4096.0));
+}
+
 // The keys' motion of this frame, for the AR camera of an AR scene only: in
 // the other scenes the simulated camera (and the location that follows it) stays.
 void MoveARCamera(Engine& engine, const CameraMotion& motion) {
@@ -362,6 +375,7 @@ int main(int argc, char** argv) {
     // After the desktop's services: the simulated location service and compass follow the AR camera.
     if (o.world.empty()) PlaceAtDeploymentFix(*world);
     InstallSimAR(engine, std::move(*world));
+    FitCameraImageToWindow(engine, window.drawableWidth(), window.drawableHeight());
     // This window draws the scene, so it draws the camera's picture behind it too.
     ARCameraBackground::enabledOnThisPlatform() = true;
     DesktopScriptState scriptState;
@@ -414,6 +428,7 @@ int main(int argc, char** argv) {
         if (engine.screenSize() != Vec2(static_cast<float>(window.drawableWidth()), static_cast<float>(window.drawableHeight()))) {
             engine.setScreenSize(window.drawableWidth(), window.drawableHeight());
             RelayoutAfterResize(engine);
+            FitCameraImageToWindow(engine, window.drawableWidth(), window.drawableHeight());
         }
         const auto now = Clock::now();
         const double step = first ? 0 : std::chrono::duration<double>(now - lastStep).count();

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end test of the desktop app under Xvfb against the running story
-# server: start -> home -> story list -> one story. Checks from the event
-# lines that the list and the story arrived, and from the screenshots that
-# the window drew real content. Needs the story server (server/scripts/start.sh)
+# server: start -> home -> story list -> one story; then the AR developer
+# scene ARLab on a simulated room (its hotspot, a tap on it, a tap on the UI
+# over the floor, an anchor on the floor, the camera moved by keys and
+# commands). Checks from the event lines and dumps that the stories arrived
+# and the taps went where they should, and from the screenshots that the
+# window drew real content. Needs the story server (server/scripts/start.sh)
 # and build/bin/vesk (or VESK_BIN). Leaves its files in VESK_E2E_OUT or a temp folder.
 set -euo pipefail
 
@@ -13,6 +16,7 @@ DATA=$(mktemp -d)
 trap 'rm -rf "$DATA"' EXIT
 mkdir -p "$OUT"
 LOG=$OUT/vesk.log
+AR_LOG=$OUT/vesk-ar.log
 
 fail() { echo "desktop e2e: FAIL: $*" >&2; echo "--- log: $LOG" >&2; tail -40 "$LOG" >&2 || true; exit 1; }
 
@@ -49,6 +53,63 @@ print("desktop e2e: %d stories listed, opened '%s'" % (len(listed), stories["1"]
 PY
 
 for shot in desktop-home.png desktop-list.png desktop-story.png; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+
+# ARLab: a fresh data directory, so no anchor or save data of the first run counts.
+AR_DATA=$DATA/ar
+mkdir -p "$AR_DATA"
+LOG=$AR_LOG
+(cd "$OUT" && timeout 60 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --data-dir "$AR_DATA" \
+    --world "$ROOT/tests/e2e/desktop_ar_world.json" --script "$ROOT/tests/e2e/desktop_ar.vesk" >"$LOG" 2>&1) ||
+    fail "vesk (ARLab) exited with status $?"
+expect "[scene] ARLab"
+expect "[object] created HotspotObject0 at (0.00, 1.20, 2.00)"
+expect "[object] created MoveTool at"
+expect "[anchor] local created #"
+expect "[object] created AnchorMarker at (0.00, 0.00, 3.00)"
+for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-anchor.png; do
+    expect "[screenshot] $shot"
+done
+
+python3 - "$LOG" <<'PY' || fail "ARLab did not answer the camera, the keys or the taps as it should"
+import json, re, sys
+log = open(sys.argv[1], encoding="utf-8").read().splitlines()
+response = next(l.split("[info] Response: ", 1)[1] for l in log if "[info] Response: {\"data\":[" in l)
+titles = [s["attributes"]["title"] for s in json.loads(response)["data"]]
+assert len(titles) == 1, "expected the one seeded story around the room, the server sent %d" % len(titles)
+assert any(re.search(r"\[object\] created \w+Model at \(0\.00, 1\.30, 2\.00\)", l) for l in log), "no model over the hotspot"
+
+# W for 0.4 s at 1.5 m/s, then Right for 0.3 s at 90 degrees/s, within a few frames.
+poses = [re.search(r"\[pose\] camera at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\) yaw ([-\d.]+) pitch ([-\d.]+)", l)
+         for l in log if "[pose] " in l]
+assert len(poses) == 2 and all(poses), "pose lines: %r" % poses
+start, moved = [[float(v) for v in p.groups()] for p in poses]
+assert start == [0, 1.5, 0, 0, 0], start
+assert abs(moved[2] - 0.6) < 0.15 and moved[0] == 0 and moved[1] == 1.5, "W moved the camera to %r" % moved[:3]
+assert abs(moved[3] - 27) < 8 and moved[4] == 0, "Right turned the camera to yaw %g pitch %g" % (moved[3], moved[4])
+
+# Two dumps: after the hotspot's tap its info box shows the story; after the
+# tap on the box's Close button (over the floor) and one on the floor, the box
+# is gone and exactly one anchor was placed: the UI's tap did not reach the scene.
+dumps, current = [], None
+for l in log:
+    if l == "AR Session":
+        current = []
+        dumps.append(current)
+    elif current is not None and (l.startswith(" ") or not re.match(r"^\d+\.\d+ \[", l)):
+        current.append(l)
+    else:
+        current = None
+assert len(dumps) == 2, "%d dumps" % len(dumps)
+assert "    InfoParentTitle: %s" % titles[0] in dumps[0], "the hotspot's tap did not open its story"
+assert not any(l.strip() == "info_parent" for l in dumps[1]), "Close did not close the info box"
+anchors = [l for l in log if "[anchor] local created" in l]
+assert len(anchors) == 1 and "on floor" in anchors[0], anchors
+print("desktop e2e: ARLab showed '%s', keys walked %.2f m and turned %.1f degrees" % (titles[0], moved[2], moved[3]))
+PY
+
+for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-anchor.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 echo "desktop e2e: PASS"
