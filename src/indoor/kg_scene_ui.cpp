@@ -26,10 +26,14 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
     Pin(root, {0.5f, 0}, {0.5f, 0}, {0, 190});
     Text& title = CreateLabel(scene, root, "InfoParentTitle", "", {0, 210}, {920, 90}, 46, TextAlignment::Left);
     title.bold = true;
-    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 20}, {920, 311});
+    // Stretched across the box: the controller sets its size as a width delta of 0 and a height.
+    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 20}, {0, 311});
+    auto* contentRect = content.GetComponent<RectTransform>();
+    contentRect->anchorMin = {0, 0.5f};
+    contentRect->anchorMax = {1, 0.5f};
     Text& text = CreateLabel(scene, content, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
                              colors::kTextMuted);
-    text.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    text.gameObject().GetComponent<RectTransform>()->StretchToParent(40, 0, 40, 0);
     Button& more = CreateButton(scene, root, "HotspotReadMoreButton", "Read more", {-230, -215}, {420, 100});
     more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
     Button& close =

@@ -131,6 +131,8 @@ TEST_F(Hotspots, TapFillsTheInfoBoxAndTheStoryTab) {
     EXPECT_EQ(kg->InfoParentTitle->text(), "Filmed");
     EXPECT_EQ(kg->InfoParentText->text(), "Text of 1");
     EXPECT_EQ(kg->InfoParentContent->sizeDelta, Vec2(0, 311));
+    // The box's text spans the box: a width delta of 0 on a stretched container.
+    EXPECT_GT(kg->InfoParentText->rectTransform()->size().x, 500);
     EXPECT_EQ(kg->imageURL, "/u/1.jpg");
     EXPECT_EQ(kg->selectedHotspot.get(), &a);
     EXPECT_EQ(tab.otherImagesURL[0], "/u/1.jpg");
