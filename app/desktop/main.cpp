@@ -73,18 +73,6 @@ struct Options {
     std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
 };
 
-bool ParseGrant(const std::string& value, std::set<std::string>& out) {
-    out.clear();
-    if (value == "none") return true;
-    std::stringstream ss(value);
-    for (std::string item; std::getline(ss, item, ',');) {
-        if (item == "camera") out.insert(kPermissionCamera);
-        else if (item == "location") out.insert(kPermissionFineLocation);
-        else return false;
-    }
-    return !out.empty();
-}
-
 bool ParseSize(const std::string& v, int& w, int& h) {
     auto x = v.find('x');
     if (x == std::string::npos) return false;
@@ -125,7 +113,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             if (!n || *n < 1 || *n > 100000) return false;
             o.benchFrames = static_cast<int>(*n);
         } else if (a == "--grant") {
-            if (!value(v) || !ParseGrant(v, o.grant)) return false;
+            if (!value(v) || !ParseGrantList(v, o.grant)) return false;
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -321,17 +309,7 @@ int main(int argc, char** argv) {
     RegisterDesktopARScriptCommands();
     Script script;
     if (!o.script.empty()) {
-        std::ifstream file;
-        std::istream* in = &std::cin;
-        if (o.script != "-") {
-            file.open(o.script);
-            if (!file) {
-                std::cerr << "cannot open script " << o.script << '\n';
-                return 2;
-            }
-            in = &file;
-        }
-        if (auto err = ParseScript(*in, script)) {
+        if (auto err = LoadScript(o.script, script)) {
             std::cerr << *err << '\n';
             return 2;
         }

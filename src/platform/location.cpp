@@ -2,17 +2,9 @@
 
 #include <chrono>
 
-#include "platform/deployment_config.h"
 #include "platform/engine.h"
-#include "platform/text_format.h"
 
 namespace vesk {
-namespace {
-double Number(const std::string& key, double fallback) {
-    auto v = ParseGeneralNumber(DeploymentValue(key, ""));
-    return v ? *v : fallback;
-}
-}  // namespace
 
 const char* ToString(LocationServiceStatus status) {
     switch (status) {
@@ -35,20 +27,6 @@ void FixedLocationService::Start(float, float) {
     }
     status_ = LocationServiceStatus::Running;
     where_.timestamp = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-LocationInfo FixedLocationFromDeployment() {
-    LocationInfo where;
-    where.latitude = static_cast<float>(Number("fixed_latitude", 44.39123));
-    where.longitude = static_cast<float>(Number("fixed_longitude", 8.980497));
-    where.altitude = Number("fixed_altitude", 12);
-    where.horizontalAccuracy = 5;
-    where.verticalAccuracy = 8;
-    return where;
-}
-
-float FixedHeadingFromDeployment() {
-    return static_cast<float>(Number("fixed_heading", 0));
 }
 
 ILocationService& Location() {

@@ -1,11 +1,11 @@
 #pragma once
 // The device's location service and compass as the app reads them. A phone
 // reports real fixes; the simulated AR platform derives them from the AR
-// camera's pose (sim/sim_location.h); without it the desktop app and tests
-// stand at a fixed place taken from the deployment configuration. Scenes
-// reach them through Location() and Compass(), which answer as a device
-// without the service (disabled by the user, heading 0) when the platform
-// offers none.
+// camera's pose (sim/sim_location.h), in the desktop app too, whose default
+// world stands at the deployment's fixed place. A fixed service serves tests.
+// Scenes reach them through Location() and Compass(), which answer as a
+// device without the service (disabled by the user, heading 0) when the
+// platform offers none.
 #include <string>
 
 namespace vesk {
@@ -77,12 +77,6 @@ private:
     float heading_;
     bool enabled_ = false;
 };
-
-// The fixed place of a deployment: "fixed_latitude", "fixed_longitude",
-// "fixed_altitude" and "fixed_heading" of the deployment configuration,
-// by default a street near the map's default view.
-LocationInfo FixedLocationFromDeployment();
-float FixedHeadingFromDeployment();
 
 // The platform's services, or stand-ins for a device without them.
 ILocationService& Location();

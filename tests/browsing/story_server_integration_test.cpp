@@ -4,6 +4,8 @@
 // overrides); without a server answering there the test is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/story_server.h"
 
 #include <chrono>
@@ -66,11 +68,28 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     ASSERT_TRUE(app.RunUntil([&] { return answered; }, 20));
     auto list = answer ? ParseJson(*answer) : std::nullopt;
     ASSERT_TRUE(list && (*list)["data"].is_array());
-    std::vector<std::string> expected;
+    // Other tests may add stories to the same server meanwhile: compare the
+    // stretch of ids that both the scene's list and this answer cover.
+    auto idOf = [](const std::string& name) { return std::stoll(name.substr(std::string("StoryItem_").size())); };
+    std::vector<long long> sceneIds, answerIds;
+    for (auto& c : app.Object("contentList").children()) sceneIds.push_back(idOf(c->name()));
+    for (const Json& e : (*list)["data"])
+        if (auto id = JsonValueText(JsonGet(e, "id"))) answerIds.push_back(std::stoll(*id));
+    ASSERT_FALSE(sceneIds.empty());
+    ASSERT_FALSE(answerIds.empty());
+    EXPECT_TRUE(std::is_sorted(sceneIds.rbegin(), sceneIds.rend())) << "newest first";
+    const long long lowest = std::max(*std::min_element(sceneIds.begin(), sceneIds.end()),
+                                      *std::min_element(answerIds.begin(), answerIds.end()));
+    const long long highest = std::min(sceneIds.front(), *std::max_element(answerIds.begin(), answerIds.end()));
+    std::vector<std::string> listed, expected;
+    for (long long id : sceneIds)
+        if (id >= lowest && id <= highest) listed.push_back("StoryItem_" + std::to_string(id));
     std::string pictured;  // a listed story with several pictures
     for (const Json& e : (*list)["data"]) {
         if (JsonValueText(JsonPath(e, {"attributes", "isPublished"})) == "false") continue;
-        const std::string name = "StoryItem_" + JsonValueText(JsonGet(e, "id")).value_or("");
+        const long long id = std::stoll(JsonValueText(JsonGet(e, "id")).value_or("0"));
+        if (id < lowest || id > highest) continue;
+        const std::string name = "StoryItem_" + std::to_string(id);
         expected.push_back(name);
         SceneObject* item = app.Maybe(name);
         ASSERT_NE(item, nullptr) << name;
@@ -80,8 +99,6 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
                   "By " + JsonValueText(JsonPath(e, {"attributes", "user", "data", "attributes", "username"})).value_or(""));
         if (pictured.empty() && JsonPath(e, {"attributes", "cover_image", "data", 1})) pictured = name;
     }
-    std::vector<std::string> listed;
-    for (auto& c : app.Object("contentList").children()) listed.push_back(c->name());
     EXPECT_EQ(listed, expected);
 
     // A story opens with its cleaned text and steps through its pictures.
@@ -132,7 +149,8 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     std::filesystem::remove_all(dir);
     EXPECT_EQ(app.TextOf("title_input"), "");
     EXPECT_EQ(created->FindChild("StoryItemAuthor")->GetComponent<Text>()->text(), "By curator");
-    EXPECT_EQ(app.Object("contentList").GetChild(0).name(), created->name()) << "newest first";
+    // Newer than everything listed before (other tests may have added stories since).
+    EXPECT_GT(idOf(created->name()), sceneIds.front());
 
     // Its cover is the picked picture: the server's thumbnail of it is teal.
     auto* thumbnail = created->FindChild("StoryItemThumbnail")->GetComponent<UIImage>();
