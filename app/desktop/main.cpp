@@ -41,6 +41,7 @@
 #include "platform/image.h"
 #include "platform/log.h"
 #include "platform/sim/app_launch.h"
+#include "platform/sim/app_options.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_script.h"
@@ -60,17 +61,10 @@ const char* kUsage =
     "            [--seconds S] [--grant camera,location|camera|location|none] [--bench-frames N]\n"
     "            [--world FILE]\n";
 
-struct Options {
-    std::string dataDir;
-    std::string config;
-    std::string script;
-    std::string world;  // the simulated AR world; the default world when empty
+struct Options : AppOptions {
     int width = 540;
     int height = 960;
-    double fps = 60;
-    double seconds = -1;
     int benchFrames = 0;
-    std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
 };
 
 bool ParseSize(const std::string& v, int& w, int& h) {
@@ -85,38 +79,22 @@ bool ParseSize(const std::string& v, int& w, int& h) {
 
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
-        else if (a == "--config") { if (!value(o.config)) return false; }
-        else if (a == "--script") { if (!value(o.script)) return false; }
-        else if (a == "--world") { if (!value(o.world)) return false; }
-        else if (a == "--size") { if (!value(v) || !ParseSize(v, o.width, o.height)) return false; }
-        else if (a == "--fps") {
-            if (!value(v)) return false;
-            auto n = ParseGeneralNumber(v);
-            if (!n || *n < 1 || *n > 1000) return false;
-            o.fps = *n;
-        } else if (a == "--seconds") {
-            if (!value(v)) return false;
-            auto n = ParseGeneralNumber(v);
-            if (!n || *n < 0) return false;
-            o.seconds = *n;
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        }
+        const OptionResult shared = ParseSharedOption(argc, argv, i, o);
+        if (shared == OptionResult::Bad) return false;
+        if (shared == OptionResult::Taken) continue;
+        if (i + 1 >= argc) return false;
+        const std::string v = argv[++i];
+        if (a == "--size") {
+            if (!ParseSize(v, o.width, o.height)) return false;
         } else if (a == "--bench-frames") {
-            if (!value(v)) return false;
             auto n = ParseGeneralNumber(v);
             if (!n || *n < 1 || *n > 100000) return false;
             o.benchFrames = static_cast<int>(*n);
-        } else if (a == "--grant") {
-            if (!value(v) || !ParseGrantList(v, o.grant)) return false;
-        } else if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            std::exit(0);
         } else {
             return false;
         }
@@ -129,9 +107,7 @@ class StdoutPrinter : public ScriptOutput {
 public:
     explicit StdoutPrinter(Clock::time_point start) : start_(start) {}
     void Event(std::string_view kind, std::string_view text) {
-        char t[32];
-        std::snprintf(t, sizeof t, "%.3f", seconds());
-        std::cout << t << " [" << kind << "] " << EscapeLineBreaks(std::string(text)) << '\n';
+        std::cout << FormatEventLine(seconds(), kind, text) << '\n';
         std::cout.flush();
     }
     void DumpLine(const std::string& line) override { std::cout << line << '\n'; }

@@ -15,6 +15,7 @@
 #include "platform/http_awaitable.h"
 #include "platform/log.h"
 #include "platform/sim/app_launch.h"
+#include "platform/sim/app_options.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_script.h"
@@ -31,47 +32,16 @@ const char* kUsage =
     "                     [--script FILE|-] [--grant camera,location|camera|location|none]\n"
     "                     [--world FILE]\n";
 
-struct Options {
-    std::string dataDir;
-    std::string config;
-    double fps = 60;
-    double seconds = -1;
-    std::string script;
-    std::string world;  // the simulated AR world; the default world when empty
-    std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
-};
+using Options = AppOptions;
 
 bool ParseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
-        else if (a == "--config") { if (!value(o.config)) return false; }
-        else if (a == "--script") { if (!value(o.script)) return false; }
-        else if (a == "--world") { if (!value(o.world)) return false; }
-        else if (a == "--fps") {
-            if (!value(v)) return false;
-            auto n = ParseGeneralNumber(v);
-            if (!n || *n < 1 || *n > 1000) return false;
-            o.fps = *n;
-        } else if (a == "--seconds") {
-            if (!value(v)) return false;
-            auto n = ParseGeneralNumber(v);
-            if (!n || *n < 0) return false;
-            o.seconds = *n;
-        } else if (a == "--grant") {
-            if (!value(v) || !ParseGrantList(v, o.grant)) return false;
-        } else if (a == "--help" || a == "-h") {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
-        } else {
-            return false;
         }
+        if (ParseSharedOption(argc, argv, i, o) != OptionResult::Taken) return false;
     }
     return true;
 }
@@ -80,9 +50,7 @@ class StdoutPrinter : public ScriptOutput {
 public:
     explicit StdoutPrinter(Engine& engine) : engine_(engine) {}
     void Event(std::string_view kind, std::string_view text) {
-        char t[32];
-        std::snprintf(t, sizeof t, "%.3f", engine_.time().unscaledTime());
-        std::cout << t << " [" << kind << "] " << EscapeLineBreaks(std::string(text)) << '\n';
+        std::cout << FormatEventLine(engine_.time().unscaledTime(), kind, text) << '\n';
     }
     void DumpLine(const std::string& line) override { std::cout << line << '\n'; }
     void Error(const std::string& message) override { std::cerr << message << '\n'; }

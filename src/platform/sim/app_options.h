@@ -1,0 +1,30 @@
+#pragma once
+// The command-line options both programs share, and their event lines.
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/services.h"
+
+namespace vesk {
+
+struct AppOptions {
+    std::string dataDir;
+    std::string config;
+    std::string script;
+    std::string world;  // the simulated AR world; the default world when empty
+    double fps = 60;
+    double seconds = -1;
+    std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
+};
+
+enum class OptionResult { Taken, NotShared, Bad };
+
+// Reads the option at argv[i] if it is one of the shared ones (--data-dir,
+// --config, --script, --world, --fps, --seconds, --grant), moving i past its value.
+OptionResult ParseSharedOption(int argc, char** argv, int& i, AppOptions& out);
+
+// "T [kind] text" with T in seconds to three decimals and line breaks written as \n.
+std::string FormatEventLine(double seconds, std::string_view kind, std::string_view text);
+
+}  // namespace vesk
