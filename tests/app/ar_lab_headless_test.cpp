@@ -63,7 +63,9 @@ protected:
 
     std::pair<int, std::string> Run(const std::string& args, const std::string& script) {
         std::ofstream(dir / "script.vesk") << script;
-        std::string cmd = std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --data-dir " + (dir / "data").string() +
+        // The fixture's configuration, not the environment's story server (the full test run sets one).
+        std::string cmd = "env -u VESK_STORY_SERVER_URL -u VESK_STORY_USERNAME -u VESK_STORY_PASSWORD -u VESK_CONFIG " +
+                          std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --data-dir " + (dir / "data").string() +
                           " --config " + (dir / "config.json").string() + " --script " +
                           (dir / "script.vesk").string() + " " + args + " 2>" + (dir / "stderr.txt").string();
         std::string out;
