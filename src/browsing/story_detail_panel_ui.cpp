@@ -8,14 +8,6 @@ namespace vesk {
 namespace {
 using namespace ui;
 
-// Anchors an element to the top centre of its parent, `top` units below the edge.
-void PinTop(SceneObject& o, float top, float x = 0) {
-    auto* rt = o.GetComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = {0.5f, 1};
-    rt->pivot = {0.5f, 1};
-    rt->anchoredPosition = {x, -top};
-}
-
 Button& SmallButton(Scene& scene, SceneObject& parent, const std::string& name, const std::string& caption,
                     Vec2 position, Vec2 size, Vec4 color = colors::kSurfaceRaised) {
     return CreateButton(scene, parent, name, caption, position, size, color, 40);

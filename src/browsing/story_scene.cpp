@@ -14,21 +14,6 @@ namespace vesk {
 namespace {
 using namespace ui;
 
-// Anchors an element to the top centre of its parent, `top` units below the edge.
-void PinTop(SceneObject& o, float top, float x = 0) {
-    auto* rt = o.GetComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = {0.5f, 1};
-    rt->pivot = {0.5f, 1};
-    rt->anchoredPosition = {x, -top};
-}
-
-void PinTopRight(SceneObject& o, Vec2 offset) {
-    auto* rt = o.GetComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = {1, 1};
-    rt->pivot = {1, 1};
-    rt->anchoredPosition = offset;
-}
-
 void FullScreenBackground(Scene& scene, SceneObject& parent, const std::string& name) {
     UIImage& bg = CreatePanel(scene, parent, name, colors::kBackground);
     bg.gameObject().GetComponent<RectTransform>()->StretchToParent();

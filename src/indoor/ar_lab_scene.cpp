@@ -14,16 +14,7 @@
 #include "story_service/strapi_api.h"
 
 namespace vesk {
-namespace {
 using namespace ui;
-
-void Pin(SceneObject& o, Vec2 anchor, Vec2 pivot, Vec2 position) {
-    auto* rt = o.GetComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->pivot = pivot;
-    rt->anchoredPosition = position;
-}
-}  // namespace
 
 void BuildARLabScene(Scene& scene) {
     ARRig rig = BuildARRig(scene);

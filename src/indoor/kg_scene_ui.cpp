@@ -8,16 +8,7 @@
 #include "platform/ui_factory.h"
 
 namespace vesk {
-namespace {
 using namespace ui;
-
-void Pin(SceneObject& o, Vec2 anchor, Vec2 pivot, Vec2 position) {
-    auto* rt = o.GetComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->pivot = pivot;
-    rt->anchoredPosition = position;
-}
-}  // namespace
 
 SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller) {
     UIImage& box = CreatePanel(scene, canvas, "info_parent", Vec4(0.08f, 0.10f, 0.15f, 0.92f), {0, 0}, {1000, 560});

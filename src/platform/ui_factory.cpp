@@ -2,6 +2,14 @@
 
 namespace vesk::ui {
 
+void Pin(SceneObject& element, Vec2 anchor, Vec2 pivot, Vec2 position) {
+    auto* rt = element.GetComponent<RectTransform>();
+    if (!rt) return;
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->pivot = pivot;
+    rt->anchoredPosition = position;
+}
+
 SceneObject& CreateCanvas(Scene& scene, const std::string& name) {
     SceneObject& root = scene.CreateObject(name);
     root.AddComponent<Canvas>();

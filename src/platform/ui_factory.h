@@ -27,6 +27,13 @@ inline constexpr Vec4 kDanger{0.90f, 0.33f, 0.33f, 1};
 inline constexpr Vec4 kOverlay{0, 0, 0, 0.6f};
 }  // namespace colors
 
+// Places an element by one anchor point of its parent, its own pivot and an offset.
+void Pin(SceneObject& element, Vec2 anchor, Vec2 pivot, Vec2 position);
+// Anchors an element to the top centre of its parent, `top` units below the edge.
+inline void PinTop(SceneObject& element, float top, float x = 0) { Pin(element, {0.5f, 1}, {0.5f, 1}, {x, -top}); }
+// Anchors an element's top-right corner to its parent's, offset by `offset`.
+inline void PinTopRight(SceneObject& element, Vec2 offset) { Pin(element, {1, 1}, {1, 1}, offset); }
+
 // A full-screen canvas root.
 SceneObject& CreateCanvas(Scene& scene, const std::string& name = "Canvas");
 
