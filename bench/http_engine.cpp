@@ -4,6 +4,8 @@
 //   bench_http_engine      both benchmarks, interleaved repetitions, then the
 //                          ratio of the medians (flags given override the defaults)
 #include <benchmark/benchmark.h>
+
+#include "interleaved_main.h"
 #include <curl/curl.h>
 #include <httplib.h>
 
@@ -143,19 +145,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions interleaved at random, so drifting machine load hits both sides alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=9";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string minTime = "--benchmark_min_time=0.3";
-    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), minTime.data(), aggregatesOnly.data()});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::RunInterleaved(argc, argv, reporter, "0.3");
 }
