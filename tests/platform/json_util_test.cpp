@@ -137,7 +137,9 @@ TEST(JsonParseLarge, ObjectsKeepOrderAndLastDuplicateAtAnySize) {
         EXPECT_EQ(json->begin().key(), "k0");
         EXPECT_EQ(JsonString(JsonGet(*json, "k0")), "again");
         EXPECT_EQ(JsonNumber(JsonPath(*json, {"k1", "inner", 1, "x"})), 2);
-        if (members > 2) EXPECT_EQ(JsonNumber(JsonGet(*json, "k" + std::to_string(members - 1))), members - 1);
+        if (members > 2) {
+            EXPECT_EQ(JsonNumber(JsonGet(*json, "k" + std::to_string(members - 1))), members - 1);
+        }
     }
     EXPECT_FALSE(ParseJson("{\"a\":1,\"a\":"));
     EXPECT_FALSE(ParseJson("[1,2]]"));
