@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb xauth xdg-utils zenity fonts-dejavu-core ffmpeg
   # story server
   nodejs npm python3 curl
+  # the story server's scaled set-up (server/scripts/start.sh --scaled)
+  postgresql-15 nginx-light
 )
 
 missing=()

@@ -9,6 +9,8 @@ module.exports = ({ env }) => ({
   port: env.int('PORT', deployment.port),
   url: env('PUBLIC_URL', ''),
   app: { keys: secrets.appKeys },
+  // Uploaded media live in <public>/uploads; a test instance has its own.
+  dirs: { public: env('VESK_PUBLIC_DIR', './public') },
   proxy: env.bool('PROXY', false),
   // No admin UI build is shipped; the content API is all the app needs.
   serveAdminPanel: false,
