@@ -54,12 +54,15 @@ owned_dir() {
 
 pg_user() { if is_root; then echo postgres; else id -un; fi; }
 pg_home() { owned_dir "$PG_HOME" "$(pg_user)"; }
-pg_runs() { [[ -f "$PG_HOME/data/postmaster.pid" ]] && as_postgres "$PG_BIN/pg_ctl" -D "$PG_HOME/data" status >/dev/null 2>&1; }
+# The cluster's folder as the postgres user must name it: through no link
+# whose folder that user may not enter.
+pg_dir() { realpath -m "$PG_HOME"; }
+pg_runs() { [[ -f "$PG_HOME/data/postmaster.pid" ]] && as_postgres "$PG_BIN/pg_ctl" -D "$(pg_dir)/data" status >/dev/null 2>&1; }
 db_password() { cat "$DB_PASSWORD_FILE"; }
 
 psql_db() {  # psql_db DATABASE SQL
   PGPASSWORD="$(db_password)" "$PG_BIN/psql" -X -q -tA -v ON_ERROR_STOP=1 \
-    -h "$(realpath "$PG_HOME")/socket" -U "$DB_USER" -d "$1" -c "$2"
+    -h "$(pg_dir)/socket" -U "$DB_USER" -d "$1" -c "$2"
 }
 
 pg_start() {
@@ -102,7 +105,7 @@ CONF
 
 pg_stop() {
   pg_runs || return 0
-  as_postgres "$PG_BIN/pg_ctl" -D "$PG_HOME/data" -m fast -w -t 60 -s stop
+  as_postgres "$PG_BIN/pg_ctl" -D "$(pg_dir)/data" -m fast -w -t 60 -s stop
 }
 
 # The instances started here: 1 to VESK_SCALED_INSTANCES, and any other with a pid file.
@@ -131,7 +134,7 @@ instance_start() {  # instance_start N
     fi
     echo "$port" >"$SCALED_DIR/instance-$n.port"
     launch_strapi "$SCALED_DIR/instance-$n.pid" "$SCALED_DIR/instance-$n.log" 127.0.0.1 "$port" \
-      DATABASE_CLIENT=postgres DATABASE_HOST="$(realpath "$PG_HOME")/socket" DATABASE_PORT=5432 \
+      DATABASE_CLIENT=postgres DATABASE_HOST="$(pg_dir)/socket" DATABASE_PORT=5432 \
       DATABASE_NAME="$DB_NAME" DATABASE_USERNAME="$DB_USER" DATABASE_PASSWORD="$(db_password)" \
       PROXY=true
     pid="$(cat "$SCALED_DIR/instance-$n.pid")"
@@ -279,6 +282,7 @@ scaled_stop() {
 # Deletes the cluster (the scaled set-up's stories) and its password.
 scaled_remove_cluster() {
   local link target
+  ! pg_runs || die "PostgreSQL still runs on the cluster in $(pg_dir); not removed"
   for link in "$PG_HOME" "$NGINX_DIR/temp"; do
     if [[ -L "$link" ]]; then
       target="$(realpath -m "$link")"
