@@ -104,12 +104,14 @@ launch_strapi() {
   mkdir -p "$(dirname "$pid_file")" "$DATA_DIR" "$PUBLIC_DIR/uploads"
   rm -f "$pid_file"
   [[ -f "$log_file" ]] && mv -f "$log_file" "$log_file.1"
-  (cd "$SERVER_DIR" &&
-    env HOST="$host" PORT="$port" NODE_ENV="${NODE_ENV:-production}" \
+  (
+    cd "$SERVER_DIR" || exit 1
+    exec env HOST="$host" PORT="$port" NODE_ENV="${NODE_ENV:-production}" \
       STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true \
       STRAPI_HIDE_STARTUP_MESSAGE=true FORCE_COLOR=0 "$@" \
       setsid bash -c 'echo $$ > "$0"; exec node node_modules/@strapi/strapi/bin/strapi.js start' \
-      "$pid_file" </dev/null >>"$log_file" 2>&1 &)
+      "$pid_file" </dev/null >>"$log_file" 2>&1
+  ) &
   for _ in $(seq 1 50); do [[ -s "$pid_file" ]] && break; sleep 0.1; done
   [[ -s "$pid_file" ]] || die "the server process did not start (see $log_file)"
 }

@@ -166,7 +166,10 @@ error_log $NGINX_DIR/error.log warn;
 events { worker_connections 512; }
 
 http {
-  access_log $NGINX_DIR/access.log;
+  # Which instance answered each request, and what it said.
+  log_format upstream '\$remote_addr [\$time_iso8601] "\$request" \$status \$body_bytes_sent '
+                      'upstream=\$upstream_addr upstream_status=\$upstream_status time=\$request_time';
+  access_log $NGINX_DIR/access.log upstream;
   client_body_temp_path $temp/body;
   proxy_temp_path $temp/proxy;
   fastcgi_temp_path $temp/fastcgi;
