@@ -217,8 +217,15 @@ result = a['user']['data']['id'] == 1 and a['user']['data']['attributes']['usern
   and a['latitude'] == 44.3912 and a['longitude'] == 8.9801 and a['altitude'] == 0 \
   and a['anchor_id'] == '0' and a['isPublished'] is True and a['object_transform'] == [{'x': 0, 'y': 0, 'z': 0}]
 why = json.dumps(a)[:300]"
+# The app sends a create again when its answer was lost: the story it
+# already made answers, and there is still one.
+st=$(http POST /api/stories "$WORK/again.json" "${AUTH[@]}" -H 'Content-Type: application/json' --data "$body")
+check "a create sent again answers with the story it made" "$WORK/again.json" "d['data']['id'] == $NEW and d['data']['attributes']['title'] == 'Smoke test story'"
 st=$(http GET '/api/stories?populate=*&_sort=id:desc&pagination[limit]=50' "$WORK/all2.json" "${AUTH[@]}")
-check "the new story comes first in the newest-stories query" "$WORK/all2.json" "d['data'][0]['id'] == $NEW"
+check "the new story comes first in the newest-stories query, once" "$WORK/all2.json" "
+ids = [e['id'] for e in d['data'] if e['attributes']['title'] == 'Smoke test story' and e['id'] >= $NEW]
+result = d['data'][0]['id'] == $NEW and ids == [$NEW]
+why = f'ids {ids}'"
 
 # --- update (SetStory) -------------------------------------------------------
 upd='{"data":{"latitude":"44.3915","longitude":"8.9805","altitude":"3.5","anchor_id":"ua-smoke-anchor","object_transform":[{"x":1.5,"y":0,"z":-2}]}}'
