@@ -9,11 +9,7 @@ SCRIPT="$HERE/../../scripts/standins.sh"
 TINY="$HERE/fixtures/standins/tiny/run"
 WORK="$(mktemp -d)"
 trap 'for d in "$WORK"/state-*; do VESK_STANDINS_DIR="$WORK/found" "$SCRIPT" stop --test "$d" 2>/dev/null; done; rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok   - $1"; }
-not_ok() { failed=$((failed + 1)); echo "FAIL - $1${2:+: $2}"; }
-check() { if eval "$2"; then ok "$1"; else not_ok "$1" "${3:-}"; fi; }
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 port_of() { local url="${1%/}"; echo "${url##*:}"; }
@@ -91,5 +87,4 @@ out="$("$SCRIPT" start --test "$WORK/state-odd" 2>"$WORK/err")"
 status=$?
 check "a standin.conf without @PORT@ is refused" '[[ $status -ne 0 && -z "$out" ]] && grep -q "URL_TEMPLATE must hold @PORT@" "$WORK/err"' "$(cat "$WORK/err")"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish

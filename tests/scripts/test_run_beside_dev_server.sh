@@ -18,12 +18,7 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/vesk-beside-dev.XXXXXX")"
 chmod 711 "$WORK"
 export VESK_SERVER_HOME="$WORK/dev"
 trap 'server/scripts/stop.sh >/dev/null 2>&1; rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok   - $1"; }
-not_ok() { failed=$((failed + 1)); echo "FAIL - $1${2:+: $2}"; }
-check() { if eval "$2"; then ok "$1"; else not_ok "$1" "${3:-}"; fi; }
-finish() { echo "$passed passed, $failed failed"; [[ $failed -eq 0 ]]; exit; }
+source "$ROOT/tests/scripts/checks.sh"
 
 # What the checkout's own server folders hold, by name.
 checkout_folders() {
