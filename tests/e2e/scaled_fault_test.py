@@ -4,8 +4,10 @@
 Runs vesk-headless with tests/e2e/scaled_tour.vesk against the proxy of a
 scaled test server (server/scripts/test-server.sh start DIR --scaled). As soon
 as the proxy has passed on the tour's first story list, the app is paused, the
-instance that answered it is killed (SIGKILL, as a crash), and the app goes
-on. The tour must still complete through the other instance (the proxy's
+instance that answered its login is killed (SIGKILL, as a crash: the proxy
+sends every login from one address to one instance, so all later logins and
+about half of the other requests, some of them in flight, must move to the
+other), and the app goes on. The tour must still complete through the other instance (the proxy's
 failover and the client's retries), and no story may be lost: every story the
 server had is still there, and the tour's new one is there once.
 
@@ -25,7 +27,8 @@ import urllib.parse
 import urllib.request
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-MARKER = re.compile(r'"GET /api/stories\?[^"]*" 200 .*upstream=([\d.]+:\d+)')
+MARKER = re.compile(r'"GET /api/stories\?[^"]*" 200 ')
+LOGIN = re.compile(r'"POST /api/auth/local [^"]*" 200 .*upstream=([\d.]+:\d+) ')
 
 passed = 0
 failed = 0
@@ -95,7 +98,7 @@ def main():
     app.stdin.write(script)
     app.stdin.close()
 
-    killed, served_after = None, []
+    killed, login_instance, served_after = None, None, []
     deadline = time.monotonic() + 120
     pending = ""
     while app.poll() is None and time.monotonic() < deadline:
@@ -105,14 +108,16 @@ def main():
             if killed:
                 served_after.append(line)
                 continue
-            m = MARKER.search(line)
-            if m and m.group(1) in instances:
+            login = LOGIN.search(line)
+            if login and login.group(1) in instances:
+                login_instance = login.group(1)
+            if MARKER.search(line) and login_instance:
                 app.send_signal(signal.SIGSTOP)
-                number = instances[m.group(1)]
+                number = instances[login_instance]
                 pid = int(open(os.path.join(scaled, "instance-%s.pid" % number)).read())
                 os.kill(pid, signal.SIGKILL)
-                killed = m.group(1)
-                print("killed instance %s (%s, pid %d) after: %s" % (number, killed, pid, line))
+                killed = login_instance
+                print("killed instance %s (%s, pid %d), which answered the login, after: %s" % (number, killed, pid, line))
                 app.send_signal(signal.SIGCONT)
         time.sleep(0.005)
     if app.poll() is None:
@@ -139,6 +144,8 @@ def main():
           bool(survivor) and len(late) >= 10 and all(a == survivor for a in answered_by)
           and any('"POST /api/stories ' in l for l in late) and any('"POST /api/auth/local ' in l for l in late),
           "%d answers after the kill" % len(late))
+    check("the proxy moved requests away from the killed instance",
+          any(("upstream=%s, %s" % (killed, survivor)) in l for l in served_after))
     listed = [l.strip() for l in tour if l.strip() == "StoryItemTitle: " + title]
     check("the new story is in the last list, once", len(listed) == 1, "%d times" % len(listed))
 
