@@ -11,6 +11,7 @@ module.exports = [
   'global::legacy-query',
   'strapi::query',
   // The body parser stops reading an upload at the size limit (413).
+  'global::upload-limit',
   { name: 'strapi::body', config: { formidable: { maxFileSize: uploadSizeLimit() } } },
   'global::upload-guard',
   'strapi::session',

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the admin panel (server/build/) with the project's own npm
 # dependencies. Quick no-op when build/.vesk-admin-hash matches the lock file,
-# the node version and the admin's configuration (config/, src/admin/, and
-# the variables the build puts into the panel); otherwise about 15 s.
+# the node version and the admin's configuration (config/admin.js,
+# plugins.js, server.js, src/admin/, and the variables the build puts into
+# the panel); otherwise about 15 s.
 #
 # usage: scripts/build-admin.sh [--force] [--quiet]
 set -euo pipefail
@@ -28,7 +29,7 @@ stamp() {
   {
     cat package-lock.json
     node -v
-    find config src/admin -type f | LC_ALL=C sort | xargs sha256sum
+    find config/admin.js config/plugins.js config/server.js src/admin -type f | LC_ALL=C sort | xargs sha256sum
     env | grep -E '^(PUBLIC_URL|STRAPI_ADMIN_[A-Z_]*)=' | LC_ALL=C sort || true
   } | sha256sum | cut -d' ' -f1
 }

@@ -7,7 +7,9 @@
 //   app has no way to delete a story, so the panel is where curators remove
 //   one. The author field (`user`, an app login account) is read-only for
 //   them: a story they create gets the app's login user (see the story's
-//   lifecycles), and the accounts behind it are not theirs to browse.
+//   lifecycles).
+// - app login accounts: read, the user name only, so the author field can
+//   name the author; e-mails and the rest stay hidden.
 // - media library: open it, upload, edit (crop, rename, replace, delete),
 //   download and copy links — what cover pictures and videos need.
 //
@@ -16,6 +18,7 @@
 // or the list and edit view layouts (those come from the repository).
 
 const STORY = 'api::story.story';
+const APP_USER = 'plugin::users-permissions.user';
 const ROLE = { code: 'vesk-curator', name: 'Curator', description: 'Curators write, publish and correct stories and their pictures and videos.' };
 
 function curatorPermissions(strapi) {
@@ -34,6 +37,7 @@ function curatorPermissions(strapi) {
     storyAction('read', fields),
     storyAction('update', editable),
     storyAction('delete'),
+    { action: 'plugin::content-manager.explorer.read', subject: APP_USER, properties: { fields: ['username'] }, conditions: [] },
     plain('plugin::upload.read'),
     plain('plugin::upload.assets.create'),
     plain('plugin::upload.assets.update'),

@@ -4,8 +4,8 @@
 // a file) passes here after the body is parsed and before the upload plugin
 // stores anything: a file that is neither a JPEG or PNG picture nor a video
 // is refused with 400 and a message naming it; an accepted file's type is
-// the one read from its bytes. The answer is set here rather than thrown,
-// so the body parser still removes its temporary files.
+// the one read from its bytes. (ctx.badRequest sets the answer without
+// throwing, so the body parser still removes its temporary files.)
 
 const { detectFile, judgeMedia } = require('../../lib/media-kind');
 
@@ -24,11 +24,7 @@ module.exports = (config, { strapi }) =>
       }
       const verdict = judgeMedia(file.name, detected);
       if (!verdict.ok) {
-        ctx.status = 400;
-        ctx.body = {
-          data: null,
-          error: { status: 400, name: 'ValidationError', message: verdict.message, details: {} },
-        };
+        ctx.badRequest(verdict.message);
         return;
       }
       file.type = verdict.mime;
