@@ -8,7 +8,8 @@
 // plain "&" as "&amp;", which the app would show as it stands; where the "&"
 // cannot start an entity the app gets it plain (HTML reads both the same).
 
-const BLOCKS = 'p|div|h[1-6]|li|ul|ol|dl|dt|dd|blockquote|pre|figure|figcaption|table|thead|tbody|tfoot|tr|td|th|section|article|header|footer|aside|nav';
+const BLOCKS =
+  'p|div|h[1-6]|li|ul|ol|dl|dt|dd|blockquote|pre|figure|figcaption|table|thead|tbody|tfoot|tr|td|th|section|article|header|footer|aside|nav';
 const CLOSING_BLOCK = `</(?:${BLOCKS})\\s*>`;
 const BREAK_AFTER = new RegExp(
   `(${CLOSING_BLOCK}|<br\\s*/?>|<hr(?:\\s[^<>]*)?/?>)(?![\\r\\n]|$|\\s*${CLOSING_BLOCK})`,

@@ -9,10 +9,16 @@ function fakeStrapi({ users = [], store = null } = {}) {
   const state = { users: users.map((u) => ({ ...u })), store, logs: [] };
   const matches = (user, where) =>
     Object.entries(where).every(([key, value]) =>
-      key === 'roles' ? user.roles.includes(value.id) : user[key] === value);
+      key === 'roles' ? user.roles.includes(value.id) : user[key] === value
+    );
   return {
     state,
-    store: () => ({ get: async () => state.store, set: async ({ value }) => { state.store = value; } }),
+    store: () => ({
+      get: async () => state.store,
+      set: async ({ value }) => {
+        state.store = value;
+      },
+    }),
     query: () => ({ count: async ({ where }) => state.users.filter((u) => matches(u, where)).length }),
     admin: {
       services: {
@@ -26,28 +32,49 @@ function fakeStrapi({ users = [], store = null } = {}) {
 
 const ADMIN = { email: 'Admin@Vesk.local', password: 'Admin-pass1' };
 const CURATOR = { email: 'curator@vesk.local', password: 'Curator-pass1' };
-const run = (strapi, admin = ADMIN, curator = CURATOR) => ensureAdminAccounts(strapi, { admin, curator, curatorRoleId: 2 });
+const run = (strapi, admin = ADMIN, curator = CURATOR) =>
+  ensureAdminAccounts(strapi, { admin, curator, curatorRoleId: 2 });
 
 test('the first start creates both accounts; later starts touch none, whatever the deployment says', async () => {
   const strapi = fakeStrapi();
   await run(strapi);
-  assert.deepEqual(strapi.state.users.map((u) => [u.email, u.roles, u.isActive, u.password]), [
-    ['admin@vesk.local', [1], true, 'Admin-pass1'],
-    ['curator@vesk.local', [2], true, 'Curator-pass1'],
-  ]);
-  assert.ok(strapi.state.logs.every((line) => !line.includes('pass1')), 'no password in the log');
+  assert.deepEqual(
+    strapi.state.users.map((u) => [u.email, u.roles, u.isActive, u.password]),
+    [
+      ['admin@vesk.local', [1], true, 'Admin-pass1'],
+      ['curator@vesk.local', [2], true, 'Curator-pass1'],
+    ]
+  );
+  assert.ok(
+    strapi.state.logs.every((line) => !line.includes('pass1')),
+    'no password in the log'
+  );
 
   // Renamed or deleted in the panel, other passwords in the deployment: nothing is made again.
   strapi.state.users[0].email = 'owner@example.org';
   strapi.state.users.splice(1, 1);
   await run(strapi, { ...ADMIN, password: 'Other-pass2' }, { ...CURATOR, password: 'Other-pass3' });
-  assert.deepEqual(strapi.state.users.map((u) => [u.email, u.password]), [['owner@example.org', 'Admin-pass1']]);
+  assert.deepEqual(
+    strapi.state.users.map((u) => [u.email, u.password]),
+    [['owner@example.org', 'Admin-pass1']]
+  );
 });
 
 test('an existing super admin or account of that e-mail is left as it is', async () => {
-  const strapi = fakeStrapi({ users: [{ email: 'boss@example.org', roles: [1] }, { email: 'curator@vesk.local', roles: [3] }] });
+  const strapi = fakeStrapi({
+    users: [
+      { email: 'boss@example.org', roles: [1] },
+      { email: 'curator@vesk.local', roles: [3] },
+    ],
+  });
   await run(strapi);
-  assert.deepEqual(strapi.state.users.map((u) => [u.email, u.roles]), [['boss@example.org', [1]], ['curator@vesk.local', [3]]]);
+  assert.deepEqual(
+    strapi.state.users.map((u) => [u.email, u.roles]),
+    [
+      ['boss@example.org', [1]],
+      ['curator@vesk.local', [3]],
+    ]
+  );
   assert.deepEqual(strapi.state.store.provisioned, ['admin@vesk.local', 'curator@vesk.local']);
 });
 
@@ -61,7 +88,10 @@ test('accounts that would be created from unusable settings stop the start with 
   ];
   for (const [admin, curator, reason] of cases) {
     const strapi = fakeStrapi();
-    await assert.rejects(run(strapi, admin, curator), (err) => reason.test(err.message) && !err.message.includes(admin.password || '\0'));
+    await assert.rejects(
+      run(strapi, admin, curator),
+      (err) => reason.test(err.message) && !err.message.includes(admin.password || '\0')
+    );
   }
   // No curator configured: only the super admin is made.
   const strapi = fakeStrapi();
@@ -69,10 +99,14 @@ test('accounts that would be created from unusable settings stop the start with 
   assert.equal(strapi.state.users.length, 1);
 });
 
-test('passwords follow the admin panel\'s rule', () => {
+test("passwords follow the admin panel's rule", () => {
   const cases = [
-    ['Abcdefg1', null], ['abcdefg1', 'an upper-case letter'], ['ABCDEFG1', 'a lower-case letter'],
-    ['Abcdefgh', 'a digit'], ['Abcdef1', 'at least 8 characters'], ['Aa1' + 'é'.repeat(35), 'at most 72 bytes'],
+    ['Abcdefg1', null],
+    ['abcdefg1', 'an upper-case letter'],
+    ['ABCDEFG1', 'a lower-case letter'],
+    ['Abcdefgh', 'a digit'],
+    ['Abcdef1', 'at least 8 characters'],
+    ['Aa1' + 'é'.repeat(35), 'at most 72 bytes'],
   ];
   for (const [password, problem] of cases) assert.equal(passwordProblem(password), problem, password);
 });

@@ -13,8 +13,13 @@ test('deployment settings: file values, environment overrides', () => {
   fs.writeFileSync(
     file,
     JSON.stringify({
-      story_server_url: 'http://127.0.0.1:61234/', story_username: 'ann', story_password: 'pw1',
-      admin_email: 'a@x.org', admin_password: 'Apw1', curator_email: 'c@x.org', curator_password: 'Cpw1',
+      story_server_url: 'http://127.0.0.1:61234/',
+      story_username: 'ann',
+      story_password: 'pw1',
+      admin_email: 'a@x.org',
+      admin_password: 'Apw1',
+      curator_email: 'c@x.org',
+      curator_password: 'Cpw1',
     })
   );
   const cases = [
@@ -31,9 +36,14 @@ test('deployment settings: file values, environment overrides', () => {
   }
   // The admin panel's first accounts, the same way.
   assert.deepEqual(load({ VESK_CONFIG: file }).admin, { email: 'a@x.org', password: 'Apw1' });
-  assert.deepEqual(load({ VESK_CONFIG: file, VESK_ADMIN_PASSWORD: 'Apw2', VESK_CURATOR_EMAIL: 'd@x.org' }).curator,
-    { email: 'd@x.org', password: 'Cpw1' });
-  assert.deepEqual(load({ VESK_CONFIG: file, VESK_ADMIN_PASSWORD: 'Apw2' }).admin, { email: 'a@x.org', password: 'Apw2' });
+  assert.deepEqual(load({ VESK_CONFIG: file, VESK_ADMIN_PASSWORD: 'Apw2', VESK_CURATOR_EMAIL: 'd@x.org' }).curator, {
+    email: 'd@x.org',
+    password: 'Cpw1',
+  });
+  assert.deepEqual(load({ VESK_CONFIG: file, VESK_ADMIN_PASSWORD: 'Apw2' }).admin, {
+    email: 'a@x.org',
+    password: 'Apw2',
+  });
   assert.throws(() => load({ VESK_CONFIG: path.join(dir, 'missing.json') }), /cannot read deployment config/);
   fs.rmSync(dir, { recursive: true });
 });

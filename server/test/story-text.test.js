@@ -13,8 +13,10 @@ test('story texts reach the app with their blocks on lines of their own and plai
     ['<ul><li>a</li><li>b</li></ul><p>c</p>', '<ul><li>a</li>\n<li>b</li></ul>\n<p>c</p>'],
     ['<p>Via Roma 1<br>Genova</p>', '<p>Via Roma 1<br>\nGenova</p>'],
     ['<p>a<br /></p><p>b<BR/>c</P><hr><p>d</p>', '<p>a<br /></p>\n<p>b<BR/>\nc</P>\n<hr>\n<p>d</p>'],
-    ['<figure class="table"><table><tbody><tr><td>1</td><td>2</td></tr></tbody></table></figure>',
-      '<figure class="table"><table><tbody><tr><td>1</td>\n<td>2</td></tr></tbody></table></figure>'],
+    [
+      '<figure class="table"><table><tbody><tr><td>1</td><td>2</td></tr></tbody></table></figure>',
+      '<figure class="table"><table><tbody><tr><td>1</td>\n<td>2</td></tr></tbody></table></figure>',
+    ],
     // already apart, at the end, or not a block: unchanged
     ['<p>a</p>\n<p>b</p>', '<p>a</p>\n<p>b</p>'],
     ['<p>a</p>\r\n<p>b</p>', '<p>a</p>\r\n<p>b</p>'],

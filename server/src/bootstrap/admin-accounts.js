@@ -56,7 +56,12 @@ async function ensureAdminAccounts(strapi, { admin, curator, curatorRoleId }) {
   if (!provisioned.has(adminEmail) && superAdmins === 0) {
     checkAccount('super admin', 'admin_email and admin_password', { ...admin, email: adminEmail });
     if (!(await users.count({ where: { email: adminEmail } }))) {
-      await createAccount(strapi, { email: adminEmail, password: admin.password, firstname: 'Admin', roleId: superAdminRole.id });
+      await createAccount(strapi, {
+        email: adminEmail,
+        password: admin.password,
+        firstname: 'Admin',
+        roleId: superAdminRole.id,
+      });
       created.push(`super admin ${adminEmail}`);
     }
   }
@@ -66,7 +71,12 @@ async function ensureAdminAccounts(strapi, { admin, curator, curatorRoleId }) {
   if (curatorEmail && !provisioned.has(curatorEmail)) {
     checkAccount('curator', 'curator_email and curator_password', { ...curator, email: curatorEmail });
     if (!(await users.count({ where: { email: curatorEmail } }))) {
-      await createAccount(strapi, { email: curatorEmail, password: curator.password, firstname: 'Curator', roleId: curatorRoleId });
+      await createAccount(strapi, {
+        email: curatorEmail,
+        password: curator.password,
+        firstname: 'Curator',
+        roleId: curatorRoleId,
+      });
       created.push(`curator ${curatorEmail}`);
     }
     provisioned.add(curatorEmail);

@@ -19,7 +19,11 @@
 
 const STORY = 'api::story.story';
 const APP_USER = 'plugin::users-permissions.user';
-const ROLE = { code: 'vesk-curator', name: 'Curator', description: 'Curators write, publish and correct stories and their pictures and videos.' };
+const ROLE = {
+  code: 'vesk-curator',
+  name: 'Curator',
+  description: 'Curators write, publish and correct stories and their pictures and videos.',
+};
 
 function curatorPermissions(strapi) {
   const bookkeeping = ['createdAt', 'updatedAt', 'createdBy', 'updatedBy'];
@@ -37,7 +41,12 @@ function curatorPermissions(strapi) {
     storyAction('read', fields),
     storyAction('update', editable),
     storyAction('delete'),
-    { action: 'plugin::content-manager.explorer.read', subject: APP_USER, properties: { fields: ['username'] }, conditions: [] },
+    {
+      action: 'plugin::content-manager.explorer.read',
+      subject: APP_USER,
+      properties: { fields: ['username'] },
+      conditions: [],
+    },
     plain('plugin::upload.read'),
     plain('plugin::upload.assets.create'),
     plain('plugin::upload.assets.update'),

@@ -35,7 +35,8 @@ const FIELDS = {
   },
   object_transform: {
     label: 'Object offset (JSON)',
-    description: 'Where the story\'s 3D object stands from its anchor, in metres: [{"x":0,"y":0,"z":1}]. Set by the app.',
+    description:
+      'Where the story\'s 3D object stands from its anchor, in metres: [{"x":0,"y":0,"z":1}]. Set by the app.',
   },
   user: { label: 'Author', description: 'The app account the story belongs to.' },
 };
@@ -44,18 +45,33 @@ const LAYOUT = {
   settings: { pageSize: 20, mainField: 'title', defaultSortBy: 'id', defaultSortOrder: 'DESC' },
   list: ['id', 'title', 'tag', 'isPublished', 'latitude', 'longitude'],
   edit: [
-    [{ name: 'title', size: 8 }, { name: 'tag', size: 4 }],
+    [
+      { name: 'title', size: 8 },
+      { name: 'tag', size: 4 },
+    ],
     [{ name: 'content', size: 12 }],
-    [{ name: 'cover_image', size: 6 }, { name: 'video', size: 6 }],
-    [{ name: 'link', size: 8 }, { name: 'isPublished', size: 4 }],
-    [{ name: 'latitude', size: 4 }, { name: 'longitude', size: 4 }, { name: 'altitude', size: 4 }],
-    [{ name: 'anchor_id', size: 6 }, { name: 'user', size: 6 }],
+    [
+      { name: 'cover_image', size: 6 },
+      { name: 'video', size: 6 },
+    ],
+    [
+      { name: 'link', size: 8 },
+      { name: 'isPublished', size: 4 },
+    ],
+    [
+      { name: 'latitude', size: 4 },
+      { name: 'longitude', size: 4 },
+      { name: 'altitude', size: 4 },
+    ],
+    [
+      { name: 'anchor_id', size: 6 },
+      { name: 'user', size: 6 },
+    ],
     [{ name: 'object_transform', size: 12 }],
   ],
 };
 
-const layoutHash = () =>
-  crypto.createHash('sha256').update(JSON.stringify({ FIELDS, LAYOUT })).digest('hex');
+const layoutHash = () => crypto.createHash('sha256').update(JSON.stringify({ FIELDS, LAYOUT })).digest('hex');
 
 // The stored configuration with this file's labels, order and columns.
 function storyConfiguration(current) {

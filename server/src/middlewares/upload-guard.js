@@ -9,10 +9,10 @@
 
 const { detectFile, judgeMedia } = require('../../lib/media-kind');
 
-const fileList = (files) =>
-  Object.values(files || {}).flatMap((entry) => (Array.isArray(entry) ? entry : [entry]));
+const fileList = (files) => Object.values(files || {}).flatMap((entry) => (Array.isArray(entry) ? entry : [entry]));
 
-module.exports = (config, { strapi }) =>
+module.exports =
+  (config, { strapi }) =>
   async (ctx, next) => {
     const files = fileList(ctx.request.files);
     for (const file of files) {

@@ -142,8 +142,14 @@ describe('the admin panel', () => {
       executablePath: findChromium(),
       // Chromium's sandbox does not run as root; everyone else keeps it.
       chromiumSandbox: process.getuid?.() !== 0,
-      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync'],
+      args: [
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+      ],
     });
     page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
     // The panel must work without the internet: nothing may leave the machine.
@@ -161,95 +167,122 @@ describe('the admin panel', () => {
     else await server.remove();
   });
 
-  test('is served at /admin; a wrong password is refused, the right one signs the curator in', inBrowser('login', async () => {
-    await page.goto(`${server.url}/admin`);
-    await page.getByLabel('Email').fill(CURATOR.email);
-    await page.getByLabel('Password').fill('Not-the-password1');
-    await page.getByRole('button', { name: 'Login' }).click();
-    await page.getByText('Invalid credentials').waitFor();
+  test(
+    'is served at /admin; a wrong password is refused, the right one signs the curator in',
+    inBrowser('login', async () => {
+      await page.goto(`${server.url}/admin`);
+      await page.getByLabel('Email').fill(CURATOR.email);
+      await page.getByLabel('Password').fill('Not-the-password1');
+      await page.getByRole('button', { name: 'Login' }).click();
+      await page.getByText('Invalid credentials').waitFor();
 
-    await page.getByLabel('Password').fill(CURATOR.password);
-    await page.getByRole('button', { name: 'Login' }).click();
-    await page.getByRole('link', { name: 'Content Manager' }).waitFor();
-    curatorToken = JSON.parse(await page.evaluate(() => localStorage.getItem('jwtToken') || sessionStorage.getItem('jwtToken')));
-    assert.ok(curatorToken, 'the panel keeps a token after signing in');
-  }));
+      await page.getByLabel('Password').fill(CURATOR.password);
+      await page.getByRole('button', { name: 'Login' }).click();
+      await page.getByRole('link', { name: 'Content Manager' }).waitFor();
+      curatorToken = JSON.parse(
+        await page.evaluate(() => localStorage.getItem('jwtToken') || sessionStorage.getItem('jwtToken'))
+      );
+      assert.ok(curatorToken, 'the panel keeps a token after signing in');
+    })
+  );
 
-  test('the curator writes a story with a cover picture and a video and publishes it', inBrowser('story', async () => {
-    await page.getByRole('link', { name: 'Content Manager' }).click();
-    await page.getByRole('link', { name: 'Create new entry' }).first().click();
-    await page.getByLabel('Title').fill(STORY.title);
-    await page.getByLabel('Tag').fill(STORY.tag);
+  test(
+    'the curator writes a story with a cover picture and a video and publishes it',
+    inBrowser('story', async () => {
+      await page.getByRole('link', { name: 'Content Manager' }).click();
+      await page.getByRole('link', { name: 'Create new entry' }).first().click();
+      await page.getByLabel('Title').fill(STORY.title);
+      await page.getByLabel('Tag').fill(STORY.tag);
 
-    // The text editor writes HTML: two paragraphs, typed as a curator would.
-    await page.locator('.ck-editor__editable').click();
-    await page.keyboard.type(STORY.paragraphs[0]);
-    await page.keyboard.press('Enter');
-    await page.keyboard.type(STORY.paragraphs[1]);
+      // The text editor writes HTML: two paragraphs, typed as a curator would.
+      await page.locator('.ck-editor__editable').click();
+      await page.keyboard.type(STORY.paragraphs[0]);
+      await page.keyboard.press('Enter');
+      await page.keyboard.type(STORY.paragraphs[1]);
 
-    // Pictures and videos come through the media library: upload, then pick.
-    for (const file of [media.picture, media.video]) {
-      await page.getByText('Click to add an asset').first().click();
-      await page.getByRole('button', { name: 'Add more assets' }).click();
-      await page.locator('input[type=file]').setInputFiles(file);
-      await page.getByRole('button', { name: /Upload 1 asset/ }).click();
-      await page.getByRole('button', { name: 'Finish' }).click();
-      await page.getByText(path.basename(file)).first().waitFor();
-    }
+      // Pictures and videos come through the media library: upload, then pick.
+      for (const file of [media.picture, media.video]) {
+        await page.getByText('Click to add an asset').first().click();
+        await page.getByRole('button', { name: 'Add more assets' }).click();
+        await page.locator('input[type=file]').setInputFiles(file);
+        await page.getByRole('button', { name: /Upload 1 asset/ }).click();
+        await page.getByRole('button', { name: 'Finish' }).click();
+        await page.getByText(path.basename(file)).first().waitFor();
+      }
 
-    await page.locator('input[name="link"]').fill(STORY.link);
-    await page.getByLabel('Latitude (°)').fill(STORY.latitude);
-    await page.getByLabel('Longitude (°)').fill(STORY.longitude);
-    await page.getByLabel('Altitude (m)').fill(STORY.altitude);
-    // Saved unpublished first, then published.
-    const published = page.getByRole('checkbox', { name: 'Published' });
-    await published.setChecked(false);
-    await page.getByRole('button', { name: 'Save' }).click();
-    await page.waitForURL(/api::story\.story\/\d+$/);
-    storyId = Number(page.url().split('/').pop());
-    assert.equal((await appStory(server.url, storyId)).isPublished, false);
+      await page.locator('input[name="link"]').fill(STORY.link);
+      await page.getByLabel('Latitude (°)').fill(STORY.latitude);
+      await page.getByLabel('Longitude (°)').fill(STORY.longitude);
+      await page.getByLabel('Altitude (m)').fill(STORY.altitude);
+      // Saved unpublished first, then published.
+      const published = page.getByRole('checkbox', { name: 'Published' });
+      await published.setChecked(false);
+      await page.getByRole('button', { name: 'Save' }).click();
+      await page.waitForURL(/api::story\.story\/\d+$/);
+      storyId = Number(page.url().split('/').pop());
+      assert.equal((await appStory(server.url, storyId)).isPublished, false);
 
-    await published.setChecked(true);
-    await page.getByRole('button', { name: 'Save' }).click();
-    await page.getByText('Saved', { exact: false }).first().waitFor();
-    // The editor reads back exactly what it saved: nothing is left to save.
-    await page.getByRole('button', { name: 'Save', disabled: true }).waitFor();
-    await page.getByText('curator', { exact: true }).first().waitFor();  // the author, from the app's login
-    await screenshot('admin-edit.png', 1800);
+      await published.setChecked(true);
+      await page.getByRole('button', { name: 'Save' }).click();
+      await page.getByText('Saved', { exact: false }).first().waitFor();
+      // The editor reads back exactly what it saved: nothing is left to save.
+      await page.getByRole('button', { name: 'Save', disabled: true }).waitFor();
+      await page.getByText('curator', { exact: true }).first().waitFor(); // the author, from the app's login
+      await screenshot('admin-edit.png', 1800);
 
-    await page.getByRole('link', { name: 'Back' }).click();
-    const row = page.getByRole('row', { name: new RegExp(STORY.title) });
-    await row.waitFor();
-    const cells = await row.getByRole('gridcell').allInnerTexts();
-    for (const shown of [String(storyId), STORY.title, STORY.tag, 'true', STORY.latitude, STORY.longitude]) {
-      assert.ok(cells.some((cell) => cell.trim() === shown), `the list row shows ${shown}: ${JSON.stringify(cells)}`);
-    }
-    await screenshot('admin-list.png', 600);
-    assert.deepEqual(page.outsideRequests, [], 'the panel asked nothing outside the machine');
+      await page.getByRole('link', { name: 'Back' }).click();
+      const row = page.getByRole('row', { name: new RegExp(STORY.title) });
+      await row.waitFor();
+      const cells = await row.getByRole('gridcell').allInnerTexts();
+      for (const shown of [String(storyId), STORY.title, STORY.tag, 'true', STORY.latitude, STORY.longitude]) {
+        assert.ok(
+          cells.some((cell) => cell.trim() === shown),
+          `the list row shows ${shown}: ${JSON.stringify(cells)}`
+        );
+      }
+      await screenshot('admin-list.png', 600);
+      assert.deepEqual(page.outsideRequests, [], 'the panel asked nothing outside the machine');
 
-    // What the app will read: the shape it always had, paragraphs apart, a plain "&".
-    const a = await appStory(server.url, storyId);
-    assert.equal(a.content, STORY.paragraphs.map((p) => `<p>${p}</p>`).join('\n'));
-    assert.equal(a.isPublished, true);
-    assert.deepEqual([a.latitude, a.longitude, a.altitude], [44.3931, 8.9761, 12]);
-    assert.equal(a.cover_image.data[0].attributes.mime, 'image/png');
-    assert.match(a.cover_image.data[0].attributes.formats.thumbnail.url, /^\/uploads\//);
-    assert.equal(a.video.data[0].attributes.mime, 'video/mp4');
-    assert.equal(a.user.data.attributes.username, APP_LOGIN.identifier);
-  }));
+      // What the app will read: the shape it always had, paragraphs apart, a plain "&".
+      const a = await appStory(server.url, storyId);
+      assert.equal(a.content, STORY.paragraphs.map((p) => `<p>${p}</p>`).join('\n'));
+      assert.equal(a.isPublished, true);
+      assert.deepEqual([a.latitude, a.longitude, a.altitude], [44.3931, 8.9761, 12]);
+      assert.equal(a.cover_image.data[0].attributes.mime, 'image/png');
+      assert.match(a.cover_image.data[0].attributes.formats.thumbnail.url, /^\/uploads\//);
+      assert.equal(a.video.data[0].attributes.mime, 'video/mp4');
+      assert.equal(a.user.data.attributes.username, APP_LOGIN.identifier);
+    })
+  );
 
   test('the app lists the story, shows its paragraphs apart and plays its video', async () => {
     assert.ok(storyId, 'the story was created');
     const bin = process.env.VESK_HEADLESS_BIN || path.join(REPO, 'build', 'bin', 'vesk-headless');
     const script = path.join(server.dir, 'story.vesk');
-    fs.writeFileSync(script, [
-      'await AckCloseBtn 30', 'press AckCloseBtn', 'press SwitchToStoryScene',
-      `await StoryItem_${storyId} 30`, `press StoryItem_${storyId}`, 'await InfoTabTitle 10',
-      'wait 1', 'dump', 'press InfoTabPlayButton', 'wait 3', 'quit', '',
-    ].join('\n'));
+    fs.writeFileSync(
+      script,
+      [
+        'await AckCloseBtn 30',
+        'press AckCloseBtn',
+        'press SwitchToStoryScene',
+        `await StoryItem_${storyId} 30`,
+        `press StoryItem_${storyId}`,
+        'await InfoTabTitle 10',
+        'wait 1',
+        'dump',
+        'press InfoTabPlayButton',
+        'wait 3',
+        'quit',
+        '',
+      ].join('\n')
+    );
     const appData = path.join(server.dir, 'app-data');
     const { stdout } = await run(bin, ['--data-dir', appData, '--script', script], {
-      env: { ...process.env, VESK_STORY_SERVER_URL: server.url, VESK_CONFIG: path.join(REPO, 'config', 'deployment.json') },
+      env: {
+        ...process.env,
+        VESK_STORY_SERVER_URL: server.url,
+        VESK_CONFIG: path.join(REPO, 'config', 'deployment.json'),
+      },
       timeout: 120_000,
       maxBuffer: 64 * 1024 * 1024,
     });
@@ -265,17 +298,20 @@ describe('the admin panel', () => {
     assert.ok(has('[video] prepared') && has('[video] playing'), 'the video plays');
   });
 
-  test('the edit view refuses an empty title and coordinates out of range', inBrowser('refusals', async () => {
-    await page.goto(`${server.url}/admin/content-manager/collection-types/api::story.story/create`);
-    await page.getByLabel('Latitude (°)').fill('95');
-    await page.getByLabel('Longitude (°)').fill('-181');
-    await page.getByRole('button', { name: 'Save' }).click();
-    await page.getByText('This value is required.').waitFor();
-    await page.getByText('The value is too high (max: 90).').waitFor();
-    await page.getByText('The value is too low (min: -180).').waitFor();
-  }));
+  test(
+    'the edit view refuses an empty title and coordinates out of range',
+    inBrowser('refusals', async () => {
+      await page.goto(`${server.url}/admin/content-manager/collection-types/api::story.story/create`);
+      await page.getByLabel('Latitude (°)').fill('95');
+      await page.getByLabel('Longitude (°)').fill('-181');
+      await page.getByRole('button', { name: 'Save' }).click();
+      await page.getByText('This value is required.').waitFor();
+      await page.getByText('The value is too high (max: 90).').waitFor();
+      await page.getByText('The value is too low (min: -180).').waitFor();
+    })
+  );
 
-  test('the content API refuses the same, and takes the app\'s own create body as before', async () => {
+  test("the content API refuses the same, and takes the app's own create body as before", async () => {
     const token = await appToken(server.url);
     const create = (data) =>
       fetch(`${server.url}/api/stories`, {
@@ -285,8 +321,17 @@ describe('the admin panel', () => {
       }).then(async (reply) => ({ status: reply.status, body: await json(reply) }));
     // The members and order the app writes (numbers as text).
     const appBody = (changes) => ({
-      content: 'C', title: 'T', user: '1', anchor_id: '0', latitude: '0', longitude: '0', altitude: '0',
-      tag: 'buildings', isPublished: true, object_transform: [{ x: 0, y: 0, z: 0 }], ...changes,
+      content: 'C',
+      title: 'T',
+      user: '1',
+      anchor_id: '0',
+      latitude: '0',
+      longitude: '0',
+      altitude: '0',
+      tag: 'buildings',
+      isPublished: true,
+      object_transform: [{ x: 0, y: 0, z: 0 }],
+      ...changes,
     });
     const refused = [
       [{ title: '' }, /title must be at least 1 characters/],
@@ -312,27 +357,49 @@ describe('the admin panel', () => {
     const before = server.uploadedFiles().length;
     const refused = [
       { name: 'cover-image.png', type: 'image/png', bytes: Buffer.from('not a picture at all\n') },
-      { name: 'notes.pdf', type: 'application/pdf', bytes: Buffer.from('%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n') },
-      { name: 'sign.svg', type: 'image/svg+xml', bytes: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>') },
-      { name: 'anim.gif', type: 'image/gif', bytes: Buffer.from('R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7', 'base64') },
+      {
+        name: 'notes.pdf',
+        type: 'application/pdf',
+        bytes: Buffer.from('%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n'),
+      },
+      {
+        name: 'sign.svg',
+        type: 'image/svg+xml',
+        bytes: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>'),
+      },
+      {
+        name: 'anim.gif',
+        type: 'image/gif',
+        bytes: Buffer.from('R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7', 'base64'),
+      },
     ];
     for (const file of refused) {
       const { status, body } = await upload(`${server.url}/api/upload`, token, file);
       assert.equal(status, 400, file.name);
-      assert.match(body.error.message, new RegExp(`Only JPEG or PNG pictures and videos can be uploaded; "${file.name.replace('.', '\\.')}"`));
+      assert.match(
+        body.error.message,
+        new RegExp(`Only JPEG or PNG pictures and videos can be uploaded; "${file.name.replace('.', '\\.')}"`)
+      );
     }
     // The admin panel's own upload route is guarded the same way.
     const viaAdmin = await upload(`${server.url}/upload`, curatorToken, refused[0]);
     assert.equal(viaAdmin.status, 400);
 
-    const tooBig = await upload(`${server.url}/api/upload`, token,
-      { name: 'long-tour.mp4', type: 'video/mp4', bytes: Buffer.concat([fs.readFileSync(media.video), Buffer.alloc(UPLOAD_LIMIT)]) });
+    const tooBig = await upload(`${server.url}/api/upload`, token, {
+      name: 'long-tour.mp4',
+      type: 'video/mp4',
+      bytes: Buffer.concat([fs.readFileSync(media.video), Buffer.alloc(UPLOAD_LIMIT)]),
+    });
     assert.equal(tooBig.status, 413);
     assert.equal(tooBig.body.error.message, 'The file is larger than the upload limit of 2 MB.');
     assert.equal(server.uploadedFiles().length, before, 'nothing refused was stored');
 
     // A picture is judged by its bytes, whatever type the sender claims.
-    const png = await upload(`${server.url}/api/upload`, token, { name: 'cover-image.png', type: 'application/octet-stream', bytes: pngPicture(64, 48) });
+    const png = await upload(`${server.url}/api/upload`, token, {
+      name: 'cover-image.png',
+      type: 'application/octet-stream',
+      bytes: pngPicture(64, 48),
+    });
     assert.equal(png.status, 200, JSON.stringify(png.body));
     assert.equal(png.body[0].mime, 'image/png');
   });
@@ -340,7 +407,9 @@ describe('the admin panel', () => {
   test('a wrong admin password is rate-limited as the panel does: five tries, then 429', async () => {
     const statuses = [];
     for (let i = 0; i < 7; i++) {
-      statuses.push((await adminLogin(server.url, { email: 'intruder@vesk.local', password: `Guess-number${i}` })).status);
+      statuses.push(
+        (await adminLogin(server.url, { email: 'intruder@vesk.local', password: `Guess-number${i}` })).status
+      );
     }
     assert.deepEqual(statuses, [400, 400, 400, 400, 400, 429, 429]);
   });
@@ -354,18 +423,30 @@ describe('the admin panel', () => {
       });
     const allowed = ['/content-manager/collection-types/api::story.story', '/upload/files'];
     const forbidden = [
-      ['GET', '/admin/users'], ['GET', '/admin/roles'], ['GET', '/admin/api-tokens'], ['GET', '/admin/webhooks'],
-      ['GET', '/admin/transfer/tokens'], ['GET', '/upload/settings'], ['GET', '/users-permissions/roles'],
-      ['GET', '/users-permissions/advanced'], ['GET', '/content-type-builder/content-types'],
+      ['GET', '/admin/users'],
+      ['GET', '/admin/roles'],
+      ['GET', '/admin/api-tokens'],
+      ['GET', '/admin/webhooks'],
+      ['GET', '/admin/transfer/tokens'],
+      ['GET', '/upload/settings'],
+      ['GET', '/users-permissions/roles'],
+      ['GET', '/users-permissions/advanced'],
+      ['GET', '/content-type-builder/content-types'],
       ['PUT', '/content-manager/content-types/api::story.story/configuration'],
       ['PUT', '/content-manager/collection-types/plugin::users-permissions.user/1'],
     ];
     for (const route of allowed) assert.equal((await asCurator('GET', route)).status, 200, route);
-    for (const [method, route] of forbidden) assert.equal((await asCurator(method, route)).status, 403, `${method} ${route}`);
+    for (const [method, route] of forbidden)
+      assert.equal((await asCurator(method, route)).status, 403, `${method} ${route}`);
     // Of the app's login accounts the curator sees the user names, nothing else.
-    const account = await json(await asCurator('GET', '/content-manager/collection-types/plugin::users-permissions.user/1'));
+    const account = await json(
+      await asCurator('GET', '/content-manager/collection-types/plugin::users-permissions.user/1')
+    );
     const bookkeeping = ['id', 'createdAt', 'updatedAt', 'createdBy', 'updatedBy'];
-    assert.deepEqual(Object.keys(account).filter((key) => !bookkeeping.includes(key)), ['username']);
+    assert.deepEqual(
+      Object.keys(account).filter((key) => !bookkeeping.includes(key)),
+      ['username']
+    );
   });
 
   test('a restart with other deployment passwords resets no account', async () => {

@@ -51,7 +51,19 @@ export function writeMedia(dir) {
   const picture = path.join(dir, 'lighthouse-cover.png');
   fs.writeFileSync(picture, pngPicture());
   const video = path.join(dir, 'lighthouse-tour.mp4');
-  execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc=duration=1:size=320x240:rate=10',
-    '-c:v', 'libx264', '-pix_fmt', 'yuv420p', video]);
+  execFileSync('ffmpeg', [
+    '-v',
+    'error',
+    '-y',
+    '-f',
+    'lavfi',
+    '-i',
+    'testsrc=duration=1:size=320x240:rate=10',
+    '-c:v',
+    'libx264',
+    '-pix_fmt',
+    'yuv420p',
+    video,
+  ]);
   return { picture, video };
 }
