@@ -14,6 +14,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -25,11 +26,11 @@ const run = promisify(execFile);
 const OUT = process.env.VESK_E2E_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-admin-shots-'));
 fs.mkdirSync(OUT, { recursive: true });
 
-// The deployment's local development accounts (config/deployment.json).
-const deployment = JSON.parse(fs.readFileSync(path.join(REPO, 'config', 'deployment.json'), 'utf8'));
-const CURATOR = { email: deployment.curator_email, password: deployment.curator_password };
-const ADMIN = { email: deployment.admin_email, password: deployment.admin_password };
-const APP_LOGIN = { identifier: deployment.story_username, password: deployment.story_password };
+// The accounts as the server reads them (config/deployment.json, or VESK_CONFIG, with overrides).
+const deployment = createRequire(import.meta.url)(path.join(REPO, 'server', 'lib', 'deployment.js')).load();
+const CURATOR = deployment.curator;
+const ADMIN = deployment.admin;
+const APP_LOGIN = { identifier: deployment.username, password: deployment.password };
 const UPLOAD_LIMIT = 2 * 1024 * 1024;
 
 const STORY = {
@@ -278,11 +279,7 @@ describe('the admin panel', () => {
     );
     const appData = path.join(server.dir, 'app-data');
     const { stdout } = await run(bin, ['--data-dir', appData, '--script', script], {
-      env: {
-        ...process.env,
-        VESK_STORY_SERVER_URL: server.url,
-        VESK_CONFIG: path.join(REPO, 'config', 'deployment.json'),
-      },
+      env: { ...process.env, VESK_STORY_SERVER_URL: server.url },
       timeout: 120_000,
       maxBuffer: 64 * 1024 * 1024,
     });
