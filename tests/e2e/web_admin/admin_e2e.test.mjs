@@ -152,7 +152,7 @@ describe('the admin panel', () => {
         '--disable-sync',
       ],
     });
-    page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+    page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
     // The panel must work without the internet: nothing may leave the machine.
     page.on('request', (request) => {
       const url = request.url();
