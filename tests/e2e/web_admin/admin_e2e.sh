@@ -26,4 +26,4 @@ fi
 
 export VESK_E2E_OUT="${VESK_E2E_OUT:-$(mktemp -d)}"
 echo "web admin e2e: screenshots and logs in $VESK_E2E_OUT"
-exec node --test --test-reporter=spec admin_e2e.test.mjs
+exec node --test admin_e2e.test.mjs
