@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: unit and scene tests,
 # integration tests against a story server of the run's own, the desktop
-# end-to-end test under Xvfb, the same tests under AddressSanitizer and
+# end-to-end test under Xvfb, the admin panel's test in headless Chromium
+# (with a story server of its own), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
 # server's scaled set-up (its tests once more, and one instance killed during
 # a tour), and a check that a test run leaves a developer's server alone.
@@ -112,6 +113,12 @@ if [[ -x tests/e2e/desktop_e2e.sh && -x build/bin/vesk ]]; then
   step "desktop end-to-end"
   tests/e2e/desktop_e2e.sh
   record "desktop end-to-end" $?
+fi
+
+if [[ -x tests/e2e/web_admin/admin_e2e.sh && -x build/bin/vesk-headless ]]; then
+  step "admin panel in a browser"
+  tests/e2e/web_admin/admin_e2e.sh
+  record "admin panel end-to-end" $?
 fi
 
 if [[ $quick -eq 0 ]]; then

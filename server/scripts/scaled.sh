@@ -175,7 +175,8 @@ http {
   fastcgi_temp_path $temp/fastcgi;
   uwsgi_temp_path $temp/uwsgi;
   scgi_temp_path $temp/scgi;
-  client_max_body_size $(( ${VESK_UPLOAD_SIZE_LIMIT:-209715200} / 1048576 + 1 ))m;
+  client_max_body_size $(( $(node -e 'process.stdout.write(String(require(process.argv[1]).uploadSizeLimit()))' \
+    "$SERVER_DIR/lib/upload-limit.js") / 1048576 + 1 ))m;
   client_body_buffer_size 1m;
 
   upstream story {

@@ -1,13 +1,34 @@
 'use strict';
 
+// The content API (the app's reading) serves story texts as the app should
+// show them (lib/story-text.js); the stored text stays as the admin panel's
+// editor wrote it, so the editor reads back exactly what it saved. A create
+// sent again after its answer was lost gets the story it already made
+// (lib/repeated-create.js), with the answer a create gives.
+
 const { factories } = require('@strapi/strapi');
+const { normalizeStoryText } = require('../../../../lib/story-text');
 const { coverIds, isRepeatOf, REPEAT_WINDOW_MS } = require('../../../../lib/repeated-create');
 
 const STORY_UID = 'api::story.story';
 
+function forApp(response) {
+  const entries = response && response.data;
+  for (const entry of Array.isArray(entries) ? entries : entries ? [entries] : []) {
+    if (entry.attributes && typeof entry.attributes.content === 'string') {
+      entry.attributes.content = normalizeStoryText(entry.attributes.content);
+    }
+  }
+  return response;
+}
+
 module.exports = factories.createCoreController(STORY_UID, ({ strapi }) => ({
-  // A create sent again after its answer was lost gets the story it already
-  // made (lib/repeated-create.js), with the answer a create gives.
+  async find(ctx) {
+    return forApp(await super.find(ctx));
+  },
+  async findOne(ctx) {
+    return forApp(await super.findOne(ctx));
+  },
   async create(ctx) {
     const data = ctx.request.body && ctx.request.body.data;
     const ids = coverIds(data);
