@@ -182,8 +182,8 @@ http {
   upstream story {
 $servers    keepalive 16;
   }
-  # Logins from one address go to one instance while it lives, so its
-  # rate limit sees them all.
+  # Logins (the app's and the admin panel's) from one address go to one
+  # instance while it lives, so its rate limit sees them all.
   upstream story_login {
     hash \$remote_addr consistent;
 $servers  }
@@ -206,6 +206,7 @@ $servers  }
 
     location / { proxy_pass http://story; }
     location = /api/auth/local { proxy_pass http://story_login; }
+    location = /admin/login { proxy_pass http://story_login; }
   }
 }
 CONF
