@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 #include "story_service/neighbor_array.h"
 
 namespace {

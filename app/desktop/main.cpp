@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "app_scenes/app_scenes.h"
-#include "render_check_scene.h"
-#include "platform/app_paths.h"
-#include "platform/ar_session_components.h"
-#include "platform/ar_types.h"
+#include "app/app_launch.h"
+#include "app/app_options.h"
+#include "app/app_scenes.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/ar/ar_types.h"
 #include "platform/desktop/ar_camera_keys.h"
 #include "platform/desktop/desktop_ar_world.h"
 #include "platform/desktop/desktop_input.h"
@@ -35,21 +35,22 @@
 #include "platform/desktop/pulse_vibrator.h"
 #include "platform/desktop/text_layout.h"
 #include "platform/desktop/zenity_gallery_picker.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/http_awaitable.h"
-#include "platform/image.h"
-#include "platform/log.h"
-#include "platform/sim/app_launch.h"
-#include "platform/sim/app_options.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/text_format.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/http_awaitable.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_script.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
-#include "platform/text_format.h"
-#include "platform/ui_rect.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_rect.h"
+#include "render_check_scene.h"
+#include "ui_kit/ui_factory.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -317,6 +318,7 @@ int main(int argc, char** argv) {
     eo.screenWidth = window.drawableWidth();
     eo.screenHeight = window.drawableHeight();
     Engine engine(eo);
+    ui::ApplyAppLook(engine);
     StdoutPrinter printer(start);
     ScopedLogSink sink([&](LogLevel level, std::string_view text) { printer.Event(LogLevelName(level), text); });
     engine.events().Subscribe([&](std::string_view kind, std::string_view text) { printer.Event(kind, text); });
@@ -389,7 +391,7 @@ int main(int argc, char** argv) {
         lastStep = now;
         first = false;
         const double frameTime = std::min(step, 0.25);  // a stall (a dragged window) is not a leap in time
-        MoveARCamera(engine, cameraKeys.Take(frameTime, engine.eventSystem().focusedInput() != nullptr));
+        MoveARCamera(engine, cameraKeys.Take(frameTime, EventSystem::Of(engine).focusedInput() != nullptr));
         engine.Step(frameTime);
         const auto appEnd = Clock::now();
 

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/video_player.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/services.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/media/video_player.h"
+#include "platform/services/services.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

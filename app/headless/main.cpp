@@ -8,20 +8,20 @@
 #include <sstream>
 #include <string>
 
-#include "app_scenes/app_scenes.h"
-#include "platform/app_paths.h"
-#include "platform/deployment_config.h"
-#include "platform/engine.h"
-#include "platform/http_awaitable.h"
-#include "platform/log.h"
-#include "platform/sim/app_launch.h"
-#include "platform/sim/app_options.h"
+#include "app/app_launch.h"
+#include "app/app_options.h"
+#include "app/app_scenes.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/text_format.h"
+#include "platform/net/http_awaitable.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_script.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
-#include "platform/text_format.h"
 
 using namespace vesk;
 

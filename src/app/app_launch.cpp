@@ -1,10 +1,10 @@
-#include "platform/sim/app_launch.h"
+#include "app/app_launch.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/app_paths.h"
-#include "platform/deployment_config.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/deployment_config.h"
 
 namespace vesk {
 namespace fs = std::filesystem;

@@ -1,11 +1,24 @@
-#include "platform/sim/app_options.h"
+#include "app/app_options.h"
 
 #include <cstdio>
+#include <sstream>
 
-#include "platform/sim/script_runner.h"
-#include "platform/text_format.h"
+#include "platform/engine/text_format.h"
+#include "platform/services/services.h"
 
 namespace vesk {
+
+bool ParseGrantList(const std::string& value, std::set<std::string>& out) {
+    out.clear();
+    if (value == "none") return true;
+    std::stringstream ss(value);
+    for (std::string item; std::getline(ss, item, ',');) {
+        if (item == "camera") out.insert(kPermissionCamera);
+        else if (item == "location") out.insert(kPermissionFineLocation);
+        else return false;
+    }
+    return !out.empty();
+}
 
 OptionResult ParseSharedOption(int argc, char** argv, int& i, AppOptions& o) {
     const std::string a = argv[i];

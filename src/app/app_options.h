@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace vesk {
 
@@ -17,6 +17,9 @@ struct AppOptions {
     double seconds = -1;
     std::set<std::string> grant{kPermissionCamera, kPermissionFineLocation};
 };
+
+// "camera,location", "camera", "location" or "none" as permission names; false for anything else.
+bool ParseGrantList(const std::string& value, std::set<std::string>& out);
 
 enum class OptionResult { Taken, NotShared, Bad };
 

@@ -1,4 +1,4 @@
-#include "app_scenes/app_scenes.h"
+#include "app/app_scenes.h"
 
 #include "browsing/story_scene.h"
 #include "indoor/ar_lab_scene.h"

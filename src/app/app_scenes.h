@@ -1,7 +1,7 @@
 #pragma once
 // Every scene of the app, registered by name. Both programs and the scene
 // tests start from here.
-#include "platform/scene_manager.h"
+#include "platform/engine/scene_manager.h"
 
 namespace vesk {
 

@@ -1,14 +1,14 @@
-#include "indoor/ar_object.h"
+#include "ar_stories/ar_object.h"
 
-#include "indoor/connection.h"
-#include "indoor/kg_scene_controller.h"
-#include "platform/animator.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
-#include "platform/services.h"
+#include "ar_stories/connection.h"
+#include "ar_stories/kg_scene_controller.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/services.h"
 
 namespace vesk {
 namespace {

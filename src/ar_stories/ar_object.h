@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/collider_tap.h"
-#include "platform/component.h"
+#include "platform/engine/component.h"
+#include "platform/ui/collider_tap.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
-#include "indoor/connection.h"
+#include "ar_stories/connection.h"
 
-#include "indoor/kg_scene_controller.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
+#include "ar_stories/kg_scene_controller.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

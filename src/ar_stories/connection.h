@@ -2,8 +2,8 @@
 // A connection icon of a hotspot: one related story of the hotspot's node.
 // A tap shows that story in the hotspot info box. Serves both AR scenes: it
 // looks for the outdoor scene controller first.
-#include "platform/collider_tap.h"
-#include "platform/component.h"
+#include "platform/engine/component.h"
+#include "platform/ui/collider_tap.h"
 
 namespace vesk {
 

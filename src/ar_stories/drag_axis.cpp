@@ -1,11 +1,11 @@
-#include "indoor/drag_axis.h"
+#include "ar_stories/drag_axis.h"
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 namespace {

@@ -5,8 +5,8 @@
 // that follow where the camera looks from.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

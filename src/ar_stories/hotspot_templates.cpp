@@ -1,19 +1,19 @@
-#include "indoor/hotspot_templates.h"
+#include "ar_stories/hotspot_templates.h"
 
 #include <cmath>
 
-#include "indoor/ar_object.h"
-#include "indoor/connection.h"
-#include "indoor/drag_axis.h"
-#include "platform/animator.h"
-#include "platform/component_ref.h"
-#include "platform/engine.h"
-#include "platform/object_reporter.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene_object.h"
-#include "platform/services.h"
-#include "platform/ui_factory.h"
+#include "ar_stories/ar_object.h"
+#include "ar_stories/connection.h"
+#include "ar_stories/drag_axis.h"
+#include "platform/ar/object_reporter.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/component_ref.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/services.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

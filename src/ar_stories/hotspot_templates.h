@@ -3,7 +3,7 @@
 // of the node list and the move tool. Hotspots carry the scene tag "hotspot";
 // the first child "kg_items" holds six connection icons and, last, the
 // icons' hub.
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -3,14 +3,14 @@
 // correction.
 #include <charconv>
 
+#include "ar_stories/ar_object.h"
+#include "ar_stories/kg_scene_controller.h"
 #include "browsing/story_detail_panel.h"
-#include "indoor/ar_object.h"
-#include "indoor/kg_scene_controller.h"
-#include "platform/animator.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {

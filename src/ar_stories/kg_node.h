@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/component_ref.h"
-#include "platform/math.h"
+#include "platform/engine/component_ref.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

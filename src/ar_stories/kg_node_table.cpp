@@ -3,13 +3,13 @@
 // node list.
 #include <cmath>
 
-#include "indoor/kg_scene_controller.h"
-#include "platform/json_util.h"
-#include "platform/location.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_rect.h"
+#include "ar_stories/kg_scene_controller.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/net/json_util.h"
+#include "platform/services/location.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "indoor/kg_node.h"
-#include "platform/component.h"
-#include "platform/component_ref.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "ar_stories/kg_node.h"
+#include "platform/engine/component.h"
+#include "platform/engine/component_ref.h"
+#include "platform/engine/math.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

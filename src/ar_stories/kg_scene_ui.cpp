@@ -1,11 +1,11 @@
-#include "indoor/kg_scene_ui.h"
+#include "ar_stories/kg_scene_ui.h"
 
+#include "ar_stories/hotspot_templates.h"
+#include "ar_stories/kg_scene_controller.h"
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
-#include "indoor/hotspot_templates.h"
-#include "indoor/kg_scene_controller.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 using namespace ui;

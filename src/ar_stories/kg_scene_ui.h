@@ -5,7 +5,7 @@
 // "HotspotReadMoreButton" and "HotspotCloseButton", built hidden), the node
 // list "NodesToggleGroup" with its "SaveKGButton" (hidden), and the story tab
 // (the detail panel in its indoor or outdoor variant, on the controller's object).
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

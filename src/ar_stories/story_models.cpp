@@ -1,10 +1,10 @@
-#include "indoor/story_models.h"
+#include "ar_stories/story_models.h"
 
 #include <cmath>
 
-#include "platform/object_reporter.h"
-#include "platform/render_components.h"
-#include "platform/scene_object.h"
+#include "platform/ar/object_reporter.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 namespace {

@@ -1,12 +1,12 @@
 #include "browsing/story_detail_panel.h"
 
 #include "browsing/server_picture.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
-#include "platform/url_opener.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/media/url_opener.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
 

@@ -3,12 +3,12 @@
 #include "browsing/offsite_scene_controller.h"
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
-#include "platform/engine.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/default_story_image.h"
 #include "story_service/strapi_api.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

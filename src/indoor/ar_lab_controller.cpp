@@ -1,15 +1,15 @@
 #include "indoor/ar_lab_controller.h"
 
-#include "platform/ar_anchor_manager.h"
-#include "platform/ar_plane_manager.h"
-#include "platform/ar_raycast_manager.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/location.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/services.h"
+#include "platform/ar/ar_anchor_manager.h"
+#include "platform/ar/ar_plane_manager.h"
+#include "platform/ar/ar_raycast_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/location.h"
+#include "platform/services/services.h"
+#include "platform/ui/event_system.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -89,7 +89,7 @@ void ARLabController::Update() {
     Input& input = engine().input();
     if (input.touchCount() == 0) return;
     const Touch& t = input.GetTouch(0);
-    if (t.phase != TouchPhase::Began || engine().eventSystem().IsPointerOverGameObject(t.position)) return;
+    if (t.phase != TouchPhase::Began || EventSystem::Of(engine()).IsPointerOverGameObject(t.position)) return;
     // Hotspots, icons and the move tool take their own taps.
     Camera* cam = Camera::main();
     RaycastHit hit;

@@ -1,17 +1,17 @@
 #include "indoor/ar_lab_scene.h"
 
+#include "ar_stories/hotspot_templates.h"
+#include "ar_stories/kg_scene_ui.h"
+#include "ar_stories/story_models.h"
 #include "browsing/story_detail_panel.h"
 #include "indoor/ar_lab_controller.h"
-#include "indoor/hotspot_templates.h"
-#include "indoor/kg_scene_ui.h"
-#include "indoor/story_models.h"
-#include "platform/ar_rig.h"
-#include "platform/collider_tap.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/ar/ar_rig.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/collider_tap.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 using namespace ui;

@@ -4,7 +4,7 @@
 // resetting the settings means replacing the record with a new one.
 #include <string>
 
-#include "platform/deployment_config.h"
+#include "platform/engine/deployment_config.h"
 
 namespace vesk {
 

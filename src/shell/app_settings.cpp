@@ -1,8 +1,8 @@
 #include "shell/app_settings.h"
 
-#include "platform/log.h"
-#include "platform/text_format.h"
-#include "platform/ui_controls.h"
+#include "platform/engine/log.h"
+#include "platform/engine/text_format.h"
+#include "platform/ui/ui_controls.h"
 #include "shell/save_system.h"
 
 namespace vesk {

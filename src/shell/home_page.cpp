@@ -1,6 +1,6 @@
 #include "shell/home_page.h"
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "shell/phone_haptic.h"
 #include "shell/quit_application_utility.h"
 #include "shell/save_system.h"

@@ -1,6 +1,7 @@
 #include "shell/quit_application_utility.h"
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
+#include "platform/services/services.h"
 
 namespace vesk {
 

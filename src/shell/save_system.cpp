@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/app_paths.h"
-#include "platform/log.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/log.h"
 #include "shell/nrbf_app_data.h"
 
 namespace vesk {

@@ -2,9 +2,10 @@
 
 #include <random>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui_graphics.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/services/services.h"
+#include "platform/ui/ui_graphics.h"
 #include "shell/save_system.h"
 
 namespace vesk {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/text_format.h"
-#include "platform/ui_controls.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/text_format.h"
+#include "platform/ui/ui_controls.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {

@@ -1,11 +1,11 @@
 #include "story_service/service_test_scene.h"
 
-#include "platform/ui_factory.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/buttons_api.h"
 #include "story_service/default_story_image.h"
 #include "story_service/strapi_api.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

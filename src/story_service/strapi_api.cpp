@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/http_awaitable.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
+#include "platform/net/http_awaitable.h"
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/secret_mask.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/deployment_config.h"
-#include "platform/http_form.h"
-#include "platform/image.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/image.h"
+#include "platform/engine/math.h"
+#include "platform/net/http_form.h"
 #include "shell/app_data.h"
 
 namespace vesk {

@@ -2,10 +2,11 @@
 // a cover picture, updating a story's anchor and place, and pictures.
 #include <span>
 
-#include "platform/http_awaitable.h"
-#include "platform/log.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/log.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "story_service/story_messages.h"
 #include "story_service/story_urls.h"
 #include "story_service/strapi_api.h"

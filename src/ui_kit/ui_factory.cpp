@@ -1,6 +1,18 @@
-#include "platform/ui_factory.h"
+#include "ui_kit/ui_factory.h"
+
+#include "platform/ui/ui_system.h"
 
 namespace vesk::ui {
+
+void ApplyAppLook(Engine& engine) {
+    ControlStyle& style = UiSystem::Of(engine).style;
+    style.background = colors::kBackground;
+    style.accent = colors::kAccent;
+    style.accentSoft = colors::kAccentSoft;
+    style.surfaceRaised = colors::kSurfaceRaised;
+    style.text = colors::kText;
+    style.textMuted = colors::kTextMuted;
+}
 
 void Pin(SceneObject& element, Vec2 anchor, Vec2 pivot, Vec2 position) {
     auto* rt = element.GetComponent<RectTransform>();

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/math.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk::ui {
 
@@ -26,6 +26,9 @@ inline constexpr Vec4 kTextMuted{0.66f, 0.71f, 0.80f, 1};
 inline constexpr Vec4 kDanger{0.90f, 0.33f, 0.33f, 1};
 inline constexpr Vec4 kOverlay{0, 0, 0, 0.6f};
 }  // namespace colors
+
+// Gives the engine's UI the palette for what a renderer draws of the controls.
+void ApplyAppLook(Engine& engine);
 
 // Places an element by one anchor point of its parent, its own pivot and an offset.
 void Pin(SceneObject& element, Vec2 anchor, Vec2 pivot, Vec2 position);

@@ -2,13 +2,13 @@
 // with their drift correction, and the move tool.
 #include <gtest/gtest.h>
 
-#include "indoor/connection.h"
-#include "indoor/drag_axis.h"
+#include "ar_stories/connection.h"
+#include "ar_stories/drag_axis.h"
 #include "kg_scene_fixture.h"
-#include "platform/animator.h"
-#include "platform/object_reporter.h"
-#include "platform/render_components.h"
-#include "platform/ui_graphics.h"
+#include "platform/ar/object_reporter.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/render_components.h"
+#include "platform/ui/ui_graphics.h"
 
 namespace vesk::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "kg_scene_fixture.h"
-#include "platform/location.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_rect.h"
+#include "platform/services/location.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk::test {
 namespace {

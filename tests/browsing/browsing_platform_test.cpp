@@ -7,8 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/gallery_picker.h"
-#include "platform/http_awaitable.h"
+#include "platform/media/gallery_picker.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/http_awaitable.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_gallery_picker.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/deployment_config.h"
 #include "platform/desktop/desktop_ar_world.h"
+#include "platform/engine/deployment_config.h"
 #include "platform/sim/sim_ar_world_file.h"
 
 namespace vesk {

@@ -10,10 +10,10 @@
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/scene.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/event_system.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -121,7 +121,7 @@ TEST_F(DesktopInputTest, KeysGoToTheFocusedField) {
     engine_->Step(0.016);
     Button(false, x, y);
     engine_->Step(0.016);
-    ASSERT_EQ(engine_->eventSystem().focusedInput(), &field);
+    ASSERT_EQ(EventSystem::Of(*engine_).focusedInput(), &field);
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     std::snprintf(text.text.text, sizeof text.text.text, "%s", "caf\xc3\xa9!");

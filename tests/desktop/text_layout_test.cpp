@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "platform/desktop/text_layout.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

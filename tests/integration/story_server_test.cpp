@@ -17,11 +17,11 @@
 #include <random>
 #include <set>
 
-#include "platform/deployment_config.h"
-#include "platform/http_client.h"
-#include "platform/json_util.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_util.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/save_system.h"
 #include "story_service/strapi_api.h"
 #include "support/test_app.h"

@@ -1,6 +1,6 @@
 // Deployment values: the file, environment overrides, a missing file and a
 // broken one, and that the password never shows in an error.
-#include "platform/deployment_config.h"
+#include "platform/engine/deployment_config.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "nrbf_stream_builder.h"
-#include "platform/deployment_config.h"
+#include "platform/engine/deployment_config.h"
 
 namespace vesk {
 namespace {

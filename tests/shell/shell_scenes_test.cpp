@@ -5,11 +5,12 @@
 #include <fstream>
 #include <set>
 
-#include "platform/app_paths.h"
+#include "platform/engine/app_paths.h"
 
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
+#include "platform/services/services.h"
 #include "platform/sim/sim_phone.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
 #include "shell/home_page.h"
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"

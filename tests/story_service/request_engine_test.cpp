@@ -3,7 +3,7 @@
 // happens to waiting requests when the scene is left.
 #include <gtest/gtest.h>
 
-#include "platform/http_awaitable.h"
+#include "platform/net/http_awaitable.h"
 #include "story_client_harness.h"
 
 namespace vesk {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/deployment_config.h"
-#include "platform/scene.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/scene.h"
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
 #include "support/http_fixture.h"
 #include "support/test_app.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk::test {
 

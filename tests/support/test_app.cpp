@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "app_scenes/app_scenes.h"
-#include "platform/app_paths.h"
-#include "platform/http_awaitable.h"
-#include "platform/ui_controls.h"
+#include "app/app_scenes.h"
+#include "platform/engine/app_paths.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/ui/ui_controls.h"
 
 namespace vesk::test {
 

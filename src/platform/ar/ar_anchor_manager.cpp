@@ -1,14 +1,14 @@
-#include "platform/ar_anchor_manager.h"
+#include "platform/ar/ar_anchor_manager.h"
 
 #include <algorithm>
 
-#include "platform/ar_framework.h"
-#include "platform/ar_geospatial.h"
-#include "platform/ar_plane_manager.h"
-#include "platform/ar_session_components.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_framework.h"
+#include "platform/ar/ar_geospatial.h"
+#include "platform/ar/ar_plane_manager.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ar_cloud_anchors.h"
-#include "platform/ar_types.h"
-#include "platform/component.h"
-#include "platform/component_ref.h"
-#include "platform/routine.h"
+#include "platform/ar/ar_cloud_anchors.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/component.h"
+#include "platform/engine/component_ref.h"
+#include "platform/engine/routine.h"
 
 namespace vesk {
 

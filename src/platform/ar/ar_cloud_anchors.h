@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ar_types.h"
+#include "platform/ar/ar_types.h"
 
 namespace vesk {
 

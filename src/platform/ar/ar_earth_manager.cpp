@@ -1,7 +1,7 @@
-#include "platform/ar_earth_manager.h"
+#include "platform/ar/ar_earth_manager.h"
 
-#include "platform/ar_geospatial.h"
-#include "platform/ar_session_components.h"
+#include "platform/ar/ar_geospatial.h"
+#include "platform/ar/ar_session_components.h"
 
 namespace vesk {
 

@@ -2,8 +2,8 @@
 // The geospatial API in a scene: the Earth manager (support, tracking state,
 // the camera's geospatial pose, pose conversion) and the AR extensions
 // component whose session configuration holds the geospatial mode.
-#include "platform/ar_types.h"
-#include "platform/component.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

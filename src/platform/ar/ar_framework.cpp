@@ -1,4 +1,4 @@
-#include "platform/ar_framework.h"
+#include "platform/ar/ar_framework.h"
 
 namespace vesk {
 

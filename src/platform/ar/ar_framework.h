@@ -15,9 +15,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/ar_types.h"
-#include "platform/image.h"
-#include "platform/math.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/image.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 // supports geospatial mode, the session's mode switch, the Earth tracking
 // state, the camera's geospatial pose, the conversion of a session pose into
 // a geospatial pose, and anchors placed at a latitude, longitude and altitude.
-#include "platform/ar_types.h"
+#include "platform/ar/ar_types.h"
 
 namespace vesk {
 

@@ -1,12 +1,12 @@
-#include "platform/ar_map_quality_indicator.h"
+#include "platform/ar/ar_map_quality_indicator.h"
 
 #include <cmath>
 #include <numeric>
 
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 namespace {

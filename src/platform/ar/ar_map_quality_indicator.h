@@ -12,8 +12,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/ar_types.h"
-#include "platform/component.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

@@ -1,10 +1,10 @@
-#include "platform/ar_plane_manager.h"
+#include "platform/ar/ar_plane_manager.h"
 
 #include <algorithm>
 
-#include "platform/ar_session_components.h"
-#include "platform/render_components.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 namespace {

@@ -6,10 +6,10 @@
 #include <map>
 #include <vector>
 
-#include "platform/ar_framework.h"
-#include "platform/component.h"
-#include "platform/component_ref.h"
-#include "platform/scene.h"
+#include "platform/ar/ar_framework.h"
+#include "platform/engine/component.h"
+#include "platform/engine/component_ref.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
-#include "platform/ar_raycast_manager.h"
+#include "platform/ar/ar_raycast_manager.h"
 
-#include "platform/ar_session_components.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

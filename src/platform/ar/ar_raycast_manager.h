@@ -4,8 +4,8 @@
 // nearest first.
 #include <vector>
 
-#include "platform/ar_types.h"
-#include "platform/component.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

@@ -1,13 +1,13 @@
-#include "platform/ar_rig.h"
+#include "platform/ar/ar_rig.h"
 
-#include "platform/ar_anchor_manager.h"
-#include "platform/ar_earth_manager.h"
-#include "platform/ar_plane_manager.h"
-#include "platform/ar_raycast_manager.h"
-#include "platform/ar_session_components.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_anchor_manager.h"
+#include "platform/ar/ar_earth_manager.h"
+#include "platform/ar/ar_plane_manager.h"
+#include "platform/ar/ar_raycast_manager.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

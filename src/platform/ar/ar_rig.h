@@ -2,7 +2,7 @@
 // The AR objects every AR scene starts with: "AR Session", and "AR Session
 // Origin" with its child "AR Camera" (the scene's main camera, moved by the
 // tracked device) and the plane, raycast, anchor and Earth managers.
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -1,11 +1,11 @@
-#include "platform/ar_session_components.h"
+#include "platform/ar/ar_session_components.h"
 
-#include "platform/ar_cloud_anchors.h"
-#include "platform/ar_geospatial.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_cloud_anchors.h"
+#include "platform/ar/ar_geospatial.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

@@ -3,8 +3,8 @@
 // children are the AR camera and every trackable, so session poses become
 // world poses through it), the pose driver that moves the AR camera with the
 // tracked device, and the camera manager that hands out CPU images.
-#include "platform/ar_framework.h"
-#include "platform/component.h"
+#include "platform/ar/ar_framework.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "platform/ar_types.h"
+#include "platform/ar/ar_types.h"
 
 #include <cstdio>
 #include <iterator>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

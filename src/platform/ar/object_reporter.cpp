@@ -1,8 +1,8 @@
-#include "platform/object_reporter.h"
+#include "platform/ar/object_reporter.h"
 
-#include "platform/ar_types.h"
-#include "platform/engine.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 // at (x, y, z)" on its first frame (once the object has its final name) and
 // "destroyed NAME" when it goes (not when its whole scene is unloaded). Templates of hotspots, models, markers and
 // the move tool carry one, so scripts and tests can follow them.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

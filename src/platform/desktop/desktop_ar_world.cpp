@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/deployment_config.h"
-#include "platform/log.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/log.h"
+#include "platform/engine/text_format.h"
 #include "platform/sim/sim_ar_world_file.h"
-#include "platform/text_format.h"
 
 namespace vesk {
 namespace {

@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include "platform/desktop/desktop_window.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {
@@ -17,7 +17,7 @@ DesktopInput::SecondFinger ModeFor(SDL_Keymod mods) {
 }
 
 ScrollRect* ScrollUnder(Engine& engine, Vec2 p) {
-    Graphic* g = engine.eventSystem().RaycastUI(p);
+    Graphic* g = EventSystem::Of(engine).RaycastUI(p);
     for (SceneObject* o = g ? &g->gameObject() : nullptr; o; o = o->parent())
         if (auto* s = o->GetComponent<ScrollRect>(); s && s->isActiveAndEnabled()) return s;
     return nullptr;
@@ -108,7 +108,7 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
                 break;
             }
             if (e.type != SDL_KEYDOWN) break;
-            InputField* field = engine_.eventSystem().focusedInput();
+            InputField* field = EventSystem::Of(engine_).focusedInput();
             if (!field) break;
             const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
             if (key == SDLK_BACKSPACE) field->Backspace();
@@ -116,7 +116,7 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
                 if (field->multiLine && !ctrl) field->TypeText("\n");
                 else field->Submit();
             } else if (key == SDLK_ESCAPE) {
-                engine_.eventSystem().Focus(nullptr);
+                EventSystem::Of(engine_).Focus(nullptr);
             } else if (ctrl && key == SDLK_v && SDL_HasClipboardText()) {
                 char* clip = SDL_GetClipboardText();
                 if (clip) {
@@ -127,7 +127,7 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
             break;
         }
         case SDL_TEXTINPUT:
-            if (InputField* field = engine_.eventSystem().focusedInput()) field->TypeText(e.text.text);
+            if (InputField* field = EventSystem::Of(engine_).focusedInput()) field->TypeText(e.text.text);
             break;
         default: break;
     }

@@ -8,7 +8,7 @@
 // - typed text, Backspace, Enter and Escape go to the focused input field
 //   (Ctrl+V pastes).
 // Positions become screen pixels with the origin at the bottom-left.
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 union SDL_Event;
 

@@ -2,16 +2,17 @@
 
 #include <filesystem>
 
-#include "platform/app_paths.h"
 #include "platform/desktop/child_process.h"
 #include "platform/desktop/pulse_vibrator.h"
 #include "platform/desktop/text_layout.h"
 #include "platform/desktop/window_activity.h"
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"
-#include "platform/engine.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/engine.h"
 #ifdef VESK_HAVE_MPV
 #include "platform/desktop/mpv_video_player.h"
+#include "platform/services/services.h"
 #endif
 
 namespace vesk {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/desktop/gl.h"
-#include "platform/image.h"
+#include "platform/engine/image.h"
 
 struct SDL_Window;
 

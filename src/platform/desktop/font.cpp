@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/app_paths.h"
+#include "platform/engine/app_paths.h"
 
 namespace vesk {
 namespace {

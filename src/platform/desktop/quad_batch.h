@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/desktop/gl.h"
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "platform/desktop/gl_program.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/desktop/gl.h"
 #include "platform/desktop/quad_batch.h"
 #include "platform/desktop/texture_cache.h"
-#include "platform/render_mesh.h"
+#include "platform/engine/render_mesh.h"
 
 namespace vesk {
 

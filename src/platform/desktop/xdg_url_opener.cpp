@@ -1,7 +1,7 @@
 #include "platform/desktop/xdg_url_opener.h"
 
 #include "platform/desktop/child_process.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace vesk {
 

@@ -4,7 +4,7 @@
 // (IUrlOpener checks); each one is logged.
 #include <string>
 
-#include "platform/url_opener.h"
+#include "platform/media/url_opener.h"
 
 namespace vesk {
 

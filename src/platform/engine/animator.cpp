@@ -1,8 +1,8 @@
-#include "platform/animator.h"
+#include "platform/engine/animator.h"
 
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 

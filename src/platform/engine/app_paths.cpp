@@ -1,4 +1,4 @@
-#include "platform/app_paths.h"
+#include "platform/engine/app_paths.h"
 
 #include <utility>
 

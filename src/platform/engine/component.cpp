@@ -1,11 +1,11 @@
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/routine.h"
+#include "platform/engine/event.h"
+#include "platform/engine/routine.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
-#include "platform/component_ref.h"
+#include "platform/engine/component_ref.h"
 
-#include "platform/scene_object.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 // A reference to a component that knows when the component is gone: get()
 // is null once it has been destroyed (its object destroyed or the scene
 // unloaded), so records that outlive a frame can hold scene objects safely.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 class SceneObject;

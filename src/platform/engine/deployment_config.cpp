@@ -1,4 +1,4 @@
-#include "platform/deployment_config.h"
+#include "platform/engine/deployment_config.h"
 
 #include <cstdlib>
 #include <filesystem>

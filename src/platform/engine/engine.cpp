@@ -1,22 +1,18 @@
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "platform/event_system.h"
-#include "platform/routine.h"
+#include "platform/engine/routine.h"
 
 namespace vesk {
-
-void ProcessLayoutRebuilds();  // ui_rect.cpp
 
 namespace {
 Engine* currentEngine = nullptr;
 }
 
 Engine::Engine(EngineOptions options)
-    : eventSystem_(std::make_unique<EventSystem>(*this)),
-      scenes_(*this),
+    : scenes_(*this),
       random_(options.randomSeed),
       screenWidth_(options.screenWidth),
       screenHeight_(options.screenHeight),
@@ -48,30 +44,36 @@ void Engine::setScreenSize(int width, int height) {
     screenHeight_ = std::max(1, height);
 }
 
-int Engine::AddFramePump(std::function<void()> pump) {
-    int id = nextPumpId_++;
-    pumps_.push_back({id, std::move(pump)});
+int Engine::AddFramePhase(FramePhase where, std::function<void()> fn) {
+    int id = nextPhaseId_++;
+    phases_.push_back({id, where, std::move(fn)});
     return id;
 }
 
-void Engine::RemoveFramePump(int id) {
-    std::erase_if(pumps_, [id](const Pump& p) { return p.id == id; });
+void Engine::RemoveFramePhase(int id) {
+    std::erase_if(phases_, [id](const Phase& p) { return p.id == id; });
+}
+
+void Engine::RunPhases(FramePhase where) {
+    // By index: a phase may add phases.
+    for (std::size_t i = 0; i < phases_.size(); ++i)
+        if (phases_[i].where == where) phases_[i].fn();
 }
 
 void Engine::Step(double step) {
     currentEngine = this;
     SetRoutineClock(&time_);
     time_.BeginFrame(step);
-    for (std::size_t i = 0; i < pumps_.size(); ++i) pumps_[i].fn();
+    RunPhases(FramePhase::Pump);
     input_.BeginFrame();
     Scene* scene = scenes_.activeScene();
     if (scene) {
         scene->RunStart();
-        eventSystem_->ProcessTouches();
+        RunPhases(FramePhase::AfterStart);
         scene->RunUpdate();
         scene->RunRoutines();
         scene->RunLateUpdate();
-        ProcessLayoutRebuilds();
+        RunPhases(FramePhase::AfterLateUpdate);
         scene->EndFrame();
     }
     scenes_.ProcessPendingLoad();

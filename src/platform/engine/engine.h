@@ -1,21 +1,25 @@
 #pragma once
 // The app's frame loop and everything one running app owns: clock, scenes,
-// input, UI event system, services and the observable event bus.
+// input, services (and the per-app state of the platform's modules) and the
+// observable event bus.
 //
 // One frame (Step):
-//   clock advances -> frame pumps (network completions) -> input ->
-//   Start of new components -> UI events (clicks) -> Update -> routines ->
-//   LateUpdate -> UI layout -> end of frame (freed objects, scene load).
+//   clock advances -> Pump phases (network completions) -> input ->
+//   Start of new components -> AfterStart phases (UI touch routing) ->
+//   Update -> routines -> LateUpdate -> AfterLateUpdate phases (UI layout) ->
+//   end of frame (freed objects, scene load).
+// The engine knows no module by name: the UI, HTTP and the simulated AR
+// world register their work as frame phases.
 #include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "platform/event_bus.h"
-#include "platform/input.h"
-#include "platform/scene_manager.h"
-#include "platform/services.h"
-#include "platform/time.h"
+#include "platform/engine/event_bus.h"
+#include "platform/engine/input.h"
+#include "platform/engine/scene_manager.h"
+#include "platform/engine/service_registry.h"
+#include "platform/engine/time.h"
 
 namespace vesk {
 
@@ -25,7 +29,12 @@ struct EngineOptions {
     std::uint32_t randomSeed = 1;
 };
 
-class EventSystem;
+// Where a registered phase runs in the frame.
+enum class FramePhase {
+    Pump,             // first, before input: completions from outside (network, AR world)
+    AfterStart,       // after Start of new components, before Update (touch routing)
+    AfterLateUpdate,  // after LateUpdate, before the end of the frame (layout)
+};
 
 class Engine {
 public:
@@ -41,7 +50,6 @@ public:
     SceneManager& scenes() { return scenes_; }
     Scene* activeScene() const { return scenes_.activeScene(); }
     Input& input() { return input_; }
-    EventSystem& eventSystem() { return *eventSystem_; }
     ServiceRegistry& services() { return services_; }
     EventBus& events() { return events_; }
     std::mt19937& random() { return random_; }
@@ -49,10 +57,14 @@ public:
     Vec2 screenSize() const { return {static_cast<float>(screenWidth_), static_cast<float>(screenHeight_)}; }
     void setScreenSize(int width, int height);
 
-    // Work run at the start of every frame, before input and components
-    // (the HTTP client completes finished transfers here).
-    int AddFramePump(std::function<void()> pump);
-    void RemoveFramePump(int id);
+    // Work a module runs in every frame at `where`, in the order added. The
+    // AfterStart and AfterLateUpdate phases run only while a scene is loaded.
+    // Returns an id for RemoveFramePhase.
+    int AddFramePhase(FramePhase where, std::function<void()> fn);
+    void RemoveFramePhase(int id);
+    // A Pump phase (the HTTP client completes finished transfers here).
+    int AddFramePump(std::function<void()> pump) { return AddFramePhase(FramePhase::Pump, std::move(pump)); }
+    void RemoveFramePump(int id) { RemoveFramePhase(id); }
 
     // Runs one frame with the given step in seconds (the first frame's step is 0).
     void Step(double step);
@@ -66,17 +78,18 @@ private:
     ServiceRegistry services_;
     EventBus events_;
     Input input_;
-    std::unique_ptr<EventSystem> eventSystem_;
     SceneManager scenes_;
     std::mt19937 random_;
     int screenWidth_;
     int screenHeight_;
-    struct Pump {
+    struct Phase {
         int id;
+        FramePhase where;
         std::function<void()> fn;
     };
-    std::vector<Pump> pumps_;
-    int nextPumpId_ = 1;
+    void RunPhases(FramePhase where);
+    std::vector<Phase> phases_;
+    int nextPhaseId_ = 1;
     Engine* previous_ = nullptr;
 };
 

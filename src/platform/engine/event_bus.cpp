@@ -1,4 +1,4 @@
-#include "platform/event_bus.h"
+#include "platform/engine/event_bus.h"
 
 #include <algorithm>
 

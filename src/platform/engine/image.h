@@ -1,9 +1,8 @@
 #pragma once
-// Decoded pictures in memory (RGBA8, rows top to bottom) and the codecs.
+// Decoded pictures in memory (RGBA8, rows top to bottom) and the textures
+// the UI and the renderer hold; the codecs are in platform/media/image_codec.h.
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -26,28 +25,8 @@ struct Texture {
 };
 using TexturePtr = std::shared_ptr<const Texture>;
 
-struct ImageLimits {
-    // Decompression-bomb guard: pictures larger than this are refused.
-    int maxWidth = 16384;
-    int maxHeight = 16384;
-    std::uint64_t maxPixels = 64ull * 1024 * 1024;
-};
-
-struct DecodeResult {
-    std::optional<Image> image;
-    std::string error;  // why decoding failed, empty on success
-};
-
-// PNG (libspng) and JPEG (libjpeg-turbo); the format is told by the bytes.
-DecodeResult DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {});
-
-// PNG encoding for uploads; fast settings (zlib level 1, SUB filter).
-std::vector<std::uint8_t> EncodePng(const Image& image);
-
-// Scales so the larger side is at most maxSize, keeping the aspect ratio,
-// with a real resampling filter. Pictures already small enough are returned as they are.
-Image ScaleToFit(const Image& image, int maxSize);
-
+// A texture of its own revision (unique in the process: a renderer keys its
+// uploads by it).
 TexturePtr MakeTexture(Image image, std::string name = {});
 
 }  // namespace vesk

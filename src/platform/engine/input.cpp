@@ -1,4 +1,4 @@
-#include "platform/input.h"
+#include "platform/engine/input.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 #include <algorithm>
 #include <cmath>

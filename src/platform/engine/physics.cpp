@@ -1,11 +1,11 @@
-#include "platform/physics.h"
+#include "platform/engine/physics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/engine.h"
-#include "platform/scene_object.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

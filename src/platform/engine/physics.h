@@ -2,8 +2,8 @@
 // Cameras, colliders and ray casts from a screen point.
 #include <optional>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

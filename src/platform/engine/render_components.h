@@ -5,10 +5,10 @@
 // translucent from far to near.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/image.h"
-#include "platform/math.h"
-#include "platform/render_mesh.h"
+#include "platform/engine/component.h"
+#include "platform/engine/image.h"
+#include "platform/engine/math.h"
+#include "platform/engine/render_mesh.h"
 
 namespace vesk {
 

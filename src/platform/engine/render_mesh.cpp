@@ -1,4 +1,4 @@
-#include "platform/render_mesh.h"
+#include "platform/engine/render_mesh.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "platform/routine.h"
+#include "platform/engine/routine.h"
 
 #include <exception>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace vesk {
 namespace {

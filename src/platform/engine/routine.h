@@ -13,7 +13,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/time.h"
+#include "platform/engine/time.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene_object.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

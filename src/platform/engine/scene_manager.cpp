@@ -1,7 +1,7 @@
-#include "platform/scene_manager.h"
+#include "platform/engine/scene_manager.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 
 namespace vesk {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -1,9 +1,9 @@
-#include "platform/scene_object.h"
+#include "platform/engine/scene_object.h"
 
 #include <algorithm>
 #include <glm/gtc/matrix_inverse.hpp>
 
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

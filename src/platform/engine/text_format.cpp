@@ -1,4 +1,4 @@
-#include "platform/text_format.h"
+#include "platform/engine/text_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -52,6 +52,16 @@ std::optional<double> ParseGeneralNumber(std::string_view text) {
                                      std::chars_format::general);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return negative ? -value : value;
+}
+
+std::string EscapeLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c != '\r') out.push_back(c);
+    }
+    return out;
 }
 
 }  // namespace vesk

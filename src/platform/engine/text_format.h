@@ -23,4 +23,7 @@ std::string FormatGeneral(double value);
 // "1,5", "0x10", "nan", "inf", and for values outside double's range ("1e999").
 std::optional<double> ParseGeneralNumber(std::string_view text);
 
+// A text as one event line: line breaks written as \n.
+std::string EscapeLineBreaks(const std::string& text);
+
 }  // namespace vesk

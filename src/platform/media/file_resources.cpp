@@ -1,11 +1,12 @@
-#include "platform/file_resources.h"
+#include "platform/media/file_resources.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "platform/app_paths.h"
+#include "platform/engine/app_paths.h"
+#include "platform/media/image_codec.h"
 
 namespace vesk {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace vesk {
 

@@ -1,6 +1,7 @@
-#include "platform/gallery_picker.h"
+#include "platform/media/gallery_picker.h"
 
-#include "platform/file_resources.h"
+#include "platform/media/file_resources.h"
+#include "platform/media/image_codec.h"
 
 namespace vesk {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/engine/image.h"
 
 namespace vesk {
 

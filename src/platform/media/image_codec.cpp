@@ -4,12 +4,11 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/image.h"
+#include "platform/media/image_codec.h"
 
 namespace vesk {
 namespace {
@@ -187,15 +186,6 @@ Image ScaleToFit(const Image& image, int maxSize) {
                                            out.width, out.height, 0, 4, 3, 0);
     if (ok == 0) return image;
     return out;
-}
-
-TexturePtr MakeTexture(Image image, std::string name) {
-    static std::atomic<std::uint64_t> revisions{0};
-    auto texture = std::make_shared<Texture>();
-    texture->image = std::move(image);
-    texture->name = std::move(name);
-    texture->revision = ++revisions;
-    return texture;
 }
 
 }  // namespace vesk

@@ -1,6 +1,6 @@
-#include "platform/url_opener.h"
+#include "platform/media/url_opener.h"
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace vesk {
 namespace {

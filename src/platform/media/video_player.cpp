@@ -1,4 +1,4 @@
-#include "platform/video_player.h"
+#include "platform/media/video_player.h"
 
 namespace vesk {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/engine/image.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
-#include "platform/http_awaitable.h"
+#include "platform/net/http_awaitable.h"
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 

@@ -5,8 +5,8 @@
 // waits cancels the request, so its continuation never runs.
 #include <optional>
 
-#include "platform/http_client.h"
-#include "platform/routine.h"
+#include "platform/engine/routine.h"
+#include "platform/net/http_client.h"
 
 namespace vesk {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/http_types.h"
+#include "platform/net/http_types.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "platform/http_types.h"
+#include "platform/net/http_types.h"
 
 namespace vesk {
 

@@ -1,11 +1,11 @@
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 
 #include <charconv>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/text_format.h"
+#include "platform/engine/text_format.h"
 
 namespace vesk {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/location.h"
+#include "platform/services/location.h"
 
 #include <chrono>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 

@@ -4,13 +4,11 @@
 // desktop app and a phone port bring their own.
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <typeindex>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/engine/image.h"
+#include "platform/engine/service_registry.h"
 
 namespace vesk {
 
@@ -59,46 +57,6 @@ public:
     virtual std::vector<TexturePtr> LoadAllPictures(const std::string& folder) = 0;
     // One packaged picture by its path without extension ("connection_icons/3"), or null.
     virtual TexturePtr LoadPicture(const std::string& path) = 0;
-};
-
-// Measures text as the renderer will draw it (rich-text tags take no room).
-class ITextMeasurer {
-public:
-    virtual ~ITextMeasurer() = default;
-    struct Size {
-        float width = 0;
-        float height = 0;
-    };
-    // Wraps at `wrapWidth` layout units (<= 0: no wrapping); `bold` is the
-    // label's own style (rich-text runs may add bold inside).
-    virtual Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
-                         bool bold) const = 0;
-};
-
-// The services of one running app, by interface type. Each subsystem adds
-// the interfaces it needs; `Get` returns null for a service the platform
-// does not offer (for example a device without a vibrator).
-class ServiceRegistry {
-public:
-    template <typename T>
-    T* Get() const {
-        auto it = services_.find(std::type_index(typeid(T)));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
-    }
-    template <typename T>
-    T& Set(std::unique_ptr<T> service) {
-        T& ref = *service;
-        services_[std::type_index(typeid(T))] = std::shared_ptr<void>(std::move(service));
-        return ref;
-    }
-    template <typename T>
-    void Remove() {
-        services_.erase(std::type_index(typeid(T)));
-    }
-    void Clear() { services_.clear(); }
-
-private:
-    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 };
 
 }  // namespace vesk

@@ -5,11 +5,11 @@
 #include <istream>
 #include <sstream>
 
-#include "platform/engine.h"
-#include "platform/services.h"
-#include "platform/text_format.h"
-#include "platform/time.h"
-#include "platform/ui_controls.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/text_format.h"
+#include "platform/engine/time.h"
+#include "platform/services/services.h"
+#include "platform/ui/ui_controls.h"
 
 namespace vesk {
 namespace {
@@ -66,16 +66,6 @@ std::string DescribeObject(SceneObject& o) {
 }
 }  // namespace
 
-std::string EscapeLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c != '\r') out.push_back(c);
-    }
-    return out;
-}
-
 void RegisterScriptCommand(const std::string& verb, ScriptHandler handler) { Handlers()[verb] = std::move(handler); }
 bool IsScriptCommand(const std::string& verb) { return IsBuiltin(verb) || Handlers().count(verb); }
 
@@ -110,18 +100,6 @@ std::optional<std::string> LoadScript(const std::string& path, Script& out) {
     std::ifstream file(path);
     if (!file) return "cannot open script " + path;
     return ParseScript(file, out);
-}
-
-bool ParseGrantList(const std::string& value, std::set<std::string>& out) {
-    out.clear();
-    if (value == "none") return true;
-    std::stringstream ss(value);
-    for (std::string item; std::getline(ss, item, ',');) {
-        if (item == "camera") out.insert(kPermissionCamera);
-        else if (item == "location") out.insert(kPermissionFineLocation);
-        else return false;
-    }
-    return !out.empty();
 }
 
 ScriptRunner::ScriptRunner(Engine& engine, Script script, ScriptOutput& output, std::function<double()> clock)

@@ -50,9 +50,6 @@ std::optional<std::string> ParseScript(std::istream& in, Script& out);
 // Reads and parses a script file ("-": standard input); returns the error message.
 std::optional<std::string> LoadScript(const std::string& path, Script& out);
 
-// "camera,location", "camera", "location" or "none" as permission names; false for anything else.
-bool ParseGrantList(const std::string& value, std::set<std::string>& out);
-
 class ScriptRunner {
 public:
     enum class Status { Running, Finished, Failed };
@@ -95,8 +92,5 @@ private:
     int awaitLine_ = 0;
     Status status_ = Status::Running;
 };
-
-// A text as one event line: line breaks written as \n.
-std::string EscapeLineBreaks(const std::string& text);
 
 }  // namespace vesk

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/json_util.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
+#include "platform/net/json_util.h"
 #include "platform/sim/sim_ar_world.h"
 
 namespace vesk {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ar_cloud_anchors.h"
+#include "platform/ar/ar_cloud_anchors.h"
 
 namespace vesk {
 

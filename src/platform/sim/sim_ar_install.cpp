@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "platform/app_paths.h"
-#include "platform/engine.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/engine.h"
 #include "platform/sim/sim_ar_cloud.h"
 #include "platform/sim/sim_ar_earth.h"
 #include "platform/sim/sim_ar_world.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/text_format.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
-#include "platform/text_format.h"
 
 namespace vesk {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 
 namespace vesk {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ar_types.h"
-#include "platform/location.h"
-#include "platform/math.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/math.h"
+#include "platform/services/location.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
 #include "platform/sim/sim_browsing.h"
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_gallery_picker.h"
 #include "platform/sim/sim_url_opener.h"

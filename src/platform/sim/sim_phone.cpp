@@ -4,11 +4,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/app_paths.h"
-#include "platform/engine.h"
-#include "platform/file_resources.h"
-#include "platform/log.h"
-#include "platform/text_measure.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/media/file_resources.h"
+#include "platform/services/services.h"
+#include "platform/ui/text_measure.h"
 
 namespace vesk {
 

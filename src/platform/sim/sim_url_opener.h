@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/url_opener.h"
+#include "platform/media/url_opener.h"
 
 namespace vesk {
 

@@ -1,11 +1,11 @@
-#include "platform/collider_tap.h"
+#include "platform/ui/collider_tap.h"
 
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/event_system.h"
 
 namespace vesk {
 
@@ -13,7 +13,7 @@ void ColliderTapRouter::Update() {
     Input& input = engine().input();
     if (input.touchCount() == 0) return;
     const Touch& t = input.GetTouch(0);
-    if (t.phase != TouchPhase::Began || engine().eventSystem().IsPointerOverGameObject(t.position)) return;
+    if (t.phase != TouchPhase::Began || EventSystem::Of(engine()).IsPointerOverGameObject(t.position)) return;
     Camera* cam = Camera::main();
     if (!cam) return;
     RaycastHit hit;

@@ -3,7 +3,7 @@
 // when a touch begins on its object's collider (the nearest collider under
 // the finger, seen through the main camera), unless the touch is on a UI
 // control. A scene that wants such taps carries one ColliderTapRouter.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

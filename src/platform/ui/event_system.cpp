@@ -1,10 +1,11 @@
-#include "platform/event_system.h"
+#include "platform/ui/event_system.h"
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_system.h"
 
 namespace vesk {
 namespace {
@@ -18,6 +19,8 @@ Dropdown* OpenDropdown(Scene& scene) {
     return open;
 }
 }  // namespace
+
+EventSystem& EventSystem::Of(Engine& engine) { return UiSystem::Of(engine).eventSystem(); }
 
 Rect EventSystem::OptionScreenRect(const Dropdown& dropdown, int index) {
     Rect r = dropdown.gameObject().GetComponent<RectTransform>()->ScreenRect();

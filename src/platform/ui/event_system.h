@@ -4,8 +4,8 @@
 // it. Also answers "is this screen point over a UI control".
 #include <map>
 
-#include "platform/event.h"
-#include "platform/math.h"
+#include "platform/engine/event.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 
@@ -19,6 +19,9 @@ class ScrollRect;
 class EventSystem {
 public:
     explicit EventSystem(Engine& engine) : engine_(engine) {}
+
+    // The engine's event system (its UI is installed on first use).
+    static EventSystem& Of(Engine& engine);
 
     // Topmost raycast-target graphic under a screen point, or null.
     Graphic* RaycastUI(Vec2 screenPoint) const;

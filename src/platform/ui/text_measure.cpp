@@ -1,10 +1,10 @@
-#include "platform/text_measure.h"
+#include "platform/ui/text_measure.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 namespace {

@@ -4,9 +4,21 @@
 // is 0.5 em wide, a line is 1.2 em high, words wrap at the width.
 #include <string>
 
-#include "platform/services.h"
-
 namespace vesk {
+
+// Measures text as the renderer will draw it (rich-text tags take no room).
+class ITextMeasurer {
+public:
+    virtual ~ITextMeasurer() = default;
+    struct Size {
+        float width = 0;
+        float height = 0;
+    };
+    // Wraps at `wrapWidth` layout units (<= 0: no wrapping); `bold` is the
+    // label's own style (rich-text runs may add bold inside).
+    virtual Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
+                         bool bold) const = 0;
+};
 
 class FixedTextMeasurer : public ITextMeasurer {
 public:

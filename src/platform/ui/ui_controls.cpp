@@ -1,12 +1,12 @@
-#include "platform/ui_controls.h"
+#include "platform/ui/ui_controls.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/scene_object.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 
@@ -178,8 +178,8 @@ void InputField::Submit() {
 void InputField::setFocused(bool f) {
     if (focused_ == f) return;
     focused_ = f;
-    if (f) engine().eventSystem().Focus(this);
-    else if (engine().eventSystem().focusedInput() == this) engine().eventSystem().Focus(nullptr);
+    if (f) EventSystem::Of(engine()).Focus(this);
+    else if (EventSystem::Of(engine()).focusedInput() == this) EventSystem::Of(engine()).Focus(nullptr);
 }
 
 void InputField::Click() {

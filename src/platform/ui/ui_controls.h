@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/image.h"
-#include "platform/ui_graphics.h"
+#include "platform/engine/event.h"
+#include "platform/engine/image.h"
+#include "platform/ui/ui_graphics.h"
 
 namespace vesk {
 

@@ -1,11 +1,11 @@
-#include "platform/ui_graphics.h"
+#include "platform/ui/ui_graphics.h"
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/scene_object.h"
-#include "platform/text_measure.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/text_measure.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 

@@ -2,9 +2,9 @@
 // Drawable UI elements: images, raw images and rich-text labels.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/image.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/image.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

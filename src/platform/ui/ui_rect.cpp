@@ -1,13 +1,16 @@
-#include "platform/ui_rect.h"
+#include "platform/ui/ui_rect.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/scene_object.h"
-#include "platform/ui_graphics.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_system.h"
 
 namespace vesk {
+
+void RectTransform::Awake() { UiSystem::Of(engine()); }
 
 RectTransform* RectTransform::parentRect() const {
     if (gameObject().GetComponent<Canvas>()) return nullptr;
@@ -173,15 +176,6 @@ void ContentSizeFitter::Apply() {
 }
 
 namespace {
-struct RebuildRequest {
-    LifetimeToken token;
-    RectTransform* rect;
-};
-std::vector<RebuildRequest>& RebuildQueue() {
-    static std::vector<RebuildRequest> queue;
-    return queue;
-}
-
 void RebuildSubtree(SceneObject& o) {
     // Children first: a parent's preferred size depends on theirs.
     for (auto& child : o.children())
@@ -191,9 +185,7 @@ void RebuildSubtree(SceneObject& o) {
 }
 }  // namespace
 
-void LayoutRebuilder::MarkLayoutForRebuild(RectTransform& rect) {
-    RebuildQueue().push_back({rect.lifetime(), &rect});
-}
+void LayoutRebuilder::MarkLayoutForRebuild(RectTransform& rect) { UiSystem::Of(rect.engine()).MarkForRebuild(rect); }
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& rect) {
     RebuildSubtree(rect.gameObject());
@@ -202,13 +194,6 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& rect) {
         if (auto* fitter = p->GetComponent<ContentSizeFitter>()) fitter->Apply();
         if (auto* group = p->GetComponent<VerticalLayoutGroup>()) group->Apply();
     }
-}
-
-void ProcessLayoutRebuilds() {
-    auto queue = std::move(RebuildQueue());
-    RebuildQueue().clear();
-    for (auto& r : queue)
-        if (!r.token.expired()) LayoutRebuilder::ForceRebuildLayoutImmediate(*r.rect);
 }
 
 }  // namespace vesk

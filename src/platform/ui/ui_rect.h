@@ -8,8 +8,8 @@
 // at the bottom-left, y up.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 
@@ -36,6 +36,10 @@ public:
     // Convenience layouts.
     void SetAnchors(Vec2 min, Vec2 max) { anchorMin = min; anchorMax = max; }
     void StretchToParent(float left = 0, float bottom = 0, float right = 0, float top = 0);
+
+protected:
+    // Every UI element installs its engine's UI (touch routing, layout).
+    void Awake() override;
 };
 
 // A root of UI. Its rect fills the screen.

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "ar_sim_fixture.h"
-#include "platform/app_paths.h"
+#include "platform/engine/app_paths.h"
 
 namespace vesk::test {
 namespace {

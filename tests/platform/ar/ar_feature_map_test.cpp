@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ar_sim_fixture.h"
-#include "platform/ar_map_quality_indicator.h"
-#include "platform/location.h"
-#include "platform/physics.h"
+#include "platform/ar/ar_map_quality_indicator.h"
+#include "platform/engine/physics.h"
+#include "platform/services/location.h"
 
 namespace vesk::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <GeographicLib/Geodesic.hpp>
 
 #include "ar_sim_fixture.h"
-#include "platform/ar_earth_manager.h"
-#include "platform/ar_geospatial.h"
-#include "platform/location.h"
+#include "platform/ar/ar_earth_manager.h"
+#include "platform/ar/ar_geospatial.h"
+#include "platform/services/location.h"
 #include "platform/sim/sim_ar_geodesy.h"
 
 namespace vesk::test {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "ar_sim_fixture.h"
-#include "platform/input.h"
+#include "platform/engine/input.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_script.h"
 

@@ -3,12 +3,12 @@
 // an AR rig in an empty scene, and helpers to move the camera and let time pass.
 #include <gtest/gtest.h>
 
-#include "platform/ar_anchor_manager.h"
-#include "platform/ar_plane_manager.h"
-#include "platform/ar_raycast_manager.h"
-#include "platform/ar_rig.h"
-#include "platform/ar_session_components.h"
-#include "platform/render_components.h"
+#include "platform/ar/ar_anchor_manager.h"
+#include "platform/ar/ar_plane_manager.h"
+#include "platform/ar/ar_raycast_manager.h"
+#include "platform/ar/ar_rig.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/render_components.h"
 #include "platform/sim/sim_ar_cloud.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"

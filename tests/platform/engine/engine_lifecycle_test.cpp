@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/ui_controls.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/ui_controls.h"
 
 namespace vesk {
 namespace {

@@ -1,10 +1,10 @@
 // The geometry conventions every formula of the app relies on, against known values.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/math.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "platform/image.h"
+#include "platform/media/image_codec.h"
 
 namespace vesk {
 namespace {

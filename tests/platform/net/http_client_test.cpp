@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/http_form.h"
+#include "platform/net/http_form.h"
 #include "support/http_fixture.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 
 namespace vesk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/http_form.h"
+#include "platform/net/http_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 
 #include <gtest/gtest.h>
 

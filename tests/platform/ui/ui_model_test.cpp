@@ -2,10 +2,10 @@
 // routed to controls, layout groups and text measurement.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/text_measure.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/text_measure.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -114,8 +114,8 @@ TEST_F(UiTest, TapsClickTheControlUnderTheFingerOnlyWhenInteractable) {
     int clicks = 0;
     button.onClick.AddListener([&] { ++clicks; });
     const Vec2 centre{540, 960};
-    EXPECT_TRUE(engine.eventSystem().IsPointerOverGameObject(centre));
-    EXPECT_FALSE(engine.eventSystem().IsPointerOverGameObject(Vec2{10, 10}));
+    EXPECT_TRUE(EventSystem::Of(engine).IsPointerOverGameObject(centre));
+    EXPECT_FALSE(EventSystem::Of(engine).IsPointerOverGameObject(Vec2{10, 10}));
     Tap(centre);
     EXPECT_EQ(clicks, 1);
     Tap({10, 10});
