@@ -29,8 +29,8 @@ protected:
         auto* factory = engine().services().Get<IVideoPlayerFactory>();
         if (!factory || url.empty()) return;
         player_ = factory->CreatePlayer();
-        player_->errorReceived = [](const std::string& m) { Log::Warning("VideoCheck: " + m); };
-        player_->prepareCompleted = [] { Log::Info("VideoCheck: prepared"); };
+        player_->errorReceived = [this](const std::string& m) { engine().log().Warning("VideoCheck: " + m); };
+        player_->prepareCompleted = [this] { engine().log().Info("VideoCheck: prepared"); };
         player_->setUrl(url);
         player_->Play();
     }

@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/engine/app_paths.h"
-#include "platform/engine/deployment_config.h"
-
 namespace vesk {
 namespace fs = std::filesystem;
 
@@ -27,25 +24,25 @@ std::string DefaultDataDir() {
 }
 }  // namespace
 
-std::optional<std::string> PrepareLaunch(const char* argv0, const std::string& dataDir,
-                                         const std::string& configFile, LaunchPaths& out) {
+Result<LaunchPaths> PrepareLaunch(const char* argv0, const std::string& dataDir, const std::string& configFile) {
+    LaunchPaths out;
     fs::path tree = SourceTree(argv0);
     out.dataDir = dataDir.empty() ? DefaultDataDir() : dataDir;
     std::error_code ec;
     fs::create_directories(out.dataDir, ec);
-    if (!fs::is_directory(out.dataDir, ec)) return "cannot create the data directory " + out.dataDir;
-    SetPersistentDataPath(out.dataDir);
+    if (!fs::is_directory(out.dataDir, ec)) return Fail("cannot create the data directory " + out.dataDir);
 
     const char* assets = std::getenv("VESK_ASSETS");
     out.assetsDir = assets && *assets ? assets : (tree / "assets").string();
-    SetAssetsPath(out.assetsDir);
 
     if (!configFile.empty()) out.configFile = configFile;
     else if (const char* env = std::getenv("VESK_CONFIG"); env && *env) out.configFile = env;
     else out.configFile = (tree / "config" / "deployment.json").string();
-    if (!configFile.empty() && !fs::exists(out.configFile, ec)) return "no configuration file " + out.configFile;
-    if (auto err = LoadDeploymentConfig(out.configFile)) return *err;
-    return std::nullopt;
+    if (!configFile.empty() && !fs::exists(out.configFile, ec)) return Fail("no configuration file " + out.configFile);
+    auto deployment = LoadDeploymentConfig(out.configFile);
+    if (!deployment) return Fail(deployment.error());
+    out.deployment = std::move(*deployment);
+    return out;
 }
 
 }  // namespace vesk

@@ -1,8 +1,10 @@
 #include "app/app_options.h"
 
 #include <cstdio>
+#include <iostream>
 #include <sstream>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/text_format.h"
 #include "platform/services/services.h"
 
@@ -52,6 +54,15 @@ std::string FormatEventLine(double seconds, std::string_view kind, std::string_v
     char t[32];
     std::snprintf(t, sizeof t, "%.3f", seconds);
     return std::string(t) + " [" + std::string(kind) + "] " + EscapeLineBreaks(std::string(text));
+}
+
+void PrintEventLines(Engine& engine, std::function<double()> clock, bool flushEachLine) {
+    auto print = [clock = std::move(clock), flushEachLine](std::string_view kind, std::string_view text) {
+        std::cout << FormatEventLine(clock(), kind, text) << '\n';
+        if (flushEachLine) std::cout.flush();
+    };
+    engine.log().AddSink([print](LogLevel level, std::string_view text) { print(LogLevelName(level), text); });
+    engine.events().Subscribe(print);
 }
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 // The command-line options both programs share, and their event lines.
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,5 +30,11 @@ OptionResult ParseSharedOption(int argc, char** argv, int& i, AppOptions& out);
 
 // "T [kind] text" with T in seconds to three decimals and line breaks written as \n.
 std::string FormatEventLine(double seconds, std::string_view kind, std::string_view text);
+
+class Engine;
+
+// Prints every log line and bus event of the app to stdout as an event line,
+// T from `clock` (the engine's sink and subscription last as long as it does).
+void PrintEventLines(Engine& engine, std::function<double()> clock, bool flushEachLine = false);
 
 }  // namespace vesk

@@ -21,7 +21,7 @@ bool IsSelfOrDescendant(const SceneObject* o, const SceneObject& root) {
 }  // namespace
 
 void DragAxis::Start() {
-    if (Camera* cam = Camera::main()) arCameraTransform = &cam->gameObject();
+    if (Camera* cam = Camera::main(scene())) arCameraTransform = &cam->gameObject();
 }
 
 void DragAxis::Update() {
@@ -32,9 +32,9 @@ void DragAxis::Update() {
 void DragAxis::HandleTouch(const Touch& touch) {
     switch (touch.phase) {
         case TouchPhase::Began: {
-            Camera* cam = Camera::main();
+            Camera* cam = Camera::main(scene());
             RaycastHit hit;
-            if (cam && Physics::Raycast(cam->ScreenPointToRay(touch.position), hit) &&
+            if (cam && Physics::Raycast(scene(), cam->ScreenPointToRay(touch.position), hit) &&
                 IsSelfOrDescendant(hit.object(), gameObject())) {
                 isDragging = true;
                 selectedObject = hit.object();

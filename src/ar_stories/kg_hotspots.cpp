@@ -7,6 +7,7 @@
 #include "ar_stories/kg_scene_controller.h"
 #include "browsing/story_detail_panel.h"
 #include "platform/engine/animator.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/ui_graphics.h"
@@ -71,7 +72,7 @@ void KGSceneController::click_hotspot(const std::string& hotspotName) {
     _selectedNodeID = NodeIndexOfHotspot(hotspotName);
     KGNode* node = NodeAt(_selectedNodeID);
     if (!node) {
-        Log::Warning("No story for hotspot " + hotspotName);
+        engine().log().Warning("No story for hotspot " + hotspotName);
         return;
     }
     imageURL = node->image_urls[0];
@@ -92,7 +93,7 @@ void KGSceneController::click_hotspot(const std::string& hotspotName) {
 void KGSceneController::ClickConnections(int hotspotNode, int connection) {
     KGNode* node = NodeAt(hotspotNode);
     if (!node || connection < 0 || static_cast<std::size_t>(connection) >= node->neighbour_label.size()) {
-        Log::Warning("No related story " + std::to_string(connection) + " of node " + std::to_string(hotspotNode));
+        engine().log().Warning("No related story " + std::to_string(connection) + " of node " + std::to_string(hotspotNode));
         return;
     }
     const auto c = static_cast<std::size_t>(connection);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ar_stories/kg_scene_controller.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/net/json_util.h"
@@ -46,7 +47,7 @@ Routine KGSceneController::StoriesRequestLoop() {
             co_await WaitForSeconds(kLoginPollInterval);
             continue;
         }
-        const LocationInfo where = Location().lastData();
+        const LocationInfo where = Location(engine()).lastData();
         strapiAPI->GetStoriesByLocation(where.latitude, where.longitude,
                                         [this, token = lifetime()](std::optional<std::string> answer) {
                                             // A query that failed for good is no answer: the loop asks again.
@@ -138,7 +139,7 @@ void KGSceneController::ProcessRelatedStories(KGNode& node, const std::string& a
     if (node.neighboursReceived) return;  // the arrays are not replaced
     std::optional<Json> doc = ParseJson(answer);
     if (!doc || !doc->is_array()) {
-        Log::Warning("Related stories of story " + node.wid + " are not a list");
+        engine().log().Warning("Related stories of story " + node.wid + " are not a list");
         return;
     }
     const std::size_t n = doc->size();

@@ -33,11 +33,11 @@ void ARLabController::Start() {
 
 // Starts the location service, then asks for the stories around its first fix.
 Routine ARLabController::LocationStartup() {
-    ILocationService& location = Location();
+    ILocationService& location = Location(engine());
     if (!location.isEnabledByUser()) {
         if (snackbar) snackbar->SnackbarTextUpdate(SnackbarState::GPSErr);
     } else {
-        Compass().setEnabled(true);
+        Compass(engine()).setEnabled(true);
         location.Start(1, 0.1f);
         while (location.status() == LocationServiceStatus::Initializing) co_await NextFrame();
         if (location.status() != LocationServiceStatus::Running) location.Stop();
@@ -79,7 +79,7 @@ void ARLabController::OnNodeStored(const std::shared_ptr<KGNode>&, int index) {
 void ARLabController::OnSaveKGClicked() {
     if (!selectedNode) return;
     const std::string text = "Chosen story " + selectedNode->wid + ": " + selectedNode->label;
-    Log::Info(text);
+    engine().log().Info(text);
     if (snackbar) snackbar->SnackbarTextUpdate(text);
 }
 
@@ -91,9 +91,9 @@ void ARLabController::Update() {
     const Touch& t = input.GetTouch(0);
     if (t.phase != TouchPhase::Began || EventSystem::Of(engine()).IsPointerOverGameObject(t.position)) return;
     // Hotspots, icons and the move tool take their own taps.
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::main(scene());
     RaycastHit hit;
-    if (cam && Physics::Raycast(cam->ScreenPointToRay(t.position), hit)) return;
+    if (cam && Physics::Raycast(scene(), cam->ScreenPointToRay(t.position), hit)) return;
     PlaceAnchor(t.position);
 }
 

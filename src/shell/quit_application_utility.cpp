@@ -5,10 +5,8 @@
 
 namespace vesk {
 
-void QuitApplicationUtility::MoveAndroidApplicationToBack() {
-    Engine* engine = Engine::Current();
-    if (!engine) return;
-    if (auto* activity = engine->services().Get<IActivity>()) (void)activity->moveTaskToBack(true);
+void QuitApplicationUtility::MoveAndroidApplicationToBack(Engine& engine) {
+    if (auto* activity = engine.services().Get<IActivity>()) (void)activity->moveTaskToBack(true);
 }
 
 }  // namespace vesk

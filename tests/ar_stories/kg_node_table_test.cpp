@@ -214,7 +214,7 @@ TEST_F(NodeTable, StoriesRequestLoopAgainstTheServer) {
             JsonDumpCompact(Json{{"data", {{"id", one ? 1 : 2}, {"attributes", {{"tag", one ? "place" : ""}}}}}}));
     });
     Load();
-    Location().Start(1, 0.1f);
+    Location(app.engine()).Start(1, 0.1f);
     kg->GetNearbyStoriesWithDelay();
     app.Run(8);
     EXPECT_TRUE(server.RequestsTo("/api/stories").empty()) << "no query before the login";

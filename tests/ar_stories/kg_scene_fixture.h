@@ -92,10 +92,10 @@ protected:
         config.storyServerUrl = server.BaseUrl();
         config.storyUsername = "curator";
         config.storyPassword = "secret";
-        SetDeploymentConfig(config);
+        app.engine().deployment() = config;
         AppData settings;
         settings.serverIp = server.BaseUrl();
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app.engine(), settings);
         server.Route("/api/auth/local", FixtureResponse::Json(R"({"jwt":"t","user":{"id":1}})"));
         sim = InstallSimAR(app.engine(), DefaultSimARWorld());
         app.engine().scenes().Register("KGTest", [this](Scene& scene) { Build(scene); });

@@ -236,10 +236,9 @@ TEST_F(SimGalleryTest, DeniedAccessEndsWithoutAPath) {
 }
 
 TEST_F(SimGalleryTest, PickScriptCommandTellsTheNextAnswer) {
-    RegisterBrowsingScriptCommands();
     std::istringstream text("pick /tmp/my picture.png\npick cancel\n");
     Script script;
-    ASSERT_FALSE(ParseScript(text, script));
+    ASSERT_TRUE(ParseScript(app.engine(), text, script));
     struct Quiet : ScriptOutput {
         std::vector<std::string> errors;
         void DumpLine(const std::string&) override {}

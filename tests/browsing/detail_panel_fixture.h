@@ -59,7 +59,7 @@ protected:
         InstallSimBrowsing(app.engine());
         AppData settings;
         settings.serverIp = server.BaseUrl();
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app.engine(), settings);
     }
 
     void Open(DetailPanelVariant variant) {

@@ -42,16 +42,18 @@ Vec3 MeanColour(const Image& image) {
 }
 
 TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
-    if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
-    const std::string base = DefaultStoryServerUrl();
+    auto deployment = LoadDeploymentConfig(test::DeploymentConfigPath());
+    if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
+    const std::string base = deployment->storyServerUrl;
     if (!test::StoryServerAnswers(base))
         VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base << " (server/scripts/start.sh)");
 
     test::TestApp app({}, /*withHttp=*/true);
+    app.engine().deployment() = *deployment;
     InstallSimBrowsing(app.engine());
     AppData settings;
     settings.serverIp = base;
-    SaveSystem::Save(settings);
+    SaveSystem::Save(app.engine(), settings);
     app.RegisterAppScenes();
     app.Load("Story");
     auto& controllerObject = app.Object("OffsiteSceneController");

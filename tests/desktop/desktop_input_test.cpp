@@ -130,9 +130,11 @@ TEST_F(DesktopInputTest, KeysGoToTheFocusedField) {
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_BACKSPACE;
     input_->Handle(key, window_);
+    engine_->Step(0.016);  // the event system hands keys to the field in the next frame
     EXPECT_EQ(field.text(), "caf\xc3\xa9");
     key.key.keysym.sym = SDLK_RETURN;
     input_->Handle(key, window_);
+    engine_->Step(0.016);
     EXPECT_EQ(submitted, "caf\xc3\xa9");
 }
 

@@ -70,7 +70,8 @@ TEST(XdgUrlOpener, HandsOnWebLinksAsOneLiteralArgument) {
     TempDir dir;
     fs::path record = dir.path() / "args";
     std::string fake = dir.Program("fake-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'");
-    XdgUrlOpener opener(fake);
+    Log log;
+    XdgUrlOpener opener(log, fake);
     // Characters a shell would act on must arrive untouched.
     const std::string url = "https://example.org/a?b=1&c=$(touch%20pwned);d=`id`|e";
     EXPECT_TRUE(opener.OpenURL(url));
@@ -84,9 +85,10 @@ TEST(XdgUrlOpener, RefusesEverythingButWebLinks) {
     TempDir dir;
     fs::path record = dir.path() / "ran";
     std::string fake = dir.Program("fake-open", "touch '" + record.string() + "'");
-    XdgUrlOpener opener(fake);
+    Log log;
+    XdgUrlOpener opener(log, fake);
     int warnings = 0;
-    ScopedLogSink sink([&](LogLevel level, std::string_view) { warnings += level == LogLevel::Warning; });
+    ScopedLogSink sink(log, [&](LogLevel level, std::string_view) { warnings += level == LogLevel::Warning; });
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "intent://x", "", "http://", "ftp://x",
                             "https://a b", "https://x\n--help"})
         EXPECT_FALSE(opener.OpenURL(url)) << url;

@@ -258,10 +258,10 @@ TEST_F(RequestEngineTest, SettingsGiveTheBaseUrlAndTheSearchRadius) {
 TEST_F(RequestEngineTest, WithoutASettingsFileTheDefaultsAreUsedAndNothingIsWritten) {
     app.Load("ClientOnly");
     client = app.Object("StrapiAPI").GetComponent<StrapiAPI>();
-    EXPECT_EQ(client->search_url, DefaultStoryServerUrl());
+    EXPECT_EQ(client->search_url, app.engine().deployment().storyServerUrl);
     EXPECT_FLOAT_EQ(client->SearchRadius, 1000.0f);
-    EXPECT_TRUE(app.Logged("Save file not found" + SaveSystem::FilePath()));
-    EXPECT_FALSE(SaveSystem::Load());
+    EXPECT_TRUE(app.Logged("Save file not found" + SaveSystem::FilePath(app.engine())));
+    EXPECT_FALSE(SaveSystem::Load(app.engine()));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ protected:
         server.Route("/api/auth/local", FixtureResponse::Json(test::LoginOk()));
         AppData settings;
         settings.serverIp = server.BaseUrl();
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app.engine(), settings);
         app.RegisterAppScenes();
         app.Load("ServiceTest");
         client = app.Object("StrapiAPI").GetComponent<StrapiAPI>();

@@ -46,7 +46,7 @@ protected:
         config.storyServerUrl = nowhere.BaseUrl();
         config.storyUsername = kTestUser;
         config.storyPassword = kTestPassword;
-        SetDeploymentConfig(config);
+        app.engine().deployment() = config;
         app.engine().scenes().Register("ClientOnly", [](Scene& scene) {
             SceneObject& canvas = ui::CreateCanvas(scene);
             Text& line = ui::CreateSnackbarText(scene, canvas);
@@ -67,7 +67,7 @@ protected:
         AppData settings;
         settings.serverIp = base.value_or(server.BaseUrl());
         settings.kgMaxDistance = kgMaxDistance;
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app.engine(), settings);
         app.Load("ClientOnly");
         client = app.Object("StrapiAPI").GetComponent<StrapiAPI>();
         return *client;

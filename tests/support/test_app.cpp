@@ -5,7 +5,6 @@
 #include <random>
 
 #include "app/app_scenes.h"
-#include "platform/engine/app_paths.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/ui/ui_controls.h"
 
@@ -16,12 +15,12 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
     dataDir_ = std::filesystem::temp_directory_path() /
                ("vesk-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dataDir_);
-    SetPersistentDataPath(dataDir_.string());
-    SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     engine_ = std::make_unique<Engine>();
+    engine_->paths().SetPersistentDataPath(dataDir_.string());
+    engine_->paths().SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     InstallSimPhone(*engine_, phone);
     if (withHttp_) InstallHttp(*engine_);
-    sinkId_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+    sinkId_ = engine_->log().AddSink([this](LogLevel level, std::string_view text) {
         logs_.push_back({level, std::string(text), engine_ ? engine_->time().unscaledTime() : 0});
     });
     busId_ = engine_->events().Subscribe([this](std::string_view kind, std::string_view text) {
@@ -31,7 +30,7 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
 
 TestApp::~TestApp() {
     // What the scene says while it is torn down is not recorded.
-    Log::RemoveSink(sinkId_);
+    engine_->log().RemoveSink(sinkId_);
     engine_->events().Unsubscribe(busId_);
     engine_.reset();
     std::error_code ec;

@@ -19,7 +19,7 @@ Pose ARAnchor::pose() const {
 }
 
 void ARAnchor::OnDestroy() {
-    if (IARFramework* ar = ARPlatform(); ar && trackableId != kInvalidTrackableId) ar->RemoveAnchor(trackableId);
+    if (IARFramework* ar = ARPlatform(engine()); ar && trackableId != kInvalidTrackableId) ar->RemoveAnchor(trackableId);
 }
 
 // --- ARCloudAnchor -----------------------------------------------------------
@@ -39,33 +39,33 @@ Pose ARCloudAnchor::pose() const {
 }
 
 void ARCloudAnchor::Refresh() {
-    IARCloudAnchors* cloud = ARCloudPlatform();
+    IARCloudAnchors* cloud = ARCloudPlatform(engine());
     if (!cloud || destroyed()) return;
     CloudAnchorTaskStatus s = cloud->GetTask(task_);
     state_ = s.state;
     if (!s.cloudAnchorId.empty()) cloudAnchorId_ = s.cloudAnchorId;
     anchor_ = s.anchor;
     if (state_ == CloudAnchorState::Success && anchor_ != kInvalidTrackableId && manager_) {
-        if (IARFramework* ar = ARPlatform())
+        if (IARFramework* ar = ARPlatform(engine()))
             if (auto a = ar->GetAnchor(anchor_)) manager_->PlaceObject(gameObject(), a->pose);
     }
     if (IsError(state_) && failedAt_ < 0) failedAt_ = engine().time().unscaledTime();
 }
 
 void ARCloudAnchor::OnDestroy() {
-    IARCloudAnchors* cloud = ARCloudPlatform();
+    IARCloudAnchors* cloud = ARCloudPlatform(engine());
     if (!cloud || task_ == 0) return;
     CloudAnchorTaskStatus s = cloud->GetTask(task_);
     if (s.state == CloudAnchorState::TaskInProgress) cloud->CancelTask(task_);
     cloud->ReleaseTask(task_);
-    if (IARFramework* ar = ARPlatform(); ar && s.anchor != kInvalidTrackableId) ar->RemoveAnchor(s.anchor);
+    if (IARFramework* ar = ARPlatform(engine()); ar && s.anchor != kInvalidTrackableId) ar->RemoveAnchor(s.anchor);
 }
 
 // --- HostCloudAnchorPromise --------------------------------------------------
 
 HostCloudAnchorPromise::Task::~Task() {
     if (id == 0) return;
-    if (IARCloudAnchors* cloud = ARCloudPlatform()) {
+    if (auto cloud = this->cloud.lock()) {
         if (cloud->GetTask(id).state == CloudAnchorState::TaskInProgress) cloud->CancelTask(id);
         cloud->ReleaseTask(id);
     }
@@ -74,7 +74,7 @@ HostCloudAnchorPromise::Task::~Task() {
 PromiseState HostCloudAnchorPromise::State() const {
     if (!task_) return PromiseState::Done;
     if (task_->cancelled) return PromiseState::Cancelled;
-    IARCloudAnchors* cloud = ARCloudPlatform();
+    std::shared_ptr<IARCloudAnchors> cloud = task_ ? task_->cloud.lock() : nullptr;
     if (!cloud || task_->id == 0) return PromiseState::Done;
     CloudAnchorTaskStatus s = cloud->GetTask(task_->id);
     if (s.cancelled) return PromiseState::Cancelled;
@@ -83,7 +83,7 @@ PromiseState HostCloudAnchorPromise::State() const {
 
 HostCloudAnchorResult HostCloudAnchorPromise::Result() const {
     if (State() != PromiseState::Done) return {};
-    IARCloudAnchors* cloud = ARCloudPlatform();
+    std::shared_ptr<IARCloudAnchors> cloud = task_ ? task_->cloud.lock() : nullptr;
     if (!task_ || !cloud || task_->id == 0) return {CloudAnchorState::ErrorInternal, {}};
     CloudAnchorTaskStatus s = cloud->GetTask(task_->id);
     return {s.state, s.cloudAnchorId};
@@ -92,7 +92,7 @@ HostCloudAnchorResult HostCloudAnchorPromise::Result() const {
 void HostCloudAnchorPromise::Cancel() {
     if (!task_ || task_->cancelled) return;
     if (State() == PromiseState::Pending)
-        if (IARCloudAnchors* cloud = ARCloudPlatform()) cloud->CancelTask(task_->id);
+        if (auto cloud = task_->cloud.lock()) cloud->CancelTask(task_->id);
     task_->cancelled = true;
 }
 
@@ -123,7 +123,7 @@ SceneObject& ARAnchorManager::CreateTrackableObject(const std::string& name) {
 ARAnchor& ARAnchorManager::Track(ARAnchor& anchor, TrackableId id) {
     anchor.trackableId = id;
     anchor.createdFrame_ = engine().time().frameCount();
-    if (IARFramework* ar = ARPlatform())
+    if (IARFramework* ar = ARPlatform(engine()))
         if (auto a = ar->GetAnchor(id)) {
             anchor.trackingState = a->trackingState;
             anchor.attachedPlane = a->attachedPlane;
@@ -134,7 +134,7 @@ ARAnchor& ARAnchorManager::Track(ARAnchor& anchor, TrackableId id) {
 }
 
 ARAnchor* ARAnchorManager::AttachAnchor(ARPlane* plane, const Pose& pose) {
-    IARFramework* ar = ARPlatform();
+    IARFramework* ar = ARPlatform(engine());
     if (!ar || !plane) return nullptr;
     Pose session = sessionOrigin ? sessionOrigin->WorldToSession(pose) : pose;
     TrackableId id = ar->AttachAnchor(plane->trackableId, session);
@@ -144,7 +144,7 @@ ARAnchor* ARAnchorManager::AttachAnchor(ARPlane* plane, const Pose& pose) {
 }
 
 ARAnchor* ARAnchorManager::AddAnchor(const Pose& pose) {
-    IARFramework* ar = ARPlatform();
+    IARFramework* ar = ARPlatform(engine());
     if (!ar) return nullptr;
     Pose session = sessionOrigin ? sessionOrigin->WorldToSession(pose) : pose;
     TrackableId id = ar->AddAnchor(session);
@@ -160,7 +160,7 @@ bool ARAnchorManager::RemoveAnchor(ARAnchor* anchor) {
 }
 
 FeatureMapQuality ARAnchorManager::EstimateFeatureMapQualityForHosting(const Pose& cameraWorldPose) const {
-    IARCloudAnchors* cloud = ARCloudPlatform();
+    IARCloudAnchors* cloud = ARCloudPlatform(engine());
     if (!cloud) return FeatureMapQuality::Insufficient;
     Pose session = sessionOrigin ? sessionOrigin->WorldToSession(cameraWorldPose) : cameraWorldPose;
     return cloud->EstimateFeatureMapQualityForHosting(session);
@@ -177,7 +177,7 @@ ARCloudAnchor* ARAnchorManager::MakeCloudAnchor(CloudTaskId task, const std::str
 }
 
 ARCloudAnchor* ARAnchorManager::HostCloudAnchor(ARAnchor* anchor, int ttlDays) {
-    IARCloudAnchors* cloud = ARCloudPlatform();
+    IARCloudAnchors* cloud = ARCloudPlatform(engine());
     if (!cloud || !anchor || anchor->destroyed()) return nullptr;
     CloudTaskId task = cloud->HostCloudAnchor(anchor->trackableId, ttlDays);
     if (cloud->GetTask(task).refused) {
@@ -190,7 +190,8 @@ ARCloudAnchor* ARAnchorManager::HostCloudAnchor(ARAnchor* anchor, int ttlDays) {
 HostCloudAnchorPromise ARAnchorManager::HostCloudAnchorAsync(ARAnchor* anchor, int ttlDays) {
     HostCloudAnchorPromise promise;
     promise.task_ = std::make_shared<HostCloudAnchorPromise::Task>();
-    if (IARCloudAnchors* cloud = ARCloudPlatform()) {
+    if (auto cloud = engine().services().GetShared<IARCloudAnchors>()) {
+        promise.task_->cloud = cloud;
         TrackableId id = anchor && !anchor->destroyed() ? anchor->trackableId : kInvalidTrackableId;
         promise.task_->id = cloud->HostCloudAnchor(id, ttlDays);
     }
@@ -198,7 +199,7 @@ HostCloudAnchorPromise ARAnchorManager::HostCloudAnchorAsync(ARAnchor* anchor, i
 }
 
 ARCloudAnchor* ARAnchorManager::ResolveCloudAnchorId(const std::string& cloudAnchorId) {
-    IARCloudAnchors* cloud = ARCloudPlatform();
+    IARCloudAnchors* cloud = ARCloudPlatform(engine());
     if (!cloud || cloudAnchorId.empty()) return nullptr;
     CloudTaskId task = cloud->ResolveCloudAnchor(cloudAnchorId);
     if (cloud->GetTask(task).refused) {
@@ -210,7 +211,7 @@ ARCloudAnchor* ARAnchorManager::ResolveCloudAnchorId(const std::string& cloudAnc
 
 ARGeospatialAnchor* ARAnchorManager::AddAnchor(double latitude, double longitude, double altitude,
                                                const Quat& eunRotation) {
-    IAREarth* earth = AREarthPlatform();
+    IAREarth* earth = AREarthPlatform(engine());
     if (!earth) return nullptr;
     TrackableId id = earth->AddGeospatialAnchor(latitude, longitude, altitude, eunRotation);
     if (id == kInvalidTrackableId) return nullptr;
@@ -239,7 +240,7 @@ void ARAnchorManager::Update() {
     const std::int64_t frame = engine().time().frameCount();
     const double now = engine().time().unscaledTime();
     std::erase_if(anchors_, [](const ComponentRef<ARAnchor>& r) { return !r; });
-    if (IARFramework* ar = ARPlatform()) {
+    if (IARFramework* ar = ARPlatform(engine())) {
         for (auto& r : anchors_) {
             ARAnchor* a = r.get();
             if (a->deferFirstPose_ && a->createdFrame_ == frame) continue;

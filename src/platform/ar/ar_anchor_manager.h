@@ -93,6 +93,7 @@ private:
     struct Task {
         CloudTaskId id = 0;
         bool cancelled = false;
+        std::weak_ptr<IARCloudAnchors> cloud;  // the framework of the app that hosts it
         Task() = default;
         Task(const Task&) = delete;
         Task& operator=(const Task&) = delete;

@@ -51,11 +51,11 @@ SceneObject& BuildDefaultPlaneVisual(Scene& scene, SceneObject* parent) {
 }
 
 void ARPlaneManager::OnEnable() {
-    if (IARFramework* ar = ARPlatform()) ar->SetPlaneDetectionEnabled(true);
+    if (IARFramework* ar = ARPlatform(engine())) ar->SetPlaneDetectionEnabled(true);
 }
 
 void ARPlaneManager::OnDisable() {
-    if (IARFramework* ar = ARPlatform()) ar->SetPlaneDetectionEnabled(false);
+    if (IARFramework* ar = ARPlatform(engine())) ar->SetPlaneDetectionEnabled(false);
 }
 
 std::vector<ARPlane*> ARPlaneManager::trackables() const {
@@ -84,7 +84,7 @@ ARPlane& ARPlaneManager::CreatePlane(const ARPlaneData& data) {
 }
 
 void ARPlaneManager::SyncPlanes() {
-    IARFramework* ar = ARPlatform();
+    IARFramework* ar = ARPlatform(engine());
     if (!ar) return;
     std::vector<ARPlaneData> current = ar->planes();
     // Planes the framework no longer tracks (or whose objects are gone) go.

@@ -8,14 +8,14 @@ namespace vesk {
 
 bool ARRaycastManager::Raycast(Vec2 screenPoint, std::vector<ARRaycastHit>& hits, TrackableType types) const {
     hits.clear();
-    Camera* cam = sessionOrigin && sessionOrigin->camera ? sessionOrigin->camera : Camera::main();
+    Camera* cam = sessionOrigin && sessionOrigin->camera ? sessionOrigin->camera : Camera::main(scene());
     if (!cam) return false;
     return Raycast(cam->ScreenPointToRay(screenPoint), hits, types);
 }
 
 bool ARRaycastManager::Raycast(const Ray& worldRay, std::vector<ARRaycastHit>& hits, TrackableType types) const {
     hits.clear();
-    IARFramework* ar = ARPlatform();
+    IARFramework* ar = ARPlatform(engine());
     if (!ar) return false;
     Ray sessionRay = worldRay;
     if (sessionOrigin) {

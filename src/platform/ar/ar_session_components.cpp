@@ -9,23 +9,19 @@
 
 namespace vesk {
 
-IARFramework* ARPlatform() {
-    Engine* e = Engine::Current();
-    return e ? e->services().Get<IARFramework>() : nullptr;
-}
+namespace {
+// Whether the platform draws the camera picture behind the scene.
+struct CameraBackgroundDrawing {
+    bool enabled = false;
+};
+}  // namespace
 
-IARCloudAnchors* ARCloudPlatform() {
-    Engine* e = Engine::Current();
-    return e ? e->services().Get<IARCloudAnchors>() : nullptr;
-}
+IARFramework* ARPlatform(Engine& engine) { return engine.services().Get<IARFramework>(); }
+IARCloudAnchors* ARCloudPlatform(Engine& engine) { return engine.services().Get<IARCloudAnchors>(); }
+IAREarth* AREarthPlatform(Engine& engine) { return engine.services().Get<IAREarth>(); }
 
-IAREarth* AREarthPlatform() {
-    Engine* e = Engine::Current();
-    return e ? e->services().Get<IAREarth>() : nullptr;
-}
-
-ARSessionState ARSession::state() {
-    IARFramework* ar = ARPlatform();
+ARSessionState ARSession::state(Engine& engine) {
+    IARFramework* ar = ARPlatform(engine);
     return ar ? ar->sessionState() : ARSessionState::None;
 }
 
@@ -48,7 +44,7 @@ SceneObject& ARSessionOrigin::trackablesParent() const {
 }
 
 void ARPoseDriver::Apply() {
-    IARFramework* ar = ARPlatform();
+    IARFramework* ar = ARPlatform(engine());
     if (!ar) return;
     Pose p = ar->cameraPose();
     gameObject().localPosition = p.position;
@@ -57,22 +53,26 @@ void ARPoseDriver::Apply() {
 }
 
 bool ARCameraManager::TryAcquireLatestCpuImage(ARCpuImage& image) const {
-    IARFramework* ar = ARPlatform();
+    IARFramework* ar = ARPlatform(engine());
     return ar && ar->TryAcquireLatestCpuImage(image);
 }
 
-bool& ARCameraBackground::enabledOnThisPlatform() {
-    static bool enabled = false;
-    return enabled;
+bool ARCameraBackground::enabledOnThisPlatform(Engine& engine) {
+    auto* drawing = engine.services().Get<CameraBackgroundDrawing>();
+    return drawing && drawing->enabled;
+}
+
+void ARCameraBackground::SetEnabledOnThisPlatform(Engine& engine, bool enabled) {
+    engine.services().Set(std::make_unique<CameraBackgroundDrawing>(CameraBackgroundDrawing{enabled}));
 }
 
 void ARCameraBackground::Update() {
-    if (!enabledOnThisPlatform()) return;
+    if (!enabledOnThisPlatform(engine())) return;
     const double now = engine().time().unscaledTime();
     if (now < next_) return;
     next_ = now + interval;
     auto* background = gameObject().GetComponent<CameraBackground>();
-    IARFramework* ar = ARPlatform();
+    IARFramework* ar = ARPlatform(engine());
     ARCpuImage image;
     if (!background || !ar || !ar->TryAcquireLatestCpuImage(image)) return;
     if (auto picture = image.ToImage()) background->texture = MakeTexture(std::move(*picture), "AR camera");

@@ -9,20 +9,21 @@
 namespace vesk {
 
 class Camera;
+class Engine;
 class SceneObject;
 
 class IARCloudAnchors;
 class IAREarth;
 
-// The services of the running app, or null on a platform without them.
-IARFramework* ARPlatform();
-IARCloudAnchors* ARCloudPlatform();
-IAREarth* AREarthPlatform();
+// The app's services, or null on a platform without them.
+IARFramework* ARPlatform(Engine& engine);
+IARCloudAnchors* ARCloudPlatform(Engine& engine);
+IAREarth* AREarthPlatform(Engine& engine);
 
 class ARSession : public Component {
 public:
     // The platform's session state; None without an AR framework.
-    static ARSessionState state();
+    static ARSessionState state(Engine& engine);
 };
 
 class ARSessionOrigin : public Component {
@@ -60,7 +61,9 @@ public:
 // a phone's framework draws its camera feed itself.
 class ARCameraBackground : public Component {
 public:
-    static bool& enabledOnThisPlatform();
+    // Whether this app's platform draws the scene (set once by the platform).
+    static bool enabledOnThisPlatform(Engine& engine);
+    static void SetEnabledOnThisPlatform(Engine& engine, bool enabled);
     float interval = 0.1f;  // seconds between two pictures
 
 protected:

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/engine/app_paths.h"
 
 namespace vesk {
 namespace {
@@ -75,10 +74,10 @@ bool FontSet::Load(const std::string& folder, std::string* error) {
     return true;
 }
 
-bool FontSet::LoadDefault(std::string* error) {
+bool FontSet::LoadDefault(const std::string& assetsPath, std::string* error) {
     std::vector<std::string> folders;
     if (const char* env = std::getenv("VESK_FONT_DIR"); env && *env) folders.emplace_back(env);
-    if (!AssetsPath().empty()) folders.push_back(AssetsPath() + "/fonts");
+    if (!assetsPath.empty()) folders.push_back(assetsPath + "/fonts");
     folders.emplace_back("/usr/share/fonts/truetype/dejavu");
     for (auto& folder : folders)
         if (std::filesystem::exists(folder + "/" + kFiles[0]) && Load(folder, error)) return true;

@@ -58,7 +58,7 @@ public:
     // one: $VESK_FONT_DIR, <assets>/fonts, /usr/share/fonts/truetype/dejavu.
     // A missing style falls back to the regular face. False (with the reason)
     // when no regular face could be loaded.
-    bool LoadDefault(std::string* error);
+    bool LoadDefault(const std::string& assetsPath, std::string* error);
     bool Load(const std::string& folder, std::string* error);
 
     bool loaded() const { return !faces_.empty(); }

@@ -10,10 +10,10 @@ void XdgUrlOpener::OpenValidatedURL(const std::string& url) {
     // "--" is not understood by xdg-open; the URL cannot start with '-' here anyway (it starts with http).
     auto child = ChildProcess::Start({program_, url}, false, {}, &error);
     if (!child) {
-        Log::Warning("Couldn't open the link: " + error);
+        log_.Warning("Couldn't open the link: " + error);
         return;
     }
-    Log::Info("Opening link " + url);
+    log_.Info("Opening link " + url);
     child->Detach();  // xdg-open may wait for the browser; it is reaped when it ends
 }
 

@@ -8,9 +8,11 @@
 
 namespace vesk {
 
+class Log;
+
 class XdgUrlOpener : public IUrlOpener {
 public:
-    explicit XdgUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
+    explicit XdgUrlOpener(Log& log, std::string program = "xdg-open") : IUrlOpener(log), program_(std::move(program)) {}
 
 protected:
     void OpenValidatedURL(const std::string& url) override;

@@ -9,8 +9,6 @@
 
 namespace vesk {
 namespace {
-std::uint64_t nextRoutineId = 1;
-
 Routine DelayedCall(std::function<void()> fn, double seconds) {
     co_await WaitForSeconds(seconds);
     fn();
@@ -45,13 +43,14 @@ void Component::setEnabled(bool value) {
 
 std::uint64_t Component::StartRoutine(Routine routine) {
     if (!routine.valid()) return 0;
-    std::uint64_t id = nextRoutineId++;
+    Engine& app = engine();
+    std::uint64_t id = app.NextRoutineId();
     if (destroyed_) return id;  // never runs
     if (!object_->activeInHierarchy()) {
-        Log::Warning("Routine couldn't be started because the object '" + object_->name() + "' is inactive");
+        app.log().Warning("Routine couldn't be started because the object '" + object_->name() + "' is inactive");
         return id;
     }
-    routine.Begin(id);
+    routine.Begin(id, &app, &app.time());
     if (destroyed_) return id;  // the routine destroyed its owner while starting
     if (!routine.finished()) routines_.push_back(std::move(routine));
     return id;

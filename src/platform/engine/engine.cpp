@@ -1,43 +1,21 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "platform/engine/routine.h"
 
 namespace vesk {
 
-namespace {
-Engine* currentEngine = nullptr;
-}
-
 Engine::Engine(EngineOptions options)
     : scenes_(*this),
       random_(options.randomSeed),
       screenWidth_(options.screenWidth),
-      screenHeight_(options.screenHeight),
-      previous_(currentEngine) {
-    currentEngine = this;
-    SetRoutineClock(&time_);
-}
+      screenHeight_(options.screenHeight) {}
 
 Engine::~Engine() {
     // Scenes die before the services their components may still call.
     scenes_.Unload();
-    if (currentEngine == this) {
-        currentEngine = previous_;
-        SetRoutineClock(previous_ ? &previous_->time_ : nullptr);
-    }
 }
-
-Engine* Engine::Current() { return currentEngine; }
-
-Engine& CurrentEngine() {
-    assert(currentEngine);
-    return *currentEngine;
-}
-
-ServiceRegistry& Platform() { return CurrentEngine().services(); }
 
 void Engine::setScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
@@ -60,9 +38,34 @@ void Engine::RunPhases(FramePhase where) {
         if (phases_[i].where == where) phases_[i].fn();
 }
 
+void Engine::Pause() {
+    if (paused_) return;
+    paused_ = true;
+    auto listeners = pauseListeners_;  // a listener may add or remove listeners
+    for (auto& l : listeners) l.fn(true);
+    events_.Emit("lifecycle", "pause");
+}
+
+void Engine::Resume() {
+    if (!paused_) return;
+    paused_ = false;
+    auto listeners = pauseListeners_;
+    for (auto& l : listeners) l.fn(false);
+    events_.Emit("lifecycle", "resume");
+}
+
+int Engine::AddPauseListener(std::function<void(bool)> listener) {
+    int id = nextPauseListenerId_++;
+    pauseListeners_.push_back({id, std::move(listener)});
+    return id;
+}
+
+void Engine::RemovePauseListener(int id) {
+    std::erase_if(pauseListeners_, [id](const PauseListener& l) { return l.id == id; });
+}
+
 void Engine::Step(double step) {
-    currentEngine = this;
-    SetRoutineClock(&time_);
+    if (paused_) return;
     time_.BeginFrame(step);
     RunPhases(FramePhase::Pump);
     input_.BeginFrame();

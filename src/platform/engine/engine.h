@@ -10,13 +10,19 @@
 //   end of frame (freed objects, scene load).
 // The engine knows no module by name: the UI, HTTP and the simulated AR
 // world register their work as frame phases.
+//
+// Nothing of a running app is global: two engines in one process share no
+// state. Everything here runs on the thread that runs the frame loop.
 #include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "platform/engine/app_paths.h"
+#include "platform/engine/deployment_config.h"
 #include "platform/engine/event_bus.h"
 #include "platform/engine/input.h"
+#include "platform/engine/log.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/service_registry.h"
 #include "platform/engine/time.h"
@@ -43,9 +49,6 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine whose frame loop is running (the last one constructed).
-    static Engine* Current();
-
     Time& time() { return time_; }
     SceneManager& scenes() { return scenes_; }
     Scene* activeScene() const { return scenes_.activeScene(); }
@@ -53,6 +56,13 @@ public:
     ServiceRegistry& services() { return services_; }
     EventBus& events() { return events_; }
     std::mt19937& random() { return random_; }
+    Log& log() { return log_; }
+    AppPaths& paths() { return paths_; }
+    const AppPaths& paths() const { return paths_; }
+    DeploymentConfig& deployment() { return deployment_; }
+    const DeploymentConfig& deployment() const { return deployment_; }
+    // A new id for a routine of this app (never 0).
+    std::uint64_t NextRoutineId() { return nextRoutineId_++; }
 
     Vec2 screenSize() const { return {static_cast<float>(screenWidth_), static_cast<float>(screenHeight_)}; }
     void setScreenSize(int width, int height);
@@ -66,6 +76,17 @@ public:
     int AddFramePump(std::function<void()> pump) { return AddFramePhase(FramePhase::Pump, std::move(pump)); }
     void RemoveFramePump(int id) { RemoveFramePhase(id); }
 
+    // The app went to the background (Pause) and came back (Resume). While
+    // paused, Step does nothing: the clock, routines, frame phases (HTTP
+    // completions, the AR world) and components all stand still, and what
+    // was in flight is kept for the resume. Pause listeners run at once, in
+    // the order added (the AR session stops and restarts here).
+    void Pause();
+    void Resume();
+    bool paused() const { return paused_; }
+    int AddPauseListener(std::function<void(bool paused)> listener);
+    void RemovePauseListener(int id);
+
     // Runs one frame with the given step in seconds (the first frame's step is 0).
     void Step(double step);
     void RunFrames(int count, double step);
@@ -74,6 +95,9 @@ public:
 
 private:
     // Declared before the scenes so that they outlive every component.
+    Log log_;
+    AppPaths paths_;
+    DeploymentConfig deployment_;
     Time time_;
     ServiceRegistry services_;
     EventBus events_;
@@ -90,11 +114,14 @@ private:
     void RunPhases(FramePhase where);
     std::vector<Phase> phases_;
     int nextPhaseId_ = 1;
-    Engine* previous_ = nullptr;
+    struct PauseListener {
+        int id;
+        std::function<void(bool)> fn;
+    };
+    std::vector<PauseListener> pauseListeners_;
+    int nextPauseListenerId_ = 1;
+    bool paused_ = false;
+    std::uint64_t nextRoutineId_ = 1;
 };
-
-// Short-hands for the running engine.
-Engine& CurrentEngine();
-ServiceRegistry& Platform();
 
 }  // namespace vesk

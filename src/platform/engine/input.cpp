@@ -37,6 +37,10 @@ void Input::BeginFrame() {
         buttons_[i] = buttonsPending_[i];
     }
     if (mousePending_) mouse_ = *mousePending_;
+    scrolls_ = std::move(scrollsPending_);
+    scrollsPending_.clear();
+    keys_ = std::move(keysPending_);
+    keysPending_.clear();
 
     // Fingers that ended last frame are gone now.
     std::erase_if(fingers_, [](const Finger& f) { return f.reportedEnded; });

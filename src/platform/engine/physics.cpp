@@ -45,11 +45,8 @@ Mat4 Camera::ProjectionMatrix() const {
     return glm::perspectiveLH_NO(fieldOfView * kDegToRad, aspect(), nearClipPlane, farClipPlane);
 }
 
-Camera* Camera::main() {
-    Engine* e = Engine::Current();
-    Scene* scene = e ? e->activeScene() : nullptr;
-    if (!scene) return nullptr;
-    for (SceneObject* o : scene->FindGameObjectsWithTag("MainCamera"))
+Camera* Camera::main(const Scene& scene) {
+    for (SceneObject* o : scene.FindGameObjectsWithTag("MainCamera"))
         if (auto* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
     return nullptr;
 }
@@ -104,12 +101,9 @@ std::optional<float> SphereCollider::Intersect(const Ray& ray) const {
 
 SceneObject* RaycastHit::object() const { return collider ? &collider->gameObject() : nullptr; }
 
-bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
-    Engine* e = Engine::Current();
-    Scene* scene = e ? e->activeScene() : nullptr;
-    if (!scene) return false;
+bool Physics::Raycast(const Scene& scene, const Ray& ray, RaycastHit& hit, float maxDistance) {
     bool found = false;
-    for (Collider* c : scene->FindObjectsOfType<Collider>()) {
+    for (Collider* c : scene.FindObjectsOfType<Collider>()) {
         auto d = c->Intersect(ray);
         if (!d || *d > maxDistance || (found && *d >= hit.distance)) continue;
         found = true;

@@ -22,8 +22,8 @@ public:
     Mat4 ViewMatrix() const;
     Mat4 ProjectionMatrix() const;
 
-    // The camera of the active scene tagged "MainCamera".
-    static Camera* main();
+    // The active camera of the scene tagged "MainCamera".
+    static Camera* main(const Scene& scene);
 };
 
 class Collider : public Component {
@@ -55,8 +55,8 @@ struct RaycastHit {
 
 class Physics {
 public:
-    // The nearest hit among the active colliders of the active scene.
-    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e30f);
+    // The nearest hit among the active colliders of the scene.
+    static bool Raycast(const Scene& scene, const Ray& ray, RaycastHit& hit, float maxDistance = 1e30f);
 };
 
 }  // namespace vesk

@@ -3,15 +3,12 @@
 #include <exception>
 #include <string>
 
-#include "platform/engine/log.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 namespace {
-const Time* routineClock = nullptr;
-const Time& FallbackClock() {
-    static Time t;
-    return t;
-}
+// What a routine that was never begun reads: a clock at zero, never advanced.
+const Time kStoppedClock{};
 
 bool WaitIsOver(Routine::Wait& w, const Time& clock) {
     switch (w.kind) {
@@ -27,22 +24,25 @@ bool WaitIsOver(Routine::Wait& w, const Time& clock) {
 }
 }  // namespace
 
-const Time& RoutineClock() { return routineClock ? *routineClock : FallbackClock(); }
-void SetRoutineClock(const Time* clock) { routineClock = clock; }
+const Time& Routine::promise_type::Clock() const { return clock ? *clock : kStoppedClock; }
 
 void Routine::promise_type::unhandled_exception() {
+    std::string what = "Unhandled exception in a routine";
     try {
         throw;
     } catch (const std::exception& e) {
-        Log::Error(std::string("Unhandled exception in a routine: ") + e.what());
+        what += std::string(": ") + e.what();
     } catch (...) {
-        Log::Error("Unhandled exception in a routine");
     }
+    if (engine) engine->log().Error(what);
 }
 
-void Routine::Begin(std::uint64_t routineId) {
+void Routine::Begin(std::uint64_t routineId, Engine* engine, const Time* clock) {
     if (!handle_ || handle_.done()) return;
-    handle_.promise().id = routineId;
+    auto& p = handle_.promise();
+    p.id = routineId;
+    p.engine = engine;
+    p.clock = clock;
     handle_.resume();
 }
 

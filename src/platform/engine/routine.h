@@ -17,6 +17,8 @@
 
 namespace vesk {
 
+class Engine;
+
 enum class WaitKind : std::uint8_t { Ready, NextFrame, ScaledTime, RealTime, Condition, Signal, Child };
 
 class Routine {
@@ -39,6 +41,11 @@ public:
         bool finished = false;
         bool cancelled = false;
         std::uint64_t id = 0;
+        // The app the routine runs in, and the clock its waits read; set when
+        // it begins, inherited by the routines it awaits.
+        Engine* engine = nullptr;
+        const Time* clock = nullptr;
+        const Time& Clock() const;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -81,8 +88,9 @@ public:
     }
     std::uint64_t id() const { return handle_ ? handle_.promise().id : 0; }
 
-    // Runs the routine until its first wait (as starting a routine does).
-    void Begin(std::uint64_t id);
+    // Runs the routine until its first wait (as starting a routine does), in
+    // `engine`, its waits on `clock`.
+    void Begin(std::uint64_t id, Engine* engine, const Time* clock);
     // Resumes the innermost waiting routine if its wait is over.
     // Returns true when this routine has finished.
     bool Step(const Time& clock);
@@ -98,17 +106,13 @@ private:
     Handle handle_;
 };
 
-// Clock the awaiters read; set by the engine that runs the frame loop.
-const Time& RoutineClock();
-void SetRoutineClock(const Time* clock);
-
 // --- awaitables -----------------------------------------------------------
 
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
         h.promise().wait.kind = WaitKind::NextFrame;
-        h.promise().wait.frame = RoutineClock().frameCount() + 1;
+        h.promise().wait.frame = h.promise().Clock().frameCount() + 1;
     }
     void await_resume() const noexcept {}
 };
@@ -120,7 +124,7 @@ struct WaitForSeconds {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
         h.promise().wait.kind = WaitKind::ScaledTime;
-        h.promise().wait.until = RoutineClock().time() + seconds;
+        h.promise().wait.until = h.promise().Clock().time() + seconds;
     }
     void await_resume() const noexcept {}
 };
@@ -131,7 +135,7 @@ struct WaitForSecondsRealtime {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
         h.promise().wait.kind = WaitKind::RealTime;
-        h.promise().wait.until = RoutineClock().unscaledTime() + seconds;
+        h.promise().wait.until = h.promise().Clock().unscaledTime() + seconds;
     }
     void await_resume() const noexcept {}
 };
@@ -167,6 +171,8 @@ public:
 protected:
     virtual ~SignalAwaiter() = default;
     virtual void OnSuspend() = 0;
+    // The app of the waiting routine (null for a routine never begun).
+    Engine* engine() const { return promise_ ? promise_->engine : nullptr; }
     void Signal() {
         if (promise_) promise_->wait.signalled = true;
     }
@@ -185,6 +191,8 @@ inline auto Routine::operator co_await() && noexcept {
             auto& cp = child.handle_.promise();
             cp.continuation = parentHandle;
             cp.id = parent->id;
+            cp.engine = parent->engine;
+            cp.clock = parent->clock;
             parent->wait.kind = WaitKind::Child;
             parent->wait.child = &cp;
             return child.handle_;

@@ -11,7 +11,7 @@ void SceneManager::Register(const std::string& name, Builder builder) { builders
 
 void SceneManager::LoadScene(const std::string& name) {
     if (!Has(name)) {
-        Log::Error("Scene '" + name + "' couldn't be loaded because it has not been added to the build settings");
+        engine_.log().Error("Scene '" + name + "' couldn't be loaded because it has not been added to the build settings");
         return;
     }
     pending_ = name;
@@ -20,7 +20,7 @@ void SceneManager::LoadScene(const std::string& name) {
 void SceneManager::LoadNow(const std::string& name) {
     auto it = builders_.find(name);
     if (it == builders_.end()) {
-        Log::Error("Scene '" + name + "' couldn't be loaded because it has not been added to the build settings");
+        engine_.log().Error("Scene '" + name + "' couldn't be loaded because it has not been added to the build settings");
         return;
     }
     pending_.clear();

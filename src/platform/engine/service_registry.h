@@ -17,6 +17,12 @@ public:
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+    // Shared ownership, for what may outlive the registry's hold on it.
+    template <typename T>
+    std::shared_ptr<T> GetShared() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    }
     template <typename T>
     T& Set(std::unique_ptr<T> service) {
         T& ref = *service;

@@ -50,7 +50,7 @@ TexturePtr LoadPictureFile(const std::string& path, std::string* error) {
 std::vector<TexturePtr> FileResources::LoadAllPictures(const std::string& folder) {
     std::vector<TexturePtr> out;
     if (!IsSafeRelative(folder)) return out;
-    fs::path dir = fs::path(AssetsPath()) / "resources" / folder;
+    fs::path dir = fs::path(paths_.assetsPath()) / "resources" / folder;
     std::error_code ec;
     std::vector<fs::path> files;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
@@ -69,7 +69,7 @@ std::vector<TexturePtr> FileResources::LoadAllPictures(const std::string& folder
 
 TexturePtr FileResources::LoadPicture(const std::string& path) {
     if (!IsSafeRelative(path)) return nullptr;
-    fs::path base = fs::path(AssetsPath()) / "resources" / path;
+    fs::path base = fs::path(paths_.assetsPath()) / "resources" / path;
     for (const char* ext : {".png", ".jpg", ".jpeg"}) {
         fs::path candidate = base;
         candidate += ext;

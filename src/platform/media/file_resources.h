@@ -1,5 +1,5 @@
 #pragma once
-// Packaged resources read from the assets folder: AssetsPath()/resources/.
+// Packaged resources read from the app's assets folder: <assets>/resources/.
 #include <map>
 #include <string>
 
@@ -7,12 +7,17 @@
 
 namespace vesk {
 
+class AppPaths;
+
 class FileResources : public IResources {
 public:
+    // Reads the assets folder of `paths` at each call.
+    explicit FileResources(const AppPaths& paths) : paths_(paths) {}
     std::vector<TexturePtr> LoadAllPictures(const std::string& folder) override;
     TexturePtr LoadPicture(const std::string& path) override;
 
 private:
+    const AppPaths& paths_;
     std::map<std::string, TexturePtr> cache_;  // packaged pictures never change
 };
 

@@ -43,7 +43,7 @@ bool IsOpenableUrl(std::string_view url) {
 
 bool IUrlOpener::OpenURL(const std::string& url) {
     if (!IsOpenableUrl(url)) {
-        Log::Warning("Refused to open a link that is not an http or https URL: " + ForLog(url));
+        log_.Warning("Refused to open a link that is not an http or https URL: " + ForLog(url));
         return false;
     }
     OpenValidatedURL(url);

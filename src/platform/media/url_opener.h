@@ -8,8 +8,12 @@
 
 namespace vesk {
 
+class Log;
+
 class IUrlOpener {
 public:
+    // Refused links are warnings in `log`.
+    explicit IUrlOpener(Log& log) : log_(log) {}
     virtual ~IUrlOpener() = default;
 
     // Hands the URL on when it is a safe web link; returns at once, without
@@ -19,6 +23,7 @@ public:
 protected:
     // Called only with URLs that passed IsOpenableUrl.
     virtual void OpenValidatedURL(const std::string& url) = 0;
+    Log& log_;
 };
 
 // "http://" or "https://" (any letter case) followed by at least one

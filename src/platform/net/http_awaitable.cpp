@@ -5,6 +5,8 @@
 namespace vesk {
 
 void HttpAwaiter::OnSuspend() {
+    if (!client_)
+        if (Engine* e = engine()) client_ = e->services().Get<HttpClient>();
     if (!client_) {
         HttpResponse r;
         r.error = "No network client";
@@ -19,10 +21,7 @@ void HttpAwaiter::OnSuspend() {
     });
 }
 
-HttpAwaiter SendHttp(HttpRequest request) {
-    Engine* e = Engine::Current();
-    return HttpAwaiter(e ? e->services().Get<HttpClient>() : nullptr, std::move(request));
-}
+HttpAwaiter SendHttp(HttpRequest request) { return HttpAwaiter(nullptr, std::move(request)); }
 
 HttpClient& InstallHttp(Engine& engine) {
     if (auto* existing = engine.services().Get<HttpClient>()) return *existing;

@@ -1,8 +1,8 @@
 #pragma once
 // HTTP inside routines: `HttpResponse r = co_await SendHttp(request);`
-// The request goes through the engine's HttpClient; the routine resumes on
-// the frame loop once the answer is in. Destroying the routine while it
-// waits cancels the request, so its continuation never runs.
+// The request goes through the HttpClient of the routine's own engine; the
+// routine resumes on the frame loop once the answer is in. Destroying the
+// routine while it waits cancels the request, so its continuation never runs.
 #include <optional>
 
 #include "platform/engine/routine.h"
@@ -14,6 +14,7 @@ class Engine;
 
 class HttpAwaiter : public SignalAwaiter {
 public:
+    // Without a client, the one of the awaiting routine's engine.
     HttpAwaiter(HttpClient* client, HttpRequest request) : client_(client), request_(std::move(request)) {}
     ~HttpAwaiter() override {
         if (client_ && id_) client_->Cancel(id_);
@@ -34,7 +35,7 @@ private:
     std::optional<HttpResponse> response_;
 };
 
-// Sends through the running engine's HTTP client.
+// Sends through the HTTP client of the awaiting routine's engine.
 HttpAwaiter SendHttp(HttpRequest request);
 
 // Gives the engine an HTTP client, completed at the start of every frame.

@@ -29,19 +29,27 @@ void FixedLocationService::Start(float, float) {
     where_.timestamp = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-ILocationService& Location() {
-    if (Engine* e = Engine::Current())
-        if (auto* s = e->services().Get<ILocationService>()) return *s;
-    // A device without a location service: switched off, never a fix.
-    static FixedLocationService none(LocationInfo{}, false);
-    return none;
+namespace {
+// What an app on a device without the services reads: location switched off,
+// never a fix, heading 0. Each app has its own.
+struct MissingLocationServices {
+    FixedLocationService location{LocationInfo{}, false};
+    FixedCompass compass{0};
+};
+MissingLocationServices& Missing(Engine& engine) {
+    if (auto* m = engine.services().Get<MissingLocationServices>()) return *m;
+    return engine.services().Set(std::make_unique<MissingLocationServices>());
+}
+}  // namespace
+
+ILocationService& Location(Engine& engine) {
+    if (auto* s = engine.services().Get<ILocationService>()) return *s;
+    return Missing(engine).location;
 }
 
-ICompass& Compass() {
-    if (Engine* e = Engine::Current())
-        if (auto* s = e->services().Get<ICompass>()) return *s;
-    static FixedCompass none(0);
-    return none;
+ICompass& Compass(Engine& engine) {
+    if (auto* s = engine.services().Get<ICompass>()) return *s;
+    return Missing(engine).compass;
 }
 
 }  // namespace vesk

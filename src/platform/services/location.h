@@ -78,8 +78,10 @@ private:
     bool enabled_ = false;
 };
 
-// The platform's services, or stand-ins for a device without them.
-ILocationService& Location();
-ICompass& Compass();
+class Engine;
+
+// The app's services, or stand-ins for a device without them.
+ILocationService& Location(Engine& engine);
+ICompass& Compass(Engine& engine);
 
 }  // namespace vesk

@@ -9,10 +9,11 @@
 namespace vesk {
 
 class EventBus;
+class Log;
 
 class SimUrlOpener : public IUrlOpener {
 public:
-    explicit SimUrlOpener(EventBus& events) : events_(events) {}
+    SimUrlOpener(EventBus& events, Log& log) : IUrlOpener(log), events_(events) {}
     const std::vector<std::string>& opened() const { return opened_; }
 
 protected:

@@ -14,10 +14,10 @@ void ColliderTapRouter::Update() {
     if (input.touchCount() == 0) return;
     const Touch& t = input.GetTouch(0);
     if (t.phase != TouchPhase::Began || EventSystem::Of(engine()).IsPointerOverGameObject(t.position)) return;
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::main(scene());
     if (!cam) return;
     RaycastHit hit;
-    if (!Physics::Raycast(cam->ScreenPointToRay(t.position), hit)) return;
+    if (!Physics::Raycast(scene(), cam->ScreenPointToRay(t.position), hit)) return;
     SceneObject* target = hit.object();
     // Handlers may destroy objects: collect first, then call those still alive.
     std::vector<std::pair<TapHandler*, LifetimeToken>> handlers;

@@ -85,6 +85,30 @@ bool EventSystem::HandleOpenDropdown(Vec2 p) {
     return true;
 }
 
+void EventSystem::ProcessScrollsAndKeys() {
+    Input& input = engine_.input();
+    for (const ScrollInput& s : input.scrolls()) {
+        ScrollRect* scroll = nullptr;
+        SelectableUnder(s.position, &scroll);
+        if (scroll) scroll->ScrollBy(s.delta);
+    }
+    for (const KeyInput& k : input.keys()) HandleKey(k);
+}
+
+void EventSystem::HandleKey(const KeyInput& k) {
+    InputField* field = focusedInput();
+    if (!field) return;
+    switch (k.key) {
+        case EditKey::None: field->TypeText(k.text); break;
+        case EditKey::Backspace: field->Backspace(); break;
+        case EditKey::Enter:
+            if (field->multiLine && !k.control) field->TypeText("\n");
+            else field->Submit();
+            break;
+        case EditKey::Escape: Focus(nullptr); break;
+    }
+}
+
 void EventSystem::ProcessTouches() {
     for (const Touch& t : engine_.input().touches()) {
         switch (t.phase) {

@@ -15,6 +15,7 @@ class Selectable;
 class InputField;
 class Dropdown;
 class ScrollRect;
+struct KeyInput;
 
 class EventSystem {
 public:
@@ -32,8 +33,11 @@ public:
     InputField* focusedInput() const;
     void Focus(InputField* field);
 
-    // Called by the engine once per frame after input.
+    // Once per frame after input (a frame phase of the UI): taps and drags,
+    // then the wheel (the scroll view under the point) and the keyboard (the
+    // focused input field).
     void ProcessTouches();
+    void ProcessScrollsAndKeys();
 
     // Options of an open drop-down list: their screen rects (for rendering
     // and hit tests). The list opens below the drop-down.
@@ -50,6 +54,7 @@ private:
     };
     Selectable* SelectableUnder(Vec2 screenPoint, ScrollRect** scroll) const;
     bool HandleOpenDropdown(Vec2 screenPoint);
+    void HandleKey(const KeyInput& key);
 
     Engine& engine_;
     std::map<int, Press> presses_;

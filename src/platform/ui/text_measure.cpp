@@ -85,10 +85,10 @@ ITextMeasurer::Size FixedTextMeasurer::Measure(const std::string& text, float fo
     return {maxWidth, static_cast<float>(lines) * lineHeight};
 }
 
-ITextMeasurer::Size MeasureText(const std::string& text, float fontSize, float wrapWidth, bool richText, bool bold) {
-    static FixedTextMeasurer fallback;
-    const ITextMeasurer* m = nullptr;
-    if (Engine* e = Engine::Current()) m = e->services().Get<ITextMeasurer>();
+ITextMeasurer::Size MeasureText(Engine& engine, const std::string& text, float fontSize, float wrapWidth,
+                                bool richText, bool bold) {
+    static const FixedTextMeasurer fallback;  // stateless
+    const ITextMeasurer* m = engine.services().Get<ITextMeasurer>();
     return (m ? *m : static_cast<const ITextMeasurer&>(fallback)).Measure(text, fontSize, wrapWidth, richText, bold);
 }
 

@@ -26,7 +26,10 @@ public:
                  bool bold) const override;
 };
 
-ITextMeasurer::Size MeasureText(const std::string& text, float fontSize, float wrapWidth, bool richText,
+class Engine;
+
+// Through the engine's ITextMeasurer, or fixed metrics.
+ITextMeasurer::Size MeasureText(Engine& engine, const std::string& text, float fontSize, float wrapWidth, bool richText,
                                 bool bold = false);
 
 // The text without its rich-text tags (<b>, </b>, <i>, <u>, <size=..>, <color=..>).

@@ -45,9 +45,9 @@ void Text::setText(std::string value) {
 float Text::preferredHeight() const {
     auto* rt = rectTransform();
     float width = (wrap && rt) ? rt->size().x : 0;
-    return MeasureText(text_, fontSize, width, richText, bold).height;
+    return MeasureText(engine(), text_, fontSize, width, richText, bold).height;
 }
 
-float Text::preferredWidth() const { return MeasureText(text_, fontSize, 0, richText, bold).width; }
+float Text::preferredWidth() const { return MeasureText(engine(), text_, fontSize, 0, richText, bold).width; }
 
 }  // namespace vesk

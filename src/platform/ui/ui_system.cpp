@@ -9,7 +9,10 @@ namespace vesk {
 UiSystem::UiSystem(Engine& engine) : eventSystem_(std::make_unique<EventSystem>(engine)) {
     // The phases live as long as the engine: the UI system is one of its
     // services and goes only when the engine does.
-    engine.AddFramePhase(FramePhase::AfterStart, [this] { eventSystem_->ProcessTouches(); });
+    engine.AddFramePhase(FramePhase::AfterStart, [this] {
+        eventSystem_->ProcessTouches();
+        eventSystem_->ProcessScrollsAndKeys();
+    });
     engine.AddFramePhase(FramePhase::AfterLateUpdate, [this] { ProcessLayoutRebuilds(); });
 }
 

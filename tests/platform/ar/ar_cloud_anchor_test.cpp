@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "ar_sim_fixture.h"
-#include "platform/engine/app_paths.h"
+#include "platform/engine/engine.h"
 
 namespace vesk::test {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // A run whose wall clock the test sets.
 struct CloudRun : ARSimApp {
     void Start(SimARWorldDesc w = RoomWorld()) {
-        SetPersistentDataPath(app.dataDir().string());  // the data directory of this run
+        app.engine().paths().SetPersistentDataPath(app.dataDir().string());  // the data directory of this run
         SimAROptions o;
         o.wallClock = [this] { return wallNow; };
         StartWorld(std::move(w), o);
@@ -166,7 +166,7 @@ TEST_F(CloudAnchors, ADamagedStoreFileIsReadAsFarAsItGoes) {
         SCOPED_TRACE(texts[i]);
         const auto path = app.dataDir() / ("store" + std::to_string(i) + ".json");
         std::ofstream(path) << texts[i];
-        SimCloudAnchorStore store(path.string());
+        SimCloudAnchorStore store(path.string(), app.engine().log());
         store.Load();
         EXPECT_EQ(store.entries().size(), expected[i]);
     }

@@ -84,7 +84,7 @@ TEST_F(FeatureMap, LocationServiceFollowsTheCamera) {
     SimARWorldDesc w = RoomWorld();
     w.locationStartSeconds = 0.5;
     StartWorld(w);
-    ILocationService& loc = Location();
+    ILocationService& loc = Location(app.engine());
     EXPECT_TRUE(loc.isEnabledByUser());
     EXPECT_EQ(loc.lastData().latitude, 0) << "no fix before the service runs";
     loc.Start(1, 0.1f);
@@ -108,10 +108,10 @@ TEST_F(FeatureMap, LocationFaults) {
         SimARWorldDesc w = RoomWorld();
         (disabled ? w.faults.locationDisabled : w.faults.locationFails) = true;
         sim = InstallSimAR(app.engine(), w);
-        EXPECT_EQ(Location().isEnabledByUser(), !disabled);
-        Location().Start(1, 0.1f);
+        EXPECT_EQ(Location(app.engine()).isEnabledByUser(), !disabled);
+        Location(app.engine()).Start(1, 0.1f);
         Seconds(1);
-        EXPECT_EQ(Location().status(), LocationServiceStatus::Failed);
+        EXPECT_EQ(Location(app.engine()).status(), LocationServiceStatus::Failed);
     }
 }
 

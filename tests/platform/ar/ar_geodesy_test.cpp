@@ -98,11 +98,11 @@ TEST_F(GeospatialRoundTrip, CameraPoseHeadingAndTrackingGate) {
     EXPECT_NEAR(cam.altitude, 1.5, 1e-3);
     // Facing north, the camera's rotation in the East-Up-North frame is the identity.
     EXPECT_GT(std::abs(cam.eunRotation.w), 0.99999f);
-    EXPECT_NEAR(Compass().trueHeading(), 0, 0) << "the compass is off until enabled";
-    Compass().setEnabled(true);
-    EXPECT_NEAR(Compass().trueHeading(), 0, 1e-3);
+    EXPECT_NEAR(Compass(app.engine()).trueHeading(), 0, 0) << "the compass is off until enabled";
+    Compass(app.engine()).setEnabled(true);
+    EXPECT_NEAR(Compass(app.engine()).trueHeading(), 0, 1e-3);
     world().TurnCamera(45, 0);
-    EXPECT_NEAR(Compass().trueHeading(), 45, 1e-3);
+    EXPECT_NEAR(Compass(app.engine()).trueHeading(), 45, 1e-3);
 }
 
 TEST_F(GeospatialRoundTrip, FaultsKeepTheEarthFromTracking) {

@@ -152,11 +152,11 @@ TEST_F(ARRaycast, NothingIsHitOrAnchoredBeforeTheSessionTracks) {
     SimARWorldDesc w = RoomWorld();
     w.sessionStartSeconds = 1;
     StartWorld(w);
-    EXPECT_NE(ARSession::state(), ARSessionState::SessionTracking);
+    EXPECT_NE(ARSession::state(app.engine()), ARSessionState::SessionTracking);
     EXPECT_TRUE(Cast({0, 1.5f, 0}, {0, 0, 2}, TrackableType::AllTypes).empty());
     EXPECT_EQ(rig.anchorManager->AddAnchor(Pose{}), nullptr);
     Seconds(1.1);
-    EXPECT_EQ(ARSession::state(), ARSessionState::SessionTracking);
+    EXPECT_EQ(ARSession::state(app.engine()), ARSessionState::SessionTracking);
     EXPECT_FALSE(Cast({0, 1.5f, 0}, {0, 0, 2}, TrackableType::AllTypes).empty());
 }
 

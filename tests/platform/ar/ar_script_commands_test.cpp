@@ -34,10 +34,9 @@ class ScriptCommands : public ARSimTest {
 protected:
     // Runs a script frame by frame to its end.
     void RunScript(const std::string& text) {
-        RegisterSimARScriptCommands();
         std::istringstream in(text);
         Script script;
-        ASSERT_FALSE(ParseScript(in, script));
+        ASSERT_TRUE(ParseScript(app.engine(), in, script));
         ScriptRunner runner(app.engine(), std::move(script), output, [this] { return app.now(); });
         for (int i = 0; i < 10000 && runner.Advance() == ScriptRunner::Status::Running; ++i) app.Frames(1);
         EXPECT_EQ(runner.status(), ScriptRunner::Status::Finished);

@@ -33,9 +33,8 @@ TEST(SimARWorldFile, ReadsEveryMember) {
                  "location": "failed", "camera_image": "none"},
       "comment": "members the simulation does not know are ignored"
     })";
-    std::string error;
-    auto w = ParseSimARWorld(text, "room.json", error);
-    ASSERT_TRUE(w) << error;
+    auto w = ParseSimARWorld(text, "room.json");
+    ASSERT_TRUE(w) << w.error();
     EXPECT_EQ(w->heading, 90);
     EXPECT_FLOAT_EQ(w->cameraPosition.y, 1.6f);
     EXPECT_FLOAT_EQ(w->fieldOfView, 70);
@@ -76,14 +75,15 @@ TEST(SimARWorldFile, ErrorsNameTheFileAndTheMember) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::string error;
-        EXPECT_FALSE(ParseSimARWorld(c.text, "bad.json", error));
+        auto w = ParseSimARWorld(c.text, "bad.json");
+        EXPECT_FALSE(w);
+        const std::string& error = w.error();
         EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
         EXPECT_NE(error.find(c.mention), std::string::npos) << error;
     }
-    std::string error;
-    EXPECT_FALSE(LoadSimARWorld("/nonexistent/world.json", error));
-    EXPECT_NE(error.find("/nonexistent/world.json"), std::string::npos);
+    auto missing = LoadSimARWorld("/nonexistent/world.json");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error().find("/nonexistent/world.json"), std::string::npos);
 }
 
 }  // namespace

@@ -88,9 +88,9 @@ Routine CountFrames(int* counter, int frames) {
     *counter = -1;
 }
 
-Routine WaitThenMark(double seconds, double* markedAt) {
+Routine WaitThenMark(double seconds, const Time* clock, double* markedAt) {
     co_await WaitForSeconds(seconds);
-    *markedAt = RoutineClock().time();
+    *markedAt = clock->time();
 }
 
 Routine Child(std::vector<std::string>* log) {
@@ -118,7 +118,7 @@ TEST_F(EngineTest, RoutinesWaitForFramesSecondsConditionsAndChildren) {
 
     double marked = -1;
     const double started = engine.time().time();
-    host.StartRoutine(WaitThenMark(3.0, &marked));
+    host.StartRoutine(WaitThenMark(3.0, &host.engine().time(), &marked));
     engine.RunFor(2.95, kStep);
     EXPECT_LT(marked, 0);
     engine.RunFor(0.2, kStep);
@@ -146,7 +146,7 @@ TEST_F(EngineTest, ScaledWaitsAndFadesStandStillWhileTimeIsPaused) {
     auto& host = scene().CreateObject("host").AddComponent<Recorder>();
     host.log = &log;
     double marked = -1;
-    host.StartRoutine(WaitThenMark(1.0, &marked));
+    host.StartRoutine(WaitThenMark(1.0, &host.engine().time(), &marked));
     bool called = false;
     host.Invoke([&] { called = true; }, 1.0);
     engine.time().setTimeScale(0);

@@ -118,14 +118,14 @@ TEST(MathConventions, ScreenPointRaysAndColliders) {
     far.localPosition = {0, 0, 8};
     far.AddComponent<SphereCollider>().radius = 1;
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(centre, hit));
+    ASSERT_TRUE(Physics::Raycast(s, centre, hit));
     EXPECT_EQ(hit.object(), &near);
     EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
     near.SetActive(false);
-    ASSERT_TRUE(Physics::Raycast(centre, hit));
+    ASSERT_TRUE(Physics::Raycast(s, centre, hit));
     EXPECT_EQ(hit.object(), &far);
     EXPECT_NEAR(hit.distance, 7, 1e-4f);
-    EXPECT_FALSE(Physics::Raycast(cam.ScreenPointToRay({0, 0}), hit));
+    EXPECT_FALSE(Physics::Raycast(s, cam.ScreenPointToRay({0, 0}), hit));
 }
 
 }  // namespace
