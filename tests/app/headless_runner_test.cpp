@@ -57,6 +57,16 @@ TEST_F(HeadlessRunner, WithoutAScriptRunsTenSecondsAndReachesHomeAtFour) {
     EXPECT_TRUE(std::filesystem::exists(dir / "Vesk_save.dat"));
 }
 
+TEST_F(HeadlessRunner, PauseHoldsTheAppWhileTheScriptsTimeGoesOn) {
+    // Home comes after four seconds of the app's own time: two seconds in the
+    // background put it two seconds later on the script's clock.
+    RunResult r = Exec("", "wait 1\npause\nwait 2\nresume\nwait 3.5\n");
+    ASSERT_EQ(r.code, 0) << Stderr();
+    EXPECT_NE(r.out.find("1.000 [lifecycle] pause\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3.000 [lifecycle] resume\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("6.000 [scene] Home\n"), std::string::npos) << r.out;
+}
+
 TEST_F(HeadlessRunner, ScriptChangesSettingsAndASecondRunSeesThem) {
     RunResult first = Exec("", "wait 4.5\npress SwitchToSettings\nwait 0.5\nslide kgDistanceSlider 2.5\n"
                          "type storyIpValue http://127.0.0.1:61000\nset showAck off\npress SwitchToHome\nwait 0.2\n");
