@@ -68,7 +68,8 @@ TEST_F(HeadlessRunner, PauseHoldsTheAppWhileTheScriptsTimeGoesOn) {
 }
 
 TEST_F(HeadlessRunner, ScriptChangesSettingsAndASecondRunSeesThem) {
-    RunResult first = Exec("", "wait 4.5\npress SwitchToSettings\nwait 0.5\nslide kgDistanceSlider 2.5\n"
+    // The welcome panel covers the menu on the first run: it is closed first.
+    RunResult first = Exec("", "wait 4.5\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nwait 0.5\nslide kgDistanceSlider 2.5\n"
                          "type storyIpValue http://127.0.0.1:61000\nset showAck off\npress SwitchToHome\nwait 0.2\n");
     ASSERT_EQ(first.code, 0) << Stderr();
     EXPECT_NE(first.out.find("[scene] Settings"), std::string::npos);
@@ -110,7 +111,7 @@ TEST_F(HeadlessRunner, SecondsAndGrantOptions) {
     EXPECT_EQ(r.out.find("[scene] Home"), std::string::npos);
     // Refusing the camera means location is never asked for.
     EXPECT_EQ(r.out.find("ACCESS_FINE_LOCATION"), std::string::npos);
-    RunResult awaited = Exec("", "await SwitchToSettings 10\npress SwitchToSettings\nawait resetButton\nquit\n");
+    RunResult awaited = Exec("", "await AckCloseBtn 10\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nawait resetButton\nquit\n");
     EXPECT_EQ(awaited.code, 0);
     EXPECT_NE(awaited.out.find("4.000 [scene] Home"), std::string::npos);
     EXPECT_NE(awaited.out.find("[scene] Settings"), std::string::npos);

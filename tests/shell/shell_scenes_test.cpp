@@ -101,6 +101,13 @@ TEST(StartScene, EmptyBackgroundFolderIsLoggedOnceAndStartUpGoesOn) {
     EXPECT_NEAR(SceneLoadTime(app, "Home"), 4.0, 1e-6);
 }
 
+// Settings of a user who has closed the welcome panel before.
+void HideWelcomePanel(TestApp& app) {
+    AppData settings = AppData::Defaults(app.engine().deployment());
+    settings.showAck = false;
+    SaveSystem::Save(app.engine(), settings);
+}
+
 TEST(HomeScene, AcknowledgementPanelStaysClosedAcrossLaunchesUntilSettingsTurnItOn) {
     TestApp app;
     app.RegisterAppScenes();
@@ -138,6 +145,7 @@ TEST(HomeScene, EveryButtonVibratesAndLoadsItsScene) {
         SCOPED_TRACE(c.button);
         TestApp app;
         app.RegisterAppScenes();
+        HideWelcomePanel(app);  // it covers the menu
         app.Load("Home");
         app.Press(c.button);
         EXPECT_EQ(app.scene().name(), "Home");  // loads at the end of the frame
@@ -166,6 +174,7 @@ TEST(HomeScene, WithoutAPanelAckCloseDoesNothingAndExitKeepsTheScene) {
     app.RegisterAppScenes();
     app.Load("Home");
     auto* home = app.scene().FindObjectOfType<HomePage>();
+    home->ackObj->SetActive(false);
     home->ackObj = nullptr;
     home->AckCloseBtn();
     EXPECT_TRUE(app.EventsOf("vibrate").empty());
@@ -181,6 +190,7 @@ TEST(HomeScene, PressesWorkOnADeviceWithoutAVibrator) {
     phone.hasVibrator = false;
     TestApp app(phone);
     app.RegisterAppScenes();
+    HideWelcomePanel(app);
     app.Load("Home");
     app.Press("SwitchToSettings");
     app.Frames(1);

@@ -6,6 +6,7 @@
 
 #include "app/app_scenes.h"
 #include "platform/net/http_awaitable.h"
+#include "platform/sim/script_runner.h"
 #include "platform/ui/ui_controls.h"
 
 namespace vesk::test {
@@ -76,9 +77,13 @@ SceneObject& TestApp::Object(const std::string& name) {
 }
 
 void TestApp::Press(const std::string& name) {
-    SceneObject& o = Object(name);
-    if (auto* s = o.GetComponent<Selectable>()) s->Click();
-    else ADD_FAILURE() << name << " is not a control";
+    // Only what a user could tap (the script's press taps the same point).
+    auto point = PressPoint(*engine_, name);
+    if (!point) {
+        ADD_FAILURE() << point.error() << " (scene " << scene().name() << ")";
+        return;
+    }
+    Object(name).GetComponent<Selectable>()->Click();
 }
 
 void TestApp::Type(const std::string& name, const std::string& text) {

@@ -6,6 +6,8 @@
 //   lie in [0, 360); a positive yaw takes +Z towards +X (clockwise from above);
 // - forward = q * (0,0,1), up = q * (0,1,0), right = q * (1,0,0);
 // - screen space is pixels with the origin at the bottom-left, y up.
+#include <algorithm>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -50,6 +52,12 @@ struct Rect {
     float yMax() const { return y + height; }
     Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
     bool Contains(const Vec2& p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool empty() const { return width <= 0 || height <= 0; }
+    // The overlap of two rectangles (empty when they do not meet).
+    Rect Intersect(const Rect& o) const {
+        const float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        return {x0, y0, std::max(0.0f, std::min(xMax(), o.xMax()) - x0), std::max(0.0f, std::min(yMax(), o.yMax()) - y0)};
+    }
 };
 
 }  // namespace vesk

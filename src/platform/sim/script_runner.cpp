@@ -1,5 +1,6 @@
 #include "platform/sim/script_runner.h"
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <istream>
@@ -9,7 +10,9 @@
 #include "platform/engine/text_format.h"
 #include "platform/engine/time.h"
 #include "platform/services/services.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {
@@ -61,6 +64,41 @@ Status WithControl(Engine& engine, const std::string& name, const char* kind, T*
     return {};
 }
 
+std::string Where(Vec2 p) {
+    return "(" + FormatGeneral(std::round(p.x)) + ", " + FormatGeneral(std::round(p.y)) + ")";
+}
+}  // namespace
+
+Result<Vec2> PressPoint(Engine& engine, const std::string& name) {
+    SceneObject* o = FindActive(engine, name);
+    if (!o) return Fail("no active object named '" + name + "'");
+    Selectable* control = o->GetComponent<Button>();
+    if (!control) control = o->GetComponent<Toggle>();
+    if (!control) return Fail("'" + name + "' is not a button or toggle");
+    auto* rect = o->GetComponent<RectTransform>();
+    if (!rect) return Fail("'" + name + "' has no place on the screen");
+    const Rect r = rect->ScreenRect();
+    if (r.empty()) return Fail("'" + name + "' has no area");
+    const SceneObject* clippedBy = nullptr;
+    const Rect visible = EventSystem::VisibleScreenRect(*rect, &clippedBy);
+    if (visible.empty()) {
+        if (clippedBy) return Fail("'" + name + "' is clipped away by '" + clippedBy->name() + "'");
+        return Fail("'" + name + "' is off screen (its centre is at " + Where(r.center()) + ")");
+    }
+    const Vec2 p = visible.center();
+    EventSystem::TapTarget target = EventSystem::Of(engine).TargetAt(p);
+    if (target.openDropdown && target.openDropdown != control)
+        return Fail("the tap on '" + name + "' at " + Where(p) + " goes to the open list of '" +
+                    target.openDropdown->gameObject().name() + "'");
+    if (target.control == control) return p;
+    const SceneObject* taker = target.control ? &target.control->gameObject()
+                               : target.graphic ? &target.graphic->gameObject()
+                                                : nullptr;
+    if (!taker) return Fail("nothing takes a tap on '" + name + "' at " + Where(p));
+    return Fail("the tap on '" + name + "' at " + Where(p) + " goes to '" + taker->name() + "'");
+}
+
+namespace {
 std::string DescribeObject(SceneObject& o) {
     std::string line = o.name();
     if (auto* field = o.GetComponent<InputField>()) line += ": " + field->text();
@@ -170,12 +208,12 @@ Status ScriptRunner::Execute(const ScriptCommand& c) {
     }
     if (v == "press") {
         if (vesk::Status e = NeedArgs(c, 1, "press NAME"); !e) return e;
-        SceneObject* o = FindActive(engine_, c.rest);
-        if (!o) return Fail("no active object named '" + c.rest + "'");
-        auto* button = o->GetComponent<Button>();
-        auto* toggle = o->GetComponent<Toggle>();
-        if (!button && !toggle) return Fail("'" + c.rest + "' is not a button or toggle");
-        if (button) button->Click(); else toggle->Click();
+        auto point = PressPoint(engine_, c.rest);
+        if (!point) return Fail(point.error());
+        // A tap there: began this frame, ended the next.
+        engine_.input().SetFinger(0, *point);
+        AtFrame(1, [this] { engine_.input().ReleaseFinger(0); });
+        PauseFrames(2);
         return {};
     }
     if (v == "set") {

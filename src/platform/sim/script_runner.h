@@ -1,7 +1,7 @@
 #pragma once
 // The app's script language, shared by the headless runner and the desktop
 // app. One command a line, `#` starts a comment:
-//   wait SECONDS | press NAME | set NAME on|off | type NAME TEXT |
+//   wait SECONDS | press NAME (a tap on it) | set NAME on|off | type NAME TEXT |
 //   slide NAME VALUE | choose NAME INDEX | touch X Y | load SCENE |
 //   await NAME [SECONDS] | dump | quit
 //   pause | resume
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/math.h"
 #include "platform/engine/result.h"
 
 namespace vesk {
@@ -54,6 +55,12 @@ bool IsScriptCommand(Engine& engine, const std::string& verb);
 Status ParseScript(Engine& engine, std::istream& in, Script& out);
 // Reads and parses a script file ("-": standard input).
 Status LoadScript(Engine& engine, const std::string& path, Script& out);
+
+// Where `press NAME` taps: the centre of the visible part of the active
+// button or toggle named NAME, when a tap there reaches it. Fails naming what
+// takes the tap instead, or saying that it is off screen, clipped away or has
+// no area.
+Result<Vec2> PressPoint(Engine& engine, const std::string& name);
 
 class ScriptRunner {
 public:

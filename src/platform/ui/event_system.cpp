@@ -27,6 +27,30 @@ Rect EventSystem::OptionScreenRect(const Dropdown& dropdown, int index) {
     return {r.x, r.y - r.height * static_cast<float>(index + 1), r.width, r.height};
 }
 
+Rect EventSystem::VisibleScreenRect(const RectTransform& rect, const SceneObject** clippedBy) {
+    const Vec2 screen = rect.engine().screenSize();
+    Rect visible = rect.ScreenRect().Intersect({0, 0, screen.x, screen.y});
+    for (const SceneObject* p = rect.gameObject().parent(); p && !visible.empty(); p = p->parent()) {
+        if (!p->GetComponent<ScrollRect>() && !p->GetComponent<InputField>()) continue;
+        if (auto* clip = p->GetComponent<RectTransform>()) {
+            visible = visible.Intersect(clip->ScreenRect());
+            if (visible.empty() && clippedBy) *clippedBy = p;
+        }
+    }
+    return visible;
+}
+
+namespace {
+// Whether the point lies in what the element's clipping ancestors show.
+bool InsideClips(const SceneObject& o, Vec2 p) {
+    for (const SceneObject* a = o.parent(); a; a = a->parent()) {
+        if (!a->GetComponent<ScrollRect>() && !a->GetComponent<InputField>()) continue;
+        if (auto* clip = a->GetComponent<RectTransform>(); clip && !clip->ScreenRect().Contains(p)) return false;
+    }
+    return true;
+}
+}  // namespace
+
 Graphic* EventSystem::RaycastUI(Vec2 p) const {
     Scene* scene = engine_.activeScene();
     if (!scene) return nullptr;
@@ -35,10 +59,19 @@ Graphic* EventSystem::RaycastUI(Vec2 p) const {
         auto* g = o.GetComponent<Graphic>();
         if (!g || !g->raycastTarget || !g->isActiveAndEnabled()) return;
         auto* rt = o.GetComponent<RectTransform>();
-        if (!rt || !rt->ScreenRect().Contains(p) || !GroupBlocksRaycasts(o)) return;
+        if (!rt || !rt->ScreenRect().Contains(p) || !GroupBlocksRaycasts(o) || !InsideClips(o, p)) return;
         top = g;  // later in scene order is drawn on top
     }, true);
     return top;
+}
+
+EventSystem::TapTarget EventSystem::TargetAt(Vec2 p) const {
+    TapTarget t;
+    if (Scene* scene = engine_.activeScene()) t.openDropdown = OpenDropdown(*scene);
+    t.graphic = RaycastUI(p);
+    ScrollRect* scroll = nullptr;
+    t.control = SelectableUnder(p, &scroll);
+    return t;
 }
 
 bool EventSystem::IsPointerOverGameObject(int fingerId) const {

@@ -15,6 +15,8 @@ class Selectable;
 class InputField;
 class Dropdown;
 class ScrollRect;
+class RectTransform;
+class SceneObject;
 struct KeyInput;
 
 class EventSystem {
@@ -24,8 +26,21 @@ public:
     // The engine's event system (its UI is installed on first use).
     static EventSystem& Of(Engine& engine);
 
-    // Topmost raycast-target graphic under a screen point, or null.
+    // Topmost raycast-target graphic under a screen point, or null. Parts of
+    // an element that its scroll view or text field clips away are not hit.
     Graphic* RaycastUI(Vec2 screenPoint) const;
+    // The control a tap at the point reaches (null when none), and the
+    // topmost graphic there (what covers the point).
+    struct TapTarget {
+        Selectable* control = nullptr;
+        Graphic* graphic = nullptr;
+        Dropdown* openDropdown = nullptr;  // an open list takes every tap first
+    };
+    TapTarget TargetAt(Vec2 screenPoint) const;
+    // The part of an element's screen rectangle a user can see: within the
+    // screen and within every scroll view and text field around it.
+    // `clippedBy` names the clipping element when that part is empty.
+    static Rect VisibleScreenRect(const RectTransform& rect, const SceneObject** clippedBy = nullptr);
     bool IsPointerOverGameObject(Vec2 screenPoint) const { return RaycastUI(screenPoint) != nullptr; }
     // For a finger of the current frame's touches.
     bool IsPointerOverGameObject(int fingerId) const;
