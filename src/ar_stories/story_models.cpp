@@ -53,149 +53,128 @@ void Ring(Scene& scene, SceneObject& m, Vec3 centre, float radius, float bead, i
     }
 }
 
-SceneObject& Boat(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "BoatModel");
+void Boat(Scene& s, SceneObject& m) {
     Part(s, m, PrimitiveType::Box, {0, 0.2f, 0}, {0.8f, 0.4f, 2.0f}, {0.15f, 0.30f, 0.60f, 1});
     Part(s, m, PrimitiveType::Box, {0, 0.55f, -0.4f}, {0.5f, 0.3f, 0.6f}, kWhite);
     Part(s, m, PrimitiveType::Cylinder, {0, 1.1f, 0.3f}, {0.05f, 0.7f, 0.05f}, kDarkWood);
     Part(s, m, PrimitiveType::Quad, {0, 1.2f, 0.6f}, {0.02f, 1.0f, 0.6f}, kWhite, {0, 90, 0});
-    return m;
 }
 
-SceneObject& Bench(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "BenchModel");
+void Bench(Scene& s, SceneObject& m) {
     Part(s, m, PrimitiveType::Box, {0, 0.45f, 0}, {2.0f, 0.08f, 0.5f}, kWood);
     Part(s, m, PrimitiveType::Box, {0, 0.85f, 0.22f}, {2.0f, 0.4f, 0.06f}, kWood);
     Legs(s, m, 0.9f, 0.2f, 0.45f, kMetal);
-    return m;
 }
 
-SceneObject& Chair(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "ChairModel");
+void Chair(Scene& s, SceneObject& m) {
     Part(s, m, PrimitiveType::Box, {0, 0.5f, 0}, {0.8f, 0.08f, 0.8f}, kWood);
     Part(s, m, PrimitiveType::Box, {0, 1.0f, 0.36f}, {0.8f, 0.9f, 0.08f}, kWood);
     Legs(s, m, 0.35f, 0.35f, 0.5f, kDarkWood);
-    return m;
 }
 
-SceneObject& Note(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "NoteModel");
+void Note(Scene& s, SceneObject& m) {
     Part(s, m, PrimitiveType::Box, {0, 0.01f, 0}, {0.8f, 0.02f, 1.0f}, {0.98f, 0.92f, 0.45f, 1});
     for (int i = 0; i < 4; ++i)
         Part(s, m, PrimitiveType::Box, {0, 0.025f, 0.3f - 0.2f * static_cast<float>(i)}, {0.6f, 0.005f, 0.03f},
              {0.3f, 0.35f, 0.6f, 1});
-    return m;
 }
 
-SceneObject& Canoe(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "CanoeModel");
+void Canoe(Scene& s, SceneObject& m) {
     Part(s, m, PrimitiveType::Sphere, {0, 0.2f, 0}, {0.6f, 0.35f, 2.6f}, {0.80f, 0.30f, 0.15f, 1});
     Part(s, m, PrimitiveType::Cylinder, {0.4f, 0.4f, 0}, {0.04f, 0.6f, 0.04f}, kWood, {60, 0, 20});
     Part(s, m, PrimitiveType::Box, {0.55f, 0.85f, 0.45f}, {0.15f, 0.02f, 0.3f}, kWood, {60, 0, 20});
-    return m;
 }
 
-SceneObject& LongSeashell(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "LongSeashellModel");
+void LongSeashell(Scene& s, SceneObject& m) {
     for (int i = 0; i < 7; ++i) {
         const float t = static_cast<float>(i) / 6.0f;
         Part(s, m, PrimitiveType::Sphere, {0.05f * std::sin(6 * t), 0.25f, -0.8f + 1.6f * t}, Vec3(0.55f - 0.45f * t),
              kShell);
     }
-    return m;
 }
 
-SceneObject& Coffee(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "CoffeeModel");
+void Coffee(Scene& s, SceneObject& m) {
     Part(s, m, PrimitiveType::Cylinder, {0, 0.02f, 0}, {1.0f, 0.02f, 1.0f}, kWhite);
     Part(s, m, PrimitiveType::Cylinder, {0, 0.3f, 0}, {0.6f, 0.28f, 0.6f}, kWhite);
     Part(s, m, PrimitiveType::Cylinder, {0, 0.57f, 0}, {0.55f, 0.01f, 0.55f}, {0.30f, 0.18f, 0.10f, 1});
     Ring(s, m, {0.38f, 0.32f, 0}, 0.12f, 0.06f, 10, kWhite, {90, 0, 0});
-    return m;
 }
 
-SceneObject& Painting(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "PaintingModel");
+void Painting(Scene& s, SceneObject& m) {
     Part(s, m, PrimitiveType::Box, {0, 0.7f, 0}, {1.4f, 1.0f, 0.06f}, {0.80f, 0.62f, 0.20f, 1});
     Part(s, m, PrimitiveType::Quad, {0, 0.7f, -0.035f}, {1.2f, 0.8f, 1}, {0.25f, 0.55f, 0.75f, 1});
     Part(s, m, PrimitiveType::Sphere, {0.3f, 0.85f, -0.04f}, {0.2f, 0.2f, 0.01f}, {0.98f, 0.85f, 0.3f, 1});
-    return m;
 }
 
-SceneObject& Donut(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "DonutModel");
+void Donut(Scene& s, SceneObject& m) {
     Ring(s, m, {0, 0.2f, 0}, 0.45f, 0.38f, 16, {0.93f, 0.55f, 0.70f, 1});
-    return m;
 }
 
-SceneObject& Seashell(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "SeashellModel");
+void Seashell(Scene& s, SceneObject& m) {
     for (int i = 0; i < 7; ++i) {
         const float a = -60.0f + 20.0f * static_cast<float>(i);
         Part(s, m, PrimitiveType::Box, {0.35f * std::sin(a * kDegToRad), 0.12f, 0.35f * std::cos(a * kDegToRad)},
              {0.12f, 0.1f, 0.8f}, kShell, {0, a, 0});
     }
     Part(s, m, PrimitiveType::Sphere, {0, 0.1f, -0.05f}, {0.3f, 0.2f, 0.3f}, kShell);
-    return m;
 }
 
-SceneObject& Postcards(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "PostcardsModel");
+void Postcards(Scene& s, SceneObject& m) {
     const Vec4 colours[] = {{0.9f, 0.4f, 0.3f, 1}, {0.3f, 0.6f, 0.9f, 1}, {0.4f, 0.8f, 0.4f, 1}};
     for (int i = 0; i < 3; ++i)
         Part(s, m, PrimitiveType::Box, {0.05f * static_cast<float>(i), 0.02f + 0.03f * static_cast<float>(i), 0},
              {1.0f, 0.02f, 0.7f}, colours[i], {0, 12.0f * static_cast<float>(i) - 12, 0});
-    return m;
 }
 
-SceneObject& Cup(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "CupModel");
+void Cup(Scene& s, SceneObject& m) {
     Part(s, m, PrimitiveType::Cylinder, {0, 0.45f, 0}, {0.7f, 0.45f, 0.7f}, {0.20f, 0.45f, 0.75f, 1});
     Ring(s, m, {0.45f, 0.5f, 0}, 0.18f, 0.08f, 12, {0.20f, 0.45f, 0.75f, 1}, {90, 0, 0});
-    return m;
 }
 
-SceneObject& Binoculars(Scene& s, SceneObject* p) {
-    Scene::BuildScope b(s);
-    SceneObject& m = Root(s, p, "BinocularsModel");
+void Binoculars(Scene& s, SceneObject& m) {
     for (float x : {-0.3f, 0.3f}) {
         Part(s, m, PrimitiveType::Cylinder, {x, 0.25f, 0}, {0.4f, 0.45f, 0.4f}, kMetal, {90, 0, 0});
         Part(s, m, PrimitiveType::Cylinder, {x, 0.25f, 0.48f}, {0.46f, 0.05f, 0.46f}, {0.1f, 0.1f, 0.12f, 1},
              {90, 0, 0});
     }
     Part(s, m, PrimitiveType::Box, {0, 0.25f, 0}, {0.3f, 0.15f, 0.3f}, kMetal);
-    return m;
 }
+
+// The models: the object each is built under (named for the scripts and the
+// tests), the template slot it fills, and its parts.
+struct ModelSpec {
+    const char* name;
+    Template StoryModelTemplates::*slot;
+    void (*parts)(Scene&, SceneObject&);
+};
+constexpr ModelSpec kModels[] = {
+    {"BoatModel", &StoryModelTemplates::boat, Boat},
+    {"BenchModel", &StoryModelTemplates::bench, Bench},
+    {"ChairModel", &StoryModelTemplates::chair, Chair},
+    {"NoteModel", &StoryModelTemplates::note, Note},
+    {"CanoeModel", &StoryModelTemplates::canoe, Canoe},
+    {"LongSeashellModel", &StoryModelTemplates::longSeashell, LongSeashell},
+    {"CoffeeModel", &StoryModelTemplates::coffee, Coffee},
+    {"PaintingModel", &StoryModelTemplates::painting, Painting},
+    {"DonutModel", &StoryModelTemplates::donut, Donut},
+    {"SeashellModel", &StoryModelTemplates::seashell, Seashell},
+    {"PostcardsModel", &StoryModelTemplates::postcards, Postcards},
+    {"CupModel", &StoryModelTemplates::cup, Cup},
+    {"BinocularsModel", &StoryModelTemplates::binoculars, Binoculars},
+};
 
 }  // namespace
 
 StoryModelTemplates DefaultStoryModels() {
     StoryModelTemplates t;
-    t.boat = Boat;
-    t.bench = Bench;
-    t.chair = Chair;
-    t.note = Note;
-    t.canoe = Canoe;
-    t.longSeashell = LongSeashell;
-    t.coffee = Coffee;
-    t.painting = Painting;
-    t.donut = Donut;
-    t.seashell = Seashell;
-    t.postcards = Postcards;
-    t.cup = Cup;
-    t.binoculars = Binoculars;
+    for (const ModelSpec& spec : kModels) {
+        t.*spec.slot = [spec](Scene& scene, SceneObject* parent) -> SceneObject& {
+            Scene::BuildScope build(scene);
+            SceneObject& model = Root(scene, parent, spec.name);
+            spec.parts(scene, model);
+            return model;
+        };
+    }
     return t;
 }
 

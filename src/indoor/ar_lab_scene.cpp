@@ -10,6 +10,7 @@
 #include "platform/ui/collider_tap.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
+#include "story_service/story_client.h"
 #include "story_service/strapi_api.h"
 #include "ui_kit/ui_factory.h"
 
@@ -28,12 +29,9 @@ void BuildARLabScene(Scene& scene) {
     title.bold = true;
     Pin(title.gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -50});
 
-    Text& snackbarText = CreateSnackbarText(scene, canvas);
-    auto& snackbar = scene.CreateObject("SnackbarTextManager").AddComponent<SnackbarTextManager>();
-    snackbar.snackBarText = &snackbarText;
-
-    auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
-    strapi.snackbarTextManager = &snackbar;
+    auto [snackbarManager, client] = AddStoryClient(scene, canvas, /*withDefaultImage=*/false);
+    SnackbarTextManager& snackbar = *snackbarManager;
+    StrapiAPI& strapi = *client;
 
     auto& controller = scene.CreateObject("IndoorController").AddComponent<ARLabController>();
     controller.strapiAPI = &strapi;

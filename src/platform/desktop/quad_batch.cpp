@@ -80,16 +80,13 @@ bool QuadBatch::Init(std::string* error) {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    auto attrib = [](GLuint index, int count, std::size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
-    };
-    attrib(0, 2, offsetof(Vertex, x));
-    attrib(1, 2, offsetof(Vertex, u));
-    attrib(2, 4, offsetof(Vertex, r));
-    attrib(3, 2, offsetof(Vertex, lx));
-    attrib(4, 4, offsetof(Vertex, hw));
-    attrib(5, 2, offsetof(Vertex, softness));
+    SetVertexAttributes({{0, 2, offsetof(Vertex, x)},
+                         {1, 2, offsetof(Vertex, u)},
+                         {2, 4, offsetof(Vertex, r)},
+                         {3, 2, offsetof(Vertex, lx)},
+                         {4, 4, offsetof(Vertex, hw)},
+                         {5, 2, offsetof(Vertex, softness)}},
+                        sizeof(Vertex));
     glBindVertexArray(0);
     return true;
 }

@@ -14,6 +14,13 @@
 namespace vesk {
 namespace {
 
+// Position, normal and texture coordinates of a mesh vertex (SceneRenderer::Vertex).
+template <typename Vertex>
+void MeshVertexAttributes() {
+    SetVertexAttributes({{0, 3, offsetof(Vertex, px)}, {1, 3, offsetof(Vertex, nx)}, {2, 2, offsetof(Vertex, u)}},
+                        sizeof(Vertex));
+}
+
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -85,13 +92,7 @@ bool SceneRenderer::Init(std::string* error) {
     glGenBuffers(1, &dynVbo_);
     glBindVertexArray(dynVao_);
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
-    auto attrib = [](GLuint i, int n, std::size_t off) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(off));
-    };
-    attrib(0, 3, offsetof(Vertex, px));
-    attrib(1, 3, offsetof(Vertex, nx));
-    attrib(2, 2, offsetof(Vertex, u));
+    MeshVertexAttributes<Vertex>();
     glBindVertexArray(0);
     return true;
 }
@@ -131,13 +132,7 @@ const SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
                  mesh->indices.data(), GL_STATIC_DRAW);
-    auto attrib = [](GLuint i, int n, std::size_t off) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(off));
-    };
-    attrib(0, 3, offsetof(Vertex, px));
-    attrib(1, 3, offsetof(Vertex, nx));
-    attrib(2, 2, offsetof(Vertex, u));
+    MeshVertexAttributes<Vertex>();
     glBindVertexArray(0);
     g.count = static_cast<GLsizei>(mesh->indices.size());
     return &g;
