@@ -102,9 +102,9 @@ Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentR
     std::string error = response.error;
     if (response.ok) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(response.body.data());
-        DecodeResult decoded = DecodeImage(std::span(bytes, response.body.size()), kDownloadLimits);
-        if (decoded.image) picture = MakeTexture(std::move(*decoded.image), mediaUrl);
-        else error = decoded.error;
+        auto decoded = DecodeImage(std::span(bytes, response.body.size()), kDownloadLimits);
+        if (decoded) picture = MakeTexture(std::move(*decoded), mediaUrl);
+        else error = decoded.error();
     }
     if (!picture) engine().log().Error("Failed to download image: " + error);
     if (element.expired()) co_return;

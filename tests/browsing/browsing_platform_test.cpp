@@ -283,7 +283,7 @@ Image Stripes(int width, int height) {
 
 TEST_F(PictureFiles, LargerSideScaledDownWithAFilter) {
     const std::string path = Write("wide.png", EncodePng(Stripes(2048, 1000)));
-    TexturePtr texture = LoadPictureScaled(path, 1024);
+    TexturePtr texture = LoadPictureScaled(path, 1024).value_or(nullptr);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 1024);
     EXPECT_EQ(texture->height(), 500);
@@ -292,7 +292,7 @@ TEST_F(PictureFiles, LargerSideScaledDownWithAFilter) {
     EXPECT_GT(value, 40);
     EXPECT_LT(value, 230);
 
-    TexturePtr small = LoadPictureScaled(Write("small.png", EncodePng(Stripes(300, 200))), 1024);
+    TexturePtr small = LoadPictureScaled(Write("small.png", EncodePng(Stripes(300, 200))), 1024).value_or(nullptr);
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->width(), 300);
 
@@ -306,11 +306,11 @@ TEST_F(PictureFiles, LargerSideScaledDownWithAFilter) {
 }
 
 TEST_F(PictureFiles, UndecodableOrMissingFileGivesNothing) {
-    EXPECT_EQ(LoadPictureScaled(Write("notes.png", {'h', 'e', 'l', 'l', 'o'}), 1024), nullptr);
+    EXPECT_FALSE(LoadPictureScaled(Write("notes.png", {'h', 'e', 'l', 'l', 'o'}), 1024));
     std::vector<std::uint8_t> truncated = EncodePng(Stripes(64, 64));
     truncated.resize(truncated.size() / 2);
-    EXPECT_EQ(LoadPictureScaled(Write("cut.png", truncated), 1024), nullptr);
-    EXPECT_EQ(LoadPictureScaled((dir / "absent.jpg").string(), 1024), nullptr);
+    EXPECT_FALSE(LoadPictureScaled(Write("cut.png", truncated), 1024));
+    EXPECT_FALSE(LoadPictureScaled((dir / "absent.jpg").string(), 1024));
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ TEST(ChildProcess, CapturesOutputAndExitStatus) {
     ASSERT_TRUE(WaitFor([&] { return p->Poll(); }));
     EXPECT_EQ(p->output(), "hello");
     EXPECT_EQ(p->exitCode(), 3);
-    std::string error;
-    EXPECT_FALSE(ChildProcess::Start({"/nonexistent/program"}, false, {}, &error));
-    EXPECT_FALSE(error.empty());
+    auto missing = ChildProcess::Start({"/nonexistent/program"}, false, {});
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.error().empty());
 }
 
 TEST(XdgUrlOpener, HandsOnWebLinksAsOneLiteralArgument) {

@@ -6,11 +6,10 @@
 namespace vesk {
 
 void XdgUrlOpener::OpenValidatedURL(const std::string& url) {
-    std::string error;
     // "--" is not understood by xdg-open; the URL cannot start with '-' here anyway (it starts with http).
-    auto child = ChildProcess::Start({program_, url}, false, {}, &error);
+    auto child = ChildProcess::Start({program_, url}, false, {});
     if (!child) {
-        log_.Warning("Couldn't open the link: " + error);
+        log_.Warning("Couldn't open the link: " + child.error());
         return;
     }
     log_.Info("Opening link " + url);

@@ -120,14 +120,14 @@ GalleryPermission ZenityGalleryPicker::GetImageFromGallery(PickCallback callback
     std::vector<std::string> argv{s.program, "--file-selection", "--title=" + (title.empty() ? std::string("Choose a picture") : title)};
     if (mime.rfind("image", 0) == 0 || mime.empty())
         argv.push_back("--file-filter=Pictures | *.png *.jpg *.jpeg *.PNG *.JPG *.JPEG");
-    std::string error;
-    auto child = ChildProcess::Start(argv, true, {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"}, &error, 16 * 1024);
+    auto child = ChildProcess::Start(argv, true, {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"}, 16 * 1024);
     if (!child) {
-        state_->engine->log().Warning("Couldn't open the file dialog (" + error + "); using a packaged picture instead");
+        state_->engine->log().Warning("Couldn't open the file dialog (" + child.error() +
+                                      "); using a packaged picture instead");
         s.ready.emplace_back(std::move(callback), s.NextFallback());
         return GalleryPermission::Granted;
     }
-    s.dialog = std::move(child);
+    s.dialog = std::move(*child);
     s.open = std::move(callback);
     return GalleryPermission::Granted;
 }

@@ -30,21 +30,16 @@ bool IsSafeRelative(const std::string& path) {
 }
 }  // namespace
 
-TexturePtr LoadPictureFile(const std::string& path, std::string* error) {
+Result<TexturePtr> LoadPictureFile(const std::string& path) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
-    if (ec || size > kMaxPictureFile) {
-        if (error) *error = ec ? ec.message() : "file too large";
-        return nullptr;
-    }
+    if (ec) return Fail(ec.message());
+    if (size > kMaxPictureFile) return Fail("file too large");
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto decoded = DecodeImage(bytes);
-    if (!decoded.image) {
-        if (error) *error = decoded.error;
-        return nullptr;
-    }
-    return MakeTexture(std::move(*decoded.image), fs::path(path).stem().string());
+    if (!decoded) return Fail(decoded.error());
+    return MakeTexture(std::move(*decoded), fs::path(path).stem().string());
 }
 
 std::vector<TexturePtr> FileResources::LoadAllPictures(const std::string& folder) {
@@ -59,7 +54,7 @@ std::vector<TexturePtr> FileResources::LoadAllPictures(const std::string& folder
     for (auto& f : files) {
         auto key = f.string();
         auto cached = cache_.find(key);
-        TexturePtr tex = cached != cache_.end() ? cached->second : LoadPictureFile(key);
+        TexturePtr tex = cached != cache_.end() ? cached->second : LoadPictureFile(key).value_or(nullptr);
         if (!tex) continue;
         cache_[key] = tex;
         out.push_back(tex);
@@ -77,7 +72,7 @@ TexturePtr FileResources::LoadPicture(const std::string& path) {
         if (auto it = cache_.find(key); it != cache_.end()) return it->second;
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec)) continue;
-        if (auto tex = LoadPictureFile(key)) {
+        if (auto tex = LoadPictureFile(key).value_or(nullptr)) {
             cache_[key] = tex;
             return tex;
         }

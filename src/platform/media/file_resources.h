@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "platform/engine/result.h"
 #include "platform/services/services.h"
 
 namespace vesk {
@@ -21,7 +22,7 @@ private:
     std::map<std::string, TexturePtr> cache_;  // packaged pictures never change
 };
 
-// Reads a picture file into a texture; null (with the reason in `error`) when it cannot.
-TexturePtr LoadPictureFile(const std::string& path, std::string* error = nullptr);
+// Reads a picture file into a texture, or says why it cannot.
+Result<TexturePtr> LoadPictureFile(const std::string& path);
 
 }  // namespace vesk

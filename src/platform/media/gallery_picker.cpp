@@ -15,12 +15,13 @@ const char* GalleryPermissionName(GalleryPermission permission) {
 }
 
 TexturePtr IGalleryPicker::LoadImageAtPath(const std::string& path, int maxSize, bool, bool, bool) {
-    return LoadPictureScaled(path, maxSize);
+    return LoadPictureScaled(path, maxSize).value_or(nullptr);
 }
 
-TexturePtr LoadPictureScaled(const std::string& path, int maxSize, std::string* error) {
-    TexturePtr loaded = LoadPictureFile(path, error);
-    if (!loaded) return nullptr;
+Result<TexturePtr> LoadPictureScaled(const std::string& path, int maxSize) {
+    auto file = LoadPictureFile(path);
+    if (!file) return file;
+    TexturePtr loaded = *file;
     if (maxSize <= 0 || (loaded->width() <= maxSize && loaded->height() <= maxSize)) return loaded;
     return MakeTexture(ScaleToFit(loaded->image, maxSize), loaded->name);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine/image.h"
+#include "platform/engine/result.h"
 
 namespace vesk {
 
@@ -38,7 +39,7 @@ public:
 };
 
 // The loading step every platform shares: decode, then scale with a
-// resampling filter. Null (with the reason in `error`) when it fails.
-TexturePtr LoadPictureScaled(const std::string& path, int maxSize, std::string* error = nullptr);
+// resampling filter; the error says why the file is no picture.
+Result<TexturePtr> LoadPictureScaled(const std::string& path, int maxSize);
 
 }  // namespace vesk

@@ -37,7 +37,6 @@ std::string CheckLimits(std::uint64_t width, std::uint64_t height, const ImageLi
     return {};
 }
 
-DecodeResult Failure(std::string error) { return DecodeResult{std::nullopt, std::move(error)}; }
 
 struct SpngContext {
     explicit SpngContext(int flags) : ctx(spng_ctx_new(flags)) {}
@@ -47,29 +46,29 @@ struct SpngContext {
     spng_ctx* ctx;
 };
 
-DecodeResult DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+Result<Image> DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     SpngContext png(0);
-    if (png.ctx == nullptr) return Failure("PNG: out of memory");
+    if (png.ctx == nullptr) return Fail("PNG: out of memory");
     auto clampLimit = [](int value) {
         return static_cast<std::uint32_t>(std::clamp(value, 1, 0x7fffffff));
     };
     spng_set_image_limits(png.ctx, clampLimit(limits.maxWidth), clampLimit(limits.maxHeight));
     spng_set_chunk_limits(png.ctx, kPngChunkSizeLimit, kPngChunkCacheLimit);
     if (int err = spng_set_png_buffer(png.ctx, bytes.data(), bytes.size()); err != 0) {
-        return Failure(std::string("PNG: ") + spng_strerror(err));
+        return Fail(std::string("PNG: ") + spng_strerror(err));
     }
     spng_ihdr ihdr{};
     if (int err = spng_get_ihdr(png.ctx, &ihdr); err != 0) {
-        if (err == SPNG_EUSER_WIDTH || err == SPNG_EUSER_HEIGHT) return Failure("Image too large");
-        return Failure(std::string("PNG: ") + spng_strerror(err));
+        if (err == SPNG_EUSER_WIDTH || err == SPNG_EUSER_HEIGHT) return Fail("Image too large");
+        return Fail(std::string("PNG: ") + spng_strerror(err));
     }
     // Checked before anything of the picture's size is allocated.
     if (std::string error = CheckLimits(ihdr.width, ihdr.height, limits); !error.empty()) {
-        return Failure(error);
+        return Fail(error);
     }
     std::size_t size = 0;
     if (int err = spng_decoded_image_size(png.ctx, SPNG_FMT_RGBA8, &size); err != 0) {
-        return Failure(std::string("PNG: ") + spng_strerror(err));
+        return Fail(std::string("PNG: ") + spng_strerror(err));
     }
     Image image;
     image.width = static_cast<int>(ihdr.width);
@@ -77,9 +76,9 @@ DecodeResult DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& l
     image.rgba.resize(size);
     if (int err = spng_decode_image(png.ctx, image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
         err != 0) {
-        return Failure(std::string("PNG: ") + spng_strerror(err));
+        return Fail(std::string("PNG: ") + spng_strerror(err));
     }
-    return DecodeResult{std::move(image), {}};
+    return image;
 }
 
 struct TurboHandle {
@@ -92,9 +91,9 @@ struct TurboHandle {
     tjhandle handle;
 };
 
-DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+Result<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     TurboHandle jpeg;
-    if (jpeg.handle == nullptr) return Failure("JPEG: out of memory");
+    if (jpeg.handle == nullptr) return Fail("JPEG: out of memory");
     // tjDecompressHeader3 takes a non-const pointer but does not write.
     auto* data = const_cast<unsigned char*>(bytes.data());
     const auto size = static_cast<unsigned long>(bytes.size());
@@ -103,12 +102,12 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& 
     int subsampling = 0;
     int colorspace = 0;
     if (tjDecompressHeader3(jpeg.handle, data, size, &width, &height, &subsampling, &colorspace) != 0) {
-        return Failure(std::string("JPEG: ") + tjGetErrorStr2(jpeg.handle));
+        return Fail(std::string("JPEG: ") + tjGetErrorStr2(jpeg.handle));
     }
-    if (width <= 0 || height <= 0) return Failure("Image has no pixels");
+    if (width <= 0 || height <= 0) return Fail("Image has no pixels");
     if (std::string error = CheckLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limits);
         !error.empty()) {
-        return Failure(error);
+        return Fail(error);
     }
     Image image;
     image.width = width;
@@ -118,12 +117,12 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& 
     const int flags = TJFLAG_LIMITSCANS;
     if (tjDecompress2(jpeg.handle, data, size, image.rgba.data(), width, 0, height, TJPF_RGBA, flags) != 0) {
         if (tjGetErrorCode(jpeg.handle) != TJERR_WARNING) {
-            return Failure(std::string("JPEG: ") + tjGetErrorStr2(jpeg.handle));
+            return Fail(std::string("JPEG: ") + tjGetErrorStr2(jpeg.handle));
         }
         // Damaged but decodable (e.g. cut short): shown as far as it goes, as
         // browsers do. Not logged: decoding may run on a worker thread.
     }
-    return DecodeResult{std::move(image), {}};
+    return image;
 }
 
 bool IsValid(const Image& image) {
@@ -133,11 +132,11 @@ bool IsValid(const Image& image) {
 
 }  // namespace
 
-DecodeResult DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     if (IsPng(bytes)) return DecodePng(bytes, limits);
     if (IsJpeg(bytes)) return DecodeJpeg(bytes, limits);
-    if (bytes.empty()) return Failure("No image data");
-    return Failure("Unknown image format (neither PNG nor JPEG)");
+    if (bytes.empty()) return Fail("No image data");
+    return Fail("Unknown image format (neither PNG nor JPEG)");
 }
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {

@@ -2,12 +2,12 @@
 // PNG and JPEG decoding with limits against hostile files, PNG encoding, and
 // resampling of decoded pictures.
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/engine/image.h"
+#include "platform/engine/result.h"
 
 namespace vesk {
 
@@ -18,13 +18,9 @@ struct ImageLimits {
     std::uint64_t maxPixels = 64ull * 1024 * 1024;
 };
 
-struct DecodeResult {
-    std::optional<Image> image;
-    std::string error;  // why decoding failed, empty on success
-};
-
 // PNG (libspng) and JPEG (libjpeg-turbo); the format is told by the bytes.
-DecodeResult DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {});
+// The error says why the bytes are no picture (or too large a one).
+Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {});
 
 // PNG encoding for uploads; fast settings (zlib level 1, SUB filter).
 std::vector<std::uint8_t> EncodePng(const Image& image);

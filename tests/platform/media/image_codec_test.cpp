@@ -71,12 +71,12 @@ TEST(ImageCodecTest, PngRoundTripsExactlyWithFastSettings) {
     const Image original = Pattern(13, 7);
     const std::vector<std::uint8_t> png = EncodePng(original);
     ASSERT_GT(png.size(), 8u);
-    DecodeResult decoded = DecodeImage(png);
-    ASSERT_TRUE(decoded.image.has_value()) << decoded.error;
-    EXPECT_EQ(decoded.error, "");
-    EXPECT_EQ(decoded.image->width, 13);
-    EXPECT_EQ(decoded.image->height, 7);
-    EXPECT_EQ(decoded.image->rgba, original.rgba);
+    auto decoded = DecodeImage(png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded.error(), "");
+    EXPECT_EQ(decoded->width, 13);
+    EXPECT_EQ(decoded->height, 7);
+    EXPECT_EQ(decoded->rgba, original.rgba);
 
     // Every row carries filter type 1 (SUB): gather the IDAT chunks and inflate them.
     std::vector<std::uint8_t> compressed;
@@ -99,42 +99,42 @@ TEST(ImageCodecTest, JpegDecodesToOpaqueRgba) {
     const Image original = Solid(24, 16, 200, 40, 90);
     const std::vector<std::uint8_t> jpeg = EncodeJpeg(original);
     ASSERT_FALSE(jpeg.empty());
-    DecodeResult decoded = DecodeImage(jpeg);
-    ASSERT_TRUE(decoded.image.has_value()) << decoded.error;
-    EXPECT_EQ(decoded.image->width, 24);
-    EXPECT_EQ(decoded.image->height, 16);
-    ASSERT_EQ(decoded.image->rgba.size(), 24u * 16 * 4);
-    for (std::size_t i = 0; i < decoded.image->rgba.size(); i += 4) {
-        EXPECT_NEAR(decoded.image->rgba[i], 200, 3);
-        EXPECT_NEAR(decoded.image->rgba[i + 1], 40, 3);
-        EXPECT_NEAR(decoded.image->rgba[i + 2], 90, 3);
-        EXPECT_EQ(decoded.image->rgba[i + 3], 255);
+    auto decoded = DecodeImage(jpeg);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->width, 24);
+    EXPECT_EQ(decoded->height, 16);
+    ASSERT_EQ(decoded->rgba.size(), 24u * 16 * 4);
+    for (std::size_t i = 0; i < decoded->rgba.size(); i += 4) {
+        EXPECT_NEAR(decoded->rgba[i], 200, 3);
+        EXPECT_NEAR(decoded->rgba[i + 1], 40, 3);
+        EXPECT_NEAR(decoded->rgba[i + 2], 90, 3);
+        EXPECT_EQ(decoded->rgba[i + 3], 255);
     }
 }
 
 TEST(ImageCodecTest, OversizedPicturesAreRefusedFromTheirHeader) {
     // 100000 x 100000 would be 40 GB: refused before any pixel buffer exists.
-    DecodeResult byDefault = DecodeImage(PngHeaderClaiming(100000, 100000));
-    EXPECT_FALSE(byDefault.image.has_value());
-    EXPECT_THAT(byDefault.error, HasSubstr("too large"));
+    auto byDefault = DecodeImage(PngHeaderClaiming(100000, 100000));
+    EXPECT_FALSE(byDefault.ok());
+    EXPECT_THAT(byDefault.error(), HasSubstr("too large"));
 
     ImageLimits wideOnly;
     wideOnly.maxWidth = 200000;
     wideOnly.maxHeight = 200000;  // the pixel count alone must refuse it
-    DecodeResult byPixels = DecodeImage(PngHeaderClaiming(100000, 100000), wideOnly);
-    EXPECT_FALSE(byPixels.image.has_value());
-    EXPECT_THAT(byPixels.error, HasSubstr("too large"));
+    auto byPixels = DecodeImage(PngHeaderClaiming(100000, 100000), wideOnly);
+    EXPECT_FALSE(byPixels.ok());
+    EXPECT_THAT(byPixels.error(), HasSubstr("too large"));
 
     ImageLimits small;
     small.maxWidth = 16;
     small.maxHeight = 16;
     small.maxPixels = 200;
-    EXPECT_FALSE(DecodeImage(EncodePng(Pattern(17, 4)), small).image.has_value());
-    EXPECT_FALSE(DecodeImage(EncodePng(Pattern(15, 15)), small).image.has_value());  // 225 pixels
-    EXPECT_TRUE(DecodeImage(EncodePng(Pattern(16, 12)), small).image.has_value());
-    DecodeResult jpeg = DecodeImage(EncodeJpeg(Solid(40, 8, 1, 2, 3)), small);
-    EXPECT_FALSE(jpeg.image.has_value());
-    EXPECT_THAT(jpeg.error, HasSubstr("too large"));
+    EXPECT_FALSE(DecodeImage(EncodePng(Pattern(17, 4)), small).ok());
+    EXPECT_FALSE(DecodeImage(EncodePng(Pattern(15, 15)), small).ok());  // 225 pixels
+    EXPECT_TRUE(DecodeImage(EncodePng(Pattern(16, 12)), small).ok());
+    auto jpeg = DecodeImage(EncodeJpeg(Solid(40, 8, 1, 2, 3)), small);
+    EXPECT_FALSE(jpeg.ok());
+    EXPECT_THAT(jpeg.error(), HasSubstr("too large"));
 }
 
 TEST(ImageCodecTest, TruncatedAndGarbageInputsFailWithAReason) {
@@ -166,15 +166,15 @@ TEST(ImageCodecTest, TruncatedAndGarbageInputsFailWithAReason) {
     bad.push_back(fakeJpeg);
 
     for (std::size_t i = 0; i < bad.size(); ++i) {
-        DecodeResult result = DecodeImage(bad[i]);
-        EXPECT_FALSE(result.image.has_value()) << "case " << i;
-        EXPECT_FALSE(result.error.empty()) << "case " << i;
+        auto result = DecodeImage(bad[i]);
+        EXPECT_FALSE(result.ok()) << "case " << i;
+        EXPECT_FALSE(result.error().empty()) << "case " << i;
     }
     // A JPEG cut inside its pixel data may show partly, but must not crash or lie about its size.
     for (std::size_t length = 200; length < jpeg.size(); length += 97) {
-        DecodeResult result = DecodeImage(std::span(jpeg.data(), length));
-        if (result.image) {
-            EXPECT_EQ(result.image->rgba.size(), 64u * 64 * 4);
+        auto result = DecodeImage(std::span(jpeg.data(), length));
+        if (result) {
+            EXPECT_EQ(result->rgba.size(), 64u * 64 * 4);
         }
     }
 }
