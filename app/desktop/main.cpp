@@ -164,20 +164,19 @@ int main(int argc, char** argv) {
 
     // The window, its font and its renderer.
     DesktopWindow window;
-    std::string error;
-    if (!window.Open({.width = o.width, .height = o.height, .vsync = o.benchFrames == 0}, &error)) {
-        PrintNoDisplayHelp(error);
+    if (Status opened = window.Open({.width = o.width, .height = o.height, .vsync = o.benchFrames == 0}); !opened) {
+        PrintNoDisplayHelp(opened.error());
         return 1;
     }
     FontSet fonts;
-    if (!fonts.LoadDefault(launch->assetsDir, &error)) {
-        std::cerr << "vesk: " << error << '\n';
+    if (Status loaded = fonts.LoadDefault(launch->assetsDir); !loaded) {
+        std::cerr << "vesk: " << loaded.error() << '\n';
         return 1;
     }
     TextLayouter layouter(fonts);
     DesktopRenderer renderer(fonts, layouter);
-    if (!renderer.Init(&error)) {
-        std::cerr << "vesk: the renderer could not start: " << error << '\n';
+    if (Status ready = renderer.Init(); !ready) {
+        std::cerr << "vesk: the renderer could not start: " << ready.error() << '\n';
         return 1;
     }
 

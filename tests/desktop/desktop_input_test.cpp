@@ -22,12 +22,11 @@ class DesktopInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::string error;
         WindowOptions o;
         o.width = 540;
         o.height = 960;
         o.vsync = false;
-        if (!window_.Open(o, &error)) GTEST_SKIP() << error;
+        if (Status opened = window_.Open(o); !opened) GTEST_SKIP() << opened.error();
         engine_ = std::make_unique<Engine>(EngineOptions{window_.drawableWidth(), window_.drawableHeight()});
         engine_->scenes().Register("T", [](Scene&) {});
         engine_->scenes().LoadNow("T");

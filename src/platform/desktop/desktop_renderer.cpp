@@ -8,10 +8,11 @@ namespace vesk {
 DesktopRenderer::DesktopRenderer(const FontSet& fonts, const TextLayouter& layouter)
     : text_(fonts, batch_), ui_(batch_, textures_, text_, layouter), scene_(batch_, textures_) {}
 
-bool DesktopRenderer::Init(std::string* error) {
-    if (!batch_.Init(error) || !scene_.Init(error)) return false;
+Status DesktopRenderer::Init() {
+    if (Status batch = batch_.Init(); !batch) return batch;
+    if (Status scene = scene_.Init(); !scene) return scene;
     text_.Init();
-    return true;
+    return {};
 }
 
 void DesktopRenderer::Render(Engine& engine, int width, int height, double seconds, float pulse) {

@@ -14,31 +14,31 @@ std::string InfoLog(GLuint object, GetLength getLength, GetLog getLog) {
     return log.data();
 }
 
-GLuint CompileShader(GLenum type, const char* source, std::string* error) {
+Result<GLuint> CompileShader(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        if (error)
-            *error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " +
-                     InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+        const std::string message = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " +
+                                    InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
-        return 0;
+        return Fail(message);
     }
     return shader;
 }
 }  // namespace
 
-GLuint CompileProgram(const char* vertexSource, const char* fragmentSource, std::string* error) {
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertexSource, error);
-    if (!vs) return 0;
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
+Result<GLuint> CompileProgram(const char* vertexSource, const char* fragmentSource) {
+    auto vertex = CompileShader(GL_VERTEX_SHADER, vertexSource);
+    if (!vertex) return vertex;
+    auto fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!fragment) {
+        glDeleteShader(*vertex);
+        return fragment;
     }
+    const GLuint vs = *vertex, fs = *fragment;
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
@@ -48,9 +48,9 @@ GLuint CompileProgram(const char* vertexSource, const char* fragmentSource, std:
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        if (error) *error = "link: " + InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
+        const std::string message = "link: " + InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
-        return 0;
+        return Fail(message);
     }
     return program;
 }

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "platform/desktop/gl.h"
+#include "platform/engine/result.h"
 
 namespace vesk {
 
-// Compiles and links a vertex and a fragment shader. 0 with the compiler's
-// message in `error` on failure. Attribute locations are set by layout qualifiers.
-GLuint CompileProgram(const char* vertexSource, const char* fragmentSource, std::string* error);
+// Compiles and links a vertex and a fragment shader; the error is the
+// compiler's or linker's message. Attribute locations are set by layout qualifiers.
+Result<GLuint> CompileProgram(const char* vertexSource, const char* fragmentSource);
 
 // A float attribute of a vertex: its location, component count and byte offset.
 struct VertexAttribute {

@@ -69,9 +69,10 @@ QuadBatch::~QuadBatch() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-bool QuadBatch::Init(std::string* error) {
-    program_ = CompileProgram(kVertex, kFragment, error);
-    if (!program_) return false;
+Status QuadBatch::Init() {
+    auto program = CompileProgram(kVertex, kFragment);
+    if (!program) return program.status();
+    program_ = *program;
     uScreen_ = glGetUniformLocation(program_, "uScreen");
     uTexture_ = glGetUniformLocation(program_, "uTexture");
     glGenVertexArrays(1, &vao_);
@@ -88,7 +89,7 @@ bool QuadBatch::Init(std::string* error) {
                          {5, 2, offsetof(Vertex, softness)}},
                         sizeof(Vertex));
     glBindVertexArray(0);
-    return true;
+    return {};
 }
 
 void QuadBatch::Begin(int width, int height) {

@@ -78,9 +78,10 @@ SceneRenderer::~SceneRenderer() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool SceneRenderer::Init(std::string* error) {
-    program_ = CompileProgram(kVertex, kFragment, error);
-    if (!program_) return false;
+Status SceneRenderer::Init() {
+    auto program = CompileProgram(kVertex, kFragment);
+    if (!program) return program.status();
+    program_ = *program;
     uMvp_ = glGetUniformLocation(program_, "uMvp");
     uNormal_ = glGetUniformLocation(program_, "uNormal");
     uColor_ = glGetUniformLocation(program_, "uColor");
@@ -94,7 +95,7 @@ bool SceneRenderer::Init(std::string* error) {
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
     MeshVertexAttributes<Vertex>();
     glBindVertexArray(0);
-    return true;
+    return {};
 }
 
 const SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh) {
