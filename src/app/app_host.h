@@ -34,30 +34,35 @@ public:
     // The app's HTTP client (installed by the host at construction).
     HttpClient& http() { return http_; }
 
-    // --- the life cycle, all on the frame thread --------------------------
-    // Boots the app once its platform is installed: the app's look, every
-    // scene registered, the start scene loaded.
+    // --- the life cycle ----------------------------------------------------
+    // Frame thread, once, after the platform is installed: the app's look,
+    // every scene registered, the start scene loaded.
     Status Start();
-    // One frame of `step` seconds (the first frame's step is 0); nothing
-    // happens while the app is paused.
+    // Frame thread, every frame: one frame of `step` seconds (the first
+    // frame's step is 0); nothing happens while the app is paused.
     void Frame(double step);
-    // A finger at a screen point (pixels, origin bottom-left): down, moved, lifted.
+    // Frame thread, between frames: a finger at a screen point (pixels, origin
+    // bottom-left), down or moved, then lifted; the next frame routes it.
     void Touch(int finger, Vec2 position, bool down);
-    // A wheel or two-finger scroll at a screen point, in canvas units (upwards is +y).
+    // Frame thread, between frames: a wheel or two-finger scroll at a screen
+    // point, in canvas units (upwards is +y).
     void Scroll(Vec2 position, Vec2 delta);
-    // Typed or pasted text, and the editing keys, for the focused text field.
+    // Frame thread, between frames: typed or pasted text, and the editing
+    // keys, for the focused text field.
     void Text(const std::string& utf8);
     void Key(EditKey key, bool control = false);
-    // The app went to the background / came back: the clock, routines,
-    // network completions and the AR world stand still in between.
+    // Frame thread, when the OS sends the app to the background / brings it
+    // back: the clock, routines, network completions and the AR world stand
+    // still in between.
     void Pause();
     void Resume();
     bool paused() const { return engine_.paused(); }
-    // The screen (window) has this size in pixels; when it changed, wrapped
-    // labels and the layouts that stack them are laid out again and it
-    // returns true.
+    // Frame thread, before a frame: the screen (window) has this size in
+    // pixels; when it changed, wrapped labels and the layouts that stack them
+    // are laid out again and it returns true.
     bool Resize(int width, int height);
-    // Ends the app: the scene is destroyed while its services still exist.
+    // Frame thread, last (the destructor calls it too): ends the app, its
+    // scene destroyed while its services still exist.
     void Stop();
 
 private:

@@ -33,9 +33,13 @@ void Engine::RemoveFramePhase(int id) {
 }
 
 void Engine::RunPhases(FramePhase where) {
-    // By index: a phase may add phases.
-    for (std::size_t i = 0; i < phases_.size(); ++i)
-        if (phases_[i].where == where) phases_[i].fn();
+    // By index, and each called through a copy: a phase may add or remove
+    // phases (a UI made in a pump installs the UI's phases) and so move the list.
+    for (std::size_t i = 0; i < phases_.size(); ++i) {
+        if (phases_[i].where != where) continue;
+        auto fn = phases_[i].fn;
+        fn();
+    }
 }
 
 void Engine::Pause() {
