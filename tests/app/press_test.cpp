@@ -87,6 +87,14 @@ TEST_F(PressTest, WhatAUserCannotReachFailsNamingWhy) {
     EXPECT_TRUE(clicks.empty());
 }
 
+TEST_F(PressTest, TheWheelBringsARowIntoViewAndThenItCanBePressed) {
+    const Vec2 list = engine.activeScene()->Find("List")->GetComponent<RectTransform>()->ScreenRect().center();
+    EXPECT_EQ(Run("wheel 540 1800 1000\npress Row5\n"), "script line 2: 'Row5' is clipped away by 'List'")
+        << "a wheel away from the list moves nothing";
+    EXPECT_EQ(Run("wheel " + std::to_string(list.x) + " " + std::to_string(list.y) + " 1000\npress Row5\n"), "");
+    EXPECT_EQ(clicks, std::vector<std::string>{"Row5"});
+}
+
 TEST_F(PressTest, AnOpenListTakesTheTap) {
     auto& dropdown = ui::CreateDropdown(*engine.activeScene(), *engine.activeScene()->Find("Canvas"), "Choice",
                                         {"one", "two"}, {0, 900});

@@ -34,8 +34,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-const char* kBuiltins[] = {"wait", "press", "set",  "type", "slide", "choose", "touch",
-                           "load", "await", "dump", "quit", "pause", "resume"};
+const char* kBuiltins[] = {"wait", "press", "set",  "type", "slide",  "choose", "touch",
+                           "wheel", "load", "await", "dump", "quit", "pause", "resume"};
 
 bool IsBuiltin(const std::string& verb) {
     for (const char* b : kBuiltins)
@@ -262,6 +262,14 @@ Status ScriptRunner::Execute(const ScriptCommand& c) {
         engine_.input().SetFinger(0, p);
         AtFrame(1, [this] { engine_.input().ReleaseFinger(0); });
         PauseFrames(2);  // began this frame, ended the next
+        return {};
+    }
+    if (v == "wheel") {
+        if (vesk::Status e = NeedArgs(c, 3, "wheel X Y DY"); !e) return e;
+        auto x = Number(c.args[0]), y = Number(c.args[1]), dy = Number(c.args[2]);
+        if (!x || !y || !dy) return Fail("wheel needs three numbers");
+        engine_.input().Scroll({static_cast<float>(*x), static_cast<float>(*y)}, {0, static_cast<float>(*dy)});
+        PauseFrames(1);  // the scroll view has moved in the next frame
         return {};
     }
     if (v == "load") {

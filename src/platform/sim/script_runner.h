@@ -2,7 +2,7 @@
 // The app's script language, shared by the headless runner and the desktop
 // app. One command a line, `#` starts a comment:
 //   wait SECONDS | press NAME (a tap on it) | set NAME on|off | type NAME TEXT |
-//   slide NAME VALUE | choose NAME INDEX | touch X Y | load SCENE |
+//   slide NAME VALUE | choose NAME INDEX | touch X Y | wheel X Y DY | load SCENE |
 //   await NAME [SECONDS] | dump | quit
 //   pause | resume
 // NAME is a scene object's name (the first active one in scene order).
