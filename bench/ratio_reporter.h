@@ -51,7 +51,10 @@ public:
             // Single runs and the median of repetitions; other aggregates are skipped.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const double time = clock_ == Clock::Real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
-            seconds_[run.run_name.function_name] = time / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // Named as registered: "BM_Name", or "BM_Name/640/480" with arguments.
+            const std::string name =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+            seconds_[name] = time / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
     void Finalize() override {
