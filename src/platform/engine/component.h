@@ -7,8 +7,9 @@
 // Per-frame work costs only the components that have some: the base class's
 // Update and LateUpdate do nothing and, the first time they run, take the
 // component off the scene's list for that hook, so a class that does not
-// override them is never called per frame again. (An override must not call
-// them for the same reason.) Routines that wait on a clock are not looked at
+// override them is never called per frame again. (An override that calls
+// them leaves the list the same way: a component whose per-frame work is
+// over for good says so.) Routines that wait on a clock are not looked at
 // until their time can have come.
 #include <cstdint>
 #include <limits>

@@ -292,9 +292,9 @@ TEST_F(EngineTest, PerFrameWorkIsOptInAndRoutinesKeepTheirComponentsOrder) {
         st.id = id;
         s.push_back(&st);
     }
-    s[1]->StartRoutine([](Starter* a, Starter* c, std::vector<std::string>* log) -> Routine {
+    s[1]->StartRoutine([](Starter* a, Starter* c, std::vector<std::string>* out) -> Routine {
         co_await WaitForSeconds(0.5);
-        log->push_back("b resumed");
+        out->push_back("b resumed");
         a->StartRoutine(a->Resumed("a"));
         c->StartRoutine(c->Resumed("c"));
     }(s[0], s[2], &order));
