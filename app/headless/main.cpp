@@ -22,6 +22,7 @@
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
 #include "platform/text_format.h"
+#include "platform/worker_pool.h"
 
 using namespace vesk;
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     InstallSimPhone(engine, phone);
     InstallSimAR(engine, std::move(world));
     InstallSimBrowsing(engine);
-    HttpClient& http = InstallHttp(engine);
+    InstallHttp(engine);
     RegisterAppScenes(engine.scenes());
 
     const double step = 1.0 / o.fps;
@@ -145,8 +146,8 @@ int main(int argc, char** argv) {
         if (limit >= 0 && ranFrame && now + step > limit + kTimeEpsilon) break;
         engine.Step(step);
         ranFrame = true;
-        // Virtual time keeps pace with the network while a transfer is in flight.
-        if (http.InFlight() > 0) http.Wait(std::chrono::microseconds(static_cast<long long>(step * 1e6)));
+        // Virtual time keeps pace with the network and the workers while they are busy.
+        WaitForPendingWork(engine, std::chrono::microseconds(static_cast<long long>(step * 1e6)));
     }
     std::cout.flush();
     engine.scenes().Unload();

@@ -19,6 +19,10 @@
 
 namespace vesk {
 
+// What the app runs as: a phone (the real one, or the simulated one of the
+// headless runner and the tests), or a desktop program with a mouse.
+enum class RuntimePlatform { Phone, Desktop };
+
 struct EngineOptions {
     int screenWidth = 1080;
     int screenHeight = 1920;
@@ -45,6 +49,8 @@ public:
     ServiceRegistry& services() { return services_; }
     EventBus& events() { return events_; }
     std::mt19937& random() { return random_; }
+    RuntimePlatform runtimePlatform() const { return runtimePlatform_; }
+    void setRuntimePlatform(RuntimePlatform platform) { runtimePlatform_ = platform; }
 
     Vec2 screenSize() const { return {static_cast<float>(screenWidth_), static_cast<float>(screenHeight_)}; }
     void setScreenSize(int width, int height);
@@ -71,6 +77,7 @@ private:
     std::mt19937 random_;
     int screenWidth_;
     int screenHeight_;
+    RuntimePlatform runtimePlatform_ = RuntimePlatform::Phone;
     struct Pump {
         int id;
         std::function<void()> fn;

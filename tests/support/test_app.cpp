@@ -8,6 +8,7 @@
 #include "platform/app_paths.h"
 #include "platform/http_awaitable.h"
 #include "platform/ui_controls.h"
+#include "platform/worker_pool.h"
 
 namespace vesk::test {
 
@@ -47,22 +48,18 @@ void TestApp::Load(const std::string& sceneName) {
 
 void TestApp::Run(double seconds) {
     const double end = now() + seconds;
-    auto* http = engine_->services().Get<HttpClient>();
     while (now() + kTimeEpsilon < end) {
         engine_->Step(kStep);
-        if (http && http->InFlight() > 0)
-            http->Wait(std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        WaitForPendingWork(*engine_, std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
     }
 }
 
 bool TestApp::RunUntil(const std::function<bool()>& done, double seconds) {
     const double end = now() + seconds;
-    auto* http = engine_->services().Get<HttpClient>();
     while (now() + kTimeEpsilon < end) {
         if (done()) return true;
         engine_->Step(kStep);
-        if (http && http->InFlight() > 0)
-            http->Wait(std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        WaitForPendingWork(*engine_, std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
     }
     return done();
 }

@@ -1,0 +1,50 @@
+#pragma once
+// Drag-to-pan for a camera rig (the object this component sits on, with
+// the camera as its first child): a one-finger drag, or on a desktop a drag
+// with the left mouse button, pushes the rig sideways and up or down; the
+// push carries on with inertia and dies down. A step that would take the rig
+// outside its limits is dropped whole.
+//
+// One per app: a second one removes its own object when it is created.
+#include <string>
+
+#include "platform/component.h"
+
+namespace vesk {
+
+class SceneObject;
+
+class qo_pan_camera : public Component {
+public:
+    // The registered instance of the running app, or null.
+    static qo_pan_camera* instance();
+
+    float posx = 0, posy = 0, posz = 0;  // target position of the rig (set at start)
+    float yvelocity = 0, xvelocity = 0;
+    std::string mouseAxisY = "Mouse Y";
+    std::string mouseAxisX = "Mouse X";
+    float yspeed = 0.1f, xspeed = 0.1f;
+    float inverty = -1, invertx = -1;  // -1: the rig moves against the finger
+    float dampeningy = 0.9f, dampeningx = 0.9f;  // velocity kept from one frame to the next
+    float velocity_adjust = 20;  // velocity per unit of movement in a frame
+    float limit_top = 0, limit_bottom = -75;
+    // As the rig was first set up: the right limit below the left one leaves
+    // no room, so it never moves sideways unless a scene sets its own limits.
+    float limit_left = 0, limit_right = -75;
+    float pc_adjust = 4;  // extra factor for mouse drags
+    float zoom_current = 4;
+    float touchdragadjust = 0.05f, phonedragadjust = 0.5f;  // extra factors for touch drags
+    bool allow_drag = true;
+    SceneObject* cam = nullptr;  // the rig's first child, at start
+
+    void allow_drag_on() { allow_drag = true; }
+    void allow_Drag_off() { allow_drag = false; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+};
+
+}  // namespace vesk

@@ -1,0 +1,134 @@
+#include "capture/record_scene.h"
+
+#include "ar_stories/ar_placement_manager.h"
+#include "capture/ar_cloud_anchor_manager.h"
+#include "capture/capture_progress_view.h"
+#include "capture/record_scene_controller.h"
+#include "platform/ar_rig.h"
+#include "platform/deployment_config.h"
+#include "platform/object_reporter.h"
+#include "platform/render_components.h"
+#include "platform/scene_object.h"
+#include "platform/ui_factory.h"
+#include "shell/home_page.h"
+#include "shell/snackbar_text_manager.h"
+
+namespace vesk {
+using namespace ui;
+
+namespace {
+
+std::string CaptureServerUrl() {
+    std::string url = DeploymentValue(kCaptureServerUrlKey, kDefaultCaptureServerUrl);
+    // "/upload" is appended to it.
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+Button& RowButton(Scene& scene, SceneObject& canvas, const std::string& name, const std::string& caption, float x,
+                  float y, Vec4 color) {
+    Button& b = CreateButton(scene, canvas, name, caption, {0, 0}, {320, 130}, color, 42);
+    Pin(b.gameObject(), {0.5f, 0}, {0.5f, 0}, {x, y});
+    return b;
+}
+
+}  // namespace
+
+SceneObject& BuildCaptureAnchorMarker(Scene& scene, SceneObject* parent) {
+    Scene::BuildScope build(scene);
+    SceneObject& marker = scene.CreateObject("CaptureAnchorMarker", parent);
+    marker.localScale = {0.06f, 0.01f, 0.06f};  // a disc 6 cm across
+    auto& disc = marker.AddComponent<MeshRenderer>();
+    disc.SetPrimitive(PrimitiveType::Cylinder);
+    disc.color = {0.95f, 0.3f, 0.25f, 1};
+    SceneObject& pin = scene.CreateObject("CaptureAnchorPin", &marker);
+    pin.localScale = {0.25f, 5.0f, 0.25f};  // 1.5 cm thick, 10 cm tall, on the disc
+    pin.localPosition = {0, 5.0f, 0};
+    auto& stem = pin.AddComponent<MeshRenderer>();
+    stem.SetPrimitive(PrimitiveType::Cylinder);
+    stem.color = {0.95f, 0.95f, 0.95f, 1};
+    marker.AddComponent<ObjectReporter>();
+    return marker;
+}
+
+void BuildRecordScene(Scene& scene) {
+    ARRig rig = BuildARRig(scene);
+
+    SceneObject& canvas = CreateCanvas(scene);
+    auto& home = scene.CreateObject("HomePage").AddComponent<HomePage>();
+    Button& back = CreateBackButton(scene, canvas, "SwitchToHome");
+    back.onClick.AddListener(home.lifetime(), [&home] { home.SwitchToHome(); });
+    Text& title = CreateLabel(scene, canvas, "Title", "Capture", {0, 0}, {400, 100}, 52, TextAlignment::Center);
+    title.bold = true;
+    PinTop(title.gameObject(), 50);
+    Text& hint = CreateLabel(scene, canvas, "Hint", "Tap a surface to place the anchor, host it, then record and send.",
+                             {0, 0}, {960, 110}, 34, TextAlignment::Center, colors::kTextMuted);
+    PinTop(hint.gameObject(), 170);
+
+    Text& snackbarText = CreateSnackbarText(scene, canvas);
+    auto& snackbar = snackbarText.gameObject().AddComponent<SnackbarTextManager>();
+    snackbar.snackBarText = &snackbarText;
+
+    auto& anchors = scene.CreateObject("ARCloudAnchorManager").AddComponent<ARCloudAnchorManager>();
+    anchors.snackbarTextManager = &snackbar;
+    anchors.arCamera = rig.camera;
+    anchors.aRAnchorManager = rig.anchorManager;
+
+    auto& placement = scene.CreateObject("ARPlacementManager").AddComponent<ARPlacementManager>();
+    placement.snackbarTextManager = &snackbar;
+    placement.arRaycastManager = rig.raycastManager;
+    placement.arAnchorManager = rig.anchorManager;
+    placement.arCloudAnchorManager = &anchors;
+    placement.anchorMarkerTemplate = BuildCaptureAnchorMarker;
+
+    auto& controller = scene.CreateObject("RecordSceneController").AddComponent<RecordSceneController>();
+    controller.SnackBar = &snackbarText.gameObject();
+    controller.aRCloudAnchorManager = &anchors;
+    controller.arCamera = rig.cameraObject;
+    controller.SERVER_URL = CaptureServerUrl();
+
+    // Bottom up, above the snackbar: the capture's controls, the cloud
+    // anchor's, then what the capture has come to.
+    const float captureRow = 190, anchorRow = 350, statusRow = 500;
+    auto bind = [](Button& b, Component& owner, std::function<void()> fn) {
+        b.onClick.AddListener(owner.lifetime(), std::move(fn));
+    };
+    bind(RowButton(scene, canvas, "StartRecording", "Record", -350, captureRow, colors::kDanger), controller,
+         [&controller] { controller.StartRecording(); });
+    bind(RowButton(scene, canvas, "StopRecording", "Stop", 0, captureRow, colors::kSurfaceRaised), controller,
+         [&controller] { controller.StopRecording(); });
+    bind(RowButton(scene, canvas, "SendDataToServer", "Send", 350, captureRow, colors::kAccent), controller,
+         [&controller] { controller.SendDataToServer(); });
+    bind(RowButton(scene, canvas, "HostAnchor", "Host anchor", -350, anchorRow, colors::kSurfaceRaised), anchors,
+         [&anchors] { anchors.HostAnchor(); });
+    bind(RowButton(scene, canvas, "ResolveAnchor", "Resolve", 0, anchorRow, colors::kSurfaceRaised), anchors,
+         [&anchors] { anchors.ResolveAnchor(); });
+    bind(RowButton(scene, canvas, "ClearAnchor", "Clear", 350, anchorRow, colors::kSurfaceRaised), anchors,
+         [&anchors] { anchors.ClearAnchor(); });
+
+    Text& pictures = CreateLabel(scene, canvas, "RecordingStatus", "", {0, 0}, {1000, 70}, 38, TextAlignment::Center);
+    Pin(pictures.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, statusRow + 80});
+    UIImage& bar = CreatePanel(scene, canvas, "UploadProgress", colors::kSurface, {0, 0}, {1000, 64});
+    bar.cornerRadius = 12;
+    Pin(bar.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, statusRow});
+    UIImage& fill = CreatePanel(scene, bar.gameObject(), "UploadProgressFill", colors::kAccent);
+    fill.raycastTarget = false;
+    auto* fillRect = fill.gameObject().GetComponent<RectTransform>();
+    fillRect->SetAnchors({0, 0}, {0, 1});
+    fillRect->pivot = {0, 0.5f};
+    fillRect->sizeDelta = {0, 0};
+    fillRect->anchoredPosition = {0, 0};
+    Text& sent = CreateLabel(scene, bar.gameObject(), "UploadProgressText", "", {0, 0}, {1000, 64}, 32,
+                             TextAlignment::Center);
+    sent.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    bar.gameObject().SetActive(false);
+
+    auto& view = scene.CreateObject("CaptureProgressView").AddComponent<CaptureProgressView>();
+    view.controller = &controller;
+    view.picturesText = &pictures;
+    view.uploadBar = &bar.gameObject();
+    view.uploadFill = fillRect;
+    view.uploadText = &sent;
+}
+
+}  // namespace vesk
