@@ -123,7 +123,8 @@ Routine RecordSceneController::UploadCapturedData() {
         };
         const std::optional<CapturedPicture>& picture = data->capturedTextures[i];
         if (!picture) {
-            fail("no camera image was captured");
+            fail(static_cast<int>(i) < data->slotsReached ? "no camera image was captured"
+                                                          : "the recording ended before this picture");
             continue;
         }
         // Pictures are encoded while the recording runs; the last ones may
