@@ -37,6 +37,7 @@ void CaptureProgressView::LateUpdate() {
     if (!controller) return;
     if (picturesText) {
         std::string line = PicturesLine(*controller);
+        if (picturesPanel && picturesPanel->activeSelf() == line.empty()) picturesPanel->SetActive(!line.empty());
         if (line != picturesText->text()) picturesText->setText(std::move(line));
     }
     const HttpTransferProgress* progress = controller->uploadProgress();

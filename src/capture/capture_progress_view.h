@@ -17,6 +17,7 @@ class CaptureProgressView : public Component {
 public:
     RecordSceneController* controller = nullptr;
     Text* picturesText = nullptr;
+    SceneObject* picturesPanel = nullptr;  // shown while there are pictures to tell of
     SceneObject* uploadBar = nullptr;       // shown while sending
     RectTransform* uploadFill = nullptr;    // spans the bar's share that is sent
     Text* uploadText = nullptr;

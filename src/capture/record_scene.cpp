@@ -37,13 +37,13 @@ Button& RowButton(Scene& scene, SceneObject& canvas, const std::string& name, co
 SceneObject& BuildCaptureAnchorMarker(Scene& scene, SceneObject* parent) {
     Scene::BuildScope build(scene);
     SceneObject& marker = scene.CreateObject("CaptureAnchorMarker", parent);
-    marker.localScale = {0.06f, 0.01f, 0.06f};  // a disc 6 cm across
+    marker.localScale = {0.1f, 0.01f, 0.1f};  // a disc 10 cm across
     auto& disc = marker.AddComponent<MeshRenderer>();
     disc.SetPrimitive(PrimitiveType::Cylinder);
     disc.color = {0.95f, 0.3f, 0.25f, 1};
     SceneObject& pin = scene.CreateObject("CaptureAnchorPin", &marker);
-    pin.localScale = {0.25f, 5.0f, 0.25f};  // 1.5 cm thick, 10 cm tall, on the disc
-    pin.localPosition = {0, 5.0f, 0};
+    pin.localScale = {0.2f, 7.5f, 0.2f};  // 2 cm thick, 15 cm tall, on the disc
+    pin.localPosition = {0, 7.5f, 0};
     auto& stem = pin.AddComponent<MeshRenderer>();
     stem.SetPrimitive(PrimitiveType::Cylinder);
     stem.color = {0.95f, 0.95f, 0.95f, 1};
@@ -61,9 +61,15 @@ void BuildRecordScene(Scene& scene) {
     Text& title = CreateLabel(scene, canvas, "Title", "Capture", {0, 0}, {400, 100}, 52, TextAlignment::Center);
     title.bold = true;
     PinTop(title.gameObject(), 50);
-    Text& hint = CreateLabel(scene, canvas, "Hint", "Tap a surface to place the anchor, host it, then record and send.",
-                             {0, 0}, {960, 110}, 34, TextAlignment::Center, colors::kTextMuted);
-    PinTop(hint.gameObject(), 170);
+    // Labels over the camera picture sit on a dark band, readable over any scene.
+    UIImage& hintBand = CreatePanel(scene, canvas, "HintPanel", colors::kOverlay, {0, 0}, {1000, 110});
+    hintBand.cornerRadius = 16;
+    hintBand.raycastTarget = false;
+    PinTop(hintBand.gameObject(), 170);
+    Text& hint = CreateLabel(scene, hintBand.gameObject(), "Hint",
+                             "Tap a surface to place the anchor, host it, then record and send.", {0, 0}, {960, 110},
+                             34, TextAlignment::Center, colors::kText);
+    hint.gameObject().GetComponent<RectTransform>()->StretchToParent(20, 0, 20, 0);
 
     Text& snackbarText = CreateSnackbarText(scene, canvas);
     auto& snackbar = snackbarText.gameObject().AddComponent<SnackbarTextManager>();
@@ -106,8 +112,14 @@ void BuildRecordScene(Scene& scene) {
     bind(RowButton(scene, canvas, "ClearAnchor", "Clear", 350, anchorRow, colors::kSurfaceRaised), anchors,
          [&anchors] { anchors.ClearAnchor(); });
 
-    Text& pictures = CreateLabel(scene, canvas, "RecordingStatus", "", {0, 0}, {1000, 70}, 38, TextAlignment::Center);
-    Pin(pictures.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, statusRow + 80});
+    UIImage& statusBand = CreatePanel(scene, canvas, "RecordingStatusPanel", colors::kOverlay, {0, 0}, {1000, 76});
+    statusBand.cornerRadius = 16;
+    statusBand.raycastTarget = false;
+    Pin(statusBand.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, statusRow + 80});
+    Text& pictures =
+        CreateLabel(scene, statusBand.gameObject(), "RecordingStatus", "", {0, 0}, {1000, 76}, 38, TextAlignment::Center);
+    pictures.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    statusBand.gameObject().SetActive(false);
     UIImage& bar = CreatePanel(scene, canvas, "UploadProgress", colors::kSurface, {0, 0}, {1000, 64});
     bar.cornerRadius = 12;
     Pin(bar.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, statusRow});
@@ -126,6 +138,7 @@ void BuildRecordScene(Scene& scene) {
     auto& view = scene.CreateObject("CaptureProgressView").AddComponent<CaptureProgressView>();
     view.controller = &controller;
     view.picturesText = &pictures;
+    view.picturesPanel = &statusBand.gameObject();
     view.uploadBar = &bar.gameObject();
     view.uploadFill = fillRect;
     view.uploadText = &sent;

@@ -96,7 +96,7 @@ TEST_F(RecordSceneTest, HostRecordWhileWalkingAndSendUploadsEveryPictureInOrderW
     app.Run(0.2);
     EXPECT_EQ(Snackbar().back(), "No captured data available to upload.");
     EXPECT_EQ(server.RequestsTo("/upload").size(), 1u);
-    EXPECT_EQ(app.TextOf("RecordingStatus"), "");
+    EXPECT_EQ(app.Maybe("RecordingStatusPanel"), nullptr);
 }
 
 TEST_F(RecordSceneTest, SendBeforeRecordingSendsNothingAndAStopAfterFiveSecondsSendsOnlyTheSlotsTaken) {
