@@ -11,6 +11,7 @@
 #include <map>
 
 #include "capture/captured_picture.h"
+#include "platform/worker_pool.h"
 #include "capture_scene.h"
 #include "interleaved_main.h"
 
@@ -62,17 +63,17 @@ void BM_SerialLevel6(benchmark::State& state) {
 // The capture path: each frame copied out of the camera image (as the
 // conversion does) and handed to the pool; done when the last PNG is ready.
 void BM_CapturePath(benchmark::State& state) {
-    WorkerPool pool;
+    Engine engine;
+    WorkerPool& pool = InstallWorkerPool(engine);  // the app's pool, as both programs install it
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::vector<CapturedPicture> pictures;
         for (const Image& frame : Frames()) pictures.push_back(CapturedPicture::Encode(pool, frame));
         for (const CapturedPicture& p : pictures) {
-            while (!p.ready()) pool.WaitForAny(std::chrono::milliseconds(10));
+            while (!p.ready()) pool.Wait(std::chrono::milliseconds(10));
             bytes += p.png() ? p.png()->size() : 0;
         }
     }
-    state.counters["workers"] = pool.threadCount();
     state.counters["png_kB_per_picture"] = static_cast<double>(bytes) / 1e3 / static_cast<double>(kPictures * state.iterations());
 }
 
@@ -94,7 +95,7 @@ public:
         ConsoleReporter::Finalize();
         if (!seconds_.count("BM_SerialLevel6") || !seconds_.count("BM_CapturePath")) return;
         const double serial = seconds_["BM_SerialLevel6"], ours = seconds_["BM_CapturePath"];
-        std::printf("\n20 pictures of %dx%d: capture path %.0f ms, serial level-6 encode %.0f ms, %.1fx faster "
+        std::printf("\n20 pictures of %dx%d: capture path (the app's worker pool) %.0f ms, serial level-6 encode %.0f ms, %.1fx faster "
                     "(goal >= 8x)\n",
                     bench::kFrameWidth, bench::kFrameHeight, ours * 1e3, serial * 1e3, serial / ours);
     }

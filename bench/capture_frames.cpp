@@ -65,7 +65,7 @@ int main() {
         const int slots = c.captured() ? c.captured()->slotsReached : 0;
         (slots != reached ? captureFrames : otherFrames).push_back(ms);
         reached = slots;
-        WaitForPendingWork(app.engine, std::chrono::microseconds(16667));
+        app.KeepPace();
     }
     const double longestCapture = *std::max_element(captureFrames.begin(), captureFrames.end());
     const double longestOther = *std::max_element(otherFrames.begin(), otherFrames.end());

@@ -59,14 +59,21 @@ struct CaptureApp {
         InstallSimPhone(engine, {});
         sim = InstallSimAR(engine, PhoneCameraWorld());
         InstallHttp(engine);
+        InstallWorkerPool(engine);  // as both programs do
         RegisterAppScenes(engine.scenes());
         engine.scenes().LoadNow(kRecordSceneName);
         Run(0.5);
     }
     RecordSceneController& controller() { return *engine.activeScene()->FindObjectOfType<RecordSceneController>(); }
+    // One frame, then the headless runner's wait on the network or the workers.
     void Frame() {
         engine.Step(kStep);
-        WaitForPendingWork(engine, std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        KeepPace();
+    }
+    void KeepPace() {
+        const auto frame = std::chrono::microseconds(static_cast<long long>(kStep * 1e6));
+        if (auto* http = engine.services().Get<HttpClient>(); http && http->InFlight() > 0) http->Wait(frame);
+        else engine.services().Get<WorkerPool>()->Wait(frame);
     }
     void Run(double seconds) {
         const double end = engine.time().unscaledTime() + seconds;

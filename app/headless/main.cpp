@@ -13,6 +13,7 @@
 #include "platform/deployment_config.h"
 #include "platform/engine.h"
 #include "platform/http_awaitable.h"
+#include "platform/worker_pool.h"
 #include "platform/log.h"
 #include "platform/sim/app_launch.h"
 #include "platform/sim/app_options.h"
@@ -22,7 +23,6 @@
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
 #include "platform/text_format.h"
-#include "platform/worker_pool.h"
 
 using namespace vesk;
 
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     InstallSimPhone(engine, phone);
     InstallSimAR(engine, std::move(world));
     InstallSimBrowsing(engine);
-    InstallHttp(engine);
+    HttpClient& http = InstallHttp(engine);
+    WorkerPool& workers = InstallWorkerPool(engine);
     RegisterAppScenes(engine.scenes());
 
     const double step = 1.0 / o.fps;
@@ -146,8 +147,11 @@ int main(int argc, char** argv) {
         if (limit >= 0 && ranFrame && now + step > limit + kTimeEpsilon) break;
         engine.Step(step);
         ranFrame = true;
-        // Virtual time keeps pace with the network and the workers while they are busy.
-        WaitForPendingWork(engine, std::chrono::microseconds(static_cast<long long>(step * 1e6)));
+        // Virtual time keeps pace with the network while a transfer is in
+        // flight, and with background work (picture decoding) while it runs.
+        const auto frame = std::chrono::microseconds(static_cast<long long>(step * 1e6));
+        if (http.InFlight() > 0) http.Wait(frame);
+        else workers.Wait(frame);
     }
     std::cout.flush();
     engine.scenes().Unload();

@@ -3,14 +3,20 @@
 // worker thread the moment the picture is taken and, once it is encoded,
 // only the PNG is kept. The upload then streams the PNGs as they are, so a
 // recording never holds more than the few raw frames still being encoded.
+//
+// Made and read on the frame loop; the worker only fills the shared state
+// and then says it is ready. A picture dropped before its turn on the
+// worker is never encoded.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/image.h"
-#include "platform/worker_pool.h"
 
 namespace vesk {
+
+class WorkerPool;
 
 using PngBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
@@ -21,13 +27,17 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // The encoding has ended (read on the frame loop).
-    bool ready() const { return job_.ready(); }
+    // The encoding has ended.
+    bool ready() const { return state_ && state_->ready.load(std::memory_order_acquire); }
     // Once ready: the PNG, or null when the encoder failed.
-    PngBytes png() const { return job_.ready() ? job_.result() : nullptr; }
+    PngBytes png() const { return ready() ? state_->png : nullptr; }
 
 private:
-    BackgroundJob<PngBytes> job_;
+    struct State {
+        std::atomic<bool> ready{false};
+        PngBytes png;
+    };
+    std::shared_ptr<State> state_;
     int width_ = 0;
     int height_ = 0;
 };

@@ -79,7 +79,7 @@ std::optional<CapturedPicture> RecordSceneController::CapturePicture() {
     const bool converted = pixels.width > 0 && pixels.height > 0 && image.Convert(conversion, pixels.rgba);
     image.Dispose();
     if (!converted) return std::nullopt;
-    return CapturedPicture::Encode(Workers(engine()), std::move(pixels));
+    return CapturedPicture::Encode(InstallWorkerPool(engine()), std::move(pixels));
 }
 
 Vec3 RecordSceneController::GetCameraPosition() const {

@@ -20,11 +20,11 @@ namespace fs = std::filesystem;
 
 class RecordHeadless : public ::testing::Test {
 protected:
-    test::StandinProcess standin{"capture"};
+    test::StandinProcess standin{"capture", {"--quiet"}};
     fs::path dir;
 
     void SetUp() override {
-        ASSERT_TRUE(standin.ok()) << standin.error();
+        ASSERT_TRUE(standin.ready()) << standin.error();
         std::random_device rd;
         dir = fs::temp_directory_path() / ("vesk-record-" + std::to_string(rd()));
         fs::create_directories(dir / "data");
@@ -33,7 +33,7 @@ protected:
 
     std::pair<int, std::string> Run(const std::string& script) {
         std::ofstream(dir / "script.vesk") << script;
-        const std::string cmd = "env VESK_CAPTURE_SERVER_URL=" + standin.BaseUrl() + " " +
+        const std::string cmd = "env VESK_CAPTURE_SERVER_URL=" + standin.url() + " " +
                                 std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --data-dir " +
                                 (dir / "data").string() + " --script " + (dir / "script.vesk").string() + " 2>" +
                                 (dir / "stderr.txt").string();
@@ -76,7 +76,7 @@ TEST_F(RecordHeadless, PlaceHostRecordWhileWalkingAndSend) {
 
     std::vector<fs::path> uploads;
     for (const auto& e : fs::directory_iterator(standin.dataDir() / "uploads")) uploads.push_back(e.path());
-    ASSERT_EQ(uploads.size(), 1u) << standin.Log();
+    ASSERT_EQ(uploads.size(), 1u) << standin.error();
     std::ifstream manifestFile(uploads[0] / "upload.json");
     const Json manifest = Json::parse(manifestFile);
     EXPECT_EQ(manifest["anchor_id"], id);

@@ -63,13 +63,13 @@ Part PositionPart(int i, std::string json = R"({"x":1.5,"y":0,"z":-2})") {
 
 class CaptureStandinTest : public ::testing::Test {
 protected:
-    StandinProcess standin{"capture"};
+    StandinProcess standin{"capture", {"--quiet"}};
     HttpClient client;
 
-    void SetUp() override { ASSERT_TRUE(standin.ok()) << standin.error(); }
+    void SetUp() override { ASSERT_TRUE(standin.ready()) << standin.error(); }
 
     HttpResponse Post(const HttpForm& form, const std::string& path = "/upload") {
-        HttpRequest request{"POST", standin.BaseUrl() + path, {}, ""};
+        HttpRequest request{"POST", standin.url() + path, {}, ""};
         SetStreamedFormBody(request, form);
         return Send(std::move(request));
     }
@@ -91,7 +91,7 @@ protected:
 };
 
 TEST_F(CaptureStandinTest, AGoodUploadIsStoredWholeInAFolderOfItsOwn) {
-    EXPECT_TRUE(Send({"GET", standin.BaseUrl(), {}, ""}).ok);
+    EXPECT_TRUE(Send({"GET", standin.url(), {}, ""}).ok);
     const std::string png0 = Png(4, 3), png2 = Png(5, 2);
     const HttpForm form = Form({ImagePart(0, png0), PositionPart(0), ImagePart(2, png2), PositionPart(2, R"({"x":-0,"y":1e-07,"z":3})"),
                                 {"text_data", "", "", "ua-0123456789abcdef"}});

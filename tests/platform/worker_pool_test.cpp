@@ -5,67 +5,48 @@
 #include <atomic>
 #include <future>
 
-#include "platform/engine.h"
-
 namespace vesk {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Holds every worker of a pool until released, so jobs queue up behind it.
-struct Gate {
-    std::promise<void> open;
-    std::shared_future<void> opened = open.get_future().share();
-    void Block(WorkerPool& pool) {
-        for (int i = 0; i < pool.threadCount(); ++i) pool.Post([f = opened] { f.wait(); });
-    }
-};
-
-bool WaitReady(const std::function<bool()>& ready) {
+bool WaitFor(const std::function<bool()>& done) {
     const auto giveUp = std::chrono::steady_clock::now() + 10s;  // a hang guard
-    while (!ready() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
-    return ready();
+    while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+    return done();
 }
 
-TEST(WorkerPoolTest, ResultsAreReadyOnceTheJobHasRunAndJobsRunInParallel) {
+TEST(WorkerPoolTest, JobsRunOnAsManyThreadsAsThePoolHas) {
     WorkerPool pool(3);
-    std::atomic<int> running{0}, most{0};
-    std::vector<BackgroundJob<int>> jobs;
+    std::atomic<int> running{0}, most{0}, finished{0};
     for (int i = 0; i < 9; ++i) {
-        jobs.push_back(BackgroundJob<int>::Start(pool, [i, &running, &most] {
+        pool.Post([&] {
             const int now = ++running;
             for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
             }
             std::this_thread::sleep_for(20ms);
             --running;
-            return i * i;
-        }));
-    }
-    for (int i = 0; i < 9; ++i) {
-        ASSERT_TRUE(WaitReady([&] { return jobs[static_cast<std::size_t>(i)].ready(); }));
-        EXPECT_EQ(jobs[static_cast<std::size_t>(i)].result(), i * i);
-    }
-    EXPECT_GT(most.load(), 1);
-    EXPECT_LE(most.load(), 3);
-    EXPECT_TRUE(WaitReady([&] { return pool.Pending() == 0; }));
-}
-
-TEST(WorkerPoolTest, AJobNobodyWaitsForAnyMoreNeverRuns) {
-    WorkerPool pool(2);
-    Gate gate;
-    gate.Block(pool);
-    std::atomic<bool> ran{false};
-    auto kept = BackgroundJob<int>::Start(pool, [] { return 7; });
-    {
-        auto dropped = BackgroundJob<int>::Start(pool, [&ran] {
-            ran = true;
-            return 1;
+            ++finished;
         });
     }
-    gate.open.set_value();
-    ASSERT_TRUE(WaitReady([&] { return kept.ready(); }));
-    ASSERT_TRUE(WaitReady([&] { return pool.Pending() == 0; }));
-    EXPECT_FALSE(ran);
+    ASSERT_TRUE(WaitFor([&] { return finished == 9; }));
+    EXPECT_GT(most.load(), 1);
+    EXPECT_LE(most.load(), 3);
+    EXPECT_TRUE(WaitFor([&] { return pool.Busy() == 0; }));
+}
+
+// The virtual-time loops' wait: it ends when a job ends, and at once when
+// the pool has nothing to do (no sleeping through idle frames).
+TEST(WorkerPoolTest, WaitEndsWithAJobOrAtOnceWhenIdle) {
+    WorkerPool pool(1);
+    auto start = std::chrono::steady_clock::now();
+    pool.Wait(2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    pool.Post([] { std::this_thread::sleep_for(30ms); });
+    start = std::chrono::steady_clock::now();
+    pool.Wait(5s);
+    EXPECT_EQ(pool.Busy(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
 TEST(WorkerPoolTest, DestroyingThePoolFinishesRunningJobsAndDropsQueuedOnes) {
@@ -81,26 +62,6 @@ TEST(WorkerPoolTest, DestroyingThePoolFinishesRunningJobsAndDropsQueuedOnes) {
     started.get_future().wait();
     pool.reset();
     EXPECT_EQ(finished, 1);
-}
-
-// The headless loop's wait: it returns as soon as a job ends, and at once when
-// nothing is pending (no sleeping through idle frames).
-TEST(WorkerPoolTest, PendingWorkWaitEndsWithTheJobOrAtOnceWhenIdle) {
-    Engine engine;
-    WorkerPool& pool = Workers(engine);
-    EXPECT_EQ(&pool, &Workers(engine));
-    auto start = std::chrono::steady_clock::now();
-    WaitForPendingWork(engine, 2s);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-
-    auto job = BackgroundJob<int>::Start(pool, [] {
-        std::this_thread::sleep_for(30ms);
-        return 1;
-    });
-    start = std::chrono::steady_clock::now();
-    while (!job.ready() && std::chrono::steady_clock::now() - start < 10s) WaitForPendingWork(engine, 5s);
-    EXPECT_TRUE(job.ready());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
 }  // namespace

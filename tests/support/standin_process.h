@@ -1,41 +1,38 @@
 #pragma once
-// A stand-in of an external service (standins/<name>/run) for one test: on
-// a free loopback port, with a data folder of its own; stopped with SIGTERM
-// and its folder removed when the object goes.
-#include <sys/types.h>
-
+// A stand-in of an external service (standins/NAME/) run for one test: its
+// `run` started on a free loopback port with a data folder of its own,
+// ready once GET /health answers, stopped with SIGTERM and its folder
+// removed when the object goes. `url()` is the address the app is given
+// (the stand-in's URL_TEMPLATE with the port filled in).
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vesk::test {
 
 class StandinProcess {
 public:
-    explicit StandinProcess(const std::string& name);
+    explicit StandinProcess(const std::string& name, const std::vector<std::string>& extraArgs = {});
     ~StandinProcess();
     StandinProcess(const StandinProcess&) = delete;
     StandinProcess& operator=(const StandinProcess&) = delete;
 
-    // Whether it answered GET /health; else error() says why.
-    bool ok() const { return ok_; }
+    bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
     int port() const { return port_; }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    // Where it writes (its --data-dir).
+    const std::string& url() const { return url_; }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::filesystem::path& dataDir() const { return dataDir_; }
-    // What it wrote on stderr so far.
-    std::string Log() const;
+    // The stand-in's request log (DIR/requests.log), one JSON object a line.
+    std::vector<std::string> RequestLog() const;
 
 private:
-    bool Launch(const std::string& run);
-    void Stop();
-
-    std::filesystem::path root_;
-    std::filesystem::path dataDir_;
-    pid_t pid_ = -1;
+    int pid_ = -1;
     int port_ = 0;
-    bool ok_ = false;
+    bool ready_ = false;
+    std::string url_;
     std::string error_;
+    std::filesystem::path dataDir_;
 };
 
 }  // namespace vesk::test

@@ -7,8 +7,8 @@
 #include "app_scenes/app_scenes.h"
 #include "platform/app_paths.h"
 #include "platform/http_awaitable.h"
-#include "platform/ui_controls.h"
 #include "platform/worker_pool.h"
+#include "platform/ui_controls.h"
 
 namespace vesk::test {
 
@@ -21,7 +21,10 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
     SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     engine_ = std::make_unique<Engine>();
     InstallSimPhone(*engine_, phone);
-    if (withHttp_) InstallHttp(*engine_);
+    if (withHttp_) {
+        InstallHttp(*engine_);
+        InstallWorkerPool(*engine_);
+    }
     sinkId_ = Log::AddSink([this](LogLevel level, std::string_view text) {
         logs_.push_back({level, std::string(text), engine_ ? engine_->time().unscaledTime() : 0});
     });
@@ -50,7 +53,7 @@ void TestApp::Run(double seconds) {
     const double end = now() + seconds;
     while (now() + kTimeEpsilon < end) {
         engine_->Step(kStep);
-        WaitForPendingWork(*engine_, std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        KeepPace();
     }
 }
 
@@ -59,9 +62,19 @@ bool TestApp::RunUntil(const std::function<bool()>& done, double seconds) {
     while (now() + kTimeEpsilon < end) {
         if (done()) return true;
         engine_->Step(kStep);
-        WaitForPendingWork(*engine_, std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        KeepPace();
     }
     return done();
+}
+
+void TestApp::KeepPace() {
+    // Like the headless runner: a frame that waits on the network or on
+    // background work lasts up to its own time step in real time.
+    const auto frame = std::chrono::microseconds(static_cast<long long>(kStep * 1e6));
+    auto* http = engine_->services().Get<HttpClient>();
+    auto* workers = engine_->services().Get<WorkerPool>();
+    if (http && http->InFlight() > 0) http->Wait(frame);
+    else if (workers) workers->Wait(frame);
 }
 
 SceneObject& TestApp::Object(const std::string& name) {
