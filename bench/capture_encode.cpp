@@ -11,9 +11,9 @@
 #include <map>
 
 #include "capture/captured_picture.h"
-#include "platform/worker_pool.h"
 #include "capture_scene.h"
 #include "interleaved_main.h"
+#include "platform/worker_pool.h"
 
 namespace {
 using namespace vesk;
@@ -57,7 +57,8 @@ void BM_SerialLevel6(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state)
         for (const Image& frame : Frames()) bytes += EncodeLevel6(frame);
-    state.counters["png_kB_per_picture"] = static_cast<double>(bytes) / 1e3 / static_cast<double>(kPictures * state.iterations());
+    state.counters["png_kB_per_picture"] =
+        static_cast<double>(bytes) / 1e3 / static_cast<double>(kPictures * state.iterations());
 }
 
 // The capture path: each frame copied out of the camera image (as the
@@ -74,7 +75,8 @@ void BM_CapturePath(benchmark::State& state) {
             bytes += p.png() ? p.png()->size() : 0;
         }
     }
-    state.counters["png_kB_per_picture"] = static_cast<double>(bytes) / 1e3 / static_cast<double>(kPictures * state.iterations());
+    state.counters["png_kB_per_picture"] =
+        static_cast<double>(bytes) / 1e3 / static_cast<double>(kPictures * state.iterations());
 }
 
 BENCHMARK(BM_SerialLevel6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -95,9 +97,11 @@ public:
         ConsoleReporter::Finalize();
         if (!seconds_.count("BM_SerialLevel6") || !seconds_.count("BM_CapturePath")) return;
         const double serial = seconds_["BM_SerialLevel6"], ours = seconds_["BM_CapturePath"];
-        std::printf("\n20 pictures of %dx%d: capture path (the app's worker pool) %.0f ms, serial level-6 encode %.0f ms, %.1fx faster "
-                    "(goal >= 8x)\n",
-                    bench::kFrameWidth, bench::kFrameHeight, ours * 1e3, serial * 1e3, serial / ours);
+        std::printf(
+            "\n20 pictures of %dx%d: capture path (the app's worker pool) %.0f ms, serial level-6 encode %.0f ms, "
+            "%.1fx faster "
+            "(goal >= 8x)\n",
+            bench::kFrameWidth, bench::kFrameHeight, ours * 1e3, serial * 1e3, serial / ours);
     }
 
 private:

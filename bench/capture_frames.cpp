@@ -15,7 +15,9 @@ namespace {
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -73,8 +75,7 @@ int main() {
                 bench::kFrameWidth, bench::kFrameHeight, captureFrames.size() + otherFrames.size());
     std::printf("  longest frame that took a picture   %7.1f ms (median of those %.1f ms)\n", longestCapture,
                 Median(captureFrames));
-    std::printf("  longest frame without a picture     %7.1f ms (median %.2f ms)\n", longestOther,
-                Median(otherFrames));
+    std::printf("  longest frame without a picture     %7.1f ms (median %.2f ms)\n", longestOther, Median(otherFrames));
     std::printf("  acquire + convert alone             %7.1f ms (median of 5; the simulated camera renders here)\n",
                 Median(acquire));
     std::printf("  acquire + convert + encode on loop  %7.1f ms (median of 5)\n", Median(acquireEncode));

@@ -35,17 +35,18 @@ class DiscardingServer {
 public:
     DiscardingServer() {
         server_.set_tcp_nodelay(true);
-        server_.Get("/", [](const httplib::Request&, httplib::Response& r) { r.set_content("{}", "application/json"); });
-        server_.Post("/upload", [this](const httplib::Request&, httplib::Response& r,
-                                       const httplib::ContentReader& reader) {
-            // Multipart bodies are read part by part; the parts' data is counted.
-            reader([](const httplib::MultipartFormData&) { return true; },
-                   [this](const char*, std::size_t n) {
-                       received += n;
-                       return true;
-                   });
-            r.set_content("{}", "application/json");
-        });
+        server_.Get("/",
+                    [](const httplib::Request&, httplib::Response& r) { r.set_content("{}", "application/json"); });
+        server_.Post("/upload",
+                     [this](const httplib::Request&, httplib::Response& r, const httplib::ContentReader& reader) {
+                         // Multipart bodies are read part by part; the parts' data is counted.
+                         reader([](const httplib::MultipartFormData&) { return true; },
+                                [this](const char*, std::size_t n) {
+                                    received += n;
+                                    return true;
+                                });
+                         r.set_content("{}", "application/json");
+                     });
         server_.set_payload_max_length(1ull << 32);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -72,8 +72,10 @@ struct CaptureApp {
     }
     void KeepPace() {
         const auto frame = std::chrono::microseconds(static_cast<long long>(kStep * 1e6));
-        if (auto* http = engine.services().Get<HttpClient>(); http && http->InFlight() > 0) http->Wait(frame);
-        else engine.services().Get<WorkerPool>()->Wait(frame);
+        if (auto* http = engine.services().Get<HttpClient>(); http && http->InFlight() > 0)
+            http->Wait(frame);
+        else
+            engine.services().Get<WorkerPool>()->Wait(frame);
     }
     void Run(double seconds) {
         const double end = engine.time().unscaledTime() + seconds;

@@ -39,8 +39,7 @@ void ARPlacementManager::Update() {
     Vec2 touchPosition;
     if (!tryGetTouchPosition(touchPosition)) return;
     if (TouchBelongsToUI()) return;
-    if (!arRaycastManager || !arRaycastManager->Raycast(touchPosition, hits, TrackableType::PlaneWithinPolygon))
-        return;
+    if (!arRaycastManager || !arRaycastManager->Raycast(touchPosition, hits, TrackableType::PlaneWithinPolygon)) return;
     if (positionHasBeenSet) return;
 
     hitPos = hits[0].pose;

@@ -24,9 +24,9 @@ public:
     std::string mouseAxisY = "Mouse Y";
     std::string mouseAxisX = "Mouse X";
     float yspeed = 0.1f, xspeed = 0.1f;
-    float inverty = -1, invertx = -1;  // -1: the rig moves against the finger
+    float inverty = -1, invertx = -1;            // -1: the rig moves against the finger
     float dampeningy = 0.9f, dampeningx = 0.9f;  // velocity kept from one frame to the next
-    float velocity_adjust = 20;  // velocity per unit of movement in a frame
+    float velocity_adjust = 20;                  // velocity per unit of movement in a frame
     float limit_top = 0, limit_bottom = -75;
     // As the rig was first set up: the right limit below the left one leaves
     // no room, so it never moves sideways unless a scene sets its own limits.

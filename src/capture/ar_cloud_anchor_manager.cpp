@@ -67,8 +67,7 @@ void ARCloudAnchorManager::ClearAnchor() {
     Show("Cleared anchors");
     // A host or resolve that nobody checks any more would go on inside the
     // framework; its handle's object stops it when it goes.
-    if ((anchorHostInProgress || anchorResolveInProgress) && cloudAnchor)
-        scene().Destroy(cloudAnchor->gameObject());
+    if ((anchorHostInProgress || anchorResolveInProgress) && cloudAnchor) scene().Destroy(cloudAnchor->gameObject());
     anchorHostInProgress = false;
     anchorResolveInProgress = false;
     cloudAnchor.reset();

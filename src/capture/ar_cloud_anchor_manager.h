@@ -37,7 +37,7 @@ public:
     ARAnchorManager* aRAnchorManager = nullptr;
 
     ComponentRef<ARAnchor> pendingHostAnchor;
-    ComponentRef<ARCloudAnchor> cloudAnchor;  // the running or finished host or resolve
+    ComponentRef<ARCloudAnchor> cloudAnchor;       // the running or finished host or resolve
     std::optional<std::string> anchorIdToResolve;  // the last anchor hosted successfully
     bool anchorHostInProgress = false;
     bool anchorResolveInProgress = false;

@@ -12,9 +12,12 @@ namespace vesk {
 
 std::string CaptureProgressView::FormatBytes(double bytes) {
     char text[32];
-    if (bytes >= 1e6) std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
-    else if (bytes >= 1e3) std::snprintf(text, sizeof text, "%.0f kB", bytes / 1e3);
-    else std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+    if (bytes >= 1e6)
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+    else if (bytes >= 1e3)
+        std::snprintf(text, sizeof text, "%.0f kB", bytes / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.0f bytes", bytes);
     return text;
 }
 

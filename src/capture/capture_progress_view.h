@@ -18,8 +18,8 @@ public:
     RecordSceneController* controller = nullptr;
     Text* picturesText = nullptr;
     SceneObject* picturesPanel = nullptr;  // shown while there are pictures to tell of
-    SceneObject* uploadBar = nullptr;       // shown while sending
-    RectTransform* uploadFill = nullptr;    // spans the bar's share that is sent
+    SceneObject* uploadBar = nullptr;      // shown while sending
+    RectTransform* uploadFill = nullptr;   // spans the bar's share that is sent
     Text* uploadText = nullptr;
 
     // "850 kB", "12.4 MB": sizes as a person reads them.

@@ -116,8 +116,8 @@ void BuildRecordScene(Scene& scene) {
     statusBand.cornerRadius = 16;
     statusBand.raycastTarget = false;
     Pin(statusBand.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, statusRow + 80});
-    Text& pictures =
-        CreateLabel(scene, statusBand.gameObject(), "RecordingStatus", "", {0, 0}, {1000, 76}, 38, TextAlignment::Center);
+    Text& pictures = CreateLabel(scene, statusBand.gameObject(), "RecordingStatus", "", {0, 0}, {1000, 76}, 38,
+                                 TextAlignment::Center);
     pictures.gameObject().GetComponent<RectTransform>()->StretchToParent();
     statusBand.gameObject().SetActive(false);
     UIImage& bar = CreatePanel(scene, canvas, "UploadProgress", colors::kSurface, {0, 0}, {1000, 64});
@@ -130,8 +130,8 @@ void BuildRecordScene(Scene& scene) {
     fillRect->pivot = {0, 0.5f};
     fillRect->sizeDelta = {0, 0};
     fillRect->anchoredPosition = {0, 0};
-    Text& sent = CreateLabel(scene, bar.gameObject(), "UploadProgressText", "", {0, 0}, {1000, 64}, 32,
-                             TextAlignment::Center);
+    Text& sent =
+        CreateLabel(scene, bar.gameObject(), "UploadProgressText", "", {0, 0}, {1000, 64}, 32, TextAlignment::Center);
     sent.gameObject().GetComponent<RectTransform>()->StretchToParent();
     bar.gameObject().SetActive(false);
 

@@ -53,7 +53,7 @@ public:
     ARCloudAnchorManager* aRCloudAnchorManager = nullptr;
     SceneObject* arCamera = nullptr;
     ARCameraManager* cameraManager = nullptr;  // found on arCamera at start
-    std::string SERVER_URL;  // the processing server's base URL, from the deployment
+    std::string SERVER_URL;                    // the processing server's base URL, from the deployment
 
     void StartRecording();
     void StopRecording();

@@ -33,10 +33,9 @@ protected:
 
     std::pair<int, std::string> Run(const std::string& script) {
         std::ofstream(dir / "script.vesk") << script;
-        const std::string cmd = "env VESK_CAPTURE_SERVER_URL=" + standin.url() + " " +
-                                std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --data-dir " +
-                                (dir / "data").string() + " --script " + (dir / "script.vesk").string() + " 2>" +
-                                (dir / "stderr.txt").string();
+        const std::string cmd = "env VESK_CAPTURE_SERVER_URL=" + standin.url() + " " + std::string(VESK_BINARY_DIR) +
+                                "/bin/vesk-headless --data-dir " + (dir / "data").string() + " --script " +
+                                (dir / "script.vesk").string() + " 2>" + (dir / "stderr.txt").string();
         std::string out;
         FILE* p = popen(cmd.c_str(), "r");
         std::array<char, 4096> buf;

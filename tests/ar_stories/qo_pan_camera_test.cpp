@@ -44,9 +44,9 @@ TEST_F(PanCameraTest, ADragPushesTheRigWithInertiaInsideItsLimits) {
     struct Case {
         const char* what;
         Vec3 start;
-        Vec2 drag;      // pixels, y up
+        Vec2 drag;  // pixels, y up
         float limitLeft, limitRight;
-        Vec3 afterDrag;  // the rig after the moving frame
+        Vec3 afterDrag;   // the rig after the moving frame
         Vec3 afterGlide;  // and after one more frame without a finger
     };
     const std::vector<Case> cases = {
@@ -55,7 +55,12 @@ TEST_F(PanCameraTest, ADragPushesTheRigWithInertiaInsideItsLimits) {
         {"down at the top limit: the step is dropped", {0, 0, 5}, {0, -10}, 0, -75, {0, 0, 5}, {0, 0, 5}},
         {"up at the bottom limit", {0, -74.999f, 5}, {0, 10}, 0, -75, {0, -74.999f, 5}, {0, -74.999f, 5}},
         {"sideways with the limits as set up: no room", {0, -1, 5}, {10, 0}, 0, -75, {0, -1, 5}, {0, -1, 5}},
-        {"sideways within limits of the scene's own", {0, -1, 5}, {10, 0}, -10, 10, {-0.005f, -1, 5},
+        {"sideways within limits of the scene's own",
+         {0, -1, 5},
+         {10, 0},
+         -10,
+         10,
+         {-0.005f, -1, 5},
          {-0.0095f, -1, 5}},
     };
     for (const Case& c : cases) {

@@ -50,13 +50,17 @@ HttpForm Form(const std::vector<Part>& parts) {
     HttpForm form;
     form.UseMultipart();
     for (const Part& p : parts) {
-        if (p.fileName.empty()) form.AddField(p.name, p.data);
-        else form.AddBinaryData(p.name, p.data, p.fileName, p.type);
+        if (p.fileName.empty())
+            form.AddField(p.name, p.data);
+        else
+            form.AddBinaryData(p.name, p.data, p.fileName, p.type);
     }
     return form;
 }
 
-Part ImagePart(int i, std::string data = Png(4, 3)) { return {"images[]", "image" + std::to_string(i) + ".png", "image/png", data}; }
+Part ImagePart(int i, std::string data = Png(4, 3)) {
+    return {"images[]", "image" + std::to_string(i) + ".png", "image/png", data};
+}
 Part PositionPart(int i, std::string json = R"({"x":1.5,"y":0,"z":-2})") {
     return {"json_data[]", "position" + std::to_string(i) + ".json", "application/json", json};
 }
@@ -93,7 +97,10 @@ protected:
 TEST_F(CaptureStandinTest, AGoodUploadIsStoredWholeInAFolderOfItsOwn) {
     EXPECT_TRUE(Send({"GET", standin.url(), {}, ""}).ok);
     const std::string png0 = Png(4, 3), png2 = Png(5, 2);
-    const HttpForm form = Form({ImagePart(0, png0), PositionPart(0), ImagePart(2, png2), PositionPart(2, R"({"x":-0,"y":1e-07,"z":3})"),
+    const HttpForm form = Form({ImagePart(0, png0),
+                                PositionPart(0),
+                                ImagePart(2, png2),
+                                PositionPart(2, R"({"x":-0,"y":1e-07,"z":3})"),
                                 {"text_data", "", "", "ua-0123456789abcdef"}});
     const HttpResponse answer = Post(form);
     ASSERT_TRUE(answer.ok) << answer.status << " " << answer.body;
@@ -133,7 +140,8 @@ TEST_F(CaptureStandinTest, EveryFaultOfAnUploadIsRefusedWithItsReasonAndNothingI
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {{PositionPart(0), ImagePart(0)}, "part 0 (json_data[]): a position without the \"images[]\" part of its picture before it"},
+        {{PositionPart(0), ImagePart(0)},
+         "part 0 (json_data[]): a position without the \"images[]\" part of its picture before it"},
         {{ImagePart(0, "GIF89a....")}, "part 0 (images[]): not a PNG (wrong signature)"},
         {{ImagePart(0, truncated), PositionPart(0)}, "part 0 (images[]): the PNG"},
         {{ImagePart(0, badCrc), PositionPart(0)}, "wrong CRC"},

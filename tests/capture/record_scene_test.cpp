@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "capture/capture_progress_view.h"
-
 #include "platform/json_util.h"
 #include "platform/ui_graphics.h"
 #include "platform/ui_rect.h"
@@ -32,7 +31,8 @@ std::vector<std::string> Range(const std::vector<std::string>& all, const std::s
 Vec3 AverageRow(const Image& image, int row) {
     Vec3 sum(0);
     for (int x = 0; x < image.width; ++x) {
-        const std::size_t at = (static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+        const std::size_t at =
+            (static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
         sum += Vec3(image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]);
     }
     return sum / static_cast<float>(image.width);
@@ -73,7 +73,8 @@ TEST_F(RecordSceneTest, HostRecordWhileWalkingAndSendUploadsEveryPictureInOrderW
         EXPECT_FLOAT_EQ(position["y"].get<float>(), 1.5f);
         EXPECT_NEAR(position["z"].get<float>(), 0.1f * static_cast<float>(i), 1e-5f) << json.data;
 
-        const DecodeResult decoded = DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(png.data.data()), png.data.size()));
+        const DecodeResult decoded =
+            DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(png.data.data()), png.data.size()));
         ASSERT_TRUE(decoded.image) << decoded.error;
         EXPECT_EQ(decoded.image->width, 160);
         EXPECT_EQ(decoded.image->height, 120);
@@ -163,7 +164,7 @@ TEST_F(RecordSceneTest, ARefusedOrBrokenUploadIsReportedAndTheDataIsDroppedAllTh
     struct Case {
         FixtureResponse answer;
         std::string message;  // the start of the snackbar's last text
-        int times = 1;  // a dropped connection that was reused is tried once more
+        int times = 1;        // a dropped connection that was reused is tried once more
     };
     const std::vector<Case> cases = {
         {FixtureResponse::Text(400, R"({"error":"part 0: not a PNG"})", "application/json"),

@@ -25,7 +25,8 @@ TEST(InputMouseTest, AFingerActsAsTheMouseOnlyWhenSwitchedOnAndNotForMouseMadeTo
         bool buttonHeld;
         float axisY;
     };
-    for (const Case c : {Case{true, false, true, 2.0f}, Case{false, false, false, 0.0f}, Case{true, true, false, 0.0f}}) {
+    for (const Case c :
+         {Case{true, false, true, 2.0f}, Case{false, false, false, 0.0f}, Case{true, true, false, 0.0f}}) {
         Input input;
         input.setSimulateMouseWithTouches(c.simulate);
         input.SetFinger(0, {100, 100}, c.fromMouse);
