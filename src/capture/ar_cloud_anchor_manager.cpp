@@ -13,6 +13,8 @@ void ARCloudAnchorManager::Start() {
     anchorCreatedEvent = std::make_unique<AnchorCreatedEvent>();
     anchorCreatedEvent->AddListener(lifetime(), [this](SceneObject& anchor) {
         Show("Resolved successfull with anchor position: " + FormatPosition(anchor.position()));
+        if (resolvedAnchorMarkerTemplate)
+            scene().Instantiate(resolvedAnchorMarkerTemplate, &anchor).setName("ResolvedAnchorMarker");
     });
 }
 

@@ -15,6 +15,7 @@
 #include "platform/component.h"
 #include "platform/component_ref.h"
 #include "platform/event.h"
+#include "platform/scene.h"
 
 namespace vesk {
 
@@ -44,6 +45,8 @@ public:
     float resolveAnchorPassedTimeout = 5.0f;  // seconds between two checks of a resolve
     float safeToResolvePassed = 0;
     std::unique_ptr<AnchorCreatedEvent> anchorCreatedEvent;  // made at start
+    // Shown under a resolved anchor, so the user sees where it came back (none: nothing).
+    Template resolvedAnchorMarkerTemplate;
 
     void QueueAnchor(ARAnchor* anchor) override;
     void HostAnchor();

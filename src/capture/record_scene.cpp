@@ -79,6 +79,7 @@ void BuildRecordScene(Scene& scene) {
     anchors.snackbarTextManager = &snackbar;
     anchors.arCamera = rig.camera;
     anchors.aRAnchorManager = rig.anchorManager;
+    anchors.resolvedAnchorMarkerTemplate = BuildCaptureAnchorMarker;
 
     auto& placement = scene.CreateObject("ARPlacementManager").AddComponent<ARPlacementManager>();
     placement.snackbarTextManager = &snackbar;

@@ -30,6 +30,9 @@ protected:
             manager->snackbarTextManager = &snackbar;
             manager->arCamera = ar.rig.camera;
             manager->aRAnchorManager = ar.rig.anchorManager;
+            manager->resolvedAnchorMarkerTemplate = [](Scene& scene, SceneObject* parent) -> SceneObject& {
+                return scene.CreateObject("Marker", parent);
+            };
         });
         ar.app.Load("Cloud");
         ar.Seconds(0.2);
@@ -114,6 +117,9 @@ TEST_F(CloudAnchorTest, AResolveIsCheckedAtOnceThenEveryFiveSecondsAndRaisesTheA
     EXPECT_NEAR(TimeOf(resolved) - start, 15, 0.1);
     EXPECT_EQ(raised, 1);
     EXPECT_FALSE(manager->anchorResolveInProgress);
+    SceneObject* marker = ar.app.Maybe("ResolvedAnchorMarker");
+    ASSERT_NE(marker, nullptr);
+    ExpectNear(marker->position(), {0, 0, 3}, 1e-4f);
 }
 
 TEST_F(CloudAnchorTest, ResolveFailuresAndAResolveWithNothingHosted) {
