@@ -8,12 +8,13 @@
 #include <benchmark/benchmark.h>
 #include <spng.h>
 
-#include <map>
 
 #include "capture/captured_picture.h"
 #include "capture_scene.h"
 #include "interleaved_main.h"
-#include "platform/worker_pool.h"
+#include "platform/media/image_codec.h"
+#include "ratio_reporter.h"
+#include "platform/engine/worker_pool.h"
 
 namespace {
 using namespace vesk;
@@ -82,32 +83,6 @@ void BM_CapturePath(benchmark::State& state) {
 BENCHMARK(BM_SerialLevel6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CapturePath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            seconds_[run.run_name.function_name] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (!seconds_.count("BM_SerialLevel6") || !seconds_.count("BM_CapturePath")) return;
-        const double serial = seconds_["BM_SerialLevel6"], ours = seconds_["BM_CapturePath"];
-        std::printf(
-            "\n20 pictures of %dx%d: capture path (the app's worker pool) %.0f ms, serial level-6 encode %.0f ms, "
-            "%.1fx faster "
-            "(goal >= 8x)\n",
-            bench::kFrameWidth, bench::kFrameHeight, ours * 1e3, serial * 1e3, serial / ours);
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +90,11 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";  // each repetition encodes 20 frames
     args.insert(args.begin() + 1, repetitions.data());
-    RatioReporter reporter;
+    vesk::bench::RatioReporter reporter(
+        "BM_CapturePath", "BM_SerialLevel6", vesk::bench::RatioReporter::Clock::Real, [](double ours, double serial) {
+            std::printf("\n20 pictures of %dx%d: capture path (the app's worker pool) %.0f ms, serial level-6 encode "
+                        "%.0f ms, %.1fx faster (goal >= 8x)\n",
+                        vesk::bench::kFrameWidth, vesk::bench::kFrameHeight, ours * 1e3, serial * 1e3, serial / ours);
+        });
     return vesk::bench::RunInterleaved(static_cast<int>(args.size()), args.data(), reporter, "0");
 }

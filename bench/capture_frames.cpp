@@ -8,8 +8,9 @@
 #include <algorithm>
 
 #include "capture_scene.h"
-#include "platform/ar_session_components.h"
-#include "platform/scene_object.h"
+#include "platform/media/image_codec.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/scene_object.h"
 
 namespace {
 using namespace vesk;
@@ -30,7 +31,7 @@ int main() {
     // Nobody listens there: the start-up check fails at once, as it may.
     bench::CaptureApp app("http://127.0.0.1:9");
     RecordSceneController& c = app.controller();
-    auto* camera = app.engine.activeScene()->FindObjectOfType<ARCameraManager>();
+    auto* camera = app.engine().activeScene()->FindObjectOfType<ARCameraManager>();
 
     // What taking a picture costs the frame at the least, and with the encode.
     std::vector<double> acquire, acquireEncode;
@@ -57,12 +58,12 @@ int main() {
     c.StartRecording();  // the first picture is taken at once, outside a frame: timed as one
     captureFrames.push_back(Ms(Clock::now() - t0));
     int reached = 1;
-    const double end = app.engine.time().unscaledTime() + 20;
-    while (app.engine.time().unscaledTime() < end) {
-        const double now = app.engine.time().unscaledTime();
+    const double end = app.engine().time().unscaledTime() + 20;
+    while (app.engine().time().unscaledTime() < end) {
+        const double now = app.engine().time().unscaledTime();
         bench::WalkTo(*app.sim.world, static_cast<int>(now));
         t0 = Clock::now();
-        app.engine.Step(bench::kStep);
+        app.host->Frame(bench::kStep);
         const double ms = Ms(Clock::now() - t0);
         const int slots = c.captured() ? c.captured()->slotsReached : 0;
         (slots != reached ? captureFrames : otherFrames).push_back(ms);

@@ -19,10 +19,11 @@
 #include <thread>
 
 #include "capture/position_json.h"
+#include "platform/media/image_codec.h"
 #include "capture_scene.h"
-#include "platform/ar_session_components.h"
-#include "platform/http_form.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/net/http_form.h"
+#include "platform/engine/scene_object.h"
 
 namespace {
 using namespace vesk;
@@ -100,7 +101,7 @@ Outcome CapturePath() {
 Outcome HeldFrames() {
     DiscardingServer server;
     CaptureApp app(server.Url());
-    auto* camera = app.engine.activeScene()->FindObjectOfType<ARCameraManager>();
+    auto* camera = app.engine().activeScene()->FindObjectOfType<ARCameraManager>();
     std::vector<Image> frames;
     std::vector<Vec3> positions;
     for (int i = 0; i < kPictures; ++i) {
@@ -121,7 +122,7 @@ Outcome HeldFrames() {
     HttpRequest request{"POST", server.Url() + "/upload", {}, ""};
     SetFormBody(request, form);
     bool done = false;
-    app.engine.services().Get<HttpClient>()->Start(std::move(request), [&](HttpResponse&&) { done = true; });
+    app.engine().services().Get<HttpClient>()->Start(std::move(request), [&](HttpResponse&&) { done = true; });
     while (!done) app.Frame();
     return {bench::PeakResidentBytes(), static_cast<double>(server.received), 0};
 }

@@ -2,21 +2,24 @@
 // What the capture benchmarks share: the simulated world at a phone camera's
 // 1920 x 1440, a camera walking through it, and the "Record" scene running on
 // it with the app's own components.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
-#include "app_scenes/app_scenes.h"
+#include "app/app_host.h"
 #include "capture/record_scene.h"
 #include "capture/record_scene_controller.h"
-#include "platform/deployment_config.h"
-#include "platform/engine.h"
-#include "platform/http_awaitable.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/worker_pool.h"
+#include "platform/net/http_client.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_phone.h"
-#include "platform/worker_pool.h"
 
 namespace vesk::bench {
 
@@ -47,39 +50,49 @@ inline double PeakResidentBytes() {
     return 0;
 }
 
-// An app on the simulated phone and world, in the "Record" scene, sending to `serverUrl`.
+// The app on the simulated phone and world, as the programs compose it, in
+// the "Record" scene, sending to `serverUrl`; its data in a folder of its own.
 struct CaptureApp {
-    Engine engine;
+    std::filesystem::path dataDir;
+    std::unique_ptr<AppHost> host;
     SimAR sim;
 
     explicit CaptureApp(const std::string& serverUrl) {
-        DeploymentConfig config = CurrentDeploymentConfig();
-        config.extra[kCaptureServerUrlKey] = serverUrl;
-        SetDeploymentConfig(config);
-        InstallSimPhone(engine, {});
-        sim = InstallSimAR(engine, PhoneCameraWorld());
-        InstallHttp(engine);
-        InstallWorkerPool(engine);  // as both programs do
-        RegisterAppScenes(engine.scenes());
-        engine.scenes().LoadNow(kRecordSceneName);
+        std::random_device rd;
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("vesk-bench-capture-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(dataDir);
+        LaunchPaths launch;
+        launch.dataDir = dataDir.string();
+        launch.assetsDir = std::string(VESK_SOURCE_DIR) + "/assets";
+        launch.deployment.extra[kCaptureServerUrlKey] = serverUrl;
+        host = std::make_unique<AppHost>(launch);
+        InstallSimPhone(engine(), {});
+        sim = InstallSimAR(engine(), PhoneCameraWorld());
+        (void)host->Start();
+        engine().scenes().LoadNow(kRecordSceneName);
         Run(0.5);
     }
-    RecordSceneController& controller() { return *engine.activeScene()->FindObjectOfType<RecordSceneController>(); }
+    ~CaptureApp() {
+        host.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+    Engine& engine() { return host->engine(); }
+    RecordSceneController& controller() { return *engine().activeScene()->FindObjectOfType<RecordSceneController>(); }
     // One frame, then the headless runner's wait on the network or the workers.
     void Frame() {
-        engine.Step(kStep);
+        host->Frame(kStep);
         KeepPace();
     }
     void KeepPace() {
         const auto frame = std::chrono::microseconds(static_cast<long long>(kStep * 1e6));
-        if (auto* http = engine.services().Get<HttpClient>(); http && http->InFlight() > 0)
-            http->Wait(frame);
-        else
-            engine.services().Get<WorkerPool>()->Wait(frame);
+        if (host->http().InFlight() > 0) host->http().Wait(frame);
+        else if (WorkerPool* workers = FindWorkerPool(&engine())) workers->Wait(frame);
     }
     void Run(double seconds) {
-        const double end = engine.time().unscaledTime() + seconds;
-        while (engine.time().unscaledTime() + 1e-6 < end) Frame();
+        const double end = engine().time().unscaledTime() + seconds;
+        while (engine().time().unscaledTime() + 1e-6 < end) Frame();
     }
 };
 

@@ -1,12 +1,12 @@
 #include "ar_stories/ar_placement_manager.h"
 
 #include "ar_stories/anchor_host_queue.h"
-#include "platform/ar_anchor_manager.h"
-#include "platform/ar_raycast_manager.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/scene_object.h"
-#include "platform/ui_graphics.h"
+#include "platform/ar/ar_anchor_manager.h"
+#include "platform/ar/ar_raycast_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/event_system.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_graphics.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -30,7 +30,7 @@ bool ARPlacementManager::TouchBelongsToUI() {
         if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) uiFinger_.reset();
         return true;
     }
-    if (!engine().eventSystem().IsPointerOverGameObject(touch.position)) return false;
+    if (!EventSystem::Of(engine()).IsPointerOverGameObject(touch.position)) return false;
     if (touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled) uiFinger_ = touch.fingerId;
     return true;
 }

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ar_types.h"
-#include "platform/component.h"
-#include "platform/scene.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/component.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 // Holds a camera reference for the scene; it does nothing with it. Kept so
 // scenes built around it keep their wiring: init_camera runs 0.1 s after the
 // scene starts and is empty.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

@@ -1,9 +1,9 @@
 #include "ar_stories/qo_pan_camera.h"
 
-#include "platform/component_ref.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
+#include "platform/engine/component_ref.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 namespace {
@@ -35,8 +35,8 @@ const Touch* FirstFinger(const Input& input) {
 
 }  // namespace
 
-qo_pan_camera* qo_pan_camera::instance() {
-    PanCameraRegistration* r = Registration(Engine::Current(), false);
+qo_pan_camera* qo_pan_camera::instance(Engine& engine) {
+    PanCameraRegistration* r = Registration(&engine, false);
     return r ? r->instance.get() : nullptr;
 }
 

@@ -8,16 +8,18 @@
 // One per app: a second one removes its own object when it is created.
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 
+class Engine;
 class SceneObject;
 
 class qo_pan_camera : public Component {
 public:
-    // The registered instance of the running app, or null.
-    static qo_pan_camera* instance();
+    // The registered instance of the app `engine` runs, or null (one per
+    // app: two apps in one process have one each).
+    static qo_pan_camera* instance(Engine& engine);
 
     float posx = 0, posy = 0, posz = 0;  // target position of the rig (set at start)
     float yvelocity = 0, xvelocity = 0;

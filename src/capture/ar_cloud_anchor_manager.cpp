@@ -1,10 +1,10 @@
 #include "capture/ar_cloud_anchor_manager.h"
 
-#include "platform/ar_anchor_manager.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_anchor_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {

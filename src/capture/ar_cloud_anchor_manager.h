@@ -11,11 +11,11 @@
 #include <string>
 
 #include "ar_stories/anchor_host_queue.h"
-#include "platform/ar_types.h"
-#include "platform/component.h"
-#include "platform/component_ref.h"
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/component.h"
+#include "platform/engine/component_ref.h"
+#include "platform/engine/event.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

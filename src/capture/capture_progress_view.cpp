@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "capture/record_scene_controller.h"
-#include "platform/scene_object.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 

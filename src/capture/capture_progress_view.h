@@ -4,7 +4,7 @@
 // and while sending a bar of the bytes sent so far.
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

@@ -1,6 +1,7 @@
 #include "capture/captured_picture.h"
 
-#include "platform/worker_pool.h"
+#include "platform/engine/worker_pool.h"
+#include "platform/media/image_codec.h"
 
 namespace vesk {
 

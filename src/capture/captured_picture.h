@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/engine/image.h"
 
 namespace vesk {
 

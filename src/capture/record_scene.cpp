@@ -4,12 +4,12 @@
 #include "capture/ar_cloud_anchor_manager.h"
 #include "capture/capture_progress_view.h"
 #include "capture/record_scene_controller.h"
-#include "platform/ar_rig.h"
-#include "platform/deployment_config.h"
-#include "platform/object_reporter.h"
-#include "platform/render_components.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/ar/ar_rig.h"
+#include "platform/engine/engine.h"
+#include "platform/ar/object_reporter.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
 
@@ -18,8 +18,8 @@ using namespace ui;
 
 namespace {
 
-std::string CaptureServerUrl() {
-    std::string url = DeploymentValue(kCaptureServerUrlKey, kDefaultCaptureServerUrl);
+std::string CaptureServerUrl(const Engine& engine) {
+    std::string url = engine.deployment().Value(kCaptureServerUrlKey, kDefaultCaptureServerUrl);
     // "/upload" is appended to it.
     while (!url.empty() && url.back() == '/') url.pop_back();
     return url;
@@ -92,7 +92,7 @@ void BuildRecordScene(Scene& scene) {
     controller.SnackBar = &snackbarText.gameObject();
     controller.aRCloudAnchorManager = &anchors;
     controller.arCamera = rig.cameraObject;
-    controller.SERVER_URL = CaptureServerUrl();
+    controller.SERVER_URL = CaptureServerUrl(scene.engine());
 
     // Bottom up, above the snackbar: the capture's controls, the cloud
     // anchor's, then what the capture has come to.

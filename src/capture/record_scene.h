@@ -4,7 +4,7 @@
 // Resolve and Clear for the cloud anchor; Record, Stop and Send for the
 // capture; Back. The pictures taken, the bytes sent and the snackbar tell
 // how it goes.
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

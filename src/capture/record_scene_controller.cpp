@@ -2,14 +2,14 @@
 
 #include "capture/ar_cloud_anchor_manager.h"
 #include "capture/position_json.h"
-#include "platform/ar_framework.h"
-#include "platform/ar_session_components.h"
-#include "platform/engine.h"
-#include "platform/http_awaitable.h"
-#include "platform/http_form.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/worker_pool.h"
+#include "platform/ar/ar_framework.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/engine.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/net/http_form.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/worker_pool.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -31,10 +31,10 @@ Routine RecordSceneController::CheckServer(std::string url) {
     request.url = std::move(url);
     HttpResponse response = co_await SendHttp(std::move(request));
     if (response.ok) {
-        Log::Info("Connected to the server successfully!");
+        engine().log().Info("Connected to the server successfully!");
         SnackbarTextUpdate("Connected to the server successfully!");
     } else {
-        Log::Error("Error connecting to the server: " + response.error);
+        engine().log().Error("Error connecting to the server: " + response.error);
         SnackbarTextUpdate("Error connecting to the server: " + response.error);
     }
 }
@@ -118,7 +118,7 @@ Routine RecordSceneController::UploadCapturedData() {
     for (std::size_t i = 0; i < data->capturedTextures.size(); ++i) {
         const std::string index = std::to_string(i);
         auto fail = [&](const std::string& why) {
-            Log::Error("Error in iteration " + index + ": " + why);
+            engine().log().Error("Error in iteration " + index + ": " + why);
             SnackbarTextUpdate("Error in iteration " + index + ": " + why);
         };
         const std::optional<CapturedPicture>& picture = data->capturedTextures[i];
@@ -155,7 +155,7 @@ Routine RecordSceneController::UploadCapturedData() {
         form.AddField("text_data", id);
         SnackbarTextUpdate("Text data added: " + id);
     } else {
-        Log::Warning("Anchor ID to resolve is null.");
+        engine().log().Warning("Anchor ID to resolve is null.");
         SnackbarTextUpdate("Anchor ID to resolve is null.");
     }
 
@@ -169,10 +169,10 @@ Routine RecordSceneController::UploadCapturedData() {
     request.progress = progress_;
     HttpResponse response = co_await SendHttp(std::move(request));
     if (response.ok) {
-        Log::Info("Files uploaded successfully!");
+        engine().log().Info("Files uploaded successfully!");
         SnackbarTextUpdate("Files uploaded successfully!");
     } else {
-        Log::Error("Error uploading files: " + response.error);
+        engine().log().Error("Error uploading files: " + response.error);
         SnackbarTextUpdate("Error uploading files: " + response.error);
     }
     // Sent or not, these pictures are done with; a recording started

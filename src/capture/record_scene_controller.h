@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "capture/captured_picture.h"
-#include "platform/component.h"
-#include "platform/http_types.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/net/http_types.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/image.h"
-#include "platform/json_util.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/json_util.h"
 #include "support/standin_process.h"
 
 namespace vesk {
@@ -91,10 +91,10 @@ TEST_F(RecordHeadless, PlaceHostRecordWhileWalkingAndSend) {
     // Upright: the first picture has the sky on top and the floor below.
     std::ifstream pngFile(uploads[0] / "image0.png", std::ios::binary);
     const std::string png{std::istreambuf_iterator<char>(pngFile), {}};
-    const DecodeResult decoded = DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
-    ASSERT_TRUE(decoded.image) << decoded.error;
-    const std::uint8_t* top = decoded.image->rgba.data();
-    const std::uint8_t* bottom = top + (decoded.image->rgba.size() - 4);
+    const Result<Image> decoded = DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+    ASSERT_TRUE(decoded) << decoded.error();
+    const std::uint8_t* top = decoded->rgba.data();
+    const std::uint8_t* bottom = top + (decoded->rgba.size() - 4);
     EXPECT_GT(top[2], top[0] + 30) << "not sky at the top";
     EXPECT_LT(std::abs(bottom[2] - bottom[0]), 25) << "not the floor at the bottom";
 }

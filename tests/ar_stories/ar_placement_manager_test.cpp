@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ar_stories/anchor_host_queue.h"
-#include "platform/ar_sim_fixture.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/ar/ar_sim_fixture.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk::test {

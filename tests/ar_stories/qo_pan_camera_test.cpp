@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ar_stories/qo_look_at_camera.h"
-#include "platform/scene_object.h"
+#include "platform/engine/scene_object.h"
 #include "support/test_app.h"
 
 namespace vesk::test {
@@ -138,12 +138,12 @@ TEST_F(PanCameraTest, ASecondRigRemovesItselfAndTheNextSceneRegistersAgain) {
     app.Frames(1);
     EXPECT_NE(app.Maybe("FirstRig"), nullptr);
     EXPECT_EQ(app.Maybe("SecondRig"), nullptr);
-    ASSERT_NE(qo_pan_camera::instance(), nullptr);
-    EXPECT_EQ(&qo_pan_camera::instance()->gameObject(), app.Maybe("FirstRig"));
+    ASSERT_NE(qo_pan_camera::instance(app.engine()), nullptr);
+    EXPECT_EQ(&qo_pan_camera::instance(app.engine())->gameObject(), app.Maybe("FirstRig"));
     app.Run(0.2);  // the look-at component's empty start-up call
 
     Start({0, 0, 0});
-    EXPECT_EQ(qo_pan_camera::instance(), pan);
+    EXPECT_EQ(qo_pan_camera::instance(app.engine()), pan);
 }
 
 }  // namespace

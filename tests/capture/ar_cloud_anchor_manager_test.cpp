@@ -2,9 +2,9 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/ar_sim_fixture.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/ar/ar_sim_fixture.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk::test {

@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "platform/http_client.h"
-#include "platform/http_form.h"
-#include "platform/image.h"
-#include "platform/json_util.h"
+#include "platform/net/http_client.h"
+#include "platform/net/http_form.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/json_util.h"
 #include "support/standin_process.h"
 
 namespace vesk::test {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/worker_pool.h"
+#include "platform/media/image_codec.h"
+
+#include "platform/engine/worker_pool.h"
 
 namespace vesk {
 namespace {
@@ -31,9 +33,9 @@ TEST(CapturedPictureTest, EncodesOnTheWorkerToAPngOfTheSamePixels) {
     WaitReady(pool, picture);
     ASSERT_TRUE(picture.ready());
     ASSERT_NE(picture.png(), nullptr);
-    const DecodeResult decoded = DecodeImage(*picture.png());
-    ASSERT_TRUE(decoded.image) << decoded.error;
-    EXPECT_EQ(decoded.image->rgba, pixels.rgba);
+    const Result<Image> decoded = DecodeImage(*picture.png());
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->rgba, pixels.rgba);
 
     // A picture that cannot be encoded is ready with no PNG.
     Image broken = Picture(4, 4);

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 
 namespace vesk {
 namespace {

@@ -11,10 +11,10 @@
 #include "capture/record_scene.h"
 #include "capture/record_scene_controller.h"
 #include "multipart_reader.h"
-#include "platform/ar_sim_fixture.h"
-#include "platform/deployment_config.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_sim_fixture.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
 #include "support/http_fixture.h"
 
 namespace vesk::test {
@@ -24,9 +24,6 @@ protected:
     HttpFixtureServer server;
     TestApp app{SimPhoneOptions{}, true};
     SimAR sim;
-    DeploymentConfig saved = CurrentDeploymentConfig();
-
-    ~RecordSceneTest() override { SetDeploymentConfig(saved); }
 
     static SimARWorldDesc World() {
         SimARWorldDesc w = RoomWorld();
@@ -37,9 +34,7 @@ protected:
 
     // Opens the scene against `serverUrl` (the fixture when empty).
     void Open(SimARWorldDesc world = World(), std::string serverUrl = "") {
-        DeploymentConfig config = saved;
-        config.extra[kCaptureServerUrlKey] = serverUrl.empty() ? server.BaseUrl() : serverUrl;
-        SetDeploymentConfig(config);
+        app.engine().deployment().extra[kCaptureServerUrlKey] = serverUrl.empty() ? server.BaseUrl() : serverUrl;
         server.Route("/", FixtureResponse::Json(R"({"service":"test"})"));
         server.Route("/upload", FixtureResponse::Json(R"({"status":"ok"})"));
         sim = InstallSimAR(app.engine(), std::move(world));
@@ -58,7 +53,7 @@ protected:
     std::string PlaceAndHost() {
         sim.world->SetCameraPose({0, 1.5f, 0}, 0, 30);
         app.Frames(2);
-        const Vec3 p = Camera::main()->WorldToScreenPoint({0, 0, 3});
+        const Vec3 p = Camera::main(app.scene())->WorldToScreenPoint({0, 0, 3});
         app.engine().input().SetFinger(0, {p.x, p.y});
         app.Frames(1);
         app.engine().input().ReleaseFinger(0);

@@ -9,9 +9,10 @@
 #include <thread>
 
 #include "capture/capture_progress_view.h"
-#include "platform/json_util.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/json_util.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "record_fixture.h"
 
 namespace vesk::test {
@@ -73,11 +74,11 @@ TEST_F(RecordSceneTest, HostRecordWhileWalkingAndSendUploadsEveryPictureInOrderW
         EXPECT_FLOAT_EQ(position["y"].get<float>(), 1.5f);
         EXPECT_NEAR(position["z"].get<float>(), 0.1f * static_cast<float>(i), 1e-5f) << json.data;
 
-        const DecodeResult decoded =
+        const Result<Image> decoded =
             DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(png.data.data()), png.data.size()));
-        ASSERT_TRUE(decoded.image) << decoded.error;
-        EXPECT_EQ(decoded.image->width, 160);
-        EXPECT_EQ(decoded.image->height, 120);
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->width, 160);
+        EXPECT_EQ(decoded->height, 120);
     }
     EXPECT_EQ(parts.back().name, "text_data");
     EXPECT_EQ(parts.back().fileName, std::nullopt);
@@ -86,7 +87,7 @@ TEST_F(RecordSceneTest, HostRecordWhileWalkingAndSendUploadsEveryPictureInOrderW
     // Upright: the sky above the wall is at the top of the picture, the floor at the bottom.
     const auto& first = parts[0].data;
     const Image picture =
-        *DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(first.data()), first.size())).image;
+        *DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
     const Vec3 top = AverageRow(picture, 0), bottom = AverageRow(picture, picture.height - 1);
     EXPECT_GT(top.b, 200.0f);
     EXPECT_GT(top.b - top.r, 30.0f) << "the top row is not sky";
