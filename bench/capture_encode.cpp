@@ -8,13 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <spng.h>
 
-
 #include "capture/captured_picture.h"
 #include "capture_scene.h"
 #include "interleaved_main.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/media/image_codec.h"
 #include "ratio_reporter.h"
-#include "platform/engine/worker_pool.h"
 
 namespace {
 using namespace vesk;
@@ -92,9 +91,10 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, repetitions.data());
     vesk::bench::RatioReporter reporter(
         "BM_CapturePath", "BM_SerialLevel6", vesk::bench::RatioReporter::Clock::Real, [](double ours, double serial) {
-            std::printf("\n20 pictures of %dx%d: capture path (the app's worker pool) %.0f ms, serial level-6 encode "
-                        "%.0f ms, %.1fx faster (goal >= 8x)\n",
-                        vesk::bench::kFrameWidth, vesk::bench::kFrameHeight, ours * 1e3, serial * 1e3, serial / ours);
+            std::printf(
+                "\n20 pictures of %dx%d: capture path (the app's worker pool) %.0f ms, serial level-6 encode "
+                "%.0f ms, %.1fx faster (goal >= 8x)\n",
+                vesk::bench::kFrameWidth, vesk::bench::kFrameHeight, ours * 1e3, serial * 1e3, serial / ours);
         });
     return vesk::bench::RunInterleaved(static_cast<int>(args.size()), args.data(), reporter, "0");
 }

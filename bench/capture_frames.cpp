@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "capture_scene.h"
-#include "platform/media/image_codec.h"
 #include "platform/ar/ar_session_components.h"
 #include "platform/engine/scene_object.h"
+#include "platform/media/image_codec.h"
 
 namespace {
 using namespace vesk;

@@ -19,11 +19,11 @@
 #include <thread>
 
 #include "capture/position_json.h"
-#include "platform/media/image_codec.h"
 #include "capture_scene.h"
 #include "platform/ar/ar_session_components.h"
-#include "platform/net/http_form.h"
 #include "platform/engine/scene_object.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/http_form.h"
 
 namespace {
 using namespace vesk;

@@ -4,8 +4,8 @@
 #include "platform/ar/ar_anchor_manager.h"
 #include "platform/ar/ar_raycast_manager.h"
 #include "platform/engine/engine.h"
-#include "platform/ui/event_system.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/ui_graphics.h"
 #include "shell/snackbar_text_manager.h"
 

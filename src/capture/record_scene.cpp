@@ -5,13 +5,13 @@
 #include "capture/capture_progress_view.h"
 #include "capture/record_scene_controller.h"
 #include "platform/ar/ar_rig.h"
-#include "platform/engine/engine.h"
 #include "platform/ar/object_reporter.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene_object.h"
-#include "ui_kit/ui_factory.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 using namespace ui;

@@ -5,11 +5,11 @@
 #include "platform/ar/ar_framework.h"
 #include "platform/ar/ar_session_components.h"
 #include "platform/engine/engine.h"
-#include "platform/net/http_awaitable.h"
-#include "platform/net/http_form.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/worker_pool.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/net/http_form.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -135,13 +135,13 @@ Routine RecordSceneController::UploadCapturedData() {
             co_await encoded;
         }
         PngBytes png = picture->png();
-        std::optional<std::string> position = PositionJson(data->capturedPositions[i]);
+        Result<std::string> position = PositionJson(data->capturedPositions[i]);
         if (!png) {
             fail("the picture could not be encoded as PNG");
             continue;
         }
         if (!position) {
-            fail("the camera position is not a finite number");
+            fail(position.error());
             continue;
         }
         form.AddBinaryData("images[]", std::move(png), "image" + index + ".png", "image/png");

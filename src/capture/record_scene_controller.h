@@ -23,8 +23,8 @@
 
 #include "capture/captured_picture.h"
 #include "platform/engine/component.h"
-#include "platform/net/http_types.h"
 #include "platform/engine/math.h"
+#include "platform/net/http_types.h"
 
 namespace vesk {
 

@@ -6,8 +6,8 @@
 #include "platform/ar/ar_sim_fixture.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/scene_object.h"
-#include "ui_kit/ui_factory.h"
 #include "shell/snackbar_text_manager.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk::test {
 namespace {

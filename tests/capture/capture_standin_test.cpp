@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
 #include "platform/net/http_form.h"
-#include "platform/media/image_codec.h"
 #include "platform/net/json_util.h"
 #include "support/standin_process.h"
 

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/media/image_codec.h"
-
 #include "platform/engine/worker_pool.h"
+#include "platform/media/image_codec.h"
 
 namespace vesk {
 namespace {

@@ -86,8 +86,7 @@ TEST_F(RecordSceneTest, HostRecordWhileWalkingAndSendUploadsEveryPictureInOrderW
 
     // Upright: the sky above the wall is at the top of the picture, the floor at the bottom.
     const auto& first = parts[0].data;
-    const Image picture =
-        *DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
+    const Image picture = *DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
     const Vec3 top = AverageRow(picture, 0), bottom = AverageRow(picture, picture.height - 1);
     EXPECT_GT(top.b, 200.0f);
     EXPECT_GT(top.b - top.r, 30.0f) << "the top row is not sky";
