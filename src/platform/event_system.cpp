@@ -32,7 +32,7 @@ Graphic* EventSystem::RaycastUI(Vec2 p) const {
         auto* g = o.GetComponent<Graphic>();
         if (!g || !g->raycastTarget || !g->isActiveAndEnabled()) return;
         auto* rt = o.GetComponent<RectTransform>();
-        if (!rt || !rt->ScreenRect().Contains(p) || !GroupBlocksRaycasts(o)) return;
+        if (!rt || !rt->ContainsScreenPoint(p) || !GroupBlocksRaycasts(o)) return;
         top = g;  // later in scene order is drawn on top
     }, true);
     return top;

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/file_resources.h"
 #include "platform/log.h"
+#include "platform/sim/sim_display.h"
 #include "platform/text_measure.h"
 
 namespace vesk {
@@ -98,6 +99,7 @@ void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
     s.Set<IPreferences>(std::make_unique<FilePreferences>(PersistentDataPath() + "/preferences.json"));
     s.Set<IResources>(std::make_unique<FileResources>());
     s.Set<ITextMeasurer>(std::make_unique<FixedTextMeasurer>());
+    s.Set<IDisplay>(std::make_unique<SimDisplay>(&engine.events()));
 }
 
 }  // namespace vesk
