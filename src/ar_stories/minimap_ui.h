@@ -2,7 +2,8 @@
 // The minimap's screen elements, in the top-right corner of a canvas:
 // "Minimap" (with the Minimap component) holding a ring, the disc
 // "minimap_parent" on which the dots lie, the user's mark at its centre and
-// the needle "compass" (its red half points north). None of them takes taps.
+// the needle "compass" (a red tab at the rim points north). None of them
+// takes taps.
 #include "platform/scene.h"
 
 namespace vesk {

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """A story of its own for the indoor scene's end-to-end runs, on the story server.
 
-  indoor_story.py create BASE_URL WORLD_IN WORLD_OUT
+  indoor_story.py create WORLD_IN WORLD_OUT
       logs in, creates a published story at a random place far from any
       other, writes WORLD_IN with its origin moved there to WORLD_OUT, and
       prints the story's id.
-  indoor_story.py show BASE_URL ID
+  indoor_story.py show ID
       prints the story's attributes as JSON.
 
-The login comes from the deployment configuration ($VESK_CONFIG or
-config/deployment.json) with the VESK_STORY_USERNAME / VESK_STORY_PASSWORD
-overrides, as the app reads it. Only the standard library is used.
+The server and the login come from the deployment configuration
+($VESK_CONFIG or config/deployment.json) with the VESK_STORY_SERVER_URL,
+VESK_STORY_USERNAME and VESK_STORY_PASSWORD overrides, as the app reads
+them. Only the standard library is used.
 """
 import json
 import os
@@ -22,10 +23,18 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def login(base):
+def deployment():
     path = os.environ.get("VESK_CONFIG") or os.path.join(ROOT, "config", "deployment.json")
     with open(path, encoding="utf-8") as f:
-        config = json.load(f)
+        return json.load(f)
+
+
+def server_url():
+    return (os.environ.get("VESK_STORY_SERVER_URL") or deployment()["story_server_url"]).rstrip("/")
+
+
+def login(base):
+    config = deployment()
     user = os.environ.get("VESK_STORY_USERNAME") or config["story_username"]
     password = os.environ.get("VESK_STORY_PASSWORD") or config["story_password"]
     body = urllib.parse.urlencode({"identifier": user, "password": password}).encode()
@@ -68,9 +77,9 @@ def show(base, story_id):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 5 and sys.argv[1] == "create":
-        create(sys.argv[2].rstrip("/"), sys.argv[3], sys.argv[4])
-    elif len(sys.argv) == 4 and sys.argv[1] == "show":
-        show(sys.argv[2].rstrip("/"), sys.argv[3])
+    if len(sys.argv) == 4 and sys.argv[1] == "create":
+        create(server_url(), sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "show":
+        show(server_url(), sys.argv[2])
     else:
         sys.exit(__doc__)
