@@ -203,6 +203,22 @@ TEST_F(Indoor, BackInACurationRestartsEverythingAndBackInBrowsingLeavesForHome) 
     EXPECT_EQ(app.scene().name(), "Home");
 }
 
+TEST_F(Indoor, HomeOpensTheIndoorSceneAndBackLeadsHomeAgain) {
+    sim = InstallSimAR(app.engine(), world);
+    app.RegisterAppScenes();
+    app.Load("Home");
+    app.Press("SwitchToIndoorScene");
+    app.Frames(2);
+    ASSERT_EQ(app.scene().name(), "Indoor");
+    EXPECT_NE(app.scene().FindObjectOfType<IndoorSceneController>(), nullptr);
+    EXPECT_NE(app.scene().FindObjectOfType<IndoorAppController>(), nullptr);
+    EXPECT_FALSE(app.Maybe("Message"));  // not the placeholder
+    indoor = app.scene().FindObjectOfType<IndoorSceneController>();
+    Tap("BackButton");
+    app.Frames(1);
+    EXPECT_EQ(app.scene().name(), "Home");
+}
+
 // The plane toggle enters B from any scenario; switching it off keeps the
 // scenario; Back from B (or C, D) enters A with a full restart.
 TEST_F(Indoor, ThePlaneToggleEntersCreationAndOnlyBackLeavesIt) {
