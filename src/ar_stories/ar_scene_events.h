@@ -2,13 +2,18 @@
 // The three class-wide events through which an AR scene controller reports
 // to its scenario controller: a press of one of its buttons (by a fixed
 // name), a change of one of its toggles (name and value), and a message
-// state for the snackbar. Each controller class has its own three lists:
-// `class IndoorSceneController : public ARSceneEvents<IndoorSceneController>`.
+// state for the snackbar. Each controller class has its own three lists,
+// shared by every instance of the class in one running app (they live in the
+// app's engine, so two apps in one process share none):
+//   class IndoorSceneController : public KGSceneController,
+//                                 public ARSceneEvents<IndoorSceneController>
 //
 // An event with no live handler is not raised at all.
+#include <memory>
 #include <string>
 
 #include "ar_stories/class_event.h"
+#include "platform/engine.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -21,31 +26,39 @@ using ButtonPressEvent = ClassEvent<const std::string&>;
 using ToggleChangeEvent = ClassEvent<const std::string&, bool>;
 using ScenarioChangeEvent = ClassEvent<SnackbarState>;
 
-// The three lists of one controller class, for code that serves either scene.
+// The three lists of one controller class.
 struct ARSceneEventLists {
-    ButtonPressEvent& OnButtonPress;
-    ToggleChangeEvent& OnToggleChanged;
-    ScenarioChangeEvent& OnScenarioChanged;
+    ButtonPressEvent OnButtonPress;
+    ToggleChangeEvent OnToggleChanged;
+    ScenarioChangeEvent OnScenarioChanged;
 };
 
+// `Controller` is a component deriving from ARSceneEvents<Controller>.
 template <typename Controller>
 class ARSceneEvents {
 public:
-    static inline ButtonPressEvent OnButtonPress;
-    static inline ToggleChangeEvent OnToggleChanged;
-    static inline ScenarioChangeEvent OnScenarioChanged;
+    // The lists of the controller class in the app of `engine`, made on first use.
+    static ARSceneEventLists& Events(Engine& engine) {
+        if (auto* lists = engine.services().Get<Store>()) return *lists;
+        return engine.services().Set(std::make_unique<Store>());
+    }
 
-    static ARSceneEventLists Lists() { return {OnButtonPress, OnToggleChanged, OnScenarioChanged}; }
+    void ButtonClicked(const std::string& buttonName) {
+        ARSceneEventLists& e = Events(self().engine());
+        if (e.OnButtonPress.HasHandlers()) e.OnButtonPress.Invoke(buttonName);
+    }
+    void ToggleChanged(const std::string& toggleName, bool value) {
+        ARSceneEventLists& e = Events(self().engine());
+        if (e.OnToggleChanged.HasHandlers()) e.OnToggleChanged.Invoke(toggleName, value);
+    }
+    void ScenarioChanged(SnackbarState stateName) {
+        ARSceneEventLists& e = Events(self().engine());
+        if (e.OnScenarioChanged.HasHandlers()) e.OnScenarioChanged.Invoke(stateName);
+    }
 
-    static void ButtonClicked(const std::string& buttonName) {
-        if (OnButtonPress.HasHandlers()) OnButtonPress.Invoke(buttonName);
-    }
-    static void ToggleChanged(const std::string& toggleName, bool value) {
-        if (OnToggleChanged.HasHandlers()) OnToggleChanged.Invoke(toggleName, value);
-    }
-    static void ScenarioChanged(SnackbarState stateName) {
-        if (OnScenarioChanged.HasHandlers()) OnScenarioChanged.Invoke(stateName);
-    }
+private:
+    struct Store : ARSceneEventLists {};  // one registry entry per controller class
+    Controller& self() { return static_cast<Controller&>(*this); }
 };
 
 }  // namespace vesk

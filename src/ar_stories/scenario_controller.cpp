@@ -72,21 +72,21 @@ void ARScenarioController::OnDestroy() {
 
 void ARScenarioController::RegisterHandlers() {
     if (registered_) return;
-    ARSceneEventLists lists = sceneEvents();
+    ARSceneEventLists& lists = sceneEvents();
     // The handlers die with this controller even if OnDestroy never comes.
     const LifetimeToken owner = lifetime();
     auto button = lists.OnButtonPress.Add(owner, [this](const std::string& name) { HandleButtonPress(name); });
     auto toggle = lists.OnToggleChanged.Add(
         owner, [this](const std::string& name, bool value) { HandleToggleChanged(name, value); });
     auto scenario = lists.OnScenarioChanged.Add(owner, [this](SnackbarState state) { HandleScenarioChanged(state); });
-    registered_.emplace(Registration{lists, button, toggle, scenario});
+    registered_ = Registration{&lists, button, toggle, scenario};
 }
 
 void ARScenarioController::UnregisterHandlers() {
     if (!registered_) return;
-    registered_->lists.OnButtonPress.Remove(registered_->button);
-    registered_->lists.OnToggleChanged.Remove(registered_->toggle);
-    registered_->lists.OnScenarioChanged.Remove(registered_->scenario);
+    registered_->lists->OnButtonPress.Remove(registered_->button);
+    registered_->lists->OnToggleChanged.Remove(registered_->toggle);
+    registered_->lists->OnScenarioChanged.Remove(registered_->scenario);
     registered_.reset();
 }
 

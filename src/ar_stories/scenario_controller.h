@@ -51,8 +51,8 @@ public:
     bool handlersRegistered() const { return registered_.has_value(); }
 
 protected:
-    // The scene controller's events and the name the log lines give.
-    virtual ARSceneEventLists sceneEvents() const = 0;
+    // The scene controller class's events and the name the log lines give.
+    virtual ARSceneEventLists& sceneEvents() const = 0;
     virtual const char* controllerName() const = 0;
 
     // The common start of the press and message handlers.
@@ -68,7 +68,7 @@ private:
     void RegisterHandlers();
     void UnregisterHandlers();
     struct Registration {
-        ARSceneEventLists lists;
+        ARSceneEventLists* lists;
         ButtonPressEvent::HandlerId button;
         ToggleChangeEvent::HandlerId toggle;
         ScenarioChangeEvent::HandlerId scenario;

@@ -8,8 +8,8 @@
 
 namespace vesk {
 
-ARSceneEventLists IndoorAppController::sceneEvents() const {
-    return IndoorSceneController::Lists();
+ARSceneEventLists& IndoorAppController::sceneEvents() const {
+    return IndoorSceneController::Events(engine());
 }
 
 void IndoorAppController::Update() {

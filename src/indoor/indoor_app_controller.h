@@ -26,7 +26,7 @@ public:
     void HandleScenarioChanged(SnackbarState stateName) override;
 
 protected:
-    ARSceneEventLists sceneEvents() const override;
+    ARSceneEventLists& sceneEvents() const override;
     const char* controllerName() const override { return "IndoorAppController"; }
     void Update() override;
 };

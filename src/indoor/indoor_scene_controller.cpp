@@ -34,11 +34,11 @@ void IndoorSceneController::WirePresses() {
     const LifetimeToken owner = lifetime();
     auto button = [&](SceneObject* o, const char* name) {
         if (auto* b = o ? o->GetComponent<Button>() : nullptr)
-            b->onClick.AddListener(owner, [name] { ButtonClicked(name); });
+            b->onClick.AddListener(owner, [this, name] { ButtonClicked(name); });
     };
     auto toggle = [&](SceneObject* o, const char* name) {
         if (auto* t = o ? o->GetComponent<Toggle>() : nullptr)
-            t->onValueChanged.AddListener(owner, [name](bool value) { ToggleChanged(name, value); });
+            t->onValueChanged.AddListener(owner, [this, name](bool value) { ToggleChanged(name, value); });
     };
     button(HostButton, "HostButton");
     button(KGSettingButton, "KGSettingButton");

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ar_stories/ar_scene_events.h"
+#include "platform/scene_object.h"
+#include "support/test_app.h"
 
 namespace vesk {
 namespace {
@@ -46,29 +48,41 @@ TEST(ClassEvent, HandlersMayRaiseAgainAndRemoveOthersDuringARaise) {
     EXPECT_EQ(event.HandlerCount(), 1u);
 }
 
-struct ControllerOne : ARSceneEvents<ControllerOne> {};
-struct ControllerTwo : ARSceneEvents<ControllerTwo> {};
+struct ControllerOne : Component, ARSceneEvents<ControllerOne> {};
+struct ControllerTwo : Component, ARSceneEvents<ControllerTwo> {};
 
-TEST(ARSceneEvents, EachControllerClassHasItsOwnListsAndRaisesOnlyWithLiveHandlers) {
+TEST(ARSceneEvents, EachControllerClassOfEachAppHasItsOwnListsRaisedOnlyWithLiveHandlers) {
+    test::TestApp app;
+    ControllerOne* one = nullptr;
+    ControllerOne* another = nullptr;
+    ControllerTwo* two = nullptr;
+    app.engine().scenes().Register("S", [&](Scene& s) {
+        one = &s.CreateObject("One").AddComponent<ControllerOne>();
+        another = &s.CreateObject("Another").AddComponent<ControllerOne>();
+        two = &s.CreateObject("Two").AddComponent<ControllerTwo>();
+    });
+    app.Load("S");
     std::vector<std::string> calls;
     auto owner = std::make_shared<int>(0);
-    const auto b = ControllerOne::OnButtonPress.Add(owner, [&](const std::string& n) { calls.push_back("one " + n); });
-    const auto t = ControllerOne::OnToggleChanged.Add(
-        owner, [&](const std::string& n, bool v) { calls.push_back(n + (v ? " on" : " off")); });
-    const auto s = ControllerOne::OnScenarioChanged.Add(
+    ARSceneEventLists& lists = ControllerOne::Events(app.engine());
+    lists.OnButtonPress.Add(owner, [&](const std::string& n) { calls.push_back("one " + n); });
+    lists.OnToggleChanged.Add(owner, [&](const std::string& n, bool v) { calls.push_back(n + (v ? " on" : " off")); });
+    lists.OnScenarioChanged.Add(
         owner, [&](SnackbarState st) { calls.push_back("state " + std::to_string(static_cast<int>(st))); });
 
-    ControllerOne::ButtonClicked("HostButton");
-    ControllerTwo::ButtonClicked("HostButton");  // no handler of its own: nothing
-    ControllerOne::ToggleChanged("CreateToggle", true);
-    ControllerOne::ScenarioChanged(SnackbarState::CameraFar);
+    one->ButtonClicked("HostButton");
+    another->ButtonClicked("OkButton");  // class-wide: the same lists
+    two->ButtonClicked("HostButton");    // no handler of its own: nothing
+    one->ToggleChanged("CreateToggle", true);
+    one->ScenarioChanged(SnackbarState::CameraFar);
+    {
+        test::TestApp other;  // another app in the same process shares none of it
+        EXPECT_FALSE(ControllerOne::Events(other.engine()).OnButtonPress.HasHandlers());
+    }
     owner.reset();
-    ControllerOne::ButtonClicked("OkButton");
-    EXPECT_EQ(calls, (std::vector<std::string>{"one HostButton", "CreateToggle on", "state 18"}));
-    EXPECT_FALSE(ControllerOne::OnButtonPress.HasHandlers());
-    ControllerOne::OnButtonPress.Remove(b);
-    ControllerOne::OnToggleChanged.Remove(t);
-    ControllerOne::OnScenarioChanged.Remove(s);
+    one->ButtonClicked("BackButton");
+    EXPECT_EQ(calls, (std::vector<std::string>{"one HostButton", "one OkButton", "CreateToggle on", "state 18"}));
+    EXPECT_FALSE(lists.OnButtonPress.HasHandlers());
 }
 
 }  // namespace

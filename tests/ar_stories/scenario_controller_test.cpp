@@ -17,14 +17,15 @@
 namespace vesk {
 namespace {
 
-struct TestSceneEvents : ARSceneEvents<TestSceneEvents> {};
+struct TestSceneController : Component, ARSceneEvents<TestSceneController> {};
 
 class TestScenarioController : public ARScenarioController {
 public:
     std::vector<std::string> seen;
+    TestSceneController* sceneController = nullptr;
     void ScenarioA() override {
         seen.push_back("enter A");
-        TestSceneEvents::ButtonClicked("DuringA");  // reaches no handler on the first entry
+        sceneController->ButtonClicked("DuringA");  // reaches no handler on the first entry
     }
     void ScenarioD() override { seen.push_back("enter D"); }
     void HandleButtonPress(const std::string& name) override {
@@ -41,23 +42,27 @@ public:
     }
 
 protected:
-    ARSceneEventLists sceneEvents() const override { return TestSceneEvents::Lists(); }
+    ARSceneEventLists& sceneEvents() const override { return TestSceneController::Events(engine()); }
     const char* controllerName() const override { return "TestAppController"; }
 };
 
 TEST(ScenarioController, FirstEntryIntoABeforeRegistrationThenHandlersUntilTheSceneEnds) {
     test::TestApp app;
     TestScenarioController* c = nullptr;
-    app.engine().scenes().Register(
-        "S", [&](Scene& s) { c = &s.CreateObject("AppController").AddComponent<TestScenarioController>(); });
+    TestSceneController* scene = nullptr;
+    app.engine().scenes().Register("S", [&](Scene& s) {
+        scene = &s.CreateObject("SceneController").AddComponent<TestSceneController>();
+        c = &s.CreateObject("AppController").AddComponent<TestScenarioController>();
+        c->sceneController = scene;
+    });
     app.engine().scenes().Register("Other", [](Scene&) {});
     app.Load("S");
     EXPECT_EQ(c->seen, (std::vector<std::string>{"enter A"}));
     EXPECT_TRUE(c->handlersRegistered());
 
-    TestSceneEvents::ButtonClicked("Whatever");
-    TestSceneEvents::ToggleChanged("CreateToggle", true);
-    TestSceneEvents::ScenarioChanged(SnackbarState::CameraTop);
+    scene->ButtonClicked("Whatever");
+    scene->ToggleChanged("CreateToggle", true);
+    scene->ScenarioChanged(SnackbarState::CameraTop);
     EXPECT_TRUE(app.Logged("Whatever Pressed in TestAppController"));
     EXPECT_TRUE(app.Logged("CreateToggle Pressed in TestAppController"));
     EXPECT_TRUE(app.Logged("CameraTop state"));
@@ -77,9 +82,10 @@ TEST(ScenarioController, FirstEntryIntoABeforeRegistrationThenHandlersUntilTheSc
 
     app.engine().scenes().LoadScene("Other");
     app.Frames(1);
-    EXPECT_FALSE(TestSceneEvents::OnButtonPress.HasHandlers());
-    EXPECT_EQ(TestSceneEvents::OnToggleChanged.HandlerCount(), 0u);
-    EXPECT_EQ(TestSceneEvents::OnScenarioChanged.HandlerCount(), 0u);
+    ARSceneEventLists& lists = TestSceneController::Events(app.engine());
+    EXPECT_FALSE(lists.OnButtonPress.HasHandlers());
+    EXPECT_EQ(lists.OnToggleChanged.HandlerCount(), 0u);
+    EXPECT_EQ(lists.OnScenarioChanged.HandlerCount(), 0u);
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ TEST_F(Indoor, EveryPressReachesTheScenarioControllerUnderItsNameAndVibrates) {
     // A name the scenario controller does not know: logged and felt, nothing else.
     const ScenarioType before = scenario->currentScenario;
     const std::size_t vibrations = app.EventsOf("vibrate").size();
-    IndoorSceneController::ButtonClicked("Unheard");
+    indoor->ButtonClicked("Unheard");
     EXPECT_TRUE(app.Logged("Unheard Pressed in IndoorAppController"));
     EXPECT_EQ(app.EventsOf("vibrate").size(), vibrations + 1);
     EXPECT_EQ(scenario->currentScenario, before);
