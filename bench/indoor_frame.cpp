@@ -15,18 +15,19 @@
 #include <memory>
 #include <string>
 
-#include "app_scenes/app_scenes.h"
+#include "app/app_scenes.h"
 #include "indoor/indoor_app_controller.h"
 #include "indoor/indoor_scene_controller.h"
 #include "interleaved_main.h"
-#include "platform/app_paths.h"
-#include "platform/ar_rig.h"
-#include "platform/engine.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_rig.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
 #include "platform/sim/sim_ar_cloud.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_phone.h"
+#include "ratio_reporter.h"
 
 namespace {
 using namespace vesk;
@@ -44,8 +45,8 @@ struct BenchApp {
     explicit BenchApp(const char* scene) {
         dir = std::filesystem::temp_directory_path() / ("vesk-bench-indoor-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        SetPersistentDataPath(dir.string());
         engine = std::make_unique<Engine>();
+        engine->paths().SetPersistentDataPath(dir.string());
         InstallSimPhone(*engine);
         SimARWorldDesc world = DefaultSimARWorld();
         world.sessionStartSeconds = 0;
@@ -126,6 +127,14 @@ BENCHMARK(BM_IndoorSceneFrame_50ResolvedStories)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::ConsoleReporter reporter;
+    // The app's own work: the indoor frame over the frame of the AR rig alone.
+    vesk::bench::RatioReporter reporter(
+        "BM_IndoorSceneFrame_50ResolvedStories", "BM_ARRigOnlyFrame_Baseline", vesk::bench::RatioReporter::Clock::Cpu,
+        [](double indoor, double rig) {
+            std::printf(
+                "\nper frame: indoor scene with 50 stories %.1f us, AR rig alone %.1f us; "
+                "the app's own work %.1f us (goal < 300 us)\n",
+                indoor * 1e6, rig * 1e6, (indoor - rig) * 1e6);
+        });
     return vesk::bench::RunInterleaved(argc, argv, reporter, "0.3");
 }

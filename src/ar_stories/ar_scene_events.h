@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ar_stories/class_event.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {

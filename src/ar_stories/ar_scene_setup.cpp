@@ -1,11 +1,11 @@
 #include "ar_stories/ar_scene_setup.h"
 
-#include "platform/display.h"
+#include "platform/services/display.h"
 
 namespace vesk {
 
-void HoldPortraitAt60() {
-    IDisplay* display = Display();
+void HoldPortraitAt60(Engine& engine) {
+    IDisplay* display = Display(engine);
     if (!display) return;
     display->SetAutorotation(ScreenOrientation::LandscapeLeft, false);
     display->SetAutorotation(ScreenOrientation::LandscapeRight, false);
@@ -14,13 +14,13 @@ void HoldPortraitAt60() {
     display->SetTargetFrameRate(kARSceneFrameRate);
 }
 
-Routine StartLocationService(LocationStartupHooks hooks) {
-    ILocationService& location = Location();
+Routine StartLocationService(Engine* engine, LocationStartupHooks hooks) {
+    ILocationService& location = Location(*engine);
     if (!location.isEnabledByUser()) {
         if (hooks.disabledByUser) hooks.disabledByUser();
         co_return;
     }
-    Compass().setEnabled(true);
+    Compass(*engine).setEnabled(true);
     if (hooks.starting) hooks.starting();
     location.Start(kLocationAccuracy, kLocationUpdateDistance);
     while (location.status() == LocationServiceStatus::Initializing) co_await NextFrame();

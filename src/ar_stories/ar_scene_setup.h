@@ -5,10 +5,12 @@
 // the story queries and the minimap's needle.
 #include <functional>
 
-#include "platform/location.h"
-#include "platform/routine.h"
+#include "platform/engine/routine.h"
+#include "platform/services/location.h"
 
 namespace vesk {
+
+class Engine;
 
 inline constexpr int kARSceneFrameRate = 60;
 inline constexpr float kLocationAccuracy = 1.0f;        // metres asked of the location service
@@ -17,7 +19,7 @@ inline constexpr float kLocationUpdateDistance = 0.1f;  // metres between update
 // Portrait only: the screen may not turn to either landscape or upside down
 // by itself, and is held in portrait; the app asks for 60 frames a second.
 // Nothing on a platform without a display.
-void HoldPortraitAt60();
+void HoldPortraitAt60(Engine& engine);
 
 // What a scene says about the location start-up; any hook may be empty.
 struct LocationStartupHooks {
@@ -30,7 +32,7 @@ struct LocationStartupHooks {
 // enables the compass, starts the location service (1 m accuracy, 0.1 m
 // update distance), waits frame by frame while it initialises, and stops it
 // again when it then does not run. Start it on the scene controller:
-// `StartRoutine(StartLocationService(hooks))`.
-Routine StartLocationService(LocationStartupHooks hooks);
+// `StartRoutine(StartLocationService(&engine(), hooks))`.
+Routine StartLocationService(Engine* engine, LocationStartupHooks hooks);
 
 }  // namespace vesk

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/event.h"
+#include "platform/engine/event.h"
 
 namespace vesk {
 

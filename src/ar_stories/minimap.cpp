@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/location.h"
-#include "platform/scene_object.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/location.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 
@@ -62,7 +62,7 @@ void Minimap::UpdateMinimapDots() {
         if (auto* rect = dot.GetComponent<RectTransform>()) rect->anchoredPosition = {p.x, p.z};
         position_dots.push_back(&dot);
     }
-    compass->setRotation(EulerToQuat({0, 0, Compass().trueHeading()}));
+    compass->setRotation(EulerToQuat({0, 0, Compass(engine()).trueHeading()}));
     check_location = false;
 }
 

@@ -13,8 +13,8 @@
 // disc follows the camera with a smooth lag.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/scene.h"
+#include "platform/engine/component.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
 #include "ar_stories/minimap_ui.h"
 
 #include "ar_stories/minimap.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 using namespace ui;

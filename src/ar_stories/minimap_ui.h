@@ -4,7 +4,7 @@
 // "minimap_parent" on which the dots lie, the user's mark at its centre and
 // the needle "compass" (a red tab at the rim points north). None of them
 // takes taps.
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
 #include "ar_stories/scenario_controller.h"
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 #include "shell/phone_haptic.h"
 #include "shell/snackbar_state_name.h"
 
@@ -22,7 +22,7 @@ const char* ToString(ScenarioType scenario) {
 
 void ARScenarioController::SetScenario(ScenarioType scenario) {
     if (static_cast<std::int32_t>(scenario) < 0 || static_cast<std::int32_t>(scenario) > 3) {
-        Log::Error("Unknown scenario type");  // the scenario stays as it was
+        engine().log().Error("Unknown scenario type");  // the scenario stays as it was
         return;
     }
     currentScenario = scenario;
@@ -44,7 +44,7 @@ void ARScenarioController::HandleCurrentScenario() {
             ScenarioD();
             return;
     }
-    Log::Error("Unknown scenario type");
+    engine().log().Error("Unknown scenario type");
 }
 
 Routine ARScenarioController::SwitchScenarioAfterDelay(ScenarioType scenario, float seconds) {
@@ -53,12 +53,12 @@ Routine ARScenarioController::SwitchScenarioAfterDelay(ScenarioType scenario, fl
 }
 
 void ARScenarioController::AcknowledgePress(const std::string& name) const {
-    Log::Info(name + " Pressed in " + controllerName());
-    PhoneHaptic::Vibrate(kPressVibration);
+    engine().log().Info(name + " Pressed in " + controllerName());
+    PhoneHaptic::Vibrate(engine(), kPressVibration);
 }
 
 void ARScenarioController::LogState(SnackbarState stateName) const {
-    Log::Info(std::string(SnackbarStateName(stateName)) + " state");
+    engine().log().Info(std::string(SnackbarStateName(stateName)) + " state");
 }
 
 void ARScenarioController::Start() {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "ar_stories/ar_scene_events.h"
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

@@ -2,9 +2,9 @@
 
 #include "ar_stories/minimap.h"
 #include "indoor/indoor_scene_controller.h"
-#include "platform/ar_plane_manager.h"
-#include "platform/engine.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_plane_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
 
 namespace vesk {
 

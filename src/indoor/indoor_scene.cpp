@@ -1,20 +1,20 @@
 #include "indoor/indoor_scene.h"
 
+#include "ar_stories/hotspot_templates.h"
+#include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/minimap.h"
 #include "ar_stories/minimap_ui.h"
+#include "ar_stories/story_models.h"
 #include "browsing/story_detail_panel.h"
-#include "indoor/hotspot_templates.h"
 #include "indoor/indoor_app_controller.h"
 #include "indoor/indoor_scene_controller.h"
-#include "indoor/kg_scene_ui.h"
-#include "indoor/story_models.h"
-#include "platform/ar_map_quality_indicator.h"
-#include "platform/ar_rig.h"
-#include "platform/collider_tap.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/ar/ar_map_quality_indicator.h"
+#include "platform/ar/ar_rig.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/collider_tap.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 using namespace ui;

@@ -5,7 +5,7 @@
 // with its hint, the host, Ok and story-choice buttons, the panel of the two
 // list toggles, the node list with its save button, the hotspot info box and
 // the story tab.
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

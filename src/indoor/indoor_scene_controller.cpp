@@ -2,19 +2,19 @@
 
 #include "ar_stories/ar_scene_setup.h"
 #include "browsing/story_detail_panel.h"
-#include "platform/ar_map_quality_indicator.h"
-#include "platform/ar_plane_manager.h"
-#include "platform/ar_raycast_manager.h"
-#include "platform/ar_session_components.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/location.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene_object.h"
-#include "platform/text_format.h"
-#include "platform/ui_controls.h"
+#include "platform/ar/ar_map_quality_indicator.h"
+#include "platform/ar/ar_plane_manager.h"
+#include "platform/ar/ar_raycast_manager.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/text_format.h"
+#include "platform/services/location.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_controls.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
 
@@ -24,7 +24,7 @@ namespace vesk {
 
 void IndoorSceneController::Awake() {
     WirePresses();
-    HoldPortraitAt60();
+    HoldPortraitAt60(engine());
 }
 
 // Every button and toggle of the scene reports its press under a fixed name;
@@ -63,11 +63,11 @@ void IndoorSceneController::Start() {
     Invoke([this] { HandleARSessionErrors(); }, kSessionCheckDelay);
     LocationStartupHooks hooks;
     hooks.disabledByUser = [this] { SnackbarTextUpdate(SnackbarState::GPSErr); };
-    StartRoutine(StartLocationService(std::move(hooks)));
+    StartRoutine(StartLocationService(&engine(), std::move(hooks)));
 }
 
 void IndoorSceneController::HandleARSessionErrors() {
-    switch (ARSession::state()) {
+    switch (ARSession::state(engine())) {
         case ARSessionState::Ready:
         case ARSessionState::SessionInitializing:
         case ARSessionState::SessionTracking:
@@ -215,7 +215,7 @@ void IndoorSceneController::PerformHitTestAndPlaceAnchor() {
     Input& input = engine().input();
     if (input.touchCount() == 0) return;
     const Touch& touch = input.GetTouch(0);
-    if (touch.phase != TouchPhase::Began || engine().eventSystem().IsPointerOverGameObject(touch.position)) return;
+    if (touch.phase != TouchPhase::Began || EventSystem::Of(engine()).IsPointerOverGameObject(touch.position)) return;
     PerformHitTest(touch.position);
 }
 
@@ -327,7 +327,7 @@ void IndoorSceneController::OnSaveKGClicked() {
     // The hotspot's place in the marker's frame at the moment of hosting.
     const Vec4 p = glm::inverse(rotatedAndTranslatedCoordinateSystem) * Vec4(_hotspotPosition, 1);
     if (!storiesReceived || !selectedNode || !strapiAPI) return;
-    const LocationInfo where = Location().lastData();
+    const LocationInfo where = Location(engine()).lastData();
     // Stored as (-z, y, -x): read back as the offset, placed at (x, y, -z) from the anchor.
     strapiAPI->SetStory(selectedNode->wid, FormatGeneral(where.latitude), FormatGeneral(where.longitude),
                         FormatGeneral(static_cast<float>(where.altitude)), AnchorID, Vec3(-p.z, p.y, -p.x),

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "ar_stories/ar_scene_events.h"
-#include "indoor/kg_scene_controller.h"
-#include "platform/ar_anchor_manager.h"
-#include "platform/component_ref.h"
+#include "ar_stories/kg_scene_controller.h"
+#include "platform/ar/ar_anchor_manager.h"
+#include "platform/engine/component_ref.h"
 
 namespace vesk {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/scene_object.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/display.h"
 #include "platform/sim/sim_ar_install.h"
 #include "support/test_app.h"
 
@@ -18,10 +18,10 @@ namespace {
 
 TEST(ARSceneSetup, HoldsTheScreenInPortraitAt60AndReportsOnlyChanges) {
     test::TestApp app;
-    IDisplay* display = Display();
+    IDisplay* display = Display(app.engine());
     ASSERT_NE(display, nullptr);
-    HoldPortraitAt60();
-    HoldPortraitAt60();
+    HoldPortraitAt60(app.engine());
+    HoldPortraitAt60(app.engine());
     EXPECT_EQ(display->orientation(), ScreenOrientation::Portrait);
     EXPECT_FALSE(display->autorotation(ScreenOrientation::LandscapeLeft));
     EXPECT_FALSE(display->autorotation(ScreenOrientation::LandscapeRight));
@@ -45,7 +45,7 @@ protected:
         hooks.disabledByUser = [this] { said.push_back("disabled"); };
         hooks.starting = [this] { said.push_back("starting"); };
         hooks.notRunning = [this](LocationServiceStatus s) { said.push_back(std::string("ended ") + ToString(s)); };
-        StartRoutine(StartLocationService(std::move(hooks)));
+        StartRoutine(StartLocationService(&engine(), std::move(hooks)));
     }
 };
 
@@ -75,8 +75,8 @@ TEST(ARSceneSetup, LocationStartUpForEachOutcomeOfTheService) {
         app.Load("S");
         app.Run(1);
         EXPECT_EQ(starter->said, c.said);
-        EXPECT_EQ(Location().status(), c.status);
-        EXPECT_EQ(Compass().enabled(), c.compass);
+        EXPECT_EQ(Location(app.engine()).status(), c.status);
+        EXPECT_EQ(Compass(app.engine()).enabled(), c.compass);
         EXPECT_EQ(starter->RoutineCount(), 0u);  // the routine has ended
     }
 }

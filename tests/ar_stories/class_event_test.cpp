@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ar_stories/ar_scene_events.h"
-#include "platform/scene_object.h"
+#include "platform/engine/scene_object.h"
 #include "support/test_app.h"
 
 namespace vesk {

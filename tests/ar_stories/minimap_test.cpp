@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "ar_stories/minimap_ui.h"
-#include "platform/ar_rig.h"
-#include "platform/location.h"
-#include "platform/scene_object.h"
+#include "platform/ar/ar_rig.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/location.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
-#include "platform/ui_factory.h"
 #include "support/test_app.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -96,8 +96,8 @@ TEST_F(MinimapTest, DotsShowDirectionsOnlyAndComeEveryFourSeconds) {
 }
 
 TEST_F(MinimapTest, NeedleFollowsTheTrueHeadingAtEachRefresh) {
-    Start(/*yaw=*/30);           // the default world's +Z is north: the compass reads 30
-    Compass().setEnabled(true);  // as the scene's location start-up does
+    Start(/*yaw=*/30);                       // the default world's +Z is north: the compass reads 30
+    Compass(app.engine()).setEnabled(true);  // as the scene's location start-up does
     app.Run(4.1);
     EXPECT_NEAR(minimap->compass->eulerAngles().z, 30, 0.5f);
     EXPECT_TRUE(minimap->position_dots.empty());  // no hotspots: no dots, the needle still set

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/scene_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
 #include "support/test_app.h"
 
 namespace vesk {

@@ -6,12 +6,12 @@
 
 #include <fstream>
 
+#include "ar_stories/drag_axis.h"
 #include "ar_stories/minimap.h"
-#include "indoor/drag_axis.h"
 #include "indoor_scene_fixture.h"
-#include "platform/render_components.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/text_format.h"
 #include "platform/sim/sim_ar_world.h"
-#include "platform/text_format.h"
 #include "shell/snackbar_state_name.h"
 
 namespace vesk::test {
@@ -131,7 +131,7 @@ TEST_F(Hosting, WorkedExampleFromTapToSaveAndBackToBrowsing) {
     EXPECT_EQ(Updates()[0].path, "/api/stories/7");
     const Json& data = body["data"];
     EXPECT_EQ(data["anchor_id"], hosted);
-    const LocationInfo where = Location().lastData();
+    const LocationInfo where = Location(app.engine()).lastData();
     EXPECT_EQ(data["latitude"], FormatGeneral(where.latitude));
     EXPECT_EQ(data["longitude"], FormatGeneral(where.longitude));
     EXPECT_EQ(data["altitude"], FormatGeneral(static_cast<float>(where.altitude)));

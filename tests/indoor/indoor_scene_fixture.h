@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "ar_stories/kg_scene_fixture.h"
 #include "indoor/indoor_app_controller.h"
 #include "indoor/indoor_scene_controller.h"
-#include "kg_scene_fixture.h"
-#include "platform/ar_map_quality_indicator.h"
-#include "platform/event_system.h"
+#include "platform/ar/ar_map_quality_indicator.h"
+#include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_cloud.h"
+#include "platform/ui/event_system.h"
 
 namespace vesk::test {
 
@@ -67,10 +68,11 @@ public:
         config.storyServerUrl = server.BaseUrl();
         config.storyUsername = "curator";
         config.storyPassword = "secret";
-        SetDeploymentConfig(config);
+        app.engine().deployment() = config;
         AppData settings;
         settings.serverIp = server.BaseUrl();
-        SaveSystem::Save(settings);
+        settings.showAck = false;  // the welcome panel was closed before
+        SaveSystem::Save(app.engine(), settings);
         server.Route("/api/auth/local", FixtureResponse::Json(R"({"jwt":"t","user":{"id":1}})"));
         server.Route("/api/stories", [this](const RecordedRequest&) { return FixtureResponse::Json(Stories()); });
         server.Route("/api/stories/*", [this](const RecordedRequest& r) {
@@ -159,18 +161,12 @@ public:
         const Vec3 s = indoor->arCamera()->WorldToScreenPoint(point);
         return {s.x, s.y};
     }
-    // Taps the middle of the control named `name`, failing unless a finger
-    // there would reach it (shown, and not covered by another element).
+    // Taps the control named `name` where a user sees it, as the script's
+    // press does; fails the test when no finger could reach it.
     void Tap(const std::string& name) {
-        SceneObject* o = app.scene().Find(name);
-        ASSERT_NE(o, nullptr) << name << " is not on screen";
-        const auto corners = o->GetComponent<RectTransform>()->ScreenCorners();
-        const Vec2 centre = (corners[0] + corners[2]) * 0.5f;
-        Graphic* top = app.engine().eventSystem().RaycastUI(centre);
-        bool reached = false;
-        for (SceneObject* g = top ? &top->gameObject() : nullptr; g; g = g->parent()) reached |= g == o;
-        ASSERT_TRUE(reached) << name << " is covered by " << (top ? top->gameObject().name() : "nothing");
-        TapScreen(centre);
+        Result<Vec2> at = PressPoint(app.engine(), name);
+        ASSERT_TRUE(at.ok()) << at.error();
+        TapScreen(*at);
     }
     bool Shown(const std::string& name) { return app.scene().Find(name) != nullptr; }
     std::string Snackbar() { return app.TextOf("SnackBar"); }

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "indoor_scene_fixture.h"
-#include "platform/ar_plane_manager.h"
-#include "platform/display.h"
+#include "platform/ar/ar_plane_manager.h"
+#include "platform/services/display.h"
 #include "platform/sim/sim_ar_world.h"
 
 namespace vesk::test {
@@ -26,9 +26,9 @@ TEST_F(Indoor, StartShowsBrowsingHidesTheCuratorsControlsAndAsksForTheStories) {
         EXPECT_FALSE(Shown(name)) << name;
     EXPECT_EQ(scenario->currentScenario, ScenarioType::A);
     EXPECT_TRUE(scenario->handlersRegistered());
-    EXPECT_EQ(Display()->orientation(), ScreenOrientation::Portrait);
-    EXPECT_FALSE(Display()->autorotation(ScreenOrientation::LandscapeLeft));
-    EXPECT_EQ(Display()->targetFrameRate(), 60);
+    EXPECT_EQ(Display(app.engine())->orientation(), ScreenOrientation::Portrait);
+    EXPECT_FALSE(Display(app.engine())->autorotation(ScreenOrientation::LandscapeLeft));
+    EXPECT_EQ(Display(app.engine())->targetFrameRate(), 60);
 
     WaitForStories();
     const auto queries = server.RequestsTo("/api/stories");
@@ -166,7 +166,7 @@ TEST(IndoorLocation, SwitchedOffShowsGPSErrAndAServiceThatFailsIsStoppedQuietly)
         bool shown = false;
         for (const BusEvent& e : fresh.app.EventsOf("snackbar")) shown |= e.text == gpsErr;
         EXPECT_EQ(shown, disabled);
-        EXPECT_EQ(Location().status(), LocationServiceStatus::Stopped);
+        EXPECT_EQ(Location(fresh.app.engine()).status(), LocationServiceStatus::Stopped);
         // The story query still goes out, with whatever position the service reports.
         EXPECT_TRUE(fresh.app.RunUntil([&] { return !fresh.server.RequestsTo("/api/stories").empty(); }, 5));
     }

@@ -19,8 +19,8 @@
 #include <regex>
 #include <string>
 
-#include "platform/deployment_config.h"
-#include "platform/json_util.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/net/json_util.h"
 #include "support/story_server.h"
 
 namespace vesk {
@@ -36,9 +36,9 @@ protected:
     std::filesystem::path dir;
 
     void SetUp() override {
-        if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath()))
-            GTEST_SKIP() << "deployment config: " << *error;
-        const std::string base = DefaultStoryServerUrl();
+        auto deployment = LoadDeploymentConfig(test::DeploymentConfigPath());
+        if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
+        const std::string base = deployment->storyServerUrl;
         if (!test::StoryServerAnswers(base)) VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base);
         std::random_device rd;
         dir = std::filesystem::temp_directory_path() / ("vesk-indoor-curator-" + std::to_string(rd()));

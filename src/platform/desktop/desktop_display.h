@@ -4,7 +4,7 @@
 // the app asks for is recorded, not applied, since turning a desktop window
 // would only letterbox the phone's canvas. The frame rate the app asks for
 // caps the frame loop, under the --fps cap the user gave.
-#include "platform/display.h"
+#include "platform/services/display.h"
 
 namespace vesk {
 
