@@ -3,6 +3,7 @@
 #include "browsing/story_scene.h"
 #include "capture/record_scene.h"
 #include "indoor/ar_lab_scene.h"
+#include "indoor/indoor_scene.h"
 #include "shell/shell_scenes.h"
 #include "story_service/service_test_scene.h"
 
@@ -13,6 +14,7 @@ void RegisterAppScenes(SceneManager& scenes) {
     scenes.Register("ServiceTest", BuildServiceTestScene);
     scenes.Register("Story", BuildStoryScene);
     scenes.Register(kARLabSceneName, BuildARLabScene);
+    scenes.Register(kIndoorSceneName, BuildIndoorScene);
     scenes.Register(kRecordSceneName, BuildRecordScene);
 }
 
