@@ -38,6 +38,7 @@
 #include "platform/engine.h"
 #include "platform/event_system.h"
 #include "platform/http_awaitable.h"
+#include "platform/worker_pool.h"
 #include "platform/image.h"
 #include "platform/log.h"
 #include "platform/sim/app_launch.h"
@@ -336,6 +337,7 @@ int main(int argc, char** argv) {
     scriptState.gallery = services.gallery;
     g_script = &scriptState;
     HttpClient& http = InstallHttp(engine);
+    InstallWorkerPool(engine);
     RegisterAppScenes(engine.scenes());
     RegisterRenderCheckScene(engine.scenes());
     Log::Info("Desktop window " + std::to_string(window.drawableWidth()) + "x" + std::to_string(window.drawableHeight()) +

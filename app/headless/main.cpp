@@ -13,6 +13,7 @@
 #include "platform/deployment_config.h"
 #include "platform/engine.h"
 #include "platform/http_awaitable.h"
+#include "platform/worker_pool.h"
 #include "platform/log.h"
 #include "platform/sim/app_launch.h"
 #include "platform/sim/app_options.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     InstallSimAR(engine, std::move(world));
     InstallSimBrowsing(engine);
     HttpClient& http = InstallHttp(engine);
+    InstallWorkerPool(engine);
     RegisterAppScenes(engine.scenes());
 
     const double step = 1.0 / o.fps;

@@ -33,6 +33,9 @@ struct ImageLimits {
     std::uint64_t maxPixels = 64ull * 1024 * 1024;
 };
 
+// Pictures downloaded from a server: larger ones are refused rather than decoded.
+inline constexpr ImageLimits kDownloadedPictureLimits{8192, 8192, 40ull * 1024 * 1024};
+
 struct DecodeResult {
     std::optional<Image> image;
     std::string error;  // why decoding failed, empty on success

@@ -171,15 +171,20 @@ void InputField::Backspace() {
 }
 
 void InputField::Submit() {
-    onEndEdit.Invoke(text_);
-    setFocused(false);
+    if (focused_) setFocused(false);  // ends the edit
+    else onEndEdit.Invoke(text_);
 }
 
 void InputField::setFocused(bool f) {
     if (focused_ == f) return;
     focused_ = f;
-    if (f) engine().eventSystem().Focus(this);
-    else if (engine().eventSystem().focusedInput() == this) engine().eventSystem().Focus(nullptr);
+    if (f) {
+        engine().eventSystem().Focus(this);
+        return;
+    }
+    if (engine().eventSystem().focusedInput() == this) engine().eventSystem().Focus(nullptr);
+    // Leaving the field ends the edit, as Enter does.
+    onEndEdit.Invoke(text_);
 }
 
 void InputField::Click() {

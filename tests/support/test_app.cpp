@@ -7,6 +7,7 @@
 #include "app_scenes/app_scenes.h"
 #include "platform/app_paths.h"
 #include "platform/http_awaitable.h"
+#include "platform/worker_pool.h"
 #include "platform/ui_controls.h"
 
 namespace vesk::test {
@@ -20,7 +21,10 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
     SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     engine_ = std::make_unique<Engine>();
     InstallSimPhone(*engine_, phone);
-    if (withHttp_) InstallHttp(*engine_);
+    if (withHttp_) {
+        InstallHttp(*engine_);
+        InstallWorkerPool(*engine_);
+    }
     sinkId_ = Log::AddSink([this](LogLevel level, std::string_view text) {
         logs_.push_back({level, std::string(text), engine_ ? engine_->time().unscaledTime() : 0});
     });

@@ -1,0 +1,36 @@
+#include "platform/texture_download.h"
+
+#include <span>
+
+#include "platform/http_cache.h"
+#include "platform/worker_pool.h"
+
+namespace vesk {
+
+Routine DownloadTexture(HttpRequest request, HttpCache* cache, TextureDownload* out, ImageLimits limits) {
+    std::string name = request.url;
+    HttpResponse response = co_await SendHttpCached(std::move(request), cache);
+    out->ok = response.ok;
+    out->status = response.status;
+    if (!response.ok) {
+        out->error = response.error;
+        co_return;
+    }
+    struct Decoded {
+        TexturePtr texture;
+        std::string error;
+    };
+    auto work = [body = std::move(response.body), limits, name = std::move(name)]() mutable {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+        DecodeResult result = DecodeImage(std::span(bytes, body.size()), limits);
+        body = {};
+        if (!result.image) return Decoded{nullptr, std::move(result.error)};
+        return Decoded{MakeTexture(std::move(*result.image), std::move(name)), {}};
+    };
+    auto decoding = RunInBackground(std::move(work));
+    Decoded decoded = co_await decoding;
+    out->texture = std::move(decoded.texture);
+    out->error = std::move(decoded.error);
+}
+
+}  // namespace vesk
