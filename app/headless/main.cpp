@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     InstallSimAR(engine, std::move(world));
     InstallSimBrowsing(engine);
     HttpClient& http = InstallHttp(engine);
-    InstallWorkerPool(engine);
+    WorkerPool& workers = InstallWorkerPool(engine);
     RegisterAppScenes(engine.scenes());
 
     const double step = 1.0 / o.fps;
@@ -147,8 +147,11 @@ int main(int argc, char** argv) {
         if (limit >= 0 && ranFrame && now + step > limit + kTimeEpsilon) break;
         engine.Step(step);
         ranFrame = true;
-        // Virtual time keeps pace with the network while a transfer is in flight.
-        if (http.InFlight() > 0) http.Wait(std::chrono::microseconds(static_cast<long long>(step * 1e6)));
+        // Virtual time keeps pace with the network while a transfer is in
+        // flight, and with background work (picture decoding) while it runs.
+        const auto frame = std::chrono::microseconds(static_cast<long long>(step * 1e6));
+        if (http.InFlight() > 0) http.Wait(frame);
+        else workers.Wait(frame);
     }
     std::cout.flush();
     engine.scenes().Unload();

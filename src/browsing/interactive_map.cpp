@@ -334,7 +334,7 @@ Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation
     request.method = "GET";
     request.url = PlaceSearchUrl(searchUrl, query);
     request.headers.emplace_back("User-Agent", userAgent.empty() ? kMapUserAgent : userAgent);
-    request.timeout = std::chrono::milliseconds(static_cast<long long>(kSearchTimeoutSeconds * 1000));
+    request.timeout = std::chrono::milliseconds(static_cast<long long>(searchTimeoutSeconds * 1000));
     HttpResponse response = co_await SendHttp(std::move(request));
     if (generation != searchGeneration_) co_return;
     if (!response.ok) {

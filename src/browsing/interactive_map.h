@@ -41,7 +41,6 @@ public:
     static constexpr double kRequestPauseSeconds = 4.0;
     static constexpr double kPlayerUpdateSeconds = 2.0;
     static constexpr double kSearchIntervalSeconds = 1.0;  // real time between two search requests
-    static constexpr double kSearchTimeoutSeconds = 15.0;
     static constexpr float kMarkerSize = 50;
     static constexpr Vec2 kCardPosition{0, -650};
 
@@ -73,6 +72,7 @@ public:
     // --- place search ---
     std::string searchUrl;  // the service's base URL; empty: searching only logs that it cannot
     std::string userAgent;
+    double searchTimeoutSeconds = 15;  // a slower answer counts as a failed search
     MapPanner* panner = nullptr;  // optional: the view the search and "my position" centre
     Text* searchStatus = nullptr; // optional: tells a failed or fruitless search
 

@@ -29,6 +29,18 @@ void WorkerPool::Post(std::function<void()> job) {
     wake_.notify_one();
 }
 
+std::size_t WorkerPool::Busy() const {
+    std::lock_guard lock(mutex_);
+    return jobs_.size() + running_;
+}
+
+void WorkerPool::Wait(std::chrono::microseconds maxWait) {
+    std::unique_lock lock(mutex_);
+    const std::size_t busy = jobs_.size() + running_;
+    if (busy == 0) return;
+    finished_.wait_for(lock, maxWait, [&] { return jobs_.size() + running_ < busy; });
+}
+
 void WorkerPool::Run() {
     while (true) {
         std::function<void()> job;
@@ -38,8 +50,15 @@ void WorkerPool::Run() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         job();
+        job = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        finished_.notify_all();
     }
 }
 

@@ -8,6 +8,7 @@
 // the pool (with the engine's services) drops work not yet started and waits
 // for the running jobs. Without a pool the work runs at once, inline.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,12 +33,21 @@ public:
 
     void Post(std::function<void()> job);
 
+    // Jobs queued or running.
+    std::size_t Busy() const;
+    // Sleeps until a job finishes or maxWait has passed; returns at once when
+    // nothing is queued or running. A frame loop in virtual time calls it so
+    // that time keeps pace with the work it waits for, as with the network.
+    void Wait(std::chrono::microseconds maxWait);
+
 private:
     void Run();
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable finished_;
     std::deque<std::function<void()>> jobs_;
+    std::size_t running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

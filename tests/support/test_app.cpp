@@ -51,24 +51,30 @@ void TestApp::Load(const std::string& sceneName) {
 
 void TestApp::Run(double seconds) {
     const double end = now() + seconds;
-    auto* http = engine_->services().Get<HttpClient>();
     while (now() + kTimeEpsilon < end) {
         engine_->Step(kStep);
-        if (http && http->InFlight() > 0)
-            http->Wait(std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        KeepPace();
     }
 }
 
 bool TestApp::RunUntil(const std::function<bool()>& done, double seconds) {
     const double end = now() + seconds;
-    auto* http = engine_->services().Get<HttpClient>();
     while (now() + kTimeEpsilon < end) {
         if (done()) return true;
         engine_->Step(kStep);
-        if (http && http->InFlight() > 0)
-            http->Wait(std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        KeepPace();
     }
     return done();
+}
+
+void TestApp::KeepPace() {
+    // Like the headless runner: a frame that waits on the network or on
+    // background work lasts up to its own time step in real time.
+    const auto frame = std::chrono::microseconds(static_cast<long long>(kStep * 1e6));
+    auto* http = engine_->services().Get<HttpClient>();
+    auto* workers = engine_->services().Get<WorkerPool>();
+    if (http && http->InFlight() > 0) http->Wait(frame);
+    else if (workers) workers->Wait(frame);
 }
 
 SceneObject& TestApp::Object(const std::string& name) {
