@@ -50,6 +50,7 @@ MapCorners InteractiveMap::corners() const {
 }
 
 void InteractiveMap::Start() {
+    if (!InfoTabMap && panel) InfoTabMap = panel->InfoTab;
     if (panel) {
         panel->variant = DetailPanelVariant::Map;
         panel->HidePanel();
@@ -318,18 +319,12 @@ void InteractiveMap::OnSearchPlaceInputChanged(const std::string& text) {
 }
 
 Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation) {
-    using Clock = std::chrono::steady_clock;
-    if (lastSearchSent_) {
-        // Real time, not the scaled clock: the limit is the service's.
-        const Clock::time_point allowed =
-            *lastSearchSent_ + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(kSearchIntervalSeconds));
-        if (Clock::now() < allowed) {
-            WaitUntil slot([allowed] { return Clock::now() >= allowed; });
-            co_await slot;
-        }
-    }
-    lastSearchSent_ = Clock::now();
+    // The app's clock: real time on a device and in the desktop app.
+    const double now = RoutineClock().unscaledTime();
+    if (lastSearchSent_ && now < *lastSearchSent_ + kSearchIntervalSeconds)
+        co_await WaitForSecondsRealtime(*lastSearchSent_ + kSearchIntervalSeconds - now);
+    lastSearchSent_ = RoutineClock().unscaledTime();
+    Log::Info("Searching for place: " + query);
     HttpRequest request;
     request.method = "GET";
     request.url = PlaceSearchUrl(searchUrl, query);

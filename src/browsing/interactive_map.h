@@ -12,7 +12,6 @@
 // The place search runs when editing of the search field ends, never on each
 // keystroke, and sends at most one request a second (public search services
 // forbid more); a name searched before is answered from memory.
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,7 +39,7 @@ public:
     static constexpr double kLoginPollSeconds = 1.0;
     static constexpr double kRequestPauseSeconds = 4.0;
     static constexpr double kPlayerUpdateSeconds = 2.0;
-    static constexpr double kSearchIntervalSeconds = 1.0;  // real time between two search requests
+    static constexpr double kSearchIntervalSeconds = 1.0;  // between two search requests, unscaled
     static constexpr float kMarkerSize = 50;
     static constexpr Vec2 kCardPosition{0, -650};
 
@@ -120,7 +119,7 @@ private:
     bool listShown_ = false;  // an answer of the current loader has built the markers
     std::uint64_t searchGeneration_ = 0;
     std::uint64_t searchRoutine_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> lastSearchSent_;
+    std::optional<double> lastSearchSent_;  // unscaled seconds
     // Answers already received, by name: nothing for a name the service does not know.
     std::map<std::string, std::optional<PlaceFound>> searchAnswers_;
     bool searched_ = false;

@@ -191,7 +191,7 @@ void BuildMapScene(Scene& scene) {
     map.searchStatus = &status;
 
     // The detail panel over everything; hidden when the scene starts.
-    BuildStoryDetailPanel(scene, canvas, panel);
+    map.InfoTabMap = &BuildStoryDetailPanel(scene, canvas, panel);
 }
 
 }  // namespace vesk
