@@ -40,6 +40,9 @@ def agent_refusal(user_agent):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"  # keep-alive, as the public services
     server_version = "VeskStandin/1"
+    # A body written after its headers would otherwise wait for the client's
+    # delayed acknowledgement on a kept-alive connection (about 40 ms).
+    disable_nagle_algorithm = True
 
     def log_message(self, fmt, *args):  # the request log replaces stderr chatter
         pass
