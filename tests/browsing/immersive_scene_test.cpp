@@ -106,7 +106,8 @@ TEST_F(ImmersiveSceneTest, TouchingAPlaceOpensTheStoryOfTheSameName) {
         Tap(c.place);
         ASSERT_TRUE(app.Logged(std::string("Hit: ") + c.place));
         if (!c.found) {
-            EXPECT_EQ(app.logs().size(), 1u) << "only the hit is logged";
+            for (const auto& l : app.logs()) EXPECT_FALSE(l.text.starts_with("Found story: ")) << l.text;
+            EXPECT_EQ(Vibrations(), 0u);
             continue;
         }
         EXPECT_TRUE(app.Logged(std::string("Found story: ") + c.found));
