@@ -52,7 +52,10 @@ protected:
 
     std::string Run(const std::string& script, int& code) {
         std::ofstream(dir / "script.vesk") << script;
-        const std::string cmd = std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --data-dir " +
+        // The fixture's configuration, not the environment's services (the full test run sets them).
+        const std::string cmd = "env -u VESK_STORY_SERVER_URL -u VESK_STORY_USERNAME -u VESK_STORY_PASSWORD "
+                                "-u VESK_CONFIG -u VESK_MAP_SEARCH_URL -u VESK_MAP_TILE_URL " +
+                                std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --data-dir " +
                                 (dir / "data").string() + " --config " + (dir / "config.json").string() +
                                 " --script " + (dir / "script.vesk").string() + " 2>&1";
         std::string out;
