@@ -24,6 +24,21 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 server/scripts/start.sh
 
+# The map services' stand-ins on their dev ports (config/deployment.json),
+# left running like the story server; their data goes to standins/.dev/.
+for conf in standins/*/standin.conf; do
+  dir=$(dirname "$conf")
+  name=$(basename "$dir")
+  port=$(source "$conf" && echo "$DEV_PORT")
+  if python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=1)' \
+      "http://127.0.0.1:$port/health" 2>/dev/null; then
+    continue
+  fi
+  mkdir -p "standins/.dev/$name"
+  nohup "$dir/run" --port "$port" --data-dir "standins/.dev/$name" >"standins/.dev/$name/stand-in.log" 2>&1 &
+  echo "run-app: stand-in $name on http://127.0.0.1:$port/"
+done
+
 if [[ $mode == auto ]]; then
   if [[ -x build/bin/vesk && -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
     mode=desktop
