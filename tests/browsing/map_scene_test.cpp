@@ -164,6 +164,14 @@ TEST_F(MapSceneTest, ThePlayerMarkerFollowsFixesInsideTheArea) {
     app.Run(2.1);
     EXPECT_EQ(PositionOf(player), Expected(moved.latitude, moved.longitude));
     EXPECT_EQ(app.CountLogged("Player marker not instantiated."), 1);
+
+    // A map without the user's marker picture says so at every update.
+    map->playerSprite = nullptr;
+    map->InstantiateStaticMap();
+    app.ClearRecords();
+    app.Run(6.05);
+    EXPECT_EQ(app.CountLogged("Player marker not instantiated."), 3);
+    EXPECT_FALSE(app.Maybe("PlayerMarker"));
 }
 
 TEST_F(MapSceneTest, WithoutLocationTheMarkerStaysAtTheDefaultPosition) {
@@ -311,6 +319,15 @@ TEST_F(MapSceneTest, AnswersWithoutAPlaceChangeNothing) {
         EXPECT_EQ(ListRequests(), 1u) << c.name << ": no reload";
     }
     EXPECT_EQ(app.TextOf("searchStatus"), "Search failed");
+
+    // A service that cannot be reached: the transfer's error is logged.
+    RefusingPort refusing;
+    map->searchUrl = refusing.BaseUrl() + "/";
+    app.ClearRecords();
+    Search("Anywhere");
+    ASSERT_TRUE(app.RunUntil([&] { return !app.logs().empty() && app.logs().back().level == LogLevel::Error; }, 5));
+    EXPECT_NE(app.logs().back().text.find("Failed to connect"), std::string::npos) << app.logs().back().text;
+    EXPECT_FLOAT_EQ(map->latitude, lat);
 }
 
 TEST_F(MapSceneTest, SearchesAreAtLeastASecondApartAndANameIsAskedOnce) {

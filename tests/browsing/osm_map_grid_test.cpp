@@ -44,17 +44,18 @@ int IndexOf(const std::string& path) {
 
 class OSMMapGridTest : public ::testing::Test {
 protected:
-    HttpFixtureServer server;
-    test::TestApp app{{}, true};
-    OSMMapGrid* grid = nullptr;
+    // Before the server: its threads may still answer while the test ends.
     const std::string tilePng = [] {
         auto bytes = SolidPng(256, 256, 90, 140, 200);
         return std::string(bytes.begin(), bytes.end());
     }();
-
     // Requests in flight at once, as the server sees them.
     std::atomic<int> inFlight{0};
     std::atomic<int> mostInFlight{0};
+
+    HttpFixtureServer server;
+    test::TestApp app{{}, true};
+    OSMMapGrid* grid = nullptr;
 
     void SetUp() override {
         app.engine().scenes().Register("Grid", [this](Scene& scene) {
@@ -180,7 +181,7 @@ TEST_F(OSMMapGridTest, FaultyTilesLeaveGapsAndTheGridStillFinishes) {
     grid->requestTimeoutSeconds = 0.5;
     grid->maxParallelRequests = 6;
     ServeTiles([](int index) { return std::chrono::milliseconds(index == 4 ? 1500 : 0); },
-               [&](int index) {
+               [this, hugePng](int index) {
                    switch (index) {
                        case 1: return FixtureResponse::Status(404);
                        case 2: return FixtureResponse::Html();  // a 200 that is no picture
@@ -205,17 +206,21 @@ TEST_F(OSMMapGridTest, FaultyTilesLeaveGapsAndTheGridStillFinishes) {
     EXPECT_EQ(Children("Marker").size(), 1u);
 }
 
-TEST_F(OSMMapGridTest, AnUnreachableServiceStillSizesTheContainerButWithoutSpriteNoMarker) {
+TEST_F(OSMMapGridTest, AnUnreachableServiceStillSizesTheContainerAndPlacesTheMarker) {
     RefusingPort refusing;
     grid->tileServerUrl = refusing.BaseUrl() + "/{z}/{x}/{y}.png";
     grid->maxParallelRequests = 6;
-    grid->circleSprite = nullptr;
     ASSERT_TRUE(Fetch());
     EXPECT_TRUE(Children("Tile").empty());
     int errors = 0;
     for (const auto& l : app.logs()) errors += l.level == LogLevel::Error && l.text.starts_with("Error fetching tile at ");
     EXPECT_EQ(errors, 28);
     EXPECT_EQ(grid->mapContainer->size(), Vec2(1024, 1792));
+    EXPECT_EQ(Children("Marker").size(), 1u);
+
+    // Without the marker's picture only the marker is left out, with an error.
+    grid->circleSprite = nullptr;
+    ASSERT_TRUE(Fetch());
     EXPECT_TRUE(Children("Marker").empty());
     EXPECT_TRUE(app.Logged("Circle Sprite is not assigned."));
 }
