@@ -73,10 +73,9 @@ Button& BarButton(Scene& scene, SceneObject& parent, const std::string& name, co
 // The street-map layer: the tile grid over the map, with zoom buttons and
 // the tile service's attribution. Built hidden.
 StreetMapLayer& BuildStreetMapLayer(Scene& scene, SceneObject& canvas, InteractiveMap& map) {
-    UIImage& layerBackground = CreatePanel(scene, canvas, "StreetMapLayer", colors::kBackground);
-    BelowTopBar(layerBackground.gameObject());
-    layerBackground.raycastTarget = true;  // the map under it takes no taps while the layer shows
-    SceneObject& layer = layerBackground.gameObject();
+    // The layer takes the map view's place while it shows (the view is hidden then).
+    SceneObject& layer = CreateRect(scene, canvas, "StreetMapLayer");
+    BelowTopBar(layer);
 
     SceneObject& tiles = CreateRect(scene, layer, "TileContainer", {0, 0}, {0, 0});
     auto& grid = layer.AddComponent<OSMMapGrid>();
@@ -181,8 +180,9 @@ void BuildMapScene(Scene& scene) {
     Toggle& streets = CreateToggle(scene, top, "StreetMapToggle", "Street map", {0, 0}, {440, 100}, false);
     Pin(streets.gameObject(), {1, 1}, {1, 1}, {-32, -182});
     SceneObject& layer = streetMap.gameObject();
-    streets.onValueChanged.AddListener(map.lifetime(), [&layer](bool on) {
+    streets.onValueChanged.AddListener(map.lifetime(), [&layer, &view](bool on) {
         PhoneHaptic::Vibrate(10);
+        view.SetActive(!on);
         layer.SetActive(on);
     });
     Text& status = CreateLabel(scene, top, "searchStatus", "", {0, 0}, {260, 100}, 32, TextAlignment::Center,

@@ -1,9 +1,9 @@
 #pragma once
 // The map scene's street-map layer: a live tile grid (OSMMapGrid) around the
-// map's current position, shown over the prepared map while its toggle is
-// on. While shown, the grid follows the position (the user's, or a place
-// searched) and the zoom buttons; the grid's refresher fetches anew when
-// either changes.
+// map's current position, shown in place of the prepared map while its
+// toggle is on. While shown, the grid follows the position (the user's, or a
+// place searched) and the zoom buttons; the grid's refresher fetches anew
+// when either changes.
 #include "platform/component.h"
 
 namespace vesk {

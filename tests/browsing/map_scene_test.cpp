@@ -375,6 +375,7 @@ TEST_F(MapSceneTest, TheStreetMapLayerShowsTheTileGridAroundThePosition) {
     EXPECT_FALSE(app.Maybe("StreetMapLayer"));
     app.Press("StreetMapToggle");
     ASSERT_TRUE(app.Maybe("StreetMapLayer"));
+    EXPECT_FALSE(app.Maybe("MapView")) << "the layer takes the map's place";
     auto* grid = app.Object("StreetMapLayer").GetComponent<OSMMapGrid>();
     ASSERT_TRUE(app.RunUntil([&] { return tiles == 28 && !grid->isFetchingTiles; }, 10));
     const TileCoords centre = LatLonToTileCoords(kInside.latitude, kInside.longitude, 18);
@@ -394,6 +395,7 @@ TEST_F(MapSceneTest, TheStreetMapLayerShowsTheTileGridAroundThePosition) {
     EXPECT_EQ(grid->zoom, 17);
     app.Press("StreetMapToggle");
     EXPECT_FALSE(app.Maybe("StreetMapLayer"));
+    EXPECT_TRUE(app.Maybe("MapView"));
 }
 
 }  // namespace
