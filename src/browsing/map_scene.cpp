@@ -77,8 +77,13 @@ StreetMapLayer& BuildStreetMapLayer(Scene& scene, SceneObject& canvas, Interacti
     SceneObject& layer = CreateRect(scene, canvas, "StreetMapLayer");
     BelowTopBar(layer);
 
-    SceneObject& tiles = CreateRect(scene, layer, "TileContainer", {0, 0}, {0, 0});
     auto& grid = layer.AddComponent<OSMMapGrid>();
+    // The grid's tiles lie half a tile left of and below its container's
+    // centre (its centre tile is column tilesX/2, row tilesY/2): a holder
+    // moved by half a tile shows the grid centred in the layer.
+    const float half = static_cast<float>(grid.tileSize / 2);
+    SceneObject& holder = CreateRect(scene, layer, "TileView", {half, half}, {0, 0});
+    SceneObject& tiles = CreateRect(scene, holder, "TileContainer", {0, 0}, {0, 0});
     grid.mapContainer = tiles.GetComponent<RectTransform>();
     grid.tileServerUrl = MapTileUrl();
     grid.circleSprite = Picture(scene, "map/grid_marker");
