@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "browsing/osm_map_grid.h"
 #include "browsing/map_services.h"
+#include "browsing/osm_map_grid.h"
 #include "interleaved_main.h"
 #include "platform/engine.h"
 #include "platform/http_awaitable.h"
@@ -79,11 +79,13 @@ struct Rig {
             last = start;
             const auto worked = Clock::now() - start;
             frames.push_back(std::chrono::duration<double>(worked).count());
-            const auto rest = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::duration<double>(kFrame) - worked);
+            const auto rest =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(kFrame) - worked);
             if (rest.count() <= 0) continue;
-            if (http.InFlight() > 0) http.Wait(rest);
-            else workers.Wait(rest);
+            if (http.InFlight() > 0)
+                http.Wait(rest);
+            else
+                workers.Wait(rest);
         }
     }
 };
@@ -110,9 +112,15 @@ void RunGrid(benchmark::State& state, int parallel, bool cached) {
     state.counters["frame_ms_p50"] = frames.empty() ? 0 : frames[frames.size() / 2] * 1e3;
 }
 
-void BM_GridOneByOne(benchmark::State& state) { RunGrid(state, 1, false); }
-void BM_GridOverlapped(benchmark::State& state) { RunGrid(state, 6, false); }
-void BM_GridCached(benchmark::State& state) { RunGrid(state, 6, true); }
+void BM_GridOneByOne(benchmark::State& state) {
+    RunGrid(state, 1, false);
+}
+void BM_GridOverlapped(benchmark::State& state) {
+    RunGrid(state, 6, false);
+}
+void BM_GridCached(benchmark::State& state) {
+    RunGrid(state, 6, true);
+}
 
 BENCHMARK(BM_GridOneByOne)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_GridOverlapped)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -135,11 +143,13 @@ public:
             auto it = medians_.find(name);
             return it == medians_.end() ? 0.0 : it->second;
         };
-        const double base = get("BM_GridOneByOne"), overlapped = get("BM_GridOverlapped"), cached = get("BM_GridCached");
+        const double base = get("BM_GridOneByOne"), overlapped = get("BM_GridOverlapped"),
+                     cached = get("BM_GridCached");
         if (base <= 0 || overlapped <= 0 || cached <= 0) return;
-        std::printf("\n28 tiles, 50 ms each: one by one %.0f ms, overlapped %.0f ms (%.1fx faster), "
-                    "cached %.0f ms (%.1fx faster)\n",
-                    base * 1e3, overlapped * 1e3, base / overlapped, cached * 1e3, base / cached);
+        std::printf(
+            "\n28 tiles, 50 ms each: one by one %.0f ms, overlapped %.0f ms (%.1fx faster), "
+            "cached %.0f ms (%.1fx faster)\n",
+            base * 1e3, overlapped * 1e3, base / overlapped, cached * 1e3, base / cached);
     }
 
 private:

@@ -18,13 +18,17 @@
 namespace vesk {
 namespace {
 
-bool Alive(const SceneObject* o) { return o && !o->destroyed(); }
+bool Alive(const SceneObject* o) {
+    return o && !o->destroyed();
+}
 
 // Appends the lower-case form of one code point as UTF-8: ASCII, and the
 // capitals of Latin-1 and Latin Extended-A, which titles of European places use.
 void AppendLower(char32_t c, std::string& out) {
-    if (c >= U'A' && c <= U'Z') c += 32;
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c += 32;
+    if (c >= U'A' && c <= U'Z')
+        c += 32;
+    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        c += 32;
     else if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x178) {
         // Pairs of capital and small letter, capitals first; the ranges
         // 0x139..0x148 and 0x179..0x17E start their pairs one later.
@@ -83,7 +87,8 @@ void Immersive::Start() {
         panel->HideVideoView();
         // The panel's own Back button ("BackButton") closes it and ends the open card's block.
         if (infoTab)
-            if (SceneObject* back = infoTab->FindChild("BackButton")) panel->InfoTabBackButton = back->GetComponent<Button>();
+            if (SceneObject* back = infoTab->FindChild("BackButton"))
+                panel->InfoTabBackButton = back->GetComponent<Button>();
         panel->BindButtons();
         if (panel->InfoTabBackButton)
             panel->InfoTabBackButton->onClick.AddListener(lifetime(), [this] { blockRaycast = false; });

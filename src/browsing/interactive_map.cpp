@@ -29,7 +29,9 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-bool Alive(const SceneObject* o) { return o && !o->destroyed(); }
+bool Alive(const SceneObject* o) {
+    return o && !o->destroyed();
+}
 
 std::vector<SceneObject*> LiveChildren(SceneObject& parent) {
     std::vector<SceneObject*> out;
@@ -68,7 +70,9 @@ void InteractiveMap::Start() {
 
 // --- location ------------------------------------------------------------------
 
-void InteractiveMap::StartLocationService() { StartRoutine(_StartLocationService()); }
+void InteractiveMap::StartLocationService() {
+    StartRoutine(_StartLocationService());
+}
 
 Routine InteractiveMap::_StartLocationService() {
     ILocationService& location = Location();
@@ -227,8 +231,7 @@ void InteractiveMap::CreateStoryMarkers() {
 void InteractiveMap::CreateStoryMarker(const Story& story) {
     if (!mapContainer) return;
     UIImage& marker = ui::CreatePanel(scene(), mapContainer->gameObject(), "StoryMarker_" + story.Title, Vec4(1),
-                                      LatLonToPixelOffset(story.Latitude, story.Longitude),
-                                      {kMarkerSize, kMarkerSize});
+                                      LatLonToPixelOffset(story.Latitude, story.Longitude), {kMarkerSize, kMarkerSize});
     marker.sprite = story.markerPicture ? story.markerPicture : storySprite;
     auto& button = marker.gameObject().AddComponent<Button>();
     button.targetGraphic = &marker;
@@ -345,8 +348,8 @@ Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation
         SetSearchStatus("Not found");
         co_return;
     }
-    Log::Info("Place found: " + query + " (" + FormatGeneral(place->latitude) + ", " +
-              FormatGeneral(place->longitude) + ")");
+    Log::Info("Place found: " + query + " (" + FormatGeneral(place->latitude) + ", " + FormatGeneral(place->longitude) +
+              ")");
     PlaceFoundAt(*place);
 }
 

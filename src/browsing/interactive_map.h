@@ -72,8 +72,8 @@ public:
     std::string searchUrl;  // the service's base URL; empty: searching only logs that it cannot
     std::string userAgent;
     double searchTimeoutSeconds = 15;  // a slower answer counts as a failed search
-    MapPanner* panner = nullptr;  // optional: the view the search and "my position" centre
-    Text* searchStatus = nullptr; // optional: tells a failed or fruitless search
+    MapPanner* panner = nullptr;       // optional: the view the search and "my position" centre
+    Text* searchStatus = nullptr;      // optional: tells a failed or fruitless search
 
     // --- operations ---
     void StartLocationService();

@@ -13,7 +13,9 @@ namespace vesk {
 namespace {
 
 // How far the content's centre may move from the view's centre along one axis.
-float Limit(float contentSize, float viewSize) { return std::max(0.0f, (contentSize - viewSize) * 0.5f); }
+float Limit(float contentSize, float viewSize) {
+    return std::max(0.0f, (contentSize - viewSize) * 0.5f);
+}
 
 }  // namespace
 

@@ -63,8 +63,8 @@ void BelowTopBar(SceneObject& element) {
     rt->StretchToParent(0, 0, 0, kTopBarHeight);
 }
 
-Button& BarButton(Scene& scene, SceneObject& parent, const std::string& name, const std::string& caption,
-                  Vec2 topLeft, Vec2 size, Vec4 color = colors::kSurfaceRaised) {
+Button& BarButton(Scene& scene, SceneObject& parent, const std::string& name, const std::string& caption, Vec2 topLeft,
+                  Vec2 size, Vec4 color = colors::kSurfaceRaised) {
     Button& button = CreateButton(scene, parent, name, caption, {0, 0}, size, color, 38);
     Pin(button.gameObject(), {0, 1}, {0, 1}, topLeft);
     return button;
@@ -177,9 +177,8 @@ void BuildMapScene(Scene& scene) {
     back.onClick.AddListener(home.lifetime(), [&home] { home.SwitchToHome(); });
     InputField& search = CreateInputField(scene, top, "SearchPlaceInput", "Search a place", {0, 0}, {744, 110});
     Pin(search.gameObject(), {0, 1}, {0, 1}, {304, -48});
-    search.onEndEdit.AddListener(map.lifetime(), [&map](const std::string& text) {
-        map.OnSearchPlaceInputChanged(text);
-    });
+    search.onEndEdit.AddListener(map.lifetime(),
+                                 [&map](const std::string& text) { map.OnSearchPlaceInputChanged(text); });
     Button& mine = BarButton(scene, top, "MyLocationButton", "My position", {32, -182}, {340, 100});
     mine.onClick.AddListener(map.lifetime(), [&map] { map.ShowMyLocation(); });
     Toggle& streets = CreateToggle(scene, top, "StreetMapToggle", "Street map", {0, 0}, {440, 100}, false);
@@ -190,8 +189,8 @@ void BuildMapScene(Scene& scene) {
         view.SetActive(!on);
         layer.SetActive(on);
     });
-    Text& status = CreateLabel(scene, top, "searchStatus", "", {0, 0}, {260, 100}, 32, TextAlignment::Center,
-                               colors::kTextMuted);
+    Text& status =
+        CreateLabel(scene, top, "searchStatus", "", {0, 0}, {260, 100}, 32, TextAlignment::Center, colors::kTextMuted);
     Pin(status.gameObject(), {0, 1}, {0, 1}, {384, -182});
     map.searchStatus = &status;
 

@@ -30,8 +30,12 @@ std::optional<double> Degrees(const Json* value, double limit) {
 
 }  // namespace
 
-std::string MapSearchUrl() { return DeploymentValue("map_search_url", ""); }
-std::string MapTileUrl() { return DeploymentValue("map_tile_url", ""); }
+std::string MapSearchUrl() {
+    return DeploymentValue("map_search_url", "");
+}
+std::string MapTileUrl() {
+    return DeploymentValue("map_tile_url", "");
+}
 
 int MapTileParallelRequests() {
     const double n = NumberSetting("map_tile_requests", kDefaultTileRequests);
@@ -43,7 +47,9 @@ std::uint64_t MapTileCacheBytes() {
     return static_cast<std::uint64_t>(mb * 1024 * 1024);
 }
 
-std::string MapTileCacheDirectory() { return PersistentDataPath() + "/tile_cache"; }
+std::string MapTileCacheDirectory() {
+    return PersistentDataPath() + "/tile_cache";
+}
 
 std::string PlaceSearchUrl(std::string_view baseUrl, std::string_view query) {
     if (baseUrl.empty()) return {};

@@ -43,7 +43,9 @@ Vec2 OSMMapGrid::LatLonToTileRelativePixelPosition(float lat, float lon, std::in
     return vesk::LatLonToTileRelativePixelPosition(lat, lon, zoom, tileSize);
 }
 
-void OSMMapGrid::UpdateTileCoordinates() { centerTileCoords = LatLonToTileCoords(latitude, longitude, zoom); }
+void OSMMapGrid::UpdateTileCoordinates() {
+    centerTileCoords = LatLonToTileCoords(latitude, longitude, zoom);
+}
 
 void OSMMapGrid::UpdateMap() {
     if (mapContainer) {

@@ -9,13 +9,23 @@ namespace {
 // Each elementary function is evaluated in double and rounded to float once,
 // so the result does not depend on the C library's float variants; the
 // arithmetic between them stays in float.
-float Tan(float v) { return static_cast<float>(std::tan(static_cast<double>(v))); }
-float Cos(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
-float Log(float v) { return static_cast<float>(std::log(static_cast<double>(v))); }
+float Tan(float v) {
+    return static_cast<float>(std::tan(static_cast<double>(v)));
+}
+float Cos(float v) {
+    return static_cast<float>(std::cos(static_cast<double>(v)));
+}
+float Log(float v) {
+    return static_cast<float>(std::log(static_cast<double>(v)));
+}
 
-float TileCount(std::int32_t zoom) { return std::ldexp(1.0f, zoom); }
+float TileCount(std::int32_t zoom) {
+    return std::ldexp(1.0f, zoom);
+}
 
-float TileFx(float longitude, std::int32_t zoom) { return (longitude + 180.0f) / 360.0f * TileCount(zoom); }
+float TileFx(float longitude, std::int32_t zoom) {
+    return (longitude + 180.0f) / 360.0f * TileCount(zoom);
+}
 
 float TileFy(float latitude, std::int32_t zoom) {
     const float phi = latitude * kTileDegToRad;

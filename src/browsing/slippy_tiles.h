@@ -4,11 +4,10 @@
 // with the grid's own constants for degrees-to-radians and pi, so the tile
 // numbers and pixel positions come out exactly as the grid lays them out.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/math.h"
 
@@ -33,8 +32,7 @@ Vec2 LatLonToTileRelativePixelPosition(float latitude, float longitude, std::int
 // Where the tile of column x and row y of a tilesX x tilesY grid sits, as
 // the offset of its centre from the container's centre (integer halves
 // truncate toward zero).
-Vec2 TileOffset(std::int32_t x, std::int32_t y, std::int32_t tilesX, std::int32_t tilesY,
-                      std::int32_t tileSize);
+Vec2 TileOffset(std::int32_t x, std::int32_t y, std::int32_t tilesX, std::int32_t tilesY, std::int32_t tileSize);
 
 // The template with every "{z}", "{x}" and "{y}" replaced by the decimal number.
 std::string TileUrl(std::string_view urlTemplate, std::int64_t z, std::int64_t x, std::int64_t y);

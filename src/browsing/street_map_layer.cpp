@@ -19,7 +19,9 @@ void StreetMapLayer::OnEnable() {
     grid->StartPeriodicRefresh();
 }
 
-void StreetMapLayer::Update() { Follow(); }
+void StreetMapLayer::Update() {
+    Follow();
+}
 
 void StreetMapLayer::Follow() {
     if (!grid || !map) return;

@@ -25,7 +25,9 @@ constexpr std::string_view kTempSuffix = ".tmp";
 // Metadata lines longer than this are not an entry of ours.
 constexpr std::size_t kMaxMetadataBytes = 64 * 1024;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Lowered(std::string_view text) {
     std::string out(text);
@@ -197,7 +199,9 @@ double HttpCache::Now() const {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string HttpCache::PathOf(const std::string& fileName) const { return directory_ + "/" + fileName; }
+std::string HttpCache::PathOf(const std::string& fileName) const {
+    return directory_ + "/" + fileName;
+}
 
 std::optional<HttpCache::Entry> HttpCache::Find(const std::string& url) {
     const std::string name = FileNameOf(url);
@@ -248,8 +252,7 @@ void HttpCache::Remove(const std::string& url) {
     if (index_.count(name)) Drop(name);
 }
 
-bool HttpCache::Write(const std::string& url, const HttpResponse& response, const CacheLifetime& lifetime,
-                      double now) {
+bool HttpCache::Write(const std::string& url, const HttpResponse& response, const CacheLifetime& lifetime, double now) {
     Json headers = Json::array();
     for (const auto& [name, value] : response.headers) headers.push_back(Json::array({name, value}));
     Json meta = {{"url", url},

@@ -48,7 +48,7 @@ public:
         double freshUntil = 0;  // seconds since 1970
         std::string etag;
         std::string lastModified;
-        bool fresh = false;     // at the time of the lookup
+        bool fresh = false;  // at the time of the lookup
     };
     // The entry for `url`, fresh or stale; a hit counts as a use.
     std::optional<Entry> Find(const std::string& url);

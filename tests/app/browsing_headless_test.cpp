@@ -19,8 +19,8 @@ namespace vesk {
 namespace {
 
 std::string Story(int id, const std::string& title, double lat, double lon) {
-    Json attributes = {{"title", title}, {"content", "About " + title}, {"latitude", lat},
-                       {"longitude", lon}, {"isPublished", true}};
+    Json attributes = {
+        {"title", title}, {"content", "About " + title}, {"latitude", lat}, {"longitude", lon}, {"isPublished", true}};
     return JsonDumpCompact(Json{{"id", id}, {"attributes", attributes}});
 }
 
@@ -53,11 +53,11 @@ protected:
     std::string Run(const std::string& script, int& code) {
         std::ofstream(dir / "script.vesk") << script;
         // The fixture's configuration, not the environment's services (the full test run sets them).
-        const std::string cmd = "env -u VESK_STORY_SERVER_URL -u VESK_STORY_USERNAME -u VESK_STORY_PASSWORD "
-                                "-u VESK_CONFIG -u VESK_MAP_SEARCH_URL -u VESK_MAP_TILE_URL " +
-                                std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --data-dir " +
-                                (dir / "data").string() + " --config " + (dir / "config.json").string() +
-                                " --script " + (dir / "script.vesk").string() + " 2>&1";
+        const std::string cmd =
+            "env -u VESK_STORY_SERVER_URL -u VESK_STORY_USERNAME -u VESK_STORY_PASSWORD "
+            "-u VESK_CONFIG -u VESK_MAP_SEARCH_URL -u VESK_MAP_TILE_URL " +
+            std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --data-dir " + (dir / "data").string() + " --config " +
+            (dir / "config.json").string() + " --script " + (dir / "script.vesk").string() + " 2>&1";
         std::string out;
         FILE* p = popen(cmd.c_str(), "r");
         std::array<char, 4096> buf;

@@ -1,8 +1,7 @@
 // The "Immersive" scene against an HTTP fixture story server: touching a
 // place opens the story of the same title, and which touches count.
-#include "detail_panel_fixture.h"
-
 #include "browsing/immersive.h"
+#include "detail_panel_fixture.h"
 #include "platform/physics.h"
 #include "platform/scene_object.h"
 #include "platform/ui_controls.h"
@@ -30,7 +29,10 @@ TEST(ImmersiveNormalizeTest, LowerCaseWithoutSpaces) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Immersive::Normalize(c.a) == Immersive::Normalize(c.b), c.same) << c.a << " / " << c.b;
-    EXPECT_EQ(Immersive::Normalize(" A b\xff C "), "ab\xff" "c") << "bytes that are not UTF-8 stay";
+    EXPECT_EQ(Immersive::Normalize(" A b\xff C "),
+              "ab\xff"
+              "c")
+        << "bytes that are not UTF-8 stay";
 }
 
 Json Titled(int id, const std::string& title, const std::string& content) {
@@ -60,7 +62,9 @@ protected:
         app.Load("Immersive");
         immersive = app.Object("Immersive").GetComponent<Immersive>();
         panel = app.Object("Immersive").GetComponent<StoryDetailPanel>();
-        if (waitForStories) ASSERT_TRUE(app.RunUntil([&] { return immersive->stories.size() == 5; }, 10));
+        if (waitForStories) {
+            ASSERT_TRUE(app.RunUntil([&] { return immersive->stories.size() == 5; }, 10));
+        }
         app.ClearRecords();
     }
     // The screen point over the middle of a place's collider.

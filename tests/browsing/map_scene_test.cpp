@@ -2,8 +2,6 @@
 // server, the place search and the tile service, with a fixed location
 // service: markers, the user's position, cards and the panel, the place
 // search and what it keeps, and the street-map layer.
-#include "detail_panel_fixture.h"
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -12,6 +10,7 @@
 #include "browsing/map_area.h"
 #include "browsing/osm_map_grid.h"
 #include "browsing/slippy_tiles.h"
+#include "detail_panel_fixture.h"
 #include "platform/deployment_config.h"
 #include "platform/location.h"
 #include "platform/ui_controls.h"
@@ -37,9 +36,9 @@ Json Placed(int id, const std::string& title, std::optional<double> lat, std::op
 std::string ListAnswer() {
     Json data = Json::array({
         Placed(7, "Harbour Lighthouse", 44.393, 8.976),
-        Placed(6, "Nowhere", std::nullopt, std::nullopt),   // no coordinates: the south-west corner
-        Placed(5, "Far East", 44.39, 9.5),                  // outside: pinned to the east edge
-        Placed(4, "Draft", 44.39, 8.98, false),             // not published: no marker
+        Placed(6, "Nowhere", std::nullopt, std::nullopt),  // no coordinates: the south-west corner
+        Placed(5, "Far East", 44.39, 9.5),                 // outside: pinned to the east edge
+        Placed(4, "Draft", 44.39, 8.98, false),            // not published: no marker
         Placed(3, "Twin", 44.3895, 8.9832),
         Placed(2, "Twin", 44.3921, 8.9795),
     });
@@ -311,8 +310,10 @@ TEST_F(MapSceneTest, AnswersWithoutAPlaceChangeNothing) {
         Search(c.name);
         ASSERT_TRUE(app.RunUntil([&] { return SearchRequests() > sent; }, 5)) << c.name;
         app.Run(1.2);
-        if (c.logged) EXPECT_TRUE(app.Logged(c.logged)) << c.name;
-        else EXPECT_EQ(app.logs().back().level, LogLevel::Error) << c.name;
+        if (c.logged)
+            EXPECT_TRUE(app.Logged(c.logged)) << c.name;
+        else
+            EXPECT_EQ(app.logs().back().level, LogLevel::Error) << c.name;
         EXPECT_FLOAT_EQ(map->latitude, lat) << c.name;
         EXPECT_FLOAT_EQ(map->longitude, lon) << c.name;
         EXPECT_FALSE(map->holdingSearchedPlace()) << c.name;
@@ -358,8 +359,7 @@ TEST_F(MapSceneTest, WithoutASearchServiceTheFieldOnlySaysSo) {
     LoadMap();
     Search("Old Harbour");
     app.Run(1);
-    EXPECT_TRUE(
-        app.Logged("Place search: the deployment configuration names no search service (map_search_url)"));
+    EXPECT_TRUE(app.Logged("Place search: the deployment configuration names no search service (map_search_url)"));
     EXPECT_EQ(app.TextOf("searchStatus"), "Search unavailable");
 }
 

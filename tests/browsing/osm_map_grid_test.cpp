@@ -183,10 +183,14 @@ TEST_F(OSMMapGridTest, FaultyTilesLeaveGapsAndTheGridStillFinishes) {
     ServeTiles([](int index) { return std::chrono::milliseconds(index == 4 ? 1500 : 0); },
                [this, hugePng](int index) {
                    switch (index) {
-                       case 1: return FixtureResponse::Status(404);
-                       case 2: return FixtureResponse::Html();  // a 200 that is no picture
-                       case 3: return FixtureResponse::Bytes(hugePng, "image/png");
-                       default: return FixtureResponse::Bytes(tilePng, "image/png");
+                       case 1:
+                           return FixtureResponse::Status(404);
+                       case 2:
+                           return FixtureResponse::Html();  // a 200 that is no picture
+                       case 3:
+                           return FixtureResponse::Bytes(hugePng, "image/png");
+                       default:
+                           return FixtureResponse::Bytes(tilePng, "image/png");
                    }
                });
     ASSERT_TRUE(Fetch(30));
@@ -213,7 +217,8 @@ TEST_F(OSMMapGridTest, AnUnreachableServiceStillSizesTheContainerAndPlacesTheMar
     ASSERT_TRUE(Fetch());
     EXPECT_TRUE(Children("Tile").empty());
     int errors = 0;
-    for (const auto& l : app.logs()) errors += l.level == LogLevel::Error && l.text.starts_with("Error fetching tile at ");
+    for (const auto& l : app.logs())
+        errors += l.level == LogLevel::Error && l.text.starts_with("Error fetching tile at ");
     EXPECT_EQ(errors, 28);
     EXPECT_EQ(grid->mapContainer->size(), Vec2(1024, 1792));
     EXPECT_EQ(Children("Marker").size(), 1u);

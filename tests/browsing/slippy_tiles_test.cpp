@@ -15,15 +15,15 @@ struct TileCase {
     float lat, lon;
     int zoom;
     TileCoords tile;
-    double px, py;          // global pixel position at tile size 256 (double precision)
+    double px, py;            // global pixel position at tile size 256 (double precision)
     double markerX, markerY;  // offset of the marker from the grid's centre tile position
 };
 
 // Reference values: fx = (lon + 180) / 360 * 2^z, fy = (1 - ln(tan φ + sec φ) / π) / 2 * 2^z.
 const TileCase kTileCases[] = {
-    {44.42595f, 8.86277f, 18, {137525, 94887}, 35206572.07, 24291323.93, 44.07, -251.93},  // the grid's default
+    {44.42595f, 8.86277f, 18, {137525, 94887}, 35206572.07, 24291323.93, 44.07, -251.93},   // the grid's default
     {44.39123f, 8.980497f, 18, {137611, 94923}, 35228517.98, 24300384.08, -26.02, -96.08},  // the map's default
-    {0, 0, 1, {1, 1}, 256, 256, -128, 0},  // the top-left corner of the centre tile
+    {0, 0, 1, {1, 1}, 256, 256, -128, 0},    // the top-left corner of the centre tile
     {0, 180, 1, {2, 1}, 512, 256, -128, 0},  // one past the last column
     {-33.8688f, 151.2093f, 12, {3768, 2457}, 964717.01, 629242.33, -18.99, -250.33},
     {85.0511f, -179.99f, 3, {0, 0}, 0.0569, 0.0019, -127.94, 0.0},

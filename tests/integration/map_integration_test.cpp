@@ -7,10 +7,6 @@
 // one unless VESK_REQUIRE_STORY_SERVER=1) and python3 for the stand-ins.
 #include <gtest/gtest.h>
 
-#include "support/standin_process.h"
-#include "support/story_server.h"
-#include "support/test_app.h"
-
 #include "browsing/interactive_map.h"
 #include "browsing/map_services.h"
 #include "browsing/osm_map_grid.h"
@@ -19,6 +15,9 @@
 #include "platform/json_util.h"
 #include "platform/location.h"
 #include "shell/save_system.h"
+#include "support/standin_process.h"
+#include "support/story_server.h"
+#include "support/test_app.h"
 
 namespace vesk {
 namespace {

@@ -39,17 +39,23 @@ TEST(HttpCacheTest, LifetimeFollowsCacheControlAndExpires) {
     };
     const Case cases[] = {
         {"max-age", 200, {{"Cache-Control", "public, max-age=600"}}, 600},
-        {"max-age wins over Expires", 200,
-         {{"Expires", "Tue, 14 Nov 2023 23:13:20 GMT"}, {"cache-control", "max-age=60"}}, 60},
-        {"Expires against the answer's Date", 200,
-         {{"Date", kNowDate}, {"Expires", "Tue, 14 Nov 2023 23:13:20 GMT"}}, 3600},
+        {"max-age wins over Expires",
+         200,
+         {{"Expires", "Tue, 14 Nov 2023 23:13:20 GMT"}, {"cache-control", "max-age=60"}},
+         60},
+        {"Expires against the answer's Date",
+         200,
+         {{"Date", kNowDate}, {"Expires", "Tue, 14 Nov 2023 23:13:20 GMT"}},
+         3600},
         {"Expires against now without Date", 200, {{"Expires", "Tue, 14 Nov 2023 22:23:20 GMT"}}, 600},
         {"an Expires in the past", 200, {{"Expires", "Tue, 14 Nov 2023 21:13:20 GMT"}}, std::nullopt},
         {"an invalid Expires with a validator is stale", 200, {{"Expires", "0"}, {"ETag", "\"a\""}}, 0},
         {"Age counts against the lifetime", 200, {{"Cache-Control", "max-age=600"}, {"Age", "100"}}, 500},
         {"a quoted max-age", 200, {{"Cache-Control", "max-age=\"30\""}}, 30},
         {"a malformed max-age is stale", 200, {{"Cache-Control", "max-age=ten"}, {"ETag", "\"a\""}}, 0},
-        {"no-cache keeps it only to revalidate", 200, {{"Cache-Control", "no-cache, max-age=600"}, {"ETag", "\"e\""}},
+        {"no-cache keeps it only to revalidate",
+         200,
+         {{"Cache-Control", "no-cache, max-age=600"}, {"ETag", "\"e\""}},
          0},
         {"no-cache without a validator", 200, {{"Cache-Control", "no-cache"}}, std::nullopt},
         {"no-store", 200, {{"Cache-Control", "max-age=600"}, {"Cache-Control", "No-Store"}}, std::nullopt},
@@ -61,7 +67,9 @@ TEST(HttpCacheTest, LifetimeFollowsCacheControlAndExpires) {
     for (const auto& c : cases) {
         const auto lifetime = CacheLifetimeOf(c.status, c.headers, kNow);
         ASSERT_EQ(lifetime.has_value(), c.seconds.has_value()) << c.what;
-        if (lifetime) EXPECT_DOUBLE_EQ(lifetime->seconds, *c.seconds) << c.what;
+        if (lifetime) {
+            EXPECT_DOUBLE_EQ(lifetime->seconds, *c.seconds) << c.what;
+        }
     }
 }
 
@@ -142,8 +150,10 @@ TEST_F(HttpCacheFolderTest, DamagedFilesAreMissesAndGoAway) {
     ASSERT_EQ(files.size(), 2u);
     for (const auto& f : files) {  // one cut short, one overwritten with garbage
         const auto size = fs::file_size(f);
-        if (&f == &files[0]) fs::resize_file(f, size - 3);
-        else std::ofstream(f, std::ios::binary | std::ios::trunc) << "not a cache entry";
+        if (&f == &files[0])
+            fs::resize_file(f, size - 3);
+        else
+            std::ofstream(f, std::ios::binary | std::ios::trunc) << "not a cache entry";
     }
     std::ofstream(dir / "0123456789abcdef.entry.tmp") << "left by an interrupted write";
     HttpCache cache(dir.string(), 1 << 20, clock);
@@ -175,9 +185,8 @@ protected:
     CachedFetcher* fetcher = nullptr;
 
     void SetUp() override {
-        app.engine().scenes().Register("Fetch", [this](Scene& scene) {
-            fetcher = &scene.CreateObject("Fetcher").AddComponent<CachedFetcher>();
-        });
+        app.engine().scenes().Register(
+            "Fetch", [this](Scene& scene) { fetcher = &scene.CreateObject("Fetcher").AddComponent<CachedFetcher>(); });
         app.Load("Fetch");
     }
     HttpResponse Get(const std::string& path, HttpCache* cache) {
