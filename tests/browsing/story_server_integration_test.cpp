@@ -58,7 +58,7 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     auto* panel = controllerObject.GetComponent<StoryDetailPanel>();
     auto* strapi = app.Object("StrapiAPI").GetComponent<StrapiAPI>();
     ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 20))
-        << "no list: the login failed (credentials, or the login rate limit: VESK_LOGIN_RATE_MAX=1000)";
+        << "no list: the login failed (the credentials of the deployment config?)";
     app.Run(0.5);
 
     // Every published story of the server's newest 50 is listed, with its author.

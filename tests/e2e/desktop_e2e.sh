@@ -3,7 +3,7 @@
 # server: start -> home -> story list -> one story; the map (markers, a card,
 # a place search, the street map of tiles), the immersive square (a place
 # touched opens its story) and story list -> map, against the map stand-ins
-# (started here on free ports unless VESK_MAP_SEARCH_URL and
+# (started here with scripts/standins.sh unless VESK_MAP_SEARCH_URL and
 # VESK_MAP_TILE_URL name running ones); then the AR developer
 # scene ARLab on a simulated room (its hotspot, a tap on it, a tap on the UI
 # over the floor, an anchor on the floor, the camera moved by keys and
@@ -17,9 +17,9 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
 OUT=${VESK_E2E_OUT:-$(mktemp -d)}
 DATA=$(mktemp -d)
-STANDIN_PIDS=()
+STANDINS_STARTED=0
 cleanup() {
-    for pid in "${STANDIN_PIDS[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    [[ $STANDINS_STARTED -eq 0 ]] || "$ROOT/scripts/standins.sh" stop --test "$DATA/standins" 2>/dev/null
     rm -rf "$DATA"
 }
 trap cleanup EXIT
@@ -66,22 +66,11 @@ for shot in desktop-home.png desktop-list.png desktop-story.png; do
 done
 
 # The map and immersive scenes, with the map stand-ins.
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-start_standin() {  # start_standin NAME VARIABLE: runs standins/NAME on a free port, exports VARIABLE
-    local name=$1 var=$2 port url
-    port=$(free_port)
-    "$ROOT/standins/$name/run" --port "$port" --data-dir "$DATA/$name" 2>>"$OUT/standins.log" &
-    STANDIN_PIDS+=($!)
-    url=$(source "$ROOT/standins/$name/standin.conf" && echo "${URL_TEMPLATE//@PORT@/$port}")
-    for _ in $(seq 50); do
-        python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=1)' \
-            "http://127.0.0.1:$port/health" 2>/dev/null && break
-        sleep 0.1
-    done
-    export "$var=$url"
-}
-[[ -n "${VESK_MAP_SEARCH_URL:-}" ]] || start_standin place_search VESK_MAP_SEARCH_URL
-[[ -n "${VESK_MAP_TILE_URL:-}" ]] || start_standin map_tiles VESK_MAP_TILE_URL
+if [[ -z "${VESK_MAP_SEARCH_URL:-}" || -z "${VESK_MAP_TILE_URL:-}" ]]; then
+    STANDINS_STARTED=1
+    exports=$("$ROOT/scripts/standins.sh" start --test "$DATA/standins") || fail "the stand-ins did not start"
+    eval "$exports"
+fi
 MAP_DATA=$DATA/map
 mkdir -p "$MAP_DATA"
 LOG=$OUT/vesk-map.log

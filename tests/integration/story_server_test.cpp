@@ -1,13 +1,11 @@
 // The story client against the real story server (server/, Strapi).
 //
-// Needs a running server: server/scripts/start.sh (or start.sh --fresh for the
-// seeded demo stories). The address and the login come from the deployment
-// config: $VESK_CONFIG or config/deployment.json, with the environment
-// overrides VESK_STORY_SERVER_URL, VESK_STORY_USERNAME, VESK_STORY_PASSWORD.
-// Without a server answering there, every test is skipped.
-//
-// Each test program logs in once per test (three logins a run); the server
-// allows five a minute unless started with a higher VESK_LOGIN_RATE_MAX.
+// Needs a running, seeded server: scripts/test.sh starts one of its own
+// (server/scripts/test-server.sh). The address and the login come from the
+// deployment config: $VESK_CONFIG or config/deployment.json, with the
+// environment overrides VESK_STORY_SERVER_URL, VESK_STORY_USERNAME,
+// VESK_STORY_PASSWORD. Without a server answering there, every test is
+// skipped. Each test logs in once, well within the app's login limit.
 #include <gtest/gtest.h>
 
 #include "support/story_server.h"
@@ -64,8 +62,7 @@ protected:
         app->Load("ServiceTest");
         client = app->Object("StrapiAPI").GetComponent<StrapiAPI>();
         ASSERT_TRUE(app->RunUntil([&] { return client->isLoggedIn; }, 10.0))
-            << "login to " << base << " failed (wrong credentials in the deployment config, or the server's "
-            << "login rate limit: start it with VESK_LOGIN_RATE_MAX=1000)";
+            << "login to " << base << " failed (wrong credentials in the deployment config?)";
     }
 
     // Runs an operation and waits for its single answer.
@@ -99,7 +96,7 @@ TEST_F(StoryServerTest, LoginQueriesAndTheNeighbourArrayOfSeededStories) {
     ASSERT_TRUE(all);
     const Json& data = (*all)["data"];
     ASSERT_TRUE(data.is_array());
-    ASSERT_GE(data.size(), 14u) << "the seeded stories are missing (start the server with --fresh)";
+    ASSERT_GE(data.size(), 14u) << "the seeded stories are missing (a server of the test's own has them: server/scripts/test-server.sh)";
     EXPECT_LE(data.size(), 50u);
     for (std::size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i - 1]["id"], data[i]["id"]);
     EXPECT_TRUE(JsonPath(data[0], {"attributes", "cover_image", "data"}));  // populated
