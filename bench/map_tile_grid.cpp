@@ -27,12 +27,12 @@
 #include "browsing/map_services.h"
 #include "browsing/osm_map_grid.h"
 #include "interleaved_main.h"
-#include "platform/engine.h"
-#include "platform/http_awaitable.h"
-#include "platform/http_cache.h"
-#include "platform/log.h"
-#include "platform/ui_factory.h"
-#include "platform/worker_pool.h"
+#include "platform/engine/engine.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/net/http_cache.h"
+#include "platform/engine/log.h"
+#include "ui_kit/ui_factory.h"
+#include "platform/engine/worker_pool.h"
 #include "support/standin_process.h"
 
 namespace {
@@ -49,7 +49,7 @@ struct Rig {
     std::filesystem::path cacheDir = std::filesystem::temp_directory_path() / "vesk-bench-tile-cache";
     std::shared_ptr<HttpCache> cache;
     OSMMapGrid* grid = nullptr;
-    ScopedLogSink quiet{[](LogLevel, std::string_view) {}};
+    ScopedLogSink quiet{engine.log(), [](LogLevel, std::string_view) {}};
 
     Rig() {
         std::filesystem::remove_all(cacheDir);

@@ -4,14 +4,14 @@
 
 #include "browsing/story_card_ui.h"
 #include "browsing/story_detail_panel.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/event_system.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
 
@@ -116,14 +116,14 @@ void Immersive::OnStoriesAnswer(std::uint64_t generation, const std::optional<st
     if (generation != loaderGeneration_ || listRead_) return;
     storiesReceived = true;
     if (!response) return;
-    auto read = ReadStoryList(*response, kListSize);
+    auto read = ReadStoryList(*response, kListSize, engine().log());
     if (!read) return;
     listRead_ = true;
     for (auto& story : *read) stories.push_back(std::move(story));
 }
 
 void Immersive::ProcessJson(std::string_view json) {
-    auto read = ReadStoryList(json, kListSize);
+    auto read = ReadStoryList(json, kListSize, engine().log());
     if (!read) return;
     for (auto& story : *read) stories.push_back(std::move(story));
 }
@@ -133,21 +133,21 @@ void Immersive::Update() {
     if (input.touchCount() == 0) return;
     const Touch& touch = input.GetTouch(0);
     if (touch.phase != TouchPhase::Began) return;
-    if (engine().eventSystem().IsPointerOverGameObject(touch.fingerId)) return;
-    Camera* camera = Camera::main();
+    if (EventSystem::Of(engine()).IsPointerOverGameObject(touch.fingerId)) return;
+    Camera* camera = Camera::main(scene());
     if (!camera) return;
     HandleRaycast(camera->ScreenPointToRay(touch.position));
 }
 
 void Immersive::HandleRaycast(const Ray& ray) {
     RaycastHit hit;
-    if (!Physics::Raycast(ray, hit) || !hit.object()) return;
+    if (!Physics::Raycast(scene(), ray, hit) || !hit.object()) return;
     const std::string name = hit.object()->name();
-    Log::Info("Hit: " + name);
+    engine().log().Info("Hit: " + name);
     const std::string wanted = Normalize(name);
     for (const Story& story : stories) {
         if (Normalize(story.Title) != wanted) continue;
-        Log::Info("Found story: " + story.Title);
+        engine().log().Info("Found story: " + story.Title);
         const Story chosen = story;  // the list may change while the story is open
         OnStoryClicked(chosen);
         return;
@@ -161,7 +161,7 @@ void Immersive::RemoveCards() {
 }
 
 void Immersive::OnStoryClicked(const Story& story) {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     RemoveCards();
     if (clickedStoryInfo) {
         SceneObject& card = OpenStoryCard(
@@ -174,9 +174,9 @@ void Immersive::OnStoryClicked(const Story& story) {
 }
 
 void Immersive::OnReadMoreClicked(const Story& story) {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     RemoveCards();
-    Log::Info("Read More Clicked for Story: " + story.Title);
+    engine().log().Info("Read More Clicked for Story: " + story.Title);
     if (!panel) return;
     panel->ShowPanel();
     if (panel->InfoTabTitle) panel->InfoTabTitle->setText(story.Title);
@@ -186,7 +186,7 @@ void Immersive::OnReadMoreClicked(const Story& story) {
 
 void Immersive::OnCloseClicked(SceneObject* card) {
     blockRaycast = false;
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     auto it = std::find(StoryMapInfoArray.begin(), StoryMapInfoArray.end(), card);
     if (it == StoryMapInfoArray.end()) return;
     StoryMapInfoArray.erase(it);
@@ -194,7 +194,7 @@ void Immersive::OnCloseClicked(SceneObject* card) {
 }
 
 void Immersive::SwitchToHomeScene() {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     engine().scenes().LoadScene("Home");
 }
 

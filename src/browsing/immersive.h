@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "browsing/story_record.h"
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

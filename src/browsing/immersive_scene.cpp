@@ -4,10 +4,10 @@
 #include "browsing/story_card_ui.h"
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {

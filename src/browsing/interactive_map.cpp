@@ -6,15 +6,16 @@
 #include "browsing/map_services.h"
 #include "browsing/story_card_ui.h"
 #include "browsing/story_detail_panel.h"
-#include "platform/http_awaitable.h"
-#include "platform/location.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/text_format.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_factory.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/services/location.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/text_format.h"
+#include "platform/ui/ui_controls.h"
+#include "ui_kit/ui_factory.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
 
@@ -75,9 +76,9 @@ void InteractiveMap::StartLocationService() {
 }
 
 Routine InteractiveMap::_StartLocationService() {
-    ILocationService& location = Location();
+    ILocationService& location = Location(engine());
     if (!location.isEnabledByUser()) co_return;
-    Compass().setEnabled(true);
+    Compass(engine()).setEnabled(true);
     location.Start(1.0f, 0.1f);
     while (location.status() == LocationServiceStatus::Initializing) co_await NextFrame();
     if (location.status() != LocationServiceStatus::Running) location.Stop();
@@ -92,11 +93,11 @@ Routine InteractiveMap::PlayerLocationUpdater() {
 
 void InteractiveMap::UpdatePlayerLocation() {
     if (!Alive(playerMarkerGO)) {
-        Log::Error("Player marker not instantiated.");
+        engine().log().Error("Player marker not instantiated.");
         return;
     }
     // A searched place holds the position until the user asks for their own again.
-    ILocationService& location = Location();
+    ILocationService& location = Location(engine());
     if (showMyLocation && location.status() == LocationServiceStatus::Running) {
         const LocationInfo fix = location.lastData();
         if (InsideMapArea(corners(), fix.latitude, fix.longitude)) {
@@ -114,7 +115,7 @@ void InteractiveMap::MovePlayerMarker() {
 }
 
 void InteractiveMap::ShowMyLocation() {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     showMyLocation = true;
     searched_ = false;
     UpdatePlayerLocation();
@@ -146,8 +147,8 @@ Routine InteractiveMap::StoryLoader(std::uint64_t generation) {
             // The device's position for the request, unless a searched place
             // holds it; only a running service's fix inside the area counts
             // (a stopped one reports 0, 0).
-            ILocationService& location = Location();
-            if (Compass().enabled() && showMyLocation && location.status() == LocationServiceStatus::Running) {
+            ILocationService& location = Location(engine());
+            if (Compass(engine()).enabled() && showMyLocation && location.status() == LocationServiceStatus::Running) {
                 const LocationInfo fix = location.lastData();
                 if (InsideMapArea(corners(), fix.latitude, fix.longitude)) {
                     latitude = fix.latitude;
@@ -172,7 +173,7 @@ void InteractiveMap::OnStoriesAnswer(std::uint64_t generation, const std::option
     if (generation != loaderGeneration_ || listShown_) return;
     storiesReceived = true;
     if (!response) return;
-    auto read = ReadStoryList(*response, kListSize);
+    auto read = ReadStoryList(*response, kListSize, engine().log());
     if (!read) return;
     listShown_ = true;
     for (auto& story : *read) stories.push_back(std::move(story));
@@ -180,7 +181,7 @@ void InteractiveMap::OnStoriesAnswer(std::uint64_t generation, const std::option
 }
 
 void InteractiveMap::ProcessJson(std::string_view json) {
-    auto read = ReadStoryList(json, kListSize);
+    auto read = ReadStoryList(json, kListSize, engine().log());
     if (!read) return;
     for (auto& story : *read) stories.push_back(std::move(story));
     CreateStoryMarkers();
@@ -255,8 +256,8 @@ void InteractiveMap::RemoveCards() {
 }
 
 void InteractiveMap::OnStoryClicked(const Story& story) {
-    PhoneHaptic::Vibrate(10);
-    Log::Info("Story Clicked: " + story.Title + ", Location: (" + FormatGeneral(story.Latitude) + ", " +
+    PhoneHaptic::Vibrate(engine(), 10);
+    engine().log().Info("Story Clicked: " + story.Title + ", Location: (" + FormatGeneral(story.Latitude) + ", " +
               FormatGeneral(story.Longitude) + ")");
     RemoveCards();
     if (clickedStoryMapInfo && mapContainer) {
@@ -270,8 +271,8 @@ void InteractiveMap::OnStoryClicked(const Story& story) {
 }
 
 void InteractiveMap::OnReadMoreClicked(const Story& story) {
-    PhoneHaptic::Vibrate(10);
-    Log::Info("Read More Clicked for Story: " + story.Title);
+    PhoneHaptic::Vibrate(engine(), 10);
+    engine().log().Info("Read More Clicked for Story: " + story.Title);
     if (!panel) return;
     panel->ShowPanel();
     // Bound once: a listener per opening would close the panel (and vibrate) that many times.
@@ -287,7 +288,7 @@ void InteractiveMap::OnReadMoreClicked(const Story& story) {
 }
 
 void InteractiveMap::OnCloseClicked(SceneObject* card) {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     // The card may be gone already (another story was chosen meanwhile).
     auto it = std::find(StoryMapInfoArray.begin(), StoryMapInfoArray.end(), card);
     if (it == StoryMapInfoArray.end()) return;
@@ -301,7 +302,7 @@ void InteractiveMap::OnSearchPlaceInputChanged(const std::string& text) {
     const std::string query = Trim(text);
     if (query.empty()) return;
     if (searchUrl.empty()) {
-        Log::Warning("Place search: the deployment configuration names no search service (map_search_url)");
+        engine().log().Warning("Place search: the deployment configuration names no search service (map_search_url)");
         SetSearchStatus("Search unavailable");
         return;
     }
@@ -313,7 +314,7 @@ void InteractiveMap::OnSearchPlaceInputChanged(const std::string& text) {
         if (known->second) {
             PlaceFoundAt(*known->second);
         } else {
-            Log::Info("No place found for: " + query);
+            engine().log().Info("No place found for: " + query);
             SetSearchStatus("Not found");
         }
         return;
@@ -323,11 +324,11 @@ void InteractiveMap::OnSearchPlaceInputChanged(const std::string& text) {
 
 Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation) {
     // The app's clock: real time on a device and in the desktop app.
-    const double now = RoutineClock().unscaledTime();
+    const double now = engine().time().unscaledTime();
     if (lastSearchSent_ && now < *lastSearchSent_ + kSearchIntervalSeconds)
         co_await WaitForSecondsRealtime(*lastSearchSent_ + kSearchIntervalSeconds - now);
-    lastSearchSent_ = RoutineClock().unscaledTime();
-    Log::Info("Searching for place: " + query);
+    lastSearchSent_ = engine().time().unscaledTime();
+    engine().log().Info("Searching for place: " + query);
     HttpRequest request;
     request.method = "GET";
     request.url = PlaceSearchUrl(searchUrl, query);
@@ -336,7 +337,7 @@ Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation
     HttpResponse response = co_await SendHttp(std::move(request));
     if (generation != searchGeneration_) co_return;
     if (!response.ok) {
-        Log::Error(response.error);
+        engine().log().Error(response.error);
         SetSearchStatus("Search failed");
         co_return;
     }
@@ -344,11 +345,11 @@ Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation
     if (searchAnswers_.size() >= kRememberedSearches) searchAnswers_.clear();
     searchAnswers_[query] = place;
     if (!place) {
-        Log::Info("No place found for: " + query);
+        engine().log().Info("No place found for: " + query);
         SetSearchStatus("Not found");
         co_return;
     }
-    Log::Info("Place found: " + query + " (" + FormatGeneral(place->latitude) + ", " + FormatGeneral(place->longitude) +
+    engine().log().Info("Place found: " + query + " (" + FormatGeneral(place->latitude) + ", " + FormatGeneral(place->longitude) +
               ")");
     PlaceFoundAt(*place);
 }

@@ -21,9 +21,9 @@
 #include "browsing/map_area.h"
 #include "browsing/map_services.h"
 #include "browsing/story_record.h"
-#include "platform/component.h"
-#include "platform/image.h"
-#include "platform/scene.h"
+#include "platform/engine/component.h"
+#include "platform/engine/image.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

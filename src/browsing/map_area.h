@@ -2,7 +2,7 @@
 // The area a prepared map picture shows: its north-west and south-east
 // corners, and the linear mapping (in degrees) from a position to a point on
 // the displayed picture.
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/input.h"
-#include "platform/scene_object.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/event_system.h"
+#include "platform/engine/input.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {
@@ -20,7 +20,7 @@ float Limit(float contentSize, float viewSize) {
 }  // namespace
 
 bool MapPanner::OverContent(Vec2 screenPoint) const {
-    Graphic* hit = engine().eventSystem().RaycastUI(screenPoint);
+    Graphic* hit = EventSystem::Of(engine()).RaycastUI(screenPoint);
     if (!hit || !content) return false;
     for (const SceneObject* o = &hit->gameObject(); o; o = o->parent())
         if (o == &content->gameObject()) return true;

@@ -3,9 +3,9 @@
 // (its picture or a marker, not a control over it) and moves moves the map
 // with it. The map stays over the view where it is larger than the view and
 // centred where it is smaller. Put it on the view; `content` is the map.
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

@@ -12,12 +12,13 @@
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
 #include "browsing/street_map_layer.h"
-#include "platform/app_paths.h"
-#include "platform/deployment_config.h"
-#include "platform/engine.h"
-#include "platform/http_cache.h"
-#include "platform/json_util.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/app_paths.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/engine.h"
+#include "platform/services/services.h"
+#include "platform/net/http_cache.h"
+#include "platform/net/json_util.h"
+#include "ui_kit/ui_factory.h"
 #include "shell/home_page.h"
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
@@ -39,9 +40,9 @@ struct MapPicture {
     MapCorners corners;
 };
 
-MapPicture ReadMapPicture() {
+MapPicture ReadMapPicture(const AppPaths& paths) {
     MapPicture picture;
-    std::ifstream in(AssetsPath() + "/resources/map/interactive_map.json", std::ios::binary);
+    std::ifstream in(paths.assetsPath() + "/resources/map/interactive_map.json", std::ios::binary);
     if (!in) return picture;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto json = ParseJson(text);
@@ -85,12 +86,13 @@ StreetMapLayer& BuildStreetMapLayer(Scene& scene, SceneObject& canvas, Interacti
     SceneObject& holder = CreateRect(scene, layer, "TileView", {half, half}, {0, 0});
     SceneObject& tiles = CreateRect(scene, holder, "TileContainer", {0, 0}, {0, 0});
     grid.mapContainer = tiles.GetComponent<RectTransform>();
-    grid.tileServerUrl = MapTileUrl();
+    const DeploymentConfig& deployment = scene.engine().deployment();
+    grid.tileServerUrl = MapTileUrl(deployment);
     grid.circleSprite = Picture(scene, "map/grid_marker");
     grid.userAgent = kMapUserAgent;
-    grid.maxParallelRequests = MapTileParallelRequests();
-    if (const std::uint64_t cacheBytes = MapTileCacheBytes(); cacheBytes > 0)
-        grid.tileCache = std::make_shared<HttpCache>(MapTileCacheDirectory(), cacheBytes);
+    grid.maxParallelRequests = MapTileParallelRequests(deployment);
+    if (const std::uint64_t cacheBytes = MapTileCacheBytes(deployment); cacheBytes > 0)
+        grid.tileCache = std::make_shared<HttpCache>(MapTileCacheDirectory(scene.engine().paths()), cacheBytes);
 
     auto& streetMap = layer.AddComponent<StreetMapLayer>();
     streetMap.map = &map;
@@ -103,7 +105,7 @@ StreetMapLayer& BuildStreetMapLayer(Scene& scene, SceneObject& canvas, Interacti
     Pin(zoomOut.gameObject(), {1, 0}, {1, 0}, {-32, 160});
     zoomOut.onClick.AddListener(streetMap.lifetime(), [&streetMap] { streetMap.ZoomOut(); });
 
-    const std::string attribution = DeploymentValue("map_tile_attribution", "");
+    const std::string attribution = deployment.Value("map_tile_attribution", "");
     if (!attribution.empty()) {
         UIImage& strip = CreatePanel(scene, layer, "TileAttributionPanel", Vec4(1, 1, 1, 0.8f), {0, 0}, {0, 56});
         auto* rt = strip.gameObject().GetComponent<RectTransform>();
@@ -139,7 +141,7 @@ void BuildMapScene(Scene& scene) {
     map.strapiAPI = &strapi;
     map.panel = &panel;
 
-    const MapPicture picture = ReadMapPicture();
+    const MapPicture picture = ReadMapPicture(scene.engine().paths());
     map.mapImage = Picture(scene, picture.path);
     map.topLeftLatitude = picture.corners.topLeftLatitude;
     map.topLeftLongitude = picture.corners.topLeftLongitude;
@@ -148,7 +150,7 @@ void BuildMapScene(Scene& scene) {
     map.playerSprite = Picture(scene, "map/player_marker");
     map.storySprite = Picture(scene, "map/story_marker");
     map.clickedStoryMapInfo = BuildStoryCard;
-    map.searchUrl = MapSearchUrl();
+    map.searchUrl = MapSearchUrl(scene.engine().deployment());
     map.userAgent = kMapUserAgent;
 
     // The map view: the picture and its markers, moved by dragging.
@@ -184,8 +186,8 @@ void BuildMapScene(Scene& scene) {
     Toggle& streets = CreateToggle(scene, top, "StreetMapToggle", "Street map", {0, 0}, {440, 100}, false);
     Pin(streets.gameObject(), {1, 1}, {1, 1}, {-32, -182});
     SceneObject& layer = streetMap.gameObject();
-    streets.onValueChanged.AddListener(map.lifetime(), [&layer, &view](bool on) {
-        PhoneHaptic::Vibrate(10);
+    streets.onValueChanged.AddListener(map.lifetime(), [&layer, &view, &scene](bool on) {
+        PhoneHaptic::Vibrate(scene.engine(), 10);
         view.SetActive(!on);
         layer.SetActive(on);
     });

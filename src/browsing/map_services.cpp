@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app_paths.h"
-#include "platform/deployment_config.h"
-#include "platform/http_form.h"
-#include "platform/json_util.h"
-#include "platform/text_format.h"
+#include "platform/net/http_form.h"
+#include "platform/net/json_util.h"
+#include "platform/engine/text_format.h"
 
 namespace vesk {
 namespace {
@@ -17,8 +15,8 @@ constexpr int kMaxTileRequests = 16;
 constexpr double kDefaultTileCacheMb = 20;
 constexpr double kMaxTileCacheMb = 4096;
 
-double NumberSetting(const char* key, double fallback) {
-    const auto value = ParseGeneralNumber(DeploymentValue(key, ""));
+double NumberSetting(const DeploymentConfig& deployment, const char* key, double fallback) {
+    const auto value = ParseGeneralNumber(deployment.Value(key, ""));
     return value ? *value : fallback;
 }
 
@@ -30,26 +28,21 @@ std::optional<double> Degrees(const Json* value, double limit) {
 
 }  // namespace
 
-std::string MapSearchUrl() {
-    return DeploymentValue("map_search_url", "");
-}
-std::string MapTileUrl() {
-    return DeploymentValue("map_tile_url", "");
-}
+std::string MapSearchUrl(const DeploymentConfig& deployment) { return deployment.Value("map_search_url", ""); }
+std::string MapTileUrl(const DeploymentConfig& deployment) { return deployment.Value("map_tile_url", ""); }
 
-int MapTileParallelRequests() {
-    const double n = NumberSetting("map_tile_requests", kDefaultTileRequests);
+int MapTileParallelRequests(const DeploymentConfig& deployment) {
+    const double n = NumberSetting(deployment, "map_tile_requests", kDefaultTileRequests);
     return static_cast<int>(std::clamp(std::floor(n), 1.0, static_cast<double>(kMaxTileRequests)));
 }
 
-std::uint64_t MapTileCacheBytes() {
-    const double mb = std::clamp(NumberSetting("map_tile_cache_mb", kDefaultTileCacheMb), 0.0, kMaxTileCacheMb);
+std::uint64_t MapTileCacheBytes(const DeploymentConfig& deployment) {
+    const double mb =
+        std::clamp(NumberSetting(deployment, "map_tile_cache_mb", kDefaultTileCacheMb), 0.0, kMaxTileCacheMb);
     return static_cast<std::uint64_t>(mb * 1024 * 1024);
 }
 
-std::string MapTileCacheDirectory() {
-    return PersistentDataPath() + "/tile_cache";
-}
+std::string MapTileCacheDirectory(const AppPaths& paths) { return paths.persistentDataPath() + "/tile_cache"; }
 
 std::string PlaceSearchUrl(std::string_view baseUrl, std::string_view query) {
     if (baseUrl.empty()) return {};

@@ -14,18 +14,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/app_paths.h"
+#include "platform/engine/deployment_config.h"
+
 namespace vesk {
 
 inline constexpr const char* kMapUserAgent = "Vesk/0.1 (place stories app)";
 
 // The search service's base URL; empty when the deployment names none.
-std::string MapSearchUrl();
+std::string MapSearchUrl(const DeploymentConfig& deployment);
 // The tile URL template; empty when the deployment names none.
-std::string MapTileUrl();
-int MapTileParallelRequests();
-std::uint64_t MapTileCacheBytes();
-// Where the tile cache lives: PersistentDataPath() + "/tile_cache".
-std::string MapTileCacheDirectory();
+std::string MapTileUrl(const DeploymentConfig& deployment);
+int MapTileParallelRequests(const DeploymentConfig& deployment);
+std::uint64_t MapTileCacheBytes(const DeploymentConfig& deployment);
+// Where the tile cache lives: the data directory's "tile_cache".
+std::string MapTileCacheDirectory(const AppPaths& paths);
 
 // The search request for a place name: base + "search?q=" + the name,
 // percent-encoded, + "&format=json&limit=1" (a "/" is put between base and

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/http_cache.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/net/http_cache.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {
@@ -94,12 +95,12 @@ Routine OSMMapGrid::FetchTiles() {
             const GridTile& tile = tiles[shown];
             TextureDownload result = std::move((*slots)[shown].result);
             if (result.ok && result.texture) {
-                Log::Info("Successfully fetched tile at " + tile.url);
+                engine().log().Info("Successfully fetched tile at " + tile.url);
                 CreateTile(std::move(result.texture), tile.column, tile.row);
             } else if (result.ok) {
-                Log::Warning("Texture is null for URL: " + tile.url);
+                engine().log().Warning("Texture is null for URL: " + tile.url);
             } else {
-                Log::Error("Error fetching tile at " + tile.url + ": " + result.error);
+                engine().log().Error("Error fetching tile at " + tile.url + ": " + result.error);
             }
         }
     }
@@ -134,7 +135,7 @@ void OSMMapGrid::AdjustMapContainerSize() {
 
 void OSMMapGrid::CreateCircleMarker() {
     if (!circleSprite) {
-        Log::Error("Circle Sprite is not assigned.");
+        engine().log().Error("Circle Sprite is not assigned.");
         return;
     }
     if (!mapContainer) return;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "browsing/slippy_tiles.h"
-#include "platform/component.h"
-#include "platform/image.h"
-#include "platform/texture_download.h"
+#include "platform/engine/component.h"
+#include "platform/engine/image.h"
+#include "platform/media/texture_download.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 
 #include "browsing/server_picture.h"
 #include "browsing/story_record.h"
-#include "platform/ui_factory.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

@@ -6,9 +6,9 @@
 // "CloseButton".
 #include <functional>
 
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/engine/event.h"
+#include "platform/engine/math.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cfloat>
 
-#include "platform/log.h"
 
 namespace vesk {
 namespace {
@@ -29,12 +28,12 @@ bool IsUnpublished(const Json& item) {
 
 }  // namespace
 
-std::optional<std::vector<Story>> ReadStoryList(std::string_view json, std::size_t maxStories) {
+std::optional<std::vector<Story>> ReadStoryList(std::string_view json, std::size_t maxStories, Log& log) {
     auto parsed = ParseJson(json);
     const Json* data = parsed ? JsonGet(*parsed, "data") : nullptr;
     if (!data || !data->is_array()) return std::nullopt;
     if (data->size() > maxStories)
-        Log::Warning("The story list holds " + std::to_string(data->size()) + " entries; showing the first " +
+        log.Warning("The story list holds " + std::to_string(data->size()) + " entries; showing the first " +
                      std::to_string(maxStories));
     std::vector<Story> stories;
     std::size_t read = 0;

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/json_util.h"
+#include "platform/engine/image.h"
+#include "platform/engine/log.h"
+#include "platform/net/json_util.h"
 
 namespace vesk {
 
@@ -26,7 +27,7 @@ struct Story {
 // The published stories of a story-list answer, in answer order: every
 // element of "data" whose "attributes", "isPublished" is not false. At most
 // `maxStories` elements are read (the server was asked for no more).
-// nullopt when the text holds no "data" array.
-std::optional<std::vector<Story>> ReadStoryList(std::string_view json, std::size_t maxStories);
+// nullopt when the text holds no "data" array. A longer list is told to `log`.
+std::optional<std::vector<Story>> ReadStoryList(std::string_view json, std::size_t maxStories, Log& log);
 
 }  // namespace vesk

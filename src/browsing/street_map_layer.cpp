@@ -4,7 +4,8 @@
 
 #include "browsing/interactive_map.h"
 #include "browsing/osm_map_grid.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "shell/phone_haptic.h"
 
 namespace vesk {
@@ -12,7 +13,7 @@ namespace vesk {
 void StreetMapLayer::OnEnable() {
     if (!grid) return;
     if (grid->tileServerUrl.empty()) {
-        Log::Warning("Street map: the deployment configuration names no tile service (map_tile_url)");
+        engine().log().Warning("Street map: the deployment configuration names no tile service (map_tile_url)");
         return;
     }
     Follow();
@@ -30,12 +31,12 @@ void StreetMapLayer::Follow() {
 }
 
 void StreetMapLayer::ZoomIn() {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     if (grid) grid->zoom = std::clamp(grid->zoom + 1, kMinZoom, kMaxZoom);
 }
 
 void StreetMapLayer::ZoomOut() {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     if (grid) grid->zoom = std::clamp(grid->zoom - 1, kMinZoom, kMaxZoom);
 }
 

@@ -4,7 +4,7 @@
 // toggle is on. While shown, the grid follows the position (the user's, or a
 // place searched) and the zoom buttons; the grid's refresher fetches anew
 // when either changes.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

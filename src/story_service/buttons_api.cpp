@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/text_format.h"
-#include "platform/ui_controls.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/text_format.h"
+#include "platform/ui/ui_controls.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -21,21 +22,21 @@ InputField* FindField(Scene& scene, const char* name) {
 
 // The field's text as a number; nothing (with a warning naming the field)
 // when the field is missing or does not hold a finite number.
-std::optional<double> ReadNumber(const InputField* field, const char* name) {
+std::optional<double> ReadNumber(Log& log, const InputField* field, const char* name) {
     std::optional<double> value = field ? ParseGeneralNumber(field->text()) : std::nullopt;
     if (!value || !std::isfinite(*value)) {
-        Log::Warning(std::string("The field \"") + name + "\" does not hold a number; nothing was sent.");
+        log.Warning(std::string("The field \"") + name + "\" does not hold a number; nothing was sent.");
         return std::nullopt;
     }
     return value;
 }
 
 // The same for a value the client takes as a float.
-std::optional<float> ReadFloat(const InputField* field, const char* name) {
-    std::optional<double> value = ReadNumber(field, name);
+std::optional<float> ReadFloat(Log& log, const InputField* field, const char* name) {
+    std::optional<double> value = ReadNumber(log, field, name);
     if (!value) return std::nullopt;
     if (std::fabs(*value) > FLT_MAX) {
-        Log::Warning(std::string("The field \"") + name + "\" does not hold a number; nothing was sent.");
+        log.Warning(std::string("The field \"") + name + "\" does not hold a number; nothing was sent.");
         return std::nullopt;
     }
     return static_cast<float>(*value);
@@ -46,7 +47,7 @@ std::optional<float> ReadFloat(const InputField* field, const char* name) {
 // of the client's routines, so the client is still there.
 StrapiAPI::TextCallback LogAnswer(const StrapiAPI& client, std::string prefix) {
     return [&client, prefix = std::move(prefix)](std::optional<std::string> answer) {
-        Log::Info(client.Redacted(prefix + answer.value_or("")));
+        client.engine().log().Info(client.Redacted(prefix + answer.value_or("")));
     };
 }
 
@@ -73,28 +74,28 @@ void ButtonsAPI::BtnGetAllStoriesByTag() {
 void ButtonsAPI::BtnGetStorieConnection() {
     if (!strapiAPI) return;
     strapiAPI->GetStoryConnections("3", [client = strapiAPI](std::optional<std::string> neighbors) {
-        if (neighbors) Log::Info(client->Redacted("Related Stories JSON: " + *neighbors));
+        if (neighbors) client->engine().log().Info(client->Redacted("Related Stories JSON: " + *neighbors));
     });
 }
 
 void ButtonsAPI::BtnGetStoriesByLocation() {
     if (!strapiAPI) return;
-    std::optional<float> latitude = ReadFloat(lati_input, "latitude");
+    std::optional<float> latitude = ReadFloat(engine().log(), lati_input, "latitude");
     if (!latitude) return;
-    std::optional<float> longitude = ReadFloat(longi_input, "longitude");
+    std::optional<float> longitude = ReadFloat(engine().log(), longi_input, "longitude");
     if (!longitude) return;
     // Read like the others, but the box comes from the client's search radius.
-    if (!ReadFloat(radius_input, "radius")) return;
+    if (!ReadFloat(engine().log(), radius_input, "radius")) return;
     strapiAPI->GetStoriesByLocation(*latitude, *longitude, LogAnswer(*strapiAPI, "GetStoriesByLocation response: "));
 }
 
 void ButtonsAPI::SetStory() {
     if (!strapiAPI) return;
-    std::optional<double> storyId = ReadNumber(node_input, "nodeId");
+    std::optional<double> storyId = ReadNumber(engine().log(), node_input, "nodeId");
     if (!storyId) return;
-    std::optional<double> latitude = ReadNumber(lati_input, "latitude");
+    std::optional<double> latitude = ReadNumber(engine().log(), lati_input, "latitude");
     if (!latitude) return;
-    std::optional<double> longitude = ReadNumber(longi_input, "longitude");
+    std::optional<double> longitude = ReadNumber(engine().log(), longi_input, "longitude");
     if (!longitude) return;
     const std::string anchorId = anchor_input ? anchor_input->text() : std::string();
     // Numbers go back to text in general notation: "03" is sent as "3".

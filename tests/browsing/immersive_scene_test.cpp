@@ -2,10 +2,10 @@
 // place opens the story of the same title, and which touches count.
 #include "browsing/immersive.h"
 #include "detail_panel_fixture.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {
@@ -72,7 +72,7 @@ protected:
         SceneObject& o = app.Object(place);
         const auto* box = o.GetComponent<BoxCollider>();
         const Vec3 centre = o.position() + o.rotation() * box->center;
-        const Vec3 p = Camera::main()->WorldToScreenPoint(centre);
+        const Vec3 p = Camera::main(app.scene())->WorldToScreenPoint(centre);
         return {p.x, p.y};
     }
     void Tap(Vec2 p) {

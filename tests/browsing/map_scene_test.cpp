@@ -8,14 +8,15 @@
 
 #include "browsing/interactive_map.h"
 #include "browsing/map_area.h"
+#include "browsing/map_panner.h"
 #include "browsing/osm_map_grid.h"
 #include "browsing/slippy_tiles.h"
 #include "detail_panel_fixture.h"
-#include "platform/deployment_config.h"
-#include "platform/location.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/services/location.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {
@@ -52,24 +53,21 @@ class MapSceneTest : public test::DetailPanelTest {
 protected:
     InteractiveMap* map = nullptr;
     FixedLocationService* location = nullptr;
-    DeploymentConfig savedConfig = CurrentDeploymentConfig();
 
     void SetUp() override {
         DetailPanelTest::SetUp();
         server.Route("/api/stories", FixtureResponse::Json(ListAnswer()));
         server.Route("/places/search", [](const RecordedRequest& r) { return SearchAnswer(r); });
-        DeploymentConfig config = savedConfig;
+        DeploymentConfig& config = app.engine().deployment();
         config.extra["map_search_url"] = server.BaseUrl() + "/places/";
         config.extra["map_tile_url"] = server.BaseUrl() + "/tiles/{z}/{x}/{y}.png";
         config.extra["map_tile_cache_mb"] = "0";
-        SetDeploymentConfig(config);
         auto& services = app.engine().services();
         auto fixed = std::make_unique<FixedLocationService>(kInside);
         location = fixed.get();
         services.Set<ILocationService>(std::move(fixed));
         services.Set<ICompass>(std::make_unique<FixedCompass>(0));
     }
-    void TearDown() override { SetDeploymentConfig(savedConfig); }
 
     static FixtureResponse SearchAnswer(const RecordedRequest& r) {
         const std::string& q = r.query;
@@ -102,6 +100,12 @@ protected:
     Vec2 PositionOf(SceneObject& o) { return o.GetComponent<RectTransform>()->anchoredPosition; }
     Vec2 MapSize() { return app.Object("StaticMap").GetComponent<RectTransform>()->size(); }
     Vec2 Expected(float lat, float lon) { return MapPixelOffset(map->corners(), MapSize(), lat, lon); }
+    // Brings a marker into the view, as the user drags the map to it, and taps it.
+    void PressMarker(const std::string& name) {
+        map->panner->CenterOn(PositionOf(app.Object(name)));
+        app.Frames(1);
+        app.Press(name);
+    }
     std::size_t SearchRequests() { return server.RequestsTo("/places/search").size(); }
     std::size_t ListRequests() { return server.RequestsTo("/api/stories").size(); }
     void Search(const std::string& text) { app.Type("SearchPlaceInput", text); }
@@ -131,7 +135,7 @@ TEST_F(MapSceneTest, PublishedStoriesGetMarkersAtTheirPlacesPinnedToTheEdges) {
     EXPECT_TRUE(markers[0]->GetComponent<UIImage>()->sprite);
 
     // Both twins answer with their own story.
-    app.Press("StoryMarker_Twin");
+    PressMarker("StoryMarker_Twin");
     EXPECT_TRUE(app.Logged("Story Clicked: Twin, Location: (44.3895, 8.9832)"));
     markers[4]->GetComponent<Button>()->Click();
     EXPECT_TRUE(app.Logged("Story Clicked: Twin, Location: (44.3921, 8.9795)"));
@@ -178,7 +182,7 @@ TEST_F(MapSceneTest, WithoutLocationTheMarkerStaysAtTheDefaultPosition) {
     LoadMap();
     ASSERT_TRUE(WaitForMarkers(kPublished));
     app.Run(2.5);
-    EXPECT_FALSE(Compass().enabled());
+    EXPECT_FALSE(Compass(app.engine()).enabled());
     EXPECT_FLOAT_EQ(map->latitude, 44.39123f);
     EXPECT_FLOAT_EQ(map->longitude, 8.980497f);
     EXPECT_EQ(PositionOf(app.Object("PlayerMarker")), Expected(44.39123f, 8.980497f));
@@ -189,7 +193,7 @@ TEST_F(MapSceneTest, CardsReadMoreAndThePanel) {
     ASSERT_TRUE(WaitForMarkers(kPublished));
     app.ClearRecords();
 
-    app.Press("StoryMarker_Harbour Lighthouse");
+    PressMarker("StoryMarker_Harbour Lighthouse");
     ASSERT_EQ(Cards().size(), 1u);
     EXPECT_EQ(PositionOf(*Cards()[0]), Vec2(0, -650));
     EXPECT_EQ(app.TextOf("StoryCardTitle"), "Harbour Lighthouse");
@@ -198,7 +202,7 @@ TEST_F(MapSceneTest, CardsReadMoreAndThePanel) {
     EXPECT_EQ(Downloads()[0], "/uploads/thumb_p0.png");
 
     // A second marker replaces the card.
-    app.Press("StoryMarker_Far East");
+    PressMarker("StoryMarker_Far East");
     ASSERT_EQ(Cards().size(), 1u);
     EXPECT_EQ(app.TextOf("StoryCardTitle"), "Far East");
 
@@ -353,9 +357,7 @@ TEST_F(MapSceneTest, SearchesAreAtLeastASecondApartAndANameIsAskedOnce) {
 }
 
 TEST_F(MapSceneTest, WithoutASearchServiceTheFieldOnlySaysSo) {
-    DeploymentConfig config = CurrentDeploymentConfig();
-    config.extra.erase("map_search_url");
-    SetDeploymentConfig(config);
+    app.engine().deployment().extra.erase("map_search_url");
     LoadMap();
     Search("Old Harbour");
     app.Run(1);

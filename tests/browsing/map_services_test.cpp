@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/deployment_config.h"
 
 namespace vesk {
 namespace {
@@ -51,7 +50,6 @@ TEST(MapServicesTest, SearchAnswers) {
 }
 
 TEST(MapServicesTest, TileSettingsComeFromTheDeploymentWithSaneBounds) {
-    const DeploymentConfig saved = CurrentDeploymentConfig();
     struct Case {
         const char* requests;
         const char* cacheMb;
@@ -69,11 +67,9 @@ TEST(MapServicesTest, TileSettingsComeFromTheDeploymentWithSaneBounds) {
         DeploymentConfig config;
         if (c.requests) config.extra["map_tile_requests"] = c.requests;
         if (c.cacheMb) config.extra["map_tile_cache_mb"] = c.cacheMb;
-        SetDeploymentConfig(config);
-        EXPECT_EQ(MapTileParallelRequests(), c.expectedRequests) << (c.requests ? c.requests : "unset");
-        EXPECT_EQ(MapTileCacheBytes(), c.expectedBytes) << (c.cacheMb ? c.cacheMb : "unset");
+        EXPECT_EQ(MapTileParallelRequests(config), c.expectedRequests) << (c.requests ? c.requests : "unset");
+        EXPECT_EQ(MapTileCacheBytes(config), c.expectedBytes) << (c.cacheMb ? c.cacheMb : "unset");
     }
-    SetDeploymentConfig(saved);
 }
 
 }  // namespace

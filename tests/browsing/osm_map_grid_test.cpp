@@ -12,12 +12,12 @@
 #include <regex>
 
 #include "detail_panel_fixture.h"
-#include "platform/http_cache.h"
-#include "platform/scene_object.h"
-#include "platform/texture_download.h"
-#include "platform/ui_factory.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/net/http_cache.h"
+#include "platform/engine/scene_object.h"
+#include "platform/media/texture_download.h"
+#include "ui_kit/ui_factory.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {

@@ -11,9 +11,9 @@
 #include "browsing/map_services.h"
 #include "browsing/osm_map_grid.h"
 #include "browsing/slippy_tiles.h"
-#include "platform/deployment_config.h"
-#include "platform/json_util.h"
-#include "platform/location.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/net/json_util.h"
+#include "platform/services/location.h"
 #include "shell/save_system.h"
 #include "support/standin_process.h"
 #include "support/story_server.h"
@@ -24,38 +24,34 @@ namespace {
 
 class MapIntegrationTest : public ::testing::Test {
 protected:
-    DeploymentConfig saved = CurrentDeploymentConfig();
     std::unique_ptr<test::StandinProcess> search;
     std::unique_ptr<test::StandinProcess> tiles;
     std::unique_ptr<test::TestApp> app;
 
     void SetUp() override {
-        if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath())) GTEST_SKIP() << *error;
-        const std::string base = DefaultStoryServerUrl();
+        auto deployment = LoadDeploymentConfig(test::DeploymentConfigPath());
+        if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
+        const std::string base = deployment->storyServerUrl;
         if (!test::StoryServerAnswers(base)) VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base);
         search = std::make_unique<test::StandinProcess>("place_search");
         tiles = std::make_unique<test::StandinProcess>("map_tiles");
         ASSERT_TRUE(search->ready()) << search->error();
         ASSERT_TRUE(tiles->ready()) << tiles->error();
-        DeploymentConfig config = CurrentDeploymentConfig();
-        config.extra["map_search_url"] = search->url();
-        config.extra["map_tile_url"] = tiles->url();
-        SetDeploymentConfig(config);
+        deployment->extra["map_search_url"] = search->url();
+        deployment->extra["map_tile_url"] = tiles->url();
 
         app = std::make_unique<test::TestApp>(SimPhoneOptions{}, true);
+        app->engine().deployment() = *deployment;
         AppData settings;
         settings.serverIp = base;
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app->engine(), settings);
         // The user stands in the old town, inside the map.
         app->engine().services().Set<ILocationService>(
             std::make_unique<FixedLocationService>(LocationInfo{44.3911f, 8.9815f, 9, 5, 5, 0}));
         app->engine().services().Set<ICompass>(std::make_unique<FixedCompass>(0));
         app->RegisterAppScenes();
     }
-    void TearDown() override {
-        app.reset();
-        SetDeploymentConfig(saved);
-    }
+    void TearDown() override { app.reset(); }
 
     std::size_t Count(const std::string& container, const std::string& prefix) {
         std::size_t n = 0;

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/deployment_config.h"
+#include "platform/engine/deployment_config.h"
 #include "shell/save_system.h"
 #include "story_service/strapi_api.h"
 #include "support/story_server.h"
@@ -16,15 +16,17 @@ namespace vesk {
 namespace {
 
 TEST(StoryServerLogins, TwentySceneChangesWithinAMinuteAllLogIn) {
-    if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
-    const std::string base = DefaultStoryServerUrl();
+    auto deployment = LoadDeploymentConfig(test::DeploymentConfigPath());
+    if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
+    const std::string base = deployment->storyServerUrl;
     if (!test::StoryServerAnswers(base))
         VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base << " (server/scripts/start.sh)");
 
     test::TestApp app({}, /*withHttp=*/true);
+    app.engine().deployment() = *deployment;
     AppData settings;
     settings.serverIp = base;
-    SaveSystem::Save(settings);
+    SaveSystem::Save(app.engine(), settings);
     app.RegisterAppScenes();
 
     const auto started = std::chrono::steady_clock::now();

@@ -15,11 +15,11 @@
 #include <random>
 #include <set>
 
-#include "platform/deployment_config.h"
-#include "platform/http_client.h"
-#include "platform/json_util.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_util.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/save_system.h"
 #include "story_service/strapi_api.h"
 #include "support/test_app.h"
@@ -49,15 +49,17 @@ protected:
     StrapiAPI* client = nullptr;
 
     void SetUp() override {
-        if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
-        const std::string base = DefaultStoryServerUrl();
+        auto deployment = LoadDeploymentConfig(test::DeploymentConfigPath());
+        if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
+        const std::string base = deployment->storyServerUrl;
         if (!test::StoryServerAnswers(base))
             VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base
                          << " (start it with server/scripts/start.sh; VESK_STORY_SERVER_URL chooses another)");
         app = std::make_unique<TestApp>(SimPhoneOptions{}, /*withHttp=*/true);
+        app->engine().deployment() = *deployment;
         AppData settings;
         settings.serverIp = base;
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app->engine(), settings);
         app->RegisterAppScenes();
         app->Load("ServiceTest");
         client = app->Object("StrapiAPI").GetComponent<StrapiAPI>();
@@ -189,7 +191,7 @@ TEST_F(StoryServerTest, CreateWithACoverUpdateListAndDownload) {
     ASSERT_NE(picture->sprite, nullptr);
     EXPECT_EQ(picture->sprite->width(), 64);
     EXPECT_EQ(picture->sprite->height(), 48);
-    EXPECT_EQ(client->getFullVideoURL(*coverUrl), DefaultStoryServerUrl() + *coverUrl);
+    EXPECT_EQ(client->getFullVideoURL(*coverUrl), app->engine().deployment().storyServerUrl + *coverUrl);
 }
 
 TEST_F(StoryServerTest, EveryPanelButtonLogsTheServersAnswer) {

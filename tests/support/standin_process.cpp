@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 
 namespace vesk::test {
 namespace fs = std::filesystem;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "app_scenes/app_scenes.h"
-#include "platform/app_paths.h"
-#include "platform/http_awaitable.h"
-#include "platform/worker_pool.h"
-#include "platform/ui_controls.h"
+#include "app/app_scenes.h"
+#include "platform/engine/worker_pool.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/sim/script_runner.h"
+#include "platform/ui/ui_controls.h"
 
 namespace vesk::test {
 
@@ -17,15 +17,15 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
     dataDir_ = std::filesystem::temp_directory_path() /
                ("vesk-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dataDir_);
-    SetPersistentDataPath(dataDir_.string());
-    SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     engine_ = std::make_unique<Engine>();
+    engine_->paths().SetPersistentDataPath(dataDir_.string());
+    engine_->paths().SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     InstallSimPhone(*engine_, phone);
     if (withHttp_) {
         InstallHttp(*engine_);
         InstallWorkerPool(*engine_);
     }
-    sinkId_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+    sinkId_ = engine_->log().AddSink([this](LogLevel level, std::string_view text) {
         logs_.push_back({level, std::string(text), engine_ ? engine_->time().unscaledTime() : 0});
     });
     busId_ = engine_->events().Subscribe([this](std::string_view kind, std::string_view text) {
@@ -35,7 +35,7 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
 
 TestApp::~TestApp() {
     // What the scene says while it is torn down is not recorded.
-    Log::RemoveSink(sinkId_);
+    engine_->log().RemoveSink(sinkId_);
     engine_->events().Unsubscribe(busId_);
     engine_.reset();
     std::error_code ec;
@@ -87,9 +87,13 @@ SceneObject& TestApp::Object(const std::string& name) {
 }
 
 void TestApp::Press(const std::string& name) {
-    SceneObject& o = Object(name);
-    if (auto* s = o.GetComponent<Selectable>()) s->Click();
-    else ADD_FAILURE() << name << " is not a control";
+    // Only what a user could tap (the script's press taps the same point).
+    auto point = PressPoint(*engine_, name);
+    if (!point) {
+        ADD_FAILURE() << point.error() << " (scene " << scene().name() << ")";
+        return;
+    }
+    Object(name).GetComponent<Selectable>()->Click();
 }
 
 void TestApp::Type(const std::string& name, const std::string& text) {

@@ -1,6 +1,5 @@
 #pragma once
-// Script commands of the simulated AR platform (register them before a script
-// is parsed):
+// Script commands of the simulated AR platform (InstallSimAR adds them to the app):
 //   camera at X Y Z YAW PITCH   world position and Euler degrees (pitch > 0 looks down)
 //   camera move DX DY DZ        in the camera's own frame (+Z ahead, +X right, +Y up)
 //   camera turn DYAW DPITCH     degrees
@@ -10,6 +9,8 @@
 //                               ACCURACY in metres for the fixes from then on
 namespace vesk {
 
-void RegisterSimARScriptCommands();
+class Engine;
+
+void RegisterSimARScriptCommands(Engine& engine);
 
 }  // namespace vesk
