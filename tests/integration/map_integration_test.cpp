@@ -58,19 +58,26 @@ protected:
         for (auto& c : app->Object(container).children()) n += !c->destroyed() && c->name().starts_with(prefix);
         return n;
     }
-    // The published stories of the server's list answer, as the story client logged it.
+    // The published stories of the server's last list answer, as the story
+    // client logged it (other tests may add stories between two answers).
     std::size_t PublishedInAnswer() {
+        std::size_t n = 0;
         for (const auto& l : app->logs()) {
             if (!l.text.starts_with("Response: {\"data\":[")) continue;
             const auto list = ParseJson(l.text.substr(10));
-            std::size_t n = 0, read = 0;
+            std::size_t read = 0;
+            n = 0;
             for (const Json& item : *JsonGet(*list, "data")) {
                 if (read++ == InteractiveMap::kListSize) break;
                 n += JsonBool(JsonPath(item, {"attributes", "isPublished"})) != false;
             }
-            return n;
         }
-        return 0;
+        return n;
+    }
+    std::size_t Answers() {
+        std::size_t n = 0;
+        for (const auto& l : app->logs()) n += l.text.starts_with("Response: {\"data\":[");
+        return n;
     }
 };
 
@@ -86,9 +93,9 @@ TEST_F(MapIntegrationTest, StoriesSearchAndStreetMapFromTheRealServices) {
     // The place search: the stand-in knows the seeded places.
     app->Type("SearchPlaceInput", "Old Harbour");
     ASSERT_TRUE(app->RunUntil([&] { return app->Logged("Place found: Old Harbour (44.3925, 8.9768)"); }, 10));
-    ASSERT_TRUE(app->RunUntil([&] { return Count("mapContainer", "StoryMarker_") == published; }, 30));
+    ASSERT_TRUE(app->RunUntil([&] { return Answers() == 2; }, 30));
     app->Run(5);
-    EXPECT_EQ(Count("mapContainer", "StoryMarker_"), published) << "each story once after the reload";
+    EXPECT_EQ(Count("mapContainer", "StoryMarker_"), PublishedInAnswer()) << "each story once after the reload";
     app->Type("SearchPlaceInput", "Atlantis");
     ASSERT_TRUE(app->RunUntil([&] { return app->Logged("No place found for: Atlantis"); }, 10));
     EXPECT_FLOAT_EQ(map->latitude, 44.3925f);
