@@ -22,20 +22,21 @@ UIImage* CardPicture(SceneObject& card) {
 SceneObject& BuildStoryCard(Scene& scene, SceneObject* parent) {
     using namespace ui;
     SceneObject& holder = parent ? *parent : scene.CreateObject("StoryCards");
-    UIImage& background = CreatePanel(scene, holder, "StoryCard", colors::kSurface, {0, 0}, {1000, 400});
+    // 300 high: at (0, -650) under the map's view (below the top bar) it still ends above the screen's edge.
+    UIImage& background = CreatePanel(scene, holder, "StoryCard", colors::kSurface, {0, 0}, {1000, 300});
     background.cornerRadius = 28;
     SceneObject& card = background.gameObject();
 
     // The thumbnail spans its frame's width + 60, its height from the picture.
-    SceneObject& frame = CreateRect(scene, card, "StoryCardThumbnailFrame", {-335, 0}, {220, 300});
-    UIImage& thumbnail = CreatePanel(scene, frame, "StoryCardThumbnail", colors::kSurfaceRaised, {0, 0}, {280, 280});
+    SceneObject& frame = CreateRect(scene, card, "StoryCardThumbnailFrame", {-345, 0}, {200, 240});
+    UIImage& thumbnail = CreatePanel(scene, frame, "StoryCardThumbnail", colors::kSurfaceRaised, {0, 0}, {260, 200});
     thumbnail.cornerRadius = 12;
     thumbnail.raycastTarget = false;
 
-    Text& title = CreateLabel(scene, card, "StoryCardTitle", "", {150, 80}, {640, 180}, 46, TextAlignment::Left);
+    Text& title = CreateLabel(scene, card, "StoryCardTitle", "", {140, 60}, {660, 140}, 44, TextAlignment::Left);
     title.bold = true;
-    CreateButton(scene, card, "ReadMoreButton", "Read more", {40, -110}, {300, 110}, colors::kAccent, 40);
-    CreateButton(scene, card, "CloseButton", "Close", {350, -110}, {220, 110}, colors::kSurfaceRaised, 40);
+    CreateButton(scene, card, "ReadMoreButton", "Read more", {40, -80}, {300, 100}, colors::kAccent, 40);
+    CreateButton(scene, card, "CloseButton", "Close", {350, -80}, {220, 100}, colors::kSurfaceRaised, 40);
     return card;
 }
 
