@@ -4,6 +4,7 @@
 #include "browsing/map_scene.h"
 #include "browsing/story_scene.h"
 #include "indoor/ar_lab_scene.h"
+#include "indoor/indoor_scene.h"
 #include "shell/shell_scenes.h"
 #include "story_service/service_test_scene.h"
 
@@ -16,6 +17,7 @@ void RegisterAppScenes(SceneManager& scenes) {
     scenes.Register("Map", BuildMapScene);
     scenes.Register("Immersive", BuildImmersiveScene);
     scenes.Register(kARLabSceneName, BuildARLabScene);
+    scenes.Register(kIndoorSceneName, BuildIndoorScene);
 }
 
 }  // namespace vesk
