@@ -1,8 +1,8 @@
 #include "app/app_host.h"
 
 #include "app/app_scenes.h"
-#include "platform/engine/scene.h"
 #include "platform/engine/worker_pool.h"
+#include "platform/engine/scene.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/ui/ui_rect.h"
 #include "ui_kit/ui_factory.h"
@@ -19,9 +19,7 @@ Engine& WithLaunch(Engine& engine, const LaunchPaths& launch) {
 }  // namespace
 
 AppHost::AppHost(const LaunchPaths& launch, EngineOptions options)
-    : engine_(options), http_(InstallHttp(WithLaunch(engine_, launch))) {
-    InstallWorkerPool(engine_);
-}
+    : engine_(options), http_(InstallHttp(WithLaunch(engine_, launch))), workers_(InstallWorkerPool(engine_)) {}
 
 AppHost::~AppHost() { Stop(); }
 

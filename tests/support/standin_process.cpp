@@ -72,8 +72,8 @@ StandinProcess::StandinProcess(const std::string& name, const std::vector<std::s
         return;
     }
     std::random_device rd;
-    dataDir_ = fs::temp_directory_path() / ("vesk-standin-" + name + "-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(rd()));
+    dataDir_ = fs::temp_directory_path() /
+               ("vesk-standin-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     fs::create_directories(dataDir_);
     for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
         port_ = FreePort();

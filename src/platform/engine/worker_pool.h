@@ -59,8 +59,9 @@ int DefaultWorkerThreads();
 
 // Gives the engine a pool (once; later calls return the same pool).
 WorkerPool& InstallWorkerPool(Engine& engine, int threads = DefaultWorkerThreads());
+
 // The engine's pool, or null.
-WorkerPool* FindWorkerPool(Engine* engine);
+WorkerPool* PoolOf(Engine* engine);
 
 template <typename T>
 class BackgroundAwaiter {
@@ -70,18 +71,22 @@ public:
     }
 
     bool await_ready() const noexcept { return false; }
-    // On the pool of the awaiting routine's engine; without one, at once.
-    void await_suspend(Routine::Handle h) {
+    // Without a pool in the routine's engine the work runs here and now.
+    bool await_suspend(Routine::Handle h) {
+        WorkerPool* pool = PoolOf(h.promise().engine);
+        if (!pool) {
+            state_->result = state_->work();
+            return false;
+        }
         std::shared_ptr<State> state = state_;
-        auto run = [state] {
+        pool->Post([state] {
             state->result = state->work();
             state->work = nullptr;
             state->done.store(true, std::memory_order_release);
-        };
-        if (WorkerPool* pool = FindWorkerPool(h.promise().engine)) pool->Post(run);
-        else run();
+        });
         h.promise().wait.kind = WaitKind::Condition;
         h.promise().wait.condition = [state] { return state->done.load(std::memory_order_acquire); };
+        return true;
     }
     T await_resume() { return std::move(*state_->result); }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Requests and responses as the HTTP client and its callers exchange them.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,9 @@ struct HttpRequest {
     // Sent for POST and PUT (an empty body as Content-Length: 0). A POST without
     // a Content-Type header goes out labelled application/x-www-form-urlencoded.
     std::string body;
+    // The whole transfer may take at most this long (0: no limit; a transfer
+    // then ends only when it stalls). Ends with curl's "Operation timed out" text.
+    std::chrono::milliseconds timeout{0};
     // When set, the body is read from here instead (POST and PUT).
     std::shared_ptr<const HttpBodySource> bodySource;
     // When set, receives the transfer's progress.
