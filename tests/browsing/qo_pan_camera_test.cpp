@@ -1,10 +1,11 @@
-#include "ar_stories/qo_pan_camera.h"
+#include "browsing/qo_pan_camera.h"
 
 #include <gtest/gtest.h>
 
-#include "ar_stories/qo_look_at_camera.h"
+#include "browsing/qo_look_at_camera.h"
 #include "platform/engine/scene_object.h"
 #include "support/test_app.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk::test {
 namespace {
@@ -126,6 +127,49 @@ TEST_F(PanCameraTest, MouseDragsCountOnADesktopOnly) {
         app.Frames(1);
     }
     EXPECT_TRUE(app.engine().input().simulateMouseWithTouches());
+}
+
+// A drag that begins on a control belongs to it; the same drag beside it pans.
+TEST_F(PanCameraTest, ADragThatBeginsOnAControlDoesNotPan) {
+    Start({0, -1, 0}, [](qo_pan_camera& p) {
+        Scene& s = p.scene();
+        SceneObject& canvas = ui::CreateCanvas(s);
+        ui::Pin(ui::CreateButton(s, canvas, "Control", "Control", {0, 0}, {400, 400}).gameObject(), {0, 0}, {0, 0},
+                {0, 0});
+    });
+    for (Vec2 start : {Vec2(200, 200), Vec2(700, 1200)}) {
+        input().SetFinger(0, start);
+        app.Frames(1);
+        input().SetFinger(0, start + Vec2(0, 300));
+        app.Frames(1);
+        Lift();
+        const float moved = rig->position().y + 1;
+        if (start.x < 400) {
+            EXPECT_EQ(moved, 0.0f);
+        } else {
+            EXPECT_LT(moved, -0.1f);
+        }
+    }
+}
+
+// The immersive square's rig pans, inside the town.
+TEST_F(PanCameraTest, TheImmersiveSquarePansWithinTheTown) {
+    app.RegisterAppScenes();
+    app.Load("Immersive");
+    SceneObject& square = app.Object("CameraRig");
+    const Vec3 start = square.position();
+    for (int i = 0; i < 40; ++i) {  // a long drag to the left and up, then let go
+        input().SetFinger(0, {700 - 10.0f * static_cast<float>(i), 1300 + 10.0f * static_cast<float>(i)});
+        app.Frames(1);
+    }
+    Lift();
+    app.Frames(120);
+    const Vec3 end = square.position();
+    EXPECT_GT(end.x, start.x);  // against the finger
+    EXPECT_LT(end.y, start.y);
+    EXPECT_GE(end.y, 6.0f);
+    EXPECT_LE(end.x, 10.0f);
+    EXPECT_EQ(end.z, start.z);
 }
 
 TEST_F(PanCameraTest, ASecondRigRemovesItselfAndTheNextSceneRegistersAgain) {

@@ -1,4 +1,4 @@
-#include "ar_stories/qo_look_at_camera.h"
+#include "browsing/qo_look_at_camera.h"
 
 namespace vesk {
 

@@ -1,9 +1,10 @@
-#include "ar_stories/qo_pan_camera.h"
+#include "browsing/qo_pan_camera.h"
 
 #include "platform/engine/component_ref.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/event_system.h"
 
 namespace vesk {
 namespace {
@@ -63,19 +64,30 @@ void qo_pan_camera::Start() {
     cam = gameObject().childCount() > 0 ? &gameObject().GetChild(0) : nullptr;
 }
 
+bool qo_pan_camera::OverUI(Vec2 screenPoint) {
+    return EventSystem::Of(engine()).IsPointerOverGameObject(screenPoint);
+}
+
 void qo_pan_camera::Update() {
     if (!allow_drag) return;
     Input& input = engine().input();
     // Mouse drags where there is a mouse. (A finger on a desktop's touch
     // screen then counts twice, as a touch and as the mouse it also plays.)
-    if (engine().runtimePlatform() == RuntimePlatform::Desktop && input.GetMouseButton(0)) {
+    if (input.GetMouseButtonDown(0)) mouseOnUI_ = OverUI(input.mousePosition());
+    if (engine().runtimePlatform() == RuntimePlatform::Desktop && input.GetMouseButton(0) && !mouseOnUI_) {
         yvelocity += input.GetAxis(mouseAxisY) * yspeed * inverty * zoom_current * pc_adjust;
         xvelocity += input.GetAxis(mouseAxisX) * xspeed * invertx * zoom_current * pc_adjust;
     }
-    if (FingerCount(input) == 1) {
-        const Vec2 d = FirstFinger(input)->deltaPosition;
-        yvelocity += d.y * yspeed * inverty * touchdragadjust * phonedragadjust * zoom_current;
-        xvelocity += d.x * xspeed * invertx * touchdragadjust * phonedragadjust * zoom_current;
+    if (const Touch* finger = FirstFinger(input)) {
+        if (finger->phase == TouchPhase::Began)
+            uiFinger_ = OverUI(finger->position) ? std::optional(finger->fingerId) : std::nullopt;
+        const bool onUI = uiFinger_ == finger->fingerId;
+        if (finger->phase == TouchPhase::Ended || finger->phase == TouchPhase::Canceled) uiFinger_.reset();
+        if (FingerCount(input) == 1 && !onUI) {
+            const Vec2 d = finger->deltaPosition;
+            yvelocity += d.y * yspeed * inverty * touchdragadjust * phonedragadjust * zoom_current;
+            xvelocity += d.x * xspeed * invertx * touchdragadjust * phonedragadjust * zoom_current;
+        }
     }
     const float y = posy + yvelocity / velocity_adjust;
     if (limit_bottom <= y && y <= limit_top) posy = y;

@@ -5,10 +5,15 @@
 // push carries on with inertia and dies down. A step that would take the rig
 // outside its limits is dropped whole.
 //
+// A drag that begins on a UI control (a card, the story panel's text)
+// belongs to the control and does not pan.
+//
 // One per app: a second one removes its own object when it is created.
+#include <optional>
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 
@@ -47,6 +52,11 @@ protected:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+
+private:
+    bool OverUI(Vec2 screenPoint);
+    std::optional<int> uiFinger_;  // the finger that went down on a control
+    bool mouseOnUI_ = false;       // the left button went down on a control
 };
 
 }  // namespace vesk
