@@ -22,8 +22,10 @@ BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
 OUT=${VESK_E2E_OUT:-$(mktemp -d)}
 DATA=$(mktemp -d)
 STANDINS_STARTED=0
+CAPTURE_STANDIN_PID=
 cleanup() {
     [[ $STANDINS_STARTED -eq 0 ]] || "$ROOT/scripts/standins.sh" stop --test "$DATA/standins" 2>/dev/null
+    [[ -z "$CAPTURE_STANDIN_PID" ]] || kill "$CAPTURE_STANDIN_PID" 2>/dev/null || true
     rm -rf "$DATA"
 }
 trap cleanup EXIT
@@ -202,15 +204,14 @@ PY
 for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
-# Capture: a short recording in the same room, sent to the processing
-# server's stand-in (its own port and data folder).
+# Capture: a short recording in the same room, sent to a processing-server
+# stand-in of its own (its port, and a data folder whose uploads are checked).
 CAPTURE_DATA=$DATA/capture
 STANDIN_DATA=$DATA/standin
 mkdir -p "$CAPTURE_DATA" "$STANDIN_DATA"
 STANDIN_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$ROOT/standins/capture/run" --port "$STANDIN_PORT" --data-dir "$STANDIN_DATA" --quiet 2>"$OUT/standin.log" &
-STANDIN_PID=$!
-trap 'kill $STANDIN_PID 2>/dev/null; rm -rf "$DATA"' EXIT
+CAPTURE_STANDIN_PID=$!
 python3 - "$STANDIN_PORT" <<'PY' || fail "the capture stand-in did not start: $(cat "$OUT/standin.log")"
 import sys, time, urllib.request
 for _ in range(100):
