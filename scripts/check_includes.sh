@@ -16,7 +16,7 @@ allowed[platform/engine]=""
 allowed[platform/services]="platform/engine"
 allowed[platform/ui]="platform/engine"
 allowed[platform/net]="platform/engine"
-allowed[platform/media]="platform/engine platform/services"
+allowed[platform/media]="platform/engine platform/services platform/net"  # pictures from the web
 allowed[platform/ar]="platform/engine platform/services"
 # backends: every concern, and desktop the simulation it draws
 concerns="platform/engine platform/services platform/ui platform/net platform/media platform/ar"
@@ -29,8 +29,9 @@ allowed[story_service]="$concerns ui_kit shell"
 allowed[browsing]="$concerns ui_kit shell story_service"
 allowed[ar_stories]="$concerns ui_kit shell story_service browsing"
 allowed[indoor]="$concerns ui_kit shell story_service browsing ar_stories"
+allowed[capture]="$concerns ui_kit shell story_service browsing ar_stories"
 # the app host: every subsystem, no backend
-allowed[app]="$concerns ui_kit shell story_service browsing ar_stories indoor"
+allowed[app]="$concerns ui_kit shell story_service browsing ar_stories indoor capture"
 
 # The folder a path inside src/ belongs to: platform/<concern> or <subsystem>.
 folder_of() {

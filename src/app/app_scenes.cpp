@@ -1,7 +1,11 @@
 #include "app/app_scenes.h"
 
+#include "browsing/immersive_scene.h"
+#include "browsing/map_scene.h"
 #include "browsing/story_scene.h"
+#include "capture/record_scene.h"
 #include "indoor/ar_lab_scene.h"
+#include "indoor/indoor_scene.h"
 #include "shell/shell_scenes.h"
 #include "story_service/service_test_scene.h"
 
@@ -11,7 +15,11 @@ void RegisterAppScenes(SceneManager& scenes) {
     RegisterShellScenes(scenes);
     scenes.Register("ServiceTest", BuildServiceTestScene);
     scenes.Register("Story", BuildStoryScene);
+    scenes.Register("Map", BuildMapScene);
+    scenes.Register("Immersive", BuildImmersiveScene);
     scenes.Register(kARLabSceneName, BuildARLabScene);
+    scenes.Register(kIndoorSceneName, BuildIndoorScene);
+    scenes.Register(kRecordSceneName, BuildRecordScene);
 }
 
 }  // namespace vesk

@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # End-to-end test of the desktop app under Xvfb against the running story
-# server: start -> home -> story list -> one story; then the AR developer
+# server: start -> home -> story list -> one story; the map (markers, a card,
+# a place search, the street map of tiles), the immersive square (a place
+# touched opens its story) and story list -> map, against the map stand-ins
+# (started here with scripts/standins.sh unless VESK_MAP_SEARCH_URL and
+# VESK_MAP_TILE_URL name running ones); then the AR developer
 # scene ARLab on a simulated room (its hotspot, a tap on it, a tap on the UI
 # over the floor, an anchor on the floor, the camera moved by keys and
 # commands). Checks from the event lines and dumps that the stories arrived
 # and the taps went where they should, and from the screenshots that the
-# window drew real content. Needs the story server (server/scripts/start.sh)
-# and build/bin/vesk (or VESK_BIN). Leaves its files in VESK_E2E_OUT or a temp folder.
+# window drew real content. Then the indoor scene's curator's flow, from a
+# tap on the floor to the story resolved at its new anchor; last, a short
+# capture in the ARLab room, sent to the processing server's stand-in (the
+# pictures and the anchor checked in its folder). Needs the story server
+# (server/scripts/start.sh) and build/bin/vesk (or VESK_BIN). Leaves its
+# files in VESK_E2E_OUT or a temp folder.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
 OUT=${VESK_E2E_OUT:-$(mktemp -d)}
 DATA=$(mktemp -d)
-trap 'rm -rf "$DATA"' EXIT
+STANDINS_STARTED=0
+CAPTURE_STANDIN_PID=
+cleanup() {
+    [[ $STANDINS_STARTED -eq 0 ]] || "$ROOT/scripts/standins.sh" stop --test "$DATA/standins" 2>/dev/null
+    [[ -z "$CAPTURE_STANDIN_PID" ]] || kill "$CAPTURE_STANDIN_PID" 2>/dev/null || true
+    rm -rf "$DATA"
+}
+trap cleanup EXIT
 mkdir -p "$OUT"
 LOG=$OUT/vesk.log
 AR_LOG=$OUT/vesk-ar.log
@@ -55,6 +70,46 @@ PY
 for shot in desktop-home.png desktop-list.png desktop-story.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
+
+# The map and immersive scenes, with the map stand-ins.
+if [[ -z "${VESK_MAP_SEARCH_URL:-}" || -z "${VESK_MAP_TILE_URL:-}" ]]; then
+    STANDINS_STARTED=1
+    exports=$("$ROOT/scripts/standins.sh" start --test "$DATA/standins") || fail "the stand-ins did not start"
+    eval "$exports"
+fi
+MAP_DATA=$DATA/map
+mkdir -p "$MAP_DATA"
+LOG=$OUT/vesk-map.log
+(cd "$OUT" && timeout 120 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --data-dir "$MAP_DATA" \
+    --script "$ROOT/tests/e2e/desktop_map.vesk" >"$LOG" 2>&1) || fail "vesk (map) exited with status $?"
+expect "[scene] Map"
+expect "[info] Story Clicked: Mural of the Fishermen, Location: (44.3911, 8.9815)"
+expect "[info] Place found: Old Harbour (44.3925, 8.9768)"
+expect "[scene] Immersive"
+expect "[info] Found story: The Old Market Square"
+MAP_SHOTS="desktop-map.png desktop-map-card.png desktop-map-search.png desktop-map-tiles.png desktop-immersive.png desktop-immersive-card.png"
+for shot in $MAP_SHOTS; do
+    expect "[screenshot] $shot"
+done
+python3 - "$LOG" <<'PY' || fail "the map did not show the server's stories, the tiles or the scenes in order"
+import json, re, sys
+log = open(sys.argv[1], encoding="utf-8").read().splitlines()
+answers = [l.split("[info] Response: ", 1)[1] for l in log if "[info] Response: {\"data\":[" in l]
+published = [s["attributes"]["title"] for s in json.loads(answers[0])["data"][:50]
+             if s["attributes"].get("isPublished") is not False]
+# The dump after the search: one marker per published story (the reload did not double them).
+markers = [l.strip()[len("StoryMarker_"):] for l in log if l.startswith("      StoryMarker_")]
+assert sorted(markers) == sorted(published), "markers %r, published %r" % (markers, published)
+tiles = [l for l in log if "[info] Successfully fetched tile at " in l]
+assert len(tiles) == 28, "%d tiles" % len(tiles)
+scenes = [l.split("[scene] ", 1)[1] for l in log if "[scene] " in l]
+assert scenes[-4:] == ["Immersive", "Home", "Story", "Map"], scenes
+print("desktop e2e: map showed %d stories, 28 tiles; immersive opened its story; story list -> map" % len(markers))
+PY
+for shot in $MAP_SHOTS; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+LOG=$OUT/vesk.log
 
 # ARLab: a fresh data directory, so no anchor or save data of the first run counts.
 AR_DATA=$DATA/ar
@@ -112,4 +167,93 @@ PY
 for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-anchor.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
+
+# The indoor scene: the curator's flow (tests/e2e/indoor_curator.vesk) on a
+# story of its own, placed far from every other one, in a window of the
+# script's 1080 x 1920 screen.
+IN_DATA=$DATA/indoor
+mkdir -p "$IN_DATA"
+LOG=$OUT/vesk-indoor.log
+story=$(python3 "$ROOT/tests/e2e/indoor_story.py" create "$ROOT/tests/e2e/indoor_world.json" "$IN_DATA/world.json") ||
+    fail "could not create the indoor run's story on the story server"
+(cd "$OUT" && timeout 120 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --size 1080x1920 --data-dir "$IN_DATA/data" \
+    --world "$IN_DATA/world.json" --script "$ROOT/tests/e2e/indoor_curator.vesk" >"$LOG" 2>&1) ||
+    fail "vesk (Indoor) exited with status $?"
+expect "[scene] Indoor"
+expect "[anchor] cloud hosted ua-"
+expect "[object] created MoveTool at (0.00, 0.00, 1.50)"
+expect "[object] created HotspotObject0 at (0.00, 0.00, 1.80)"
+for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
+    expect "[screenshot] $shot"
+done
+python3 - "$LOG" "$(python3 "$ROOT/tests/e2e/indoor_story.py" show "$story")" <<'PY' || fail "the story does not hold the hosted anchor and the dragged offset"
+import json, re, sys
+log = open(sys.argv[1], encoding="utf-8").read().splitlines()
+story = json.loads(sys.argv[2])
+hosted = next(re.search(r"cloud hosted (\S+) at", l).group(1) for l in log if "[anchor] cloud hosted " in l)
+assert story["anchor_id"] == hosted, "anchor %r, hosted %r" % (story["anchor_id"], hosted)
+t = story["object_transform"][0]
+# Dragged 0.3 m along x from the marker: stored as (-z, y, -x).
+assert abs(t["x"]) < 1e-3 and abs(t["y"]) < 1e-3 and abs(t["z"] + 0.3) < 1e-3, t
+assert any("cloud resolved %s at (0.00, 0.00, 1.50)" % hosted in l for l in log), "not resolved again"
+# The last dump: the minimap shows the story's dot.
+last = max(i for i, l in enumerate(log) if l == "AR Session")
+assert any(l.strip() == "MinimapDot" for l in log[last:]), "no dot on the minimap"
+print("desktop e2e: Indoor hosted %s, saved into story '%s', resolved it at its new place" % (hosted, story["title"]))
+PY
+for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+# Capture: a short recording in the same room, sent to a processing-server
+# stand-in of its own (its port, and a data folder whose uploads are checked).
+CAPTURE_DATA=$DATA/capture
+STANDIN_DATA=$DATA/standin
+mkdir -p "$CAPTURE_DATA" "$STANDIN_DATA"
+STANDIN_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$ROOT/standins/capture/run" --port "$STANDIN_PORT" --data-dir "$STANDIN_DATA" --quiet 2>"$OUT/standin.log" &
+CAPTURE_STANDIN_PID=$!
+python3 - "$STANDIN_PORT" <<'PY' || fail "the capture stand-in did not start: $(cat "$OUT/standin.log")"
+import sys, time, urllib.request
+for _ in range(100):
+    try:
+        urllib.request.urlopen("http://127.0.0.1:%s/health" % sys.argv[1], timeout=1)
+        sys.exit(0)
+    except OSError:
+        time.sleep(0.1)
+sys.exit(1)
+PY
+LOG=$OUT/vesk-capture.log
+(cd "$OUT" && VESK_CAPTURE_SERVER_URL="http://127.0.0.1:$STANDIN_PORT" timeout 60 \
+    xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --data-dir "$CAPTURE_DATA" \
+    --world "$ROOT/tests/e2e/desktop_ar_world.json" --script "$ROOT/tests/e2e/desktop_capture.vesk" >"$LOG" 2>&1) ||
+    fail "vesk (Record) exited with status $?"
+expect "[scene] Record"
+expect "[snackbar] Connected to the server successfully!"
+expect "[snackbar] Hit location: ((0.00, 0.00, 2.60), "
+expect "[object] created CaptureAnchorMarker at (0.00, 0.00, 2.60)"
+expect "[snackbar] Hosting Succefull with anchor id: ua-"
+expect "[snackbar] Files uploaded successfully!"
+for shot in desktop-capture-anchor.png desktop-capture-recording.png desktop-capture-sent.png; do
+    expect "[screenshot] $shot"
+done
+python3 - "$LOG" "$STANDIN_DATA/uploads" <<'PY' || fail "the stand-in did not receive the capture as it was sent"
+import json, os, re, sys
+log = open(sys.argv[1], encoding="utf-8").read()
+anchor = re.search(r"\[snackbar\] Hosting Succefull with anchor id: (\S+)", log).group(1)
+uploads = [os.path.join(sys.argv[2], n) for n in os.listdir(sys.argv[2]) if not n.startswith(".")]
+assert len(uploads) == 1, "%d uploads" % len(uploads)
+manifest = json.load(open(os.path.join(uploads[0], "upload.json")))
+assert manifest["anchor_id"] == anchor, (manifest["anchor_id"], anchor)
+pictures = manifest["pictures"]
+assert len(pictures) >= 3, "%d pictures" % len(pictures)
+z = [p["position"]["z"] for p in pictures]
+assert z == sorted(z) and z[-1] - z[0] > 1, "the positions do not follow the walk: %r" % z
+assert all(p["height"] == 480 for p in pictures), [p["height"] for p in pictures]
+print("desktop e2e: the stand-in received %d pictures along z %s with anchor %s" % (len(pictures), z, anchor))
+PY
+for shot in desktop-capture-anchor.png desktop-capture-recording.png desktop-capture-sent.png; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+first=$(ls "$STANDIN_DATA"/uploads/*/image0.png)
+python3 "$ROOT/tests/e2e/png_check.py" "$first" || fail "the uploaded picture $first holds no real frame"
 echo "desktop e2e: PASS"
