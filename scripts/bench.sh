@@ -93,7 +93,7 @@ for line in open(path):
         continue
     fields = dict(kv.split("=") for kv in m.group(0).split()[1:])
     values.append(float(fields[key]))
-print(f"{statistics.median(values):.2f}" if values else "nan")
+print(f"{statistics.median(values):.3f}" if values else "nan")
 PY
 }
 
