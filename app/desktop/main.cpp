@@ -15,6 +15,7 @@
 
 #include "app/app_host.h"
 #include "app/app_options.h"
+#include "app/event_line_writer.h"
 #include "app/frame_bench.h"
 #include "desktop_commands.h"
 #include "platform/ar/ar_session_components.h"
@@ -90,10 +91,18 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     return true;
 }
 
+// The script's dump goes out among the event lines, its errors after them.
 class ScriptPrinter : public ScriptOutput {
 public:
-    void DumpLine(const std::string& line) override { std::cout << line << '\n'; }
-    void Error(const std::string& message) override { std::cerr << message << '\n'; }
+    explicit ScriptPrinter(EventLineWriter& writer) : writer_(writer) {}
+    void DumpLine(const std::string& line) override { writer_.Line(line); }
+    void Error(const std::string& message) override {
+        writer_.Flush();
+        std::cerr << message << '\n';
+    }
+
+private:
+    EventLineWriter& writer_;
 };
 
 Status WritePng(const std::string& path, const Image& image) {
@@ -183,9 +192,10 @@ int main(int argc, char** argv) {
 
     // The app on the simulated phone, with the desktop's services; the
     // simulated location service and compass (installed last) follow the AR camera.
+    EventLineWriter writer(std::cout, true);  // outlives the app: its last lines are written too
     AppHost host(*launch, EngineOptions{.screenWidth = window.drawableWidth(), .screenHeight = window.drawableHeight()});
     Engine& engine = host.engine();
-    PrintEventLines(engine, seconds, true);
+    PrintEventLines(engine, seconds, writer);
     SimPhoneOptions phone;
     phone.grantOnRequest = o.grant;
     InstallSimPhone(engine, phone);
@@ -201,13 +211,15 @@ int main(int argc, char** argv) {
     Script script;
     if (!o.script.empty()) {
         if (Status loaded = LoadScript(engine, o.script, script); !loaded) {
+            writer.Flush();
             std::cerr << loaded.error() << '\n';
             return 2;
         }
     }
-    ScriptPrinter printer;
+    ScriptPrinter printer(writer);
     ScriptRunner runner(engine, std::move(script), printer, seconds);
     if (Status started = host.Start(); !started) {
+        writer.Flush();
         std::cerr << started.error() << '\n';
         return 2;
     }
@@ -297,7 +309,7 @@ int main(int argc, char** argv) {
             else std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(4)));
         }
     }
-    std::cout.flush();
     host.Stop();
+    writer.Flush();
     return exitCode;
 }

@@ -7,6 +7,7 @@
 
 #include "app/app_host.h"
 #include "app/app_options.h"
+#include "app/event_line_writer.h"
 #include "app/frame_bench.h"
 #include "platform/engine/text_format.h"
 #include "platform/engine/worker_pool.h"
@@ -25,10 +26,18 @@ const char* kUsage =
     "                     [--script FILE|-] [--grant camera,location|camera|location|none]\n"
     "                     [--world FILE] [--bench-frames N]\n";
 
+// The script's dump goes out among the event lines, its errors after them.
 class StdoutPrinter : public ScriptOutput {
 public:
-    void DumpLine(const std::string& line) override { std::cout << line << '\n'; }
-    void Error(const std::string& message) override { std::cerr << message << '\n'; }
+    explicit StdoutPrinter(EventLineWriter& writer) : writer_(writer) {}
+    void DumpLine(const std::string& line) override { writer_.Line(line); }
+    void Error(const std::string& message) override {
+        writer_.Flush();
+        std::cerr << message << '\n';
+    }
+
+private:
+    EventLineWriter& writer_;
 };
 
 }  // namespace
@@ -67,13 +76,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    EventLineWriter writer(std::cout, false);  // outlives the app: its last lines are written too
     AppHost host(*launch);
     Engine& engine = host.engine();
     // Virtual time: the engine's clock, plus the time the app spent paused.
     double pausedFor = 0;
     auto now = [&] { return engine.time().unscaledTime() + pausedFor; };
-    StdoutPrinter printer;
-    PrintEventLines(engine, now);
+    StdoutPrinter printer(writer);
+    PrintEventLines(engine, now, writer);
 
     // The simulated platform.
     SimPhoneOptions phone;
@@ -90,12 +100,14 @@ int main(int argc, char** argv) {
     Script script;
     if (!o.script.empty()) {
         if (Status loaded = LoadScript(engine, o.script, script); !loaded) {
+            writer.Flush();
             std::cerr << loaded.error() << '\n';
             return 2;
         }
     }
     ScriptRunner runner(engine, std::move(script), printer, now);
     if (Status started = host.Start(); !started) {
+        writer.Flush();
         std::cerr << started.error() << '\n';
         return 2;
     }
@@ -155,7 +167,7 @@ int main(int argc, char** argv) {
         if (host.http().InFlight() > 0) host.http().Wait(frame);
         else host.workers().Wait(frame);
     }
-    std::cout.flush();
     host.Stop();
+    writer.Flush();
     return exitCode;
 }

@@ -1,9 +1,9 @@
 #include "app/app_options.h"
 
 #include <cstdio>
-#include <iostream>
 #include <sstream>
 
+#include "app/event_line_writer.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/text_format.h"
 #include "platform/services/services.h"
@@ -56,10 +56,9 @@ std::string FormatEventLine(double seconds, std::string_view kind, std::string_v
     return std::string(t) + " [" + std::string(kind) + "] " + EscapeLineBreaks(std::string(text));
 }
 
-void PrintEventLines(Engine& engine, std::function<double()> clock, bool flushEachLine) {
-    auto print = [clock = std::move(clock), flushEachLine](std::string_view kind, std::string_view text) {
-        std::cout << FormatEventLine(clock(), kind, text) << '\n';
-        if (flushEachLine) std::cout.flush();
+void PrintEventLines(Engine& engine, std::function<double()> clock, EventLineWriter& writer) {
+    auto print = [clock = std::move(clock), &writer](std::string_view kind, std::string_view text) {
+        writer.Event(clock(), kind, text);
     };
     engine.log().AddSink([print](LogLevel level, std::string_view text) { print(LogLevelName(level), text); });
     engine.events().Subscribe(print);

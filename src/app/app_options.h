@@ -32,9 +32,11 @@ OptionResult ParseSharedOption(int argc, char** argv, int& i, AppOptions& out);
 std::string FormatEventLine(double seconds, std::string_view kind, std::string_view text);
 
 class Engine;
+class EventLineWriter;
 
-// Prints every log line and bus event of the app to stdout as an event line,
-// T from `clock` (the engine's sink and subscription last as long as it does).
-void PrintEventLines(Engine& engine, std::function<double()> clock, bool flushEachLine = false);
+// Hands every log line and bus event of the app to `writer` as an event
+// line, T from `clock` (the engine's sink and subscription last as long as
+// it does; the writer must outlive the engine).
+void PrintEventLines(Engine& engine, std::function<double()> clock, EventLineWriter& writer);
 
 }  // namespace vesk

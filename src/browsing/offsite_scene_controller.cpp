@@ -10,6 +10,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/text_format.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/media/gallery_picker.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
@@ -89,21 +90,34 @@ Routine OffsiteSceneController::StoryLoader(std::uint64_t generation) {
     }
 }
 
-void OffsiteSceneController::OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response) {
+void OffsiteSceneController::OnStoriesAnswer(std::uint64_t generation, std::optional<std::string> response) {
     // When an answer takes longer than the pause, a second request goes out.
     // Only the first answer with a list builds it, so no story is listed
     // twice; a request that failed for good does not hide the list a later
     // answer brings.
     if (generation != loaderGeneration_ || listFilled_) return;
-    storiesReceived = true;
-    if (response) listFilled_ = AddStoryItems(*response);
+    if (!response) {
+        storiesReceived = true;
+        return;
+    }
+    StartRoutine(ReadStoriesAnswer(generation, std::move(*response)));
 }
 
-void OffsiteSceneController::ProcessJson(std::string_view json) { AddStoryItems(json); }
+Routine OffsiteSceneController::ReadStoriesAnswer(std::uint64_t generation, std::string response) {
+    // Fifty stories are some 150 KB of JSON: read on a worker, so the frame
+    // the answer lands in stays short; the list is built on the frame loop,
+    // and the answer counts as handled once it is.
+    auto reading = RunInBackground([text = std::move(response)] { return ParseJson(text); });
+    std::optional<Json> parsed = co_await reading;
+    if (generation != loaderGeneration_ || listFilled_) co_return;
+    storiesReceived = true;
+    listFilled_ = AddStoryItems(std::move(parsed));
+}
 
-bool OffsiteSceneController::AddStoryItems(std::string_view json) {
-    auto parsed = ParseJson(json);
-    const Json* data = parsed ? JsonGet(*parsed, "data") : nullptr;
+void OffsiteSceneController::ProcessJson(std::string_view json) { AddStoryItems(ParseJson(json)); }
+
+bool OffsiteSceneController::AddStoryItems(std::optional<Json> parsed) {
+    Json* data = parsed ? JsonGet(*parsed, "data") : nullptr;
     if (!data || !data->is_array() || !contentList || !listItemTemplate) return false;
     // The server was asked for kListSize stories; an answer with more entries
     // must not grow the list (and its downloads) by an untrusted amount.
@@ -111,7 +125,7 @@ bool OffsiteSceneController::AddStoryItems(std::string_view json) {
         engine().log().Warning("The story list holds " + std::to_string(data->size()) + " entries; showing the first " +
                      std::to_string(kListSize));
     std::size_t read = 0;
-    for (const Json& item : *data) {
+    for (Json& item : *data) {
         if (read++ == static_cast<std::size_t>(kListSize)) break;
         StoryListEntry entry;
         entry.id = TextAt(item, {"id"});
@@ -130,7 +144,7 @@ bool OffsiteSceneController::AddStoryItems(std::string_view json) {
 
         if (auto video = TextAt(item, {"attributes", "video", "data", 0, "attributes", "url"}))
             entry.videoURL = strapiAPI ? strapiAPI->getFullVideoURL(*video) : *video;
-        entry.jsonNode = item;
+        entry.jsonNode = std::move(item);  // the answer is the list's own: each item moves to its button
 
         SceneObject& listItem = scene().Instantiate(listItemTemplate, contentList);
         listItem.setName("StoryItem_" + entry.id.value_or(""));

@@ -80,9 +80,11 @@ protected:
 
 private:
     Routine StoryLoader(std::uint64_t generation);
-    void OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response);
-    // ProcessJson's work; false when the text holds no "data" array (nothing added).
-    bool AddStoryItems(std::string_view json);
+    void OnStoriesAnswer(std::uint64_t generation, std::optional<std::string> response);
+    Routine ReadStoriesAnswer(std::uint64_t generation, std::string response);
+    // ProcessJson's work on the parsed answer; false when it holds no "data"
+    // array (nothing added).
+    bool AddStoryItems(std::optional<Json> parsed);
     void ResetAfterCreation();
     void ShowPickedPicture(TexturePtr picture);
 

@@ -1,8 +1,21 @@
 #include "story_service/secret_mask.h"
 
+#include <cstring>
 #include <vector>
 
 namespace vesk {
+namespace {
+
+// memmem's two-way search: every answer the story client logs is searched for
+// the password and the token, and a 150 KB list of stories is full of the
+// letters a token begins with, which the character-by-character find stops at.
+std::size_t Find(std::string_view text, std::string_view secret, std::size_t from) {
+    if (from >= text.size()) return std::string_view::npos;
+    const void* hit = memmem(text.data() + from, text.size() - from, secret.data(), secret.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+}
+
+}  // namespace
 
 std::string MaskSecrets(std::string_view text, std::initializer_list<std::string_view> secrets) {
     static constexpr std::string_view kMask = "***";
@@ -12,7 +25,7 @@ std::string MaskSecrets(std::string_view text, std::initializer_list<std::string
     };
     std::vector<Pending> pending;
     for (std::string_view secret : secrets)
-        if (!secret.empty()) pending.push_back({secret, text.find(secret)});
+        if (!secret.empty()) pending.push_back({secret, Find(text, secret, 0)});
 
     std::string out;
     out.reserve(text.size());
@@ -31,7 +44,7 @@ std::string MaskSecrets(std::string_view text, std::initializer_list<std::string
         // Only occurrences swallowed by this mask are searched again, from its
         // end on, so every part of the text is searched once per secret.
         for (Pending& p : pending)
-            if (p.next != std::string_view::npos && p.next < pos) p.next = text.find(p.secret, pos);
+            if (p.next != std::string_view::npos && p.next < pos) p.next = Find(text, p.secret, pos);
     }
     out.append(text.substr(pos));
     return out;

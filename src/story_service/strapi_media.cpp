@@ -4,6 +4,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/result.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/media/image_codec.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/ui/ui_graphics.h"
@@ -90,16 +92,24 @@ Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentR
     } else {
         response.error = "not a path on the story server: " + mediaUrl;
     }
-    engine().log().Info("image url = " + mediaUrl);
 
+    // The picture is decoded as part of the download, on a worker: a list's
+    // thumbnails often arrive together, and a few decodes in one frame would
+    // stall it.
     TexturePtr picture;
     std::string error = response.error;
     if (response.ok) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(response.body.data());
-        auto decoded = DecodeImage(std::span(bytes, response.body.size()), kDownloadedPictureLimits);
-        if (decoded) picture = MakeTexture(std::move(*decoded), mediaUrl);
+        auto decoding = RunInBackground([body = std::move(response.body), name = mediaUrl]() -> Result<TexturePtr> {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+            auto decoded = DecodeImage(std::span(bytes, body.size()), kDownloadedPictureLimits);
+            if (!decoded) return Fail(decoded.error());
+            return MakeTexture(std::move(*decoded), name);
+        });
+        Result<TexturePtr> decoded = co_await decoding;
+        if (decoded) picture = std::move(*decoded);
         else error = decoded.error();
     }
+    engine().log().Info("image url = " + mediaUrl);
     if (!picture) engine().log().Error("Failed to download image: " + error);
     if (element.expired()) co_return;
 

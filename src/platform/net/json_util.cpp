@@ -1,5 +1,7 @@
 #include "platform/net/json_util.h"
 
+#include <utility>
+
 #include <simdjson.h>
 
 #include <charconv>
@@ -277,6 +279,8 @@ const Json* JsonGet(const Json* json, std::string_view key) {
 }
 
 const Json* JsonGet(const Json& json, std::string_view key) { return JsonGet(&json, key); }
+
+Json* JsonGet(Json& json, std::string_view key) { return const_cast<Json*>(JsonGet(&std::as_const(json), key)); }
 
 const Json* JsonAt(const Json* json, std::size_t index) {
     if (json == nullptr || !json->is_array() || index >= json->size()) return nullptr;

@@ -33,6 +33,8 @@ std::optional<Json> ParseJsonReference(std::string_view text);
 // or has no such member.
 const Json* JsonGet(const Json* json, std::string_view key);
 const Json* JsonGet(const Json& json, std::string_view key);
+// The same in a document of one's own, to move a part out of it.
+Json* JsonGet(Json& json, std::string_view key);
 
 // The element `index` of an array; nullptr when `json` is null, not an array,
 // or too short.
