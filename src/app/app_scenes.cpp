@@ -3,6 +3,7 @@
 #include "browsing/story_scene.h"
 #include "indoor/ar_lab_scene.h"
 #include "indoor/indoor_scene.h"
+#include "outdoor/outdoor_scene.h"
 #include "shell/shell_scenes.h"
 #include "story_service/service_test_scene.h"
 
@@ -14,6 +15,7 @@ void RegisterAppScenes(SceneManager& scenes) {
     scenes.Register("Story", BuildStoryScene);
     scenes.Register(kARLabSceneName, BuildARLabScene);
     scenes.Register(kIndoorSceneName, BuildIndoorScene);
+    scenes.Register(kOutdoorSceneName, BuildOutdoorScene);
 }
 
 }  // namespace vesk

@@ -10,6 +10,7 @@
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"
 #include "platform/engine/engine.h"
+#include "platform/services/platform_identity.h"
 #ifdef VESK_HAVE_MPV
 #include "platform/desktop/mpv_video_player.h"
 #include "platform/services/services.h"
@@ -56,6 +57,7 @@ DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layou
     auto display = std::make_unique<DesktopDisplay>(&engine.events());
     out.display = display.get();
     s.Set<IDisplay>(std::move(display));
+    s.Set<IPlatformIdentity>(std::make_unique<FixedPlatformIdentity>(DeviceOS::Desktop));
     engine.AddFramePump([] { ReapDetachedChildren(); });
     return out;
 }
