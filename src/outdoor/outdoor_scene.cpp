@@ -44,13 +44,13 @@ void BuildOutdoorScene(Scene& scene) {
 
     SceneObject& canvas = CreateCanvas(scene);
     Button& back = CreateBackButton(scene, canvas, "BackButton");
+    Minimap& minimap = BuildMinimap(scene, canvas);
 
     // What a visitor sees over the camera while browsing; the curator's steps hide it.
     SceneObject& overlay = CreateRect(scene, canvas, "ARViewCanvas");
     overlay.GetComponent<RectTransform>()->StretchToParent();
     SceneObject* infoPanel = nullptr;
     Text& infoText = BuildAccuracyReadout(scene, overlay, infoPanel);
-    Minimap& minimap = BuildMinimap(scene, overlay);
 
     ARSceneControls controls = BuildARSceneControls(scene, canvas);
     SnackbarTextManager& snackbar = *controls.snackbar;
