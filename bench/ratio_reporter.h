@@ -1,7 +1,7 @@
 #pragma once
-// The reporter of the ratio benchmarks: the usual table, then one line that
-// sets the measured benchmark's time against its baseline's, both from the
-// same run (single runs, or the median of repetitions).
+// The reporter of the ratio benchmarks: the usual table, then one line per
+// comparison that sets a measured benchmark's time against its baseline's,
+// both from the same run (single runs, or the median of repetitions).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -15,9 +15,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     enum class Clock { Real, Cpu };
     // `line` gets the measured and the baseline times in seconds and prints the result.
-    RatioReporter(std::string measured, std::string baseline, Clock clock,
-                  std::function<void(double measured, double baseline)> line)
-        : measured_(std::move(measured)), baseline_(std::move(baseline)), clock_(clock), line_(std::move(line)) {}
+    using Line = std::function<void(double measured, double baseline)>;
+    RatioReporter(std::string measured, std::string baseline, Clock clock, Line line) : clock_(clock) {
+        Compare(std::move(measured), std::move(baseline), std::move(line));
+    }
+    // One more comparison, printed after the earlier ones.
+    void Compare(std::string measured, std::string baseline, Line line) {
+        comparisons_.push_back({std::move(measured), std::move(baseline), std::move(line)});
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -31,16 +36,20 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto measured = seconds_.find(measured_);
-        auto baseline = seconds_.find(baseline_);
-        if (measured == seconds_.end() || baseline == seconds_.end()) return;
-        line_(measured->second, baseline->second);
+        for (const Comparison& c : comparisons_) {
+            auto measured = seconds_.find(c.measured);
+            auto baseline = seconds_.find(c.baseline);
+            if (measured != seconds_.end() && baseline != seconds_.end()) c.line(measured->second, baseline->second);
+        }
     }
 
 private:
-    std::string measured_, baseline_;
+    struct Comparison {
+        std::string measured, baseline;
+        Line line;
+    };
+    std::vector<Comparison> comparisons_;
     Clock clock_;
-    std::function<void(double, double)> line_;
     std::map<std::string, double> seconds_;  // the last (median) time of each benchmark
 };
 
