@@ -58,8 +58,8 @@ void OutdoorSceneController::PerformAnchorHitTest(Vec2 screenPosition) {
     }
     if (SceneObject* old = _moveTool.get()) scene().Destroy(*old);
     if (SceneObject* old = _anchorSceneB.get()) scene().Destroy(*old);
-    SceneObject* tool = moveToolTemplate ? &scene().Instantiate(moveToolTemplate, hitPose.position, Quat(1, 0, 0, 0))
-                                         : nullptr;
+    SceneObject* tool =
+        moveToolTemplate ? &scene().Instantiate(moveToolTemplate, hitPose.position, Quat(1, 0, 0, 0)) : nullptr;
     _moveTool = tool;
     if (anchorMarkerTemplate) {
         SceneObject& marker = scene().Instantiate(anchorMarkerTemplate, hitPose.position, hitPose.rotation);

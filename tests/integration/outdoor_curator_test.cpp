@@ -35,8 +35,7 @@ struct Vec {
 // Every geospatial anchor a run made: "[anchor] geospatial created #N at LAT LON ALT (x, y, z)".
 std::vector<std::pair<std::string, Vec>> GeospatialAnchors(const std::string& out) {
     std::vector<std::pair<std::string, Vec>> found;
-    const std::regex line(
-        R"(\[anchor\] geospatial created #\d+ at (\S+ \S+ \S+) \(([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
+    const std::regex line(R"(\[anchor\] geospatial created #\d+ at (\S+ \S+ \S+) \(([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
     for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
         found.push_back({(*it)[1], {std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}});
     return found;
@@ -72,8 +71,8 @@ protected:
         const auto file = dir / ("script" + std::to_string(++scripts_) + ".vesk");
         std::ofstream(file) << script;
         return test::RunCommand(std::string(VESK_BINARY_DIR) + "/bin/vesk-headless --config " +
-                                test::DeploymentConfigPath() + " --data-dir " + (dir / dataDir).string() +
-                                " --world " + (dir / "world.json").string() + " --script " + file.string() + " 2>&1");
+                                test::DeploymentConfigPath() + " --data-dir " + (dir / dataDir).string() + " --world " +
+                                (dir / "world.json").string() + " --script " + file.string() + " 2>&1");
     }
 
 private:

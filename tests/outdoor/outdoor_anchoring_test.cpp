@@ -193,12 +193,28 @@ TEST(AnchoringTaps, TapsThatPlaceNothingRaiseNothing) {
         std::function<Vec2(OutdoorSceneApp&)> where;
         bool moveFirst;  // the finger came down elsewhere a frame before
     } cases[] = {
-        {"a feature point in the air", {0, 2.5f, 4},
-         [](OutdoorSceneApp& t) { return t.ScreenOf({0, 2.5f, 4}); }, false},
-        {"the sky", {0, 6, 4}, [](OutdoorSceneApp& t) { return t.ScreenOf({0, 6, 4}); }, false},
-        {"over the back button", {0, 0, 0.5f},
-         [](OutdoorSceneApp& t) { return *PressPoint(t.app.engine(), "BackButton"); }, false},
-        {"a touch that began elsewhere", {0, 0, 4}, [](OutdoorSceneApp& t) { return t.ScreenOf({0, 0, 4}); }, true},
+        {"a feature point in the air",
+         {0, 2.5f, 4},
+         [](OutdoorSceneApp& t) {
+             return t.ScreenOf({0, 2.5f, 4});
+         },
+         false},
+        {"the sky",
+         {0, 6, 4},
+         [](OutdoorSceneApp& t) {
+             return t.ScreenOf({0, 6, 4});
+         },
+         false},
+        {"over the back button",
+         {0, 0, 0.5f},
+         [](OutdoorSceneApp& t) { return *PressPoint(t.app.engine(), "BackButton"); },
+         false},
+        {"a touch that began elsewhere",
+         {0, 0, 4},
+         [](OutdoorSceneApp& t) {
+             return t.ScreenOf({0, 0, 4});
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,8 @@ using Outdoor = OutdoorSceneTest;
 // The location queries of the stories request loop (related stories go to the same path).
 std::size_t LocationQueries(HttpFixtureServer& server) {
     std::size_t n = 0;
-    for (const RecordedRequest& r : server.RequestsTo("/api/stories")) n += r.query.find("latitude") != std::string::npos;
+    for (const RecordedRequest& r : server.RequestsTo("/api/stories"))
+        n += r.query.find("latitude") != std::string::npos;
     return n;
 }
 
@@ -41,8 +42,8 @@ double CreatedAt(TestApp& app, const std::string& prefix) {
 TEST_F(Outdoor, StartLocalisesShowsBrowsingAndAsksForTheStories) {
     Open({PlacedStory(1, 44.3912, 8.9805, 19)});
     EXPECT_EQ(Snackbar(), "Localizing your device to set anchor.");
-    for (const char* name : {"SnackBarPanel", "ARViewCanvas", "PlaneToggle", "PlusIcon", "PlusIconText", "BackButton",
-                             "minimap_parent"})
+    for (const char* name :
+         {"SnackBarPanel", "ARViewCanvas", "PlaneToggle", "PlusIcon", "PlusIconText", "BackButton", "minimap_parent"})
         EXPECT_TRUE(Shown(name)) << name;
     for (const char* name : {"HostButton", "KGSettingButton", "KGSettingPanel", "SaveKGButton", "PlaceToggle",
                              "StoryToggle", "NodesToggleGroup", "info_parent", "InfoTab", "InfoPanel"})
@@ -218,8 +219,8 @@ TEST(OutdoorLocation, ADisabledOrFailingServiceIsOnlyLoggedAndTheStoriesAreStill
         t.world.faults.locationFails = c.fails;
         t.Open({PlacedStory(1, 44.3912, 8.9805, 19)});
         t.WaitForStories();
-        const auto line = std::find_if(t.app.logs().begin(), t.app.logs().end(),
-                                       [&](const LogLine& l) { return l.text == c.line; });
+        const auto line =
+            std::find_if(t.app.logs().begin(), t.app.logs().end(), [&](const LogLine& l) { return l.text == c.line; });
         ASSERT_NE(line, t.app.logs().end());
         EXPECT_EQ(line->level, c.level);
         EXPECT_EQ(t.app.Logged("Starting location service."), !c.disabled);
