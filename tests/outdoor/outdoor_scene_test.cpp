@@ -81,15 +81,18 @@ TEST_F(Outdoor, OnlyStoriesWithAGeospatialIdentifierAndReadableCoordinatesArePla
     StorySpec unpublished = PlacedStory(10, 44.3912, 8.9805, 19);
     unpublished.published = false;
     StorySpec missing = PlacedStory(14, 10.5, 20.25, nullptr, "Lat10.5Lon20.25Alt");
-    Open({unpublished, StorySpec{.id = 11, .title = "Indoor story"},  // a cloud anchor "ua-11"
-          PlacedStory(12, "10,5", "20,25", "52,3"), PlacedStory(13, 10.5, 20.25, 52.3), missing,
-          PlacedStory(15, "", 20.25, 52.3, "Lat10.5Lon20.25Alt52.3")});
+    Open({unpublished,
+          StorySpec{.id = 11,
+                    .title = "Indoor story"},  // a cloud anchor "ua-11"
+                                               // Reads as 100 degrees north: the framework makes no anchor there.
+          PlacedStory(12, "1e2", 0, 0, "Lat1e2Lon0Alt0"), PlacedStory(13, 10.5, 20.25, 52.3), missing,
+          PlacedStory(15, "", 20.25, 52.3, "Lat10.5Lon20.25Alt52.3"), PlacedStory(16, "10,5", "20,25", "52,3")});
     WaitForStories();
     app.Run(0.3);
 
-    EXPECT_EQ(outdoor->nodeCount, 6);
+    EXPECT_EQ(outdoor->nodeCount, 7);
     EXPECT_EQ(outdoor->NodeAt(0), nullptr);
-    EXPECT_EQ(outdoor->NodesToggleGroup->childCount(), 5u) << "every published story is listed";
+    EXPECT_EQ(outdoor->NodesToggleGroup->childCount(), 6u) << "every published story is listed";
     const auto made = GeospatialAnchorsMade(app);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_NE(made[0].find("at 10.5000000 20.2500000 52.30"), std::string::npos) << made[0];
