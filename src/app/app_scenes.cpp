@@ -3,6 +3,7 @@
 #include "browsing/immersive_scene.h"
 #include "browsing/map_scene.h"
 #include "browsing/story_scene.h"
+#include "capture/record_scene.h"
 #include "indoor/ar_lab_scene.h"
 #include "indoor/indoor_scene.h"
 #include "outdoor/outdoor_scene.h"
@@ -20,6 +21,7 @@ void RegisterAppScenes(SceneManager& scenes) {
     scenes.Register(kARLabSceneName, BuildARLabScene);
     scenes.Register(kIndoorSceneName, BuildIndoorScene);
     scenes.Register(kOutdoorSceneName, BuildOutdoorScene);
+    scenes.Register(kRecordSceneName, BuildRecordScene);
 }
 
 }  // namespace vesk

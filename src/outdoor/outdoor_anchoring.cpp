@@ -11,7 +11,6 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/scene_object.h"
-#include "platform/services/platform_identity.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_controls.h"
 #include "story_service/strapi_api.h"
@@ -51,7 +50,7 @@ void OutdoorSceneController::PerformAnchorHitTest(Vec2 screenPosition) {
     if (!planeManager->GetPlane(hit.trackableId)) return;  // a feature point, or a surface not yet tracked
     hitPose = hit.pose;
     // iOS gives a plane hit a rotation of its own; there the marker turns with the camera's heading.
-    if (RunsOnIOS(engine())) {
+    if (engine().runtimePlatform() == RuntimePlatform::IPhone) {
         const Camera* camera = arCamera();
         const float yaw = camera ? QuatToEuler(camera->gameObject().rotation()).y : 0.0f;
         hitPose.rotation = AngleAxis(yaw, Vec3(0, 1, 0));

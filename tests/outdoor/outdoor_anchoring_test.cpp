@@ -12,7 +12,6 @@
 #include "outdoor_scene_fixture.h"
 #include "platform/ar/ar_earth_manager.h"
 #include "platform/engine/text_format.h"
-#include "platform/services/platform_identity.h"
 #include "platform/sim/sim_ar_world.h"
 
 namespace vesk::test {
@@ -241,22 +240,25 @@ TEST(AnchoringTaps, TapsThatPlaceNothingRaiseNothing) {
 // The iOS framework turns a plane hit its own way: there the marker takes
 // the camera's heading instead; elsewhere the hit's own rotation.
 TEST(AnchoringTaps, OnIOSTheMarkerTurnsWithTheCamerasHeading) {
-    for (const DeviceOS os : {DeviceOS::Simulated, DeviceOS::IOS}) {
-        SCOPED_TRACE(ToString(os));
+    for (const RuntimePlatform platform : {RuntimePlatform::Phone, RuntimePlatform::IPhone}) {
+        const bool ios = platform == RuntimePlatform::IPhone;
+        SCOPED_TRACE(ios ? "iOS" : "Android");
         OutdoorSceneApp t;
         t.Open();
-        t.app.engine().services().Set<IPlatformIdentity>(std::make_unique<FixedPlatformIdentity>(os));
+        t.app.engine().setRuntimePlatform(platform);
         const Vec3 hit{2, 0, 3};
         t.PlaceMoveToolAt(hit);
         ASSERT_TRUE(t.Shown("AnchorMarker"));
         const float cameraYaw = QuatToEuler(t.outdoor->arCamera()->gameObject().rotation()).y;
         ASSERT_GT(cameraYaw, 20.0f);
         const float markerYaw = QuatToEuler(t.app.Object("AnchorMarker").rotation()).y;
-        if (os == DeviceOS::IOS)
+        if (ios) {
             EXPECT_NEAR(markerYaw, cameraYaw, 1e-3f);
-        else
+        } else {
+            EXPECT_GT(std::abs(markerYaw - cameraYaw), 1.0f);
             EXPECT_GT(std::abs(glm::dot(t.app.Object("AnchorMarker").rotation(), t.outdoor->hitPose.rotation)),
                       0.99999f);
+        }
         EXPECT_EQ(t.app.Object("MoveTool").rotation(), Quat(1, 0, 0, 0)) << "the tool itself is never turned";
     }
 }

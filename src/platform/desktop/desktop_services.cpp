@@ -10,7 +10,6 @@
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"
 #include "platform/engine/engine.h"
-#include "platform/services/platform_identity.h"
 #ifdef VESK_HAVE_MPV
 #include "platform/desktop/mpv_video_player.h"
 #include "platform/services/services.h"
@@ -38,6 +37,8 @@ public:
 }  // namespace
 
 DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layouter, SDL_Window* window) {
+    // A program with a mouse: scenes that offer mouse drags take them.
+    engine.setRuntimePlatform(RuntimePlatform::Desktop);
     auto& s = engine.services();
     DesktopServices out;
     s.Set<ITextMeasurer>(std::make_unique<FontTextMeasurer>(layouter));
@@ -57,7 +58,6 @@ DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layou
     auto display = std::make_unique<DesktopDisplay>(&engine.events());
     out.display = display.get();
     s.Set<IDisplay>(std::move(display));
-    s.Set<IPlatformIdentity>(std::make_unique<FixedPlatformIdentity>(DeviceOS::Desktop));
     engine.AddFramePump([] { ReapDetachedChildren(); });
     return out;
 }

@@ -29,6 +29,12 @@
 
 namespace vesk {
 
+// What the app runs as: a phone (an Android one, or the simulated one of the
+// headless runner and the tests), an iPhone, or a desktop program with a
+// mouse. The AR framework differs on iOS in a few places (the rotation of a
+// plane hit, for one); the code that works around such a difference asks here.
+enum class RuntimePlatform { Phone, IPhone, Desktop };
+
 struct EngineOptions {
     int screenWidth = 1080;
     int screenHeight = 1920;
@@ -56,6 +62,8 @@ public:
     ServiceRegistry& services() { return services_; }
     EventBus& events() { return events_; }
     std::mt19937& random() { return random_; }
+    RuntimePlatform runtimePlatform() const { return runtimePlatform_; }
+    void setRuntimePlatform(RuntimePlatform platform) { runtimePlatform_ = platform; }
     Log& log() { return log_; }
     AppPaths& paths() { return paths_; }
     const AppPaths& paths() const { return paths_; }
@@ -106,6 +114,7 @@ private:
     std::mt19937 random_;
     int screenWidth_;
     int screenHeight_;
+    RuntimePlatform runtimePlatform_ = RuntimePlatform::Phone;
     struct Phase {
         int id;
         FramePhase where;

@@ -7,7 +7,6 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/media/file_resources.h"
-#include "platform/services/platform_identity.h"
 #include "platform/services/services.h"
 #include "platform/sim/sim_display.h"
 #include "platform/ui/text_measure.h"
@@ -101,7 +100,6 @@ void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
     s.Set<IResources>(std::make_unique<FileResources>(engine.paths()));
     s.Set<ITextMeasurer>(std::make_unique<FixedTextMeasurer>());
     s.Set<IDisplay>(std::make_unique<SimDisplay>(&engine.events()));
-    s.Set<IPlatformIdentity>(std::make_unique<FixedPlatformIdentity>(DeviceOS::Simulated));
 }
 
 }  // namespace vesk
