@@ -176,6 +176,8 @@ BENCHMARK(BM_OutdoorSceneFrame_50PlacedStories)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    using vesk::bench::FormatSeconds;
+    using vesk::bench::PrintGoalRow;
     // The app's own work: each scene's frame over the frame of the AR rig alone.
     auto line = [](const char* scene) {
         return [scene](double measured, double rig) {
@@ -183,10 +185,13 @@ int main(int argc, char** argv) {
                 "\nper frame: %s scene with 50 stories %.1f us, AR rig alone %.1f us; "
                 "the app's own work %.1f us (goal < 300 us)\n",
                 scene, measured * 1e6, rig * 1e6, (measured - rig) * 1e6);
+            PrintGoalRow(std::string(scene) + " frame, 50 stories: the app's work (vs the AR rig alone)",
+                         FormatSeconds(measured - rig), FormatSeconds(rig), (measured - rig) / rig, "< 0.3 ms");
         };
     };
-    vesk::bench::RatioReporter reporter("BM_IndoorSceneFrame_50ResolvedStories", "BM_ARRigOnlyFrame_Baseline",
-                                        vesk::bench::RatioReporter::Clock::Cpu, line("indoor"));
-    reporter.Compare("BM_OutdoorSceneFrame_50PlacedStories", "BM_ARRigOnlyFrame_Baseline", line("outdoor"));
+    using Reporter = vesk::bench::RatioReporter;
+    Reporter reporter(Reporter::Clock::Cpu,
+                      {{"BM_IndoorSceneFrame_50ResolvedStories", "BM_ARRigOnlyFrame_Baseline", line("indoor")},
+                       {"BM_OutdoorSceneFrame_50PlacedStories", "BM_ARRigOnlyFrame_Baseline", line("outdoor")}});
     return vesk::bench::RunInterleaved(argc, argv, reporter, "0.3");
 }
