@@ -93,11 +93,24 @@ for line in open(path):
         continue
     fields = dict(kv.split("=") for kv in m.group(0).split()[1:])
     values.append(float(fields[key]))
-print(f"{statistics.median(values):.3f}" if values else "nan")
+print(f"{statistics.median(values):.4f}" if values else "nan")
 PY
 }
 
-row() { printf '%s\t%s ms\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(python3 -c "import sys; a,b=float(sys.argv[1]),float(sys.argv[2].split()[0]); print(f'{a/b:.2f}' if b else 'nan')" "$2" "$3")" "$4" >>"$rows"; }
+# One row of the table from two figures in milliseconds: each printed in ms,
+# or in us below a millisecond, and their ratio.
+row() {  # figure ours_ms baseline_ms goal
+  python3 - "$@" >>"$rows" <<'PY'
+import math, sys
+figure, ours, base, goal = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+def show(ms):
+    if math.isnan(ms): return "-"
+    return f"{ms:.2f} ms" if ms >= 1 else f"{ms * 1000:.1f} us"
+ratio = f"{ours / base:.2f}" if base > 0 and not math.isnan(ours + base) else "-"
+print(f"{figure}\t{show(ours)}\t{show(base)}\t{ratio}\t{goal}")
+PY
+}
+sum_of() { python3 -c "import sys; print(sum(float(a) for a in sys.argv[1:]))" "$@"; }
 
 for stop in bench/tour/*.vesk; do
   label="$(sed -n 's/^# tour: //p' "$stop")"
@@ -120,19 +133,26 @@ for stop in bench/tour/*.vesk; do
           --script "$stop" --bench-frames "$frames" 2>>"$work/app.log" | grep '\[bench\]' >>"$out" || true
       fi
     done
+    measured="$(wc -l <"$out")"
+    ((measured == runs)) || echo "bench: $label, $program: $measured of $runs runs measured (see $work/app.log)" >&2
     p50="$(median_of "$out" frame_ms p50)"
     p99="$(median_of "$out" frame_ms p99)"
     max="$(median_of "$out" frame_ms max)"
+    app_p99="$(median_of "$out" app_ms p99)"
     app_max="$(median_of "$out" app_ms max)"
     name="$label ($program)"
+    ((measured == runs)) || name="$name [$measured of $runs runs]"
+    if [[ "$arrival" == yes ]]; then
+      row "$name: longest app part vs 2 ms" "$app_max" 2 "<= 2 ms"
+    fi
     if [[ "$ar" == yes && $program == desktop ]]; then
-      row "$name: p99 frame vs median" "$p99" "$p50 ms" "<= 1.5x"
-      row "$name: longest frame vs 16.7 ms" "$max" "16.7 ms" "<= 16.7 ms"
-    elif [[ "$arrival" == yes ]]; then
-      row "$name: longest app part vs 2 ms" "$app_max" "2.0 ms" "<= 2 ms"
-      row "$name: p99 frame vs median" "$p99" "$p50 ms" "-"
+      row "$name: p99 frame vs median" "$p99" "$p50" "<= 1.5x"
+      row "$name: longest frame vs 16.7 ms" "$max" 16.7 "<= 16.7 ms"
+      # What the tail is made of: the app's part against the window's drawing and presenting.
+      row "$name: p99 app part vs p99 drawing and presenting" "$app_p99" \
+        "$(sum_of "$(median_of "$out" draw_ms p99)" "$(median_of "$out" present_ms p99)")" "-"
     else
-      row "$name: p99 frame vs median" "$p99" "$p50 ms" "-"
+      row "$name: p99 frame vs median" "$p99" "$p50" "-"
     fi
   done
 done

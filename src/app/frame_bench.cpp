@@ -38,12 +38,7 @@ std::string FrameBench::Report(const std::string& scene, int width, int height, 
     char head[200];
     std::snprintf(head, sizeof head, "scene=%s size=%dx%d frames=%d ", scene.c_str(), width, height, frames_);
     std::string line = head + Tail("frame_ms", frame_) + " " + Tail("app_ms", app_);
-    if (withDrawing) {
-        char tail[120];
-        std::snprintf(tail, sizeof tail, " draw_ms p50=%.3f present_ms p50=%.3f", Percentile(draw_, 50),
-                      Percentile(present_, 50));
-        line += tail;
-    }
+    if (withDrawing) line += " " + Tail("draw_ms", draw_) + " " + Tail("present_ms", present_);
     return line;
 }
 

@@ -2,10 +2,12 @@
 // `--bench-frames N` of both programs: N frames measured after the script
 // ends (or from the start without one), reported as one event line
 //   [bench] scene=NAME size=WxH frames=N frame_ms p50=.. p95=.. p99=.. max=..
-//           app_ms p50=.. p95=.. p99=.. max=.. [draw_ms p50=.. present_ms p50=..]
+//           app_ms p50=.. p95=.. p99=.. max=..
+//           [draw_ms p50=.. p95=.. p99=.. max=.. present_ms p50=.. p95=.. p99=.. max=..]
 // (on one line). A user feels the worst frames, so the tail is reported
 // with the median: the whole frame, and the app's part of it (input,
-// script, engine frame); the window adds its drawing and presenting.
+// script, engine frame); the window adds its drawing and presenting, so a
+// long frame can be told to come from the app or from the renderer.
 #include <chrono>
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 
 #include <sys/wait.h>
@@ -124,6 +125,27 @@ TEST_F(HeadlessRunner, LineBreaksInTextsAreWrittenEscaped) {
     ASSERT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("AckText: Vesk shows short"), std::string::npos);
     EXPECT_NE(r.out.find("reality.\\n\\nThe AR"), std::string::npos);
+}
+
+// The line scripts/bench.sh reads: after the script, the frames asked for,
+// then the program stops. The dump's lines stand where the script wrote them.
+TEST_F(HeadlessRunner, BenchFramesReportsTheTailAfterTheScript) {
+    RunResult r = Exec("--bench-frames 30", "load Home\nwait 0.1\ndump\n");
+    ASSERT_EQ(r.code, 0) << Stderr();
+    const std::size_t scene = r.out.find("[scene] Home\n"), dump = r.out.find("\nCanvas\n"),
+                      bench = r.out.find(" [bench] scene=Home size=1080x1920 frames=30 frame_ms p50=");
+    ASSERT_NE(scene, std::string::npos) << r.out;
+    ASSERT_NE(dump, std::string::npos) << r.out;
+    ASSERT_NE(bench, std::string::npos) << r.out;
+    EXPECT_LT(scene, dump);
+    EXPECT_LT(dump, bench);
+    std::smatch m;
+    const std::string tail = r.out.substr(bench);
+    ASSERT_TRUE(std::regex_search(tail, m, std::regex("frame_ms p50=([0-9.]+) p95=([0-9.]+) p99=([0-9.]+) max=([0-9.]+) "
+                                                      "app_ms p50=[0-9.]+ p95=[0-9.]+ p99=[0-9.]+ max=[0-9.]+\n$")))
+        << tail;
+    EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
+    EXPECT_LE(std::stod(m[3]), std::stod(m[4]));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Post(std::function<void()> job);
+    int threads() const { return static_cast<int>(threads_.size()); }
 
     // Jobs queued or running.
     std::size_t Busy() const;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/sim/sim_ar_cloud.h"
 #include "platform/sim/sim_ar_earth.h"
 #include "platform/sim/sim_ar_script.h"
@@ -34,6 +35,7 @@ SimAR InstallSimAR(Engine& engine, SimARWorldDesc world, SimAROptions options) {
     services.Remove<IARCloudAnchors>();
     auto& w = static_cast<SimARWorld&>(
         services.Set<IARFramework>(std::make_unique<SimARWorld>(std::move(world), &engine.events())));
+    w.SetPictureHelpers([&engine] { return PoolOf(&engine); });
     SimAR sim;
     sim.world = &w;
     sim.cloud = &static_cast<SimCloudAnchors&>(

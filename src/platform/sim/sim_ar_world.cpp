@@ -35,26 +35,40 @@ PlaneAlignment AlignmentOf(const Vec3& n) {
     return PlaneAlignment::NotAxisAligned;
 }
 
-// One rendered frame handed out as a CPU image.
+// One camera frame handed out as a CPU image: the view and the planes as
+// they were when it was acquired, drawn when it is converted. The usual
+// conversion (the whole image at its size) draws straight into the caller's
+// buffer, with no picture of its own in between; any other draws the frame
+// once and copies from it.
 class SimCameraImage : public IARCameraImage {
 public:
-    SimCameraImage(std::shared_ptr<const Image> frame, double timestamp)
-        : frame_(std::move(frame)), timestamp_(timestamp) {}
-    int width() const override { return frame_->width; }
-    int height() const override { return frame_->height; }
+    SimCameraImage(SimPictureView view, const std::vector<SimPicturePlane>& planes, int width, int height,
+                   double timestamp, WorkerPool* helpers)
+        : view_(view), width_(width), height_(height), timestamp_(timestamp), helpers_(helpers) {
+        outlines_.reserve(planes.size());
+        for (const SimPicturePlane& p : planes) outlines_.push_back(*p.polygon);
+        planes_ = planes;
+        for (std::size_t i = 0; i < planes_.size(); ++i) planes_[i].polygon = &outlines_[i];
+    }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
     double timestamp() const override { return timestamp_; }
 
     bool ConvertToRgba(const CpuImageConversion& c, std::span<std::uint8_t> dst) const override {
-        const int iw = c.inputWidth > 0 ? c.inputWidth : frame_->width - c.inputX;
-        const int ih = c.inputHeight > 0 ? c.inputHeight : frame_->height - c.inputY;
-        if (c.inputX < 0 || c.inputY < 0 || iw <= 0 || ih <= 0 || c.inputX + iw > frame_->width ||
-            c.inputY + ih > frame_->height)
+        const int iw = c.inputWidth > 0 ? c.inputWidth : width_ - c.inputX;
+        const int ih = c.inputHeight > 0 ? c.inputHeight : height_ - c.inputY;
+        if (c.inputX < 0 || c.inputY < 0 || iw <= 0 || ih <= 0 || c.inputX + iw > width_ || c.inputY + ih > height_)
             return false;
         const int ow = c.outputWidth > 0 ? c.outputWidth : iw;
         const int oh = c.outputHeight > 0 ? c.outputHeight : ih;
         if (ow > 8192 || oh > 8192) return false;
         const std::size_t need = static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh) * 4;
         if (dst.size() < need) return false;
+        if (c.inputX == 0 && c.inputY == 0 && iw == width_ && ih == height_ && ow == iw && oh == ih && !c.mirrorX) {
+            RenderSimCameraPictureInto(view_, planes_, width_, height_, dst, c.mirrorY, helpers_);
+            return true;
+        }
+        if (!frame_) frame_ = std::make_unique<Image>(RenderSimCameraPicture(view_, planes_, width_, height_, helpers_));
         for (int oy = 0; oy < oh; ++oy) {
             const int sy = c.inputY + static_cast<int>(static_cast<long long>(oy) * ih / oh);
             const int row = c.mirrorY ? oh - 1 - oy : oy;
@@ -74,8 +88,13 @@ public:
     }
 
 private:
-    std::shared_ptr<const Image> frame_;
+    SimPictureView view_;
+    std::vector<std::vector<Vec2>> outlines_;
+    std::vector<SimPicturePlane> planes_;
+    int width_, height_;
     double timestamp_;
+    WorkerPool* helpers_;
+    mutable std::unique_ptr<Image> frame_;  // drawn for a conversion that is not the whole image as it is
 };
 
 }  // namespace
@@ -184,8 +203,9 @@ bool SimARWorld::InView(const Pose& camera, const Vec3& p, float range) const {
 
 bool SimARWorld::TryAcquireLatestCpuImage(ARCpuImage& image) {
     if (desc_.faults.noCameraImage || !tracking()) return false;
-    auto frame = std::make_shared<const Image>(RenderFrame(desc_.imageWidth, desc_.imageHeight));
-    image = ARCpuImage(std::make_unique<SimCameraImage>(std::move(frame), now_));
+    image = ARCpuImage(std::make_unique<SimCameraImage>(SimPictureView{camera_, desc_.fieldOfView}, PicturePlanes(),
+                                                        std::max(1, desc_.imageWidth), std::max(1, desc_.imageHeight),
+                                                        now_, pictureHelpers_ ? pictureHelpers_() : nullptr));
     return true;
 }
 
@@ -198,7 +218,8 @@ std::vector<SimPicturePlane> SimARWorld::PicturePlanes() const {
 
 Image SimARWorld::RenderFrame(int width, int height) const {
     const std::vector<SimPicturePlane> planes = PicturePlanes();
-    return RenderSimCameraPicture({camera_, desc_.fieldOfView}, planes, width, height);
+    return RenderSimCameraPicture({camera_, desc_.fieldOfView}, planes, width, height,
+                                  pictureHelpers_ ? pictureHelpers_() : nullptr);
 }
 
 Image SimARWorld::RenderFrameReference(int width, int height) const {

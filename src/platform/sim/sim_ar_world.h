@@ -22,6 +22,7 @@
 namespace vesk {
 
 class EventBus;
+class WorkerPool;
 
 class SimARWorld : public IARFramework {
 public:
@@ -75,6 +76,9 @@ public:
     int SectorsSeen(TrackableId anchor) const;
     void Emit(const std::string& kind, const std::string& text) const;
 
+    // Where a large camera picture finds idle threads to help draw it (the
+    // engine's worker pool); the calling thread draws alone without.
+    void SetPictureHelpers(std::function<WorkerPool*()> helpers) { pictureHelpers_ = std::move(helpers); }
     // The camera frame as the CPU image shows it (width x height, rows top
     // down), and the same by the plain per-pixel ray caster it is checked against.
     Image RenderFrame(int width, int height) const;
@@ -125,6 +129,7 @@ private:
     std::vector<FeaturePoint> points_;
     std::map<TrackableId, Anchor> anchors_;
     TrackableId nextId_ = kPointCloudId + 1;
+    std::function<WorkerPool*()> pictureHelpers_;
 };
 
 }  // namespace vesk

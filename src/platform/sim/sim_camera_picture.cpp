@@ -1,9 +1,13 @@
 #include "platform/sim/sim_camera_picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#include "platform/engine/worker_pool.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -278,22 +282,76 @@ bool InsideSimPolygon(const std::vector<Vec2>& poly, Vec2 p) {
     return inside;
 }
 
-Image RenderSimCameraPicture(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
-                             int height) {
-    Image img = BlankImage(width, height);
-    const Setup s = Prepare(view, planes, img.width, img.height);
+namespace {
+
+// Rows a band: small enough for the threads to even out, large enough that
+// taking one is nothing against drawing it.
+constexpr int kBandRows = 16;
+// Below this many pixels the calling thread draws alone.
+constexpr int kSharedPixels = 320 * 240;
+
+// One picture being drawn: the bands are taken in turn by whoever is free.
+// Helpers that come too late find none left; the caller returns only once
+// every band taken has been drawn, so none writes into the picture after.
+struct PictureJob {
+    Setup setup;
+    std::uint8_t* rgba = nullptr;
+    bool bottomUp = false;
+    int bands = 0;
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+};
+
+void ShadeRow(const Setup& s, int y, std::uint8_t* row, [[maybe_unused]] void* scratch) {
+    int x = 0;
 #ifdef VESK_PICTURE_AVX2
-    RowScratch scratch(HasAvx2() ? img.width : 0);
+    if (HasAvx2()) x = ShadeRowAvx2(s, y, row, *static_cast<RowScratch*>(scratch));
 #endif
-    for (int y = 0; y < img.height; ++y) {
-        std::uint8_t* row = img.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) * 4;
-        int x = 0;
+    const float ny = RowNy(y, s.height);
+    for (; x < s.width; ++x) ShadePixel(s, x, ny, row + static_cast<std::size_t>(x) * 4);
+}
+
+void DrawBands(PictureJob& job) {
+    const Setup& s = job.setup;
 #ifdef VESK_PICTURE_AVX2
-        if (HasAvx2()) x = ShadeRowAvx2(s, y, row, scratch);
+    RowScratch scratch(HasAvx2() ? s.width : 0);
+    void* rowScratch = &scratch;
+#else
+    void* rowScratch = nullptr;
 #endif
-        const float ny = RowNy(y, img.height);
-        for (; x < img.width; ++x) ShadePixel(s, x, ny, row + static_cast<std::size_t>(x) * 4);
+    const std::size_t rowBytes = static_cast<std::size_t>(s.width) * 4;
+    for (int band = job.next.fetch_add(1); band < job.bands; band = job.next.fetch_add(1)) {
+        const int end = std::min(s.height, (band + 1) * kBandRows);
+        for (int y = band * kBandRows; y < end; ++y) {
+            const int at = job.bottomUp ? s.height - 1 - y : y;
+            ShadeRow(s, y, job.rgba + static_cast<std::size_t>(at) * rowBytes, rowScratch);
+        }
+        if (job.done.fetch_add(1) + 1 == job.bands) job.done.notify_all();
     }
+}
+
+}  // namespace
+
+void RenderSimCameraPictureInto(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
+                                int height, std::span<std::uint8_t> rgba, bool bottomUp, WorkerPool* helpers) {
+    if (width < 1 || height < 1 || rgba.size() / 4 / static_cast<std::size_t>(width) < static_cast<std::size_t>(height))
+        return;
+    auto job = std::make_shared<PictureJob>();
+    job->setup = Prepare(view, planes, width, height);
+    job->rgba = rgba.data();
+    job->bottomUp = bottomUp;
+    job->bands = (height + kBandRows - 1) / kBandRows;
+    if (helpers && width * height >= kSharedPixels) {
+        for (int i = 0; i < helpers->threads(); ++i) helpers->Post([job] { DrawBands(*job); });
+    }
+    DrawBands(*job);
+    for (int done = job->done.load(); done < job->bands; done = job->done.load()) job->done.wait(done);
+}
+
+Image RenderSimCameraPicture(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
+                             int height, WorkerPool* helpers) {
+    Image img = BlankImage(width, height);
+    RenderSimCameraPictureInto(view, planes, img.width, img.height, img.rgba, false, helpers);
     return img;
 }
 

@@ -10,7 +10,11 @@
 // of the eight meets in front of the camera is passed over. Each value is
 // still computed with the same operations in the same order as by the plain
 // ray caster, RenderSimCameraPictureReference, so the two pictures are the
-// same to the byte (sim_camera_picture_test).
+// same to the byte (sim_camera_picture_test). A large picture is shared out
+// in bands of rows to the idle threads of a worker pool, the calling thread
+// taking bands too; rows do not depend on one another, so the picture is the
+// same however the bands fall.
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -31,9 +35,16 @@ struct SimPictureView {
     float fieldOfView = 60;  // vertical, degrees
 };
 
-// width x height RGBA pixels (at least 1 x 1), rows top down.
+class WorkerPool;
+
+// width x height RGBA pixels (at least 1 x 1), rows top down. `helpers`
+// (optional): a pool whose idle workers help with a large picture.
 Image RenderSimCameraPicture(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
-                             int height);
+                             int height, WorkerPool* helpers = nullptr);
+// The same into `rgba` (width x height x 4 bytes, width and height at least
+// 1), rows top down or, with `bottomUp`, bottom up.
+void RenderSimCameraPictureInto(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
+                                int height, std::span<std::uint8_t> rgba, bool bottomUp, WorkerPool* helpers);
 Image RenderSimCameraPictureReference(const SimPictureView& view, std::span<const SimPicturePlane> planes,
                                       int width, int height);
 

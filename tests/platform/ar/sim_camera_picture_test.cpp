@@ -4,9 +4,12 @@
 // into whole groups of pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/ar/ar_sim_fixture.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/sim/sim_ar_world.h"
 
 namespace vesk::test {
@@ -51,6 +54,46 @@ TEST(SimCameraPicture, FastPictureIsThePlainRayCastersToTheByte) {
             EXPECT_EQ(differing, 0u);
         }
     }
+}
+
+// The CPU image holds the frame of the moment it was acquired, however it is
+// converted and whoever draws its bands (here a pool's workers beside the
+// caller, at a size that is shared out).
+TEST(SimCameraPicture, CpuImageIsTheFrameItWasAcquiredAt) {
+    SimARWorldDesc desc = PictureWorld();
+    desc.imageWidth = 643;
+    desc.imageHeight = 481;
+    desc.detectionSeconds = 0;
+    SimARWorld world(desc, nullptr);
+    WorkerPool pool(3);
+    world.SetPictureHelpers([&pool] { return &pool; });
+    world.SetCameraPose({0.3f, 1.4f, 0.2f}, 20, 25);
+    world.Tick(0.5, 643.0f / 481);
+    ASSERT_TRUE(world.tracking());
+    const Image plain = world.RenderFrameReference(desc.imageWidth, desc.imageHeight);
+    ARCpuImage image;
+    ASSERT_TRUE(world.TryAcquireLatestCpuImage(image));
+    world.SetCameraPose({0, 1.5f, 0}, 180, -30);  // the camera moves on before the conversion
+
+    const auto row = [&plain](int y) { return plain.rgba.begin() + static_cast<std::ptrdiff_t>(y) * plain.width * 4; };
+    const std::optional<Image> upright = image.ToImage();
+    ASSERT_TRUE(upright);
+    EXPECT_TRUE(upright->rgba == plain.rgba);
+    const std::optional<Image> flipped = image.ToImage(true);
+    ASSERT_TRUE(flipped);
+    for (int y = 0; y < plain.height; ++y)
+        ASSERT_TRUE(std::equal(row(y), row(y + 1), flipped->rgba.begin() + (plain.height - 1 - y) * plain.width * 4))
+            << "row " << y;
+    // A part of it, at its own size: the same pixels as the whole frame's.
+    CpuImageConversion part;
+    part.inputX = 100;
+    part.inputY = 50;
+    part.inputWidth = 200;
+    part.inputHeight = 10;
+    std::vector<std::uint8_t> pixels(200 * 10 * 4);
+    ASSERT_TRUE(image.Convert(part, pixels));
+    for (int y = 0; y < 10; ++y)
+        ASSERT_TRUE(std::equal(row(50 + y) + 400, row(50 + y) + 400 + 800, pixels.begin() + y * 800)) << "row " << y;
 }
 
 }  // namespace
