@@ -1,8 +1,9 @@
 // The frames of the "Record" scene during a recording of twenty pictures at
 // a phone camera's 1920 x 1440 on the simulated world: the longest frame,
-// against what a frame that takes a picture cannot avoid (acquiring and
-// converting the camera image, which the simulated camera renders on this
-// thread) and against a frame that would also encode the picture itself.
+// against a frame that acquired and converted the camera image itself (the
+// simulated camera draws the picture in the conversion) and one that would
+// also encode it. The scene hands the image to a worker, which converts and
+// encodes it there.
 //
 //   bench_capture_frames
 #include <algorithm>
@@ -77,10 +78,11 @@ int main() {
     std::printf("  longest frame that took a picture   %7.1f ms (median of those %.1f ms)\n", longestCapture,
                 Median(captureFrames));
     std::printf("  longest frame without a picture     %7.1f ms (median %.2f ms)\n", longestOther, Median(otherFrames));
-    std::printf("  acquire + convert alone             %7.1f ms (median of 5; the simulated camera renders here)\n",
+    std::printf("  acquire + convert on the loop       %7.1f ms (median of 5; the simulated camera renders here)\n",
                 Median(acquire));
     std::printf("  acquire + convert + encode on loop  %7.1f ms (median of 5)\n", Median(acquireEncode));
-    std::printf("picture frames / acquire + convert alone: median %.2f, longest %.2f (1.0: encoding adds nothing)\n",
+    std::printf("picture frames / acquire + convert on the loop: median %.2f, longest %.2f (below 1: the picture's "
+                "work is off the frame loop)\n",
                 Median(captureFrames) / Median(acquire), longestCapture / Median(acquire));
     return 0;
 }

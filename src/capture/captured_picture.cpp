@@ -23,4 +23,36 @@ CapturedPicture CapturedPicture::Encode(WorkerPool& pool, Image pixels) {
     return picture;
 }
 
+CapturedPicture CapturedPicture::ConvertAndEncode(WorkerPool& pool, ARCpuImage image, bool mirrorY) {
+    CapturedPicture picture;
+    picture.width_ = image.width();
+    picture.height_ = image.height();
+    picture.state_ = std::make_shared<State>();
+    auto camera = std::make_shared<ARCpuImage>(std::move(image));
+    std::weak_ptr<State> weak = picture.state_;
+    pool.Post([weak, camera, mirrorY] {
+        std::shared_ptr<State> state = weak.lock();
+        if (!state) return;  // the recording was dropped before this picture's turn (the image goes with the job)
+        Image pixels;
+        pixels.width = camera->width();
+        pixels.height = camera->height();
+        pixels.rgba.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4);
+        CpuImageConversion conversion;
+        conversion.inputWidth = pixels.width;
+        conversion.inputHeight = pixels.height;
+        conversion.outputWidth = pixels.width;
+        conversion.outputHeight = pixels.height;
+        conversion.mirrorY = mirrorY;
+        const bool converted = pixels.width > 0 && pixels.height > 0 && camera->Convert(conversion, pixels.rgba);
+        camera->Dispose();
+        if (converted) {
+            std::vector<std::uint8_t> png = EncodePng(pixels);
+            pixels = {};
+            if (!png.empty()) state->png = std::make_shared<const std::vector<std::uint8_t>>(std::move(png));
+        }
+        state->ready.store(true, std::memory_order_release);
+    });
+    return picture;
+}
+
 }  // namespace vesk

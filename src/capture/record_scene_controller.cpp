@@ -64,22 +64,11 @@ Routine RecordSceneController::StartCapture(int n) {
 std::optional<CapturedPicture> RecordSceneController::CapturePicture() {
     ARCpuImage image;
     if (!cameraManager || !cameraManager->TryAcquireLatestCpuImage(image)) return std::nullopt;
-    Image pixels;
-    pixels.width = image.width();
-    pixels.height = image.height();
-    pixels.rgba.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4);
-    CpuImageConversion conversion;
-    conversion.inputWidth = pixels.width;
-    conversion.inputHeight = pixels.height;
-    conversion.outputWidth = pixels.width;
-    conversion.outputHeight = pixels.height;
-    // No vertical mirroring: the camera's rows run top down, as our pictures'
+    if (image.width() <= 0 || image.height() <= 0) return std::nullopt;  // the image goes with `image`
+    // Converted (the whole image at its size) and encoded on a worker. No
+    // vertical mirroring: the camera's rows run top down, as our pictures'
     // rows do, so the PNG shows the frame upright as it is.
-    conversion.mirrorY = false;
-    const bool converted = pixels.width > 0 && pixels.height > 0 && image.Convert(conversion, pixels.rgba);
-    image.Dispose();
-    if (!converted) return std::nullopt;
-    return CapturedPicture::Encode(InstallWorkerPool(engine()), std::move(pixels));
+    return CapturedPicture::ConvertAndEncode(InstallWorkerPool(engine()), std::move(image), false);
 }
 
 Vec3 RecordSceneController::GetCameraPosition() const {

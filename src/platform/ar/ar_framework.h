@@ -62,7 +62,9 @@ public:
     virtual bool ConvertToRgba(const CpuImageConversion& conversion, std::span<std::uint8_t> destination) const = 0;
 };
 
-// A CPU image handle, released by Dispose (or when it goes away).
+// A CPU image handle, released by Dispose (or when it goes away). An
+// acquired image may be handed to another thread and converted there (one
+// thread at a time), as the camera keeps it until it is released.
 class ARCpuImage {
 public:
     ARCpuImage() = default;
