@@ -110,14 +110,11 @@ void SimWorldBackdrop::Draw(const SimARWorld& world, int width, int height) {
 
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(sky_);
-    glUniformMatrix3fv(uSkyRotation_, 1, GL_FALSE, &rotation[0][0]);
-    glUniform2f(uSkyExtent_, th, tv);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_DEPTH_TEST);
 
     // The planes, nearest in front: a few polygons, built again each frame.
+    // They go first, so the sky is shaded only where no plane is (the
+    // software renderer's time is the pixels it shades).
     vertices_.clear();
     for (const SimPicturePlane& p : world.PicturePlanes()) {
         const std::vector<Vec2>& outline = *p.polygon;
@@ -128,7 +125,6 @@ void SimWorldBackdrop::Draw(const SimARWorld& world, int width, int height) {
         }
     }
     if (!vertices_.empty()) {
-        glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         glUseProgram(planes_);
@@ -140,6 +136,17 @@ void SimWorldBackdrop::Draw(const SimARWorld& world, int width, int height) {
                      GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     }
+
+    // The sky at the far end of the depth range: it passes only where the
+    // depth is still as cleared.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sky_);
+    glUniformMatrix3fv(uSkyRotation_, 1, GL_FALSE, &rotation[0][0]);
+    glUniform2f(uSkyExtent_, th, tv);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
     glBindVertexArray(0);
     glClear(GL_DEPTH_BUFFER_BIT);  // the picture is behind everything of the scene
 }
