@@ -1,5 +1,9 @@
 #include "capture/captured_picture.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/engine/worker_pool.h"
 #include "platform/media/image_codec.h"
 
@@ -47,9 +51,16 @@ CapturedPicture CapturedPicture::ConvertAndEncode(WorkerPool& pool, ARCpuImage i
         camera->Dispose();
         if (converted) {
             std::vector<std::uint8_t> png = EncodePng(pixels);
-            pixels = {};
             if (!png.empty()) state->png = std::make_shared<const std::vector<std::uint8_t>>(std::move(png));
         }
+        pixels = {};
+#if defined(__GLIBC__)
+        // The frame was made on this worker: the C library keeps memory freed
+        // in a worker's own heap for the next allocation there, and a few
+        // workers each keeping a full-size frame would double the recording's
+        // peak. Given back here, off the frame loop.
+        malloc_trim(0);
+#endif
         state->ready.store(true, std::memory_order_release);
     });
     return picture;
