@@ -9,6 +9,7 @@
 #include "platform/scene.h"
 #include "platform/text_format.h"
 #include "platform/ui_controls.h"
+#include "story_service/secret_mask.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -42,11 +43,10 @@ std::optional<float> ReadFloat(const InputField* field, const char* name) {
 }
 
 // "prefix" + the answer, or the prefix alone when the request finally failed.
-// The answer is masked like the client's own lines. The callback runs on one
-// of the client's routines, so the client is still there.
-StrapiAPI::TextCallback LogAnswer(const StrapiAPI& client, std::string prefix) {
-    return [&client, prefix = std::move(prefix)](std::optional<std::string> answer) {
-        Log::Info(client.Redacted(prefix + answer.value_or("")));
+// The answer is masked like the client's own lines.
+StrapiAPI::TextCallback LogAnswer(std::string prefix) {
+    return [prefix = std::move(prefix)](std::optional<std::string> answer) {
+        Log::Info(prefix + MaskSecrets(answer.value_or("")));
     };
 }
 
@@ -62,18 +62,18 @@ void ButtonsAPI::Start() {
 
 void ButtonsAPI::BtnGetAllStories() {
     if (!strapiAPI) return;
-    strapiAPI->GetAllStories(10, LogAnswer(*strapiAPI, "All stories response: "));
+    strapiAPI->GetAllStories(10, LogAnswer("All stories response: "));
 }
 
 void ButtonsAPI::BtnGetAllStoriesByTag() {
     if (!strapiAPI) return;
-    strapiAPI->GetAllStoriesByTag(10, "place", LogAnswer(*strapiAPI, "All stories by tag response: "));
+    strapiAPI->GetAllStoriesByTag(10, "place", LogAnswer("All stories by tag response: "));
 }
 
 void ButtonsAPI::BtnGetStorieConnection() {
     if (!strapiAPI) return;
-    strapiAPI->GetStoryConnections("3", [client = strapiAPI](std::optional<std::string> neighbors) {
-        if (neighbors) Log::Info(client->Redacted("Related Stories JSON: " + *neighbors));
+    strapiAPI->GetStoryConnections("3", [](std::optional<std::string> neighbors) {
+        if (neighbors) Log::Info("Related Stories JSON: " + MaskSecrets(*neighbors));
     });
 }
 
@@ -85,7 +85,7 @@ void ButtonsAPI::BtnGetStoriesByLocation() {
     if (!longitude) return;
     // Read like the others, but the box comes from the client's search radius.
     if (!ReadFloat(radius_input, "radius")) return;
-    strapiAPI->GetStoriesByLocation(*latitude, *longitude, LogAnswer(*strapiAPI, "GetStoriesByLocation response: "));
+    strapiAPI->GetStoriesByLocation(*latitude, *longitude, LogAnswer("GetStoriesByLocation response: "));
 }
 
 void ButtonsAPI::SetStory() {
@@ -99,13 +99,13 @@ void ButtonsAPI::SetStory() {
     const std::string anchorId = anchor_input ? anchor_input->text() : std::string();
     // Numbers go back to text in general notation: "03" is sent as "3".
     strapiAPI->SetStory(FormatGeneral(*storyId), FormatGeneral(*latitude), FormatGeneral(*longitude), "0", anchorId,
-                        Vec3(0, 0, 0), LogAnswer(*strapiAPI, "SetStory response: "));
+                        Vec3(0, 0, 0), LogAnswer("SetStory response: "));
 }
 
 void ButtonsAPI::BtnCreateStory() {
     if (!strapiAPI) return;
     strapiAPI->CreateStory("Test Story Creation", "Test Story Content", "0", "0", "0", nullptr, "buildings", true,
-                           LogAnswer(*strapiAPI, "Story creation response: "));
+                           LogAnswer("Story creation response: "));
 }
 
 }  // namespace vesk

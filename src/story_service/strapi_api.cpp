@@ -35,8 +35,6 @@ void StrapiAPI::LoadData() {
     SearchRadius = data.kgMaxDistance * 1000.0f;
 }
 
-std::string StrapiAPI::Redacted(std::string_view text) const { return MaskSecrets(text, {password, token}); }
-
 void StrapiAPI::ShowLoginStatus(const std::string& text) {
     if (snackbarTextManager) snackbarTextManager->SnackbarTextUpdate(text);
 }
@@ -54,7 +52,7 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
         HttpResponse response = co_await SendHttp(std::move(request));
 
         if (!response.ok) {
-            const std::string message = Redacted("Request failed: " + response.error);
+            const std::string message = "Request failed: " + MaskSecrets(response.error);
             Log::Error(message);
             ShowLoginStatus(message);
             ++attempts;
@@ -135,12 +133,12 @@ Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string 
         HttpResponse response = co_await SendHttp(std::move(request));
 
         if (response.ok) {
-            Log::Info(Redacted("Response: " + response.body));
+            Log::Info("Response: " + MaskSecrets(response.body));
             if (callback) callback(std::move(response.body));
             co_return;
         }
-        Log::Error(Redacted("HTTP error: " + response.error + ". Retrying (" + std::to_string(attempt) + "/" +
-                            std::to_string(kMaxRequestAttempts) + ")..."));
+        Log::Error("HTTP error: " + MaskSecrets(response.error) + ". Retrying (" + std::to_string(attempt) + "/" +
+                   std::to_string(kMaxRequestAttempts) + ")...");
         if (attempt >= kMaxRequestAttempts) {
             Log::Error("Max retries reached. Request failed.");
             if (callback) callback(std::nullopt);

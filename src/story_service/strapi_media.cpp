@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/ui_graphics.h"
 #include "platform/ui_rect.h"
+#include "story_service/secret_mask.h"
 #include "story_service/story_messages.h"
 #include "story_service/story_urls.h"
 #include "story_service/strapi_api.h"
@@ -60,7 +61,7 @@ Routine StrapiAPI::UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCa
     if (response.ok) {
         if (onSuccess) onSuccess(ExtractImageId(response.body));
     } else if (onError) {
-        onError(Redacted(response.error));
+        onError(MaskSecrets(response.error));
     }
 }
 
