@@ -3,9 +3,10 @@
 # server: start -> home -> story list -> one story; then the AR developer
 # scene ARLab on a simulated room (its hotspot, a tap on it, a tap on the UI
 # over the floor, an anchor on the floor, the camera moved by keys and
-# commands). Checks from the event lines and dumps that the stories arrived
-# and the taps went where they should, and from the screenshots that the
-# window drew real content. Needs the story server (server/scripts/start.sh)
+# commands); then the tour of every scene (tests/tour/tour.vesk), whose
+# output must hold neither the password nor a token. Checks from the event
+# lines and dumps that the stories arrived and the taps went where they
+# should, and from the screenshots that the window drew real content. Needs the story server (server/scripts/start.sh)
 # and build/bin/vesk (or VESK_BIN). Leaves its files in VESK_E2E_OUT or a temp folder.
 set -euo pipefail
 
@@ -112,4 +113,8 @@ PY
 for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-anchor.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
+# The tour of every scene, the creation form and the test panel in the window.
+LOG=$OUT/tour.log
+VESK_REQUIRE_STORY_SERVER=1 python3 "$ROOT/tests/tour/check_tour.py" --xvfb --out "$OUT" "$BIN" ||
+    fail "the tour in the window"
 echo "desktop e2e: PASS"
