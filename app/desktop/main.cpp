@@ -37,6 +37,7 @@
 #include "platform/desktop/zenity_gallery_picker.h"
 #include "platform/engine.h"
 #include "platform/event_system.h"
+#include "platform/file_io.h"
 #include "platform/http_awaitable.h"
 #include "platform/image.h"
 #include "platform/log.h"
@@ -132,10 +133,9 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
         error = "could not encode the frame";
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-        error = "could not write " + path;
+    // Whole or not at all: a reader of the screenshot never sees half a picture.
+    if (auto failure = ReplaceFile(path, png, 0644)) {
+        error = *failure;
         return false;
     }
     return true;

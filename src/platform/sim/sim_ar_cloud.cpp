@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
+#include "platform/file_io.h"
 #include "platform/json_util.h"
 #include "platform/log.h"
 #include "platform/sim/sim_ar_world.h"
@@ -45,15 +44,13 @@ SimCloudAnchorStore::SimCloudAnchorStore(std::string path) : path_(std::move(pat
 
 void SimCloudAnchorStore::Load() {
     entries_.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;
-    auto size = std::filesystem::file_size(path_, ec);
-    if (ec || size > kMaxFileBytes) {
+    FileRead file = ReadFileBounded(path_, kMaxFileBytes);
+    if (file.status == FileRead::Status::Missing) return;
+    if (file.status != FileRead::Status::Ok) {
         Log::Warning("Simulated cloud-anchor store " + path_ + " is unreadable or too large; starting empty");
         return;
     }
-    std::ifstream in(path_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& text = file.bytes;
     std::optional<Json> doc = ParseJson(text);
     const Json* list = doc ? JsonGet(*doc, "anchors") : nullptr;
     if (!list || !list->is_array()) {
@@ -97,19 +94,8 @@ bool SimCloudAnchorStore::Save() const {
                         {"expires_at", e.expiresAt}});
     }
     doc["anchors"] = std::move(list);
-    const std::string tmp = path_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc | std::ios::binary);
-        out << doc.dump(2) << '\n';
-        if (!out) {
-            Log::Error("Couldn't write the simulated cloud-anchor store " + path_);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path_, ec);
-    if (ec) {
-        Log::Error("Couldn't write the simulated cloud-anchor store " + path_);
+    if (auto error = ReplaceFile(path_, doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n")) {
+        Log::Error("Couldn't write the simulated cloud-anchor store " + path_ + ": " + *error);
         return false;
     }
     return true;

@@ -1,12 +1,13 @@
 #include "platform/sim/sim_phone.h"
 
-#include <filesystem>
-#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/app_paths.h"
 #include "platform/engine.h"
+#include "platform/file_io.h"
 #include "platform/file_resources.h"
+#include "platform/json_util.h"
 #include "platform/log.h"
 #include "platform/text_measure.h"
 
@@ -36,17 +37,19 @@ bool SimActivity::moveTaskToBack(bool) {
 }
 
 FilePreferences::FilePreferences(std::string path) : path_(std::move(path)) {
-    std::ifstream in(path_);
-    if (!in) return;
-    try {
-        auto j = nlohmann::json::parse(in);
-        if (!j.is_object()) return;
-        for (auto& [k, v] : j.items()) {
-            if (v.is_number_integer()) ints_[k] = v.get<int>();
-            else if (v.is_string()) strings_[k] = v.get<std::string>();
-        }
-    } catch (const std::exception&) {
+    FileRead file = ReadFileBounded(path_, kMaxFileBytes);
+    if (file.status == FileRead::Status::Missing) return;
+    std::optional<Json> j;
+    if (file.status == FileRead::Status::Ok) j = ParseJson(file.bytes);
+    if (!j || !j->is_object()) {
         Log::Warning("Preferences file is unreadable; starting with empty preferences");
+        return;
+    }
+    for (auto& [k, v] : j->items()) {
+        if (v.is_number_integer() && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            ints_[k] = v.get<int>();
+        else if (v.is_string())
+            strings_[k] = v.get<std::string>();
     }
 }
 
@@ -75,18 +78,9 @@ void FilePreferences::Save() {
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : ints_) j[k] = v;
     for (auto& [k, v] : strings_) j[k] = v;
-    std::string tmp = path_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << j.dump(2);
-        if (!out) {
-            Log::Error("Couldn't write preferences to " + path_);
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path_, ec);
-    if (ec) Log::Error("Couldn't write preferences to " + path_);
+    // Texts that are not UTF-8 are written with U+FFFD, never refused.
+    const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (auto error = ReplaceFile(path_, text)) Log::Error("Couldn't write preferences to " + path_ + ": " + *error);
 }
 
 void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
