@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vesk {
 
@@ -26,6 +27,11 @@ struct DeploymentConfig {
 // config is left as it was and the error is returned as text (never holding
 // any value of the file).
 std::optional<std::string> LoadDeploymentConfig(const std::string& path);
+
+// The file's part of LoadDeploymentConfig: reads the text into `config`
+// (no environment). `source` names the file in error texts.
+std::optional<std::string> ParseDeploymentConfig(std::string_view text, const std::string& source,
+                                                 DeploymentConfig& config);
 
 const DeploymentConfig& CurrentDeploymentConfig();
 void SetDeploymentConfig(DeploymentConfig config);

@@ -60,18 +60,15 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
             continue;
         }
 
-        std::optional<Json> json = ParseResponseJson(response.body);
-        if (!json || json->is_null()) {
+        LoginAnswer answer = ReadLoginAnswer(response.body);
+        if (answer.kind == LoginAnswer::Kind::NotJson) {
             Log::Error("Strapi Login Error");
             if (snackbarTextManager) snackbarTextManager->SnackbarTextUpdate(SnackbarState::LoginErr);
             ++attempts;
             continue;
         }
-        // Only a non-empty text is a token: a number, null or "" would leave
-        // the client "logged in" without one.
-        const Json* jwt = JsonGet(*json, "jwt");
-        if (jwt && jwt->is_string() && !jwt->get_ref<const std::string&>().empty()) {
-            token = jwt->get<std::string>();
+        if (answer.kind == LoginAnswer::Kind::Token) {
+            token = std::move(answer.token);
             Log::Info("Strapi Login Successful.");
             ShowLoginStatus("Strapi login successful");
             isLoggedIn = true;
