@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,9 +15,30 @@
 
 namespace vesk::fuzz {
 
+namespace {
+
+std::vector<std::string>& DirectoriesToRemove() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+void RemoveDirectories() {
+    std::error_code ec;
+    for (const std::string& dir : DirectoriesToRemove()) std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+std::string TemporaryDirectory(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) Fail("cannot make a temporary directory");
+    if (DirectoriesToRemove().empty()) std::atexit(RemoveDirectories);
+    DirectoriesToRemove().push_back(pattern);
+    return pattern;
+}
+
 FuzzApp::FuzzApp() {
-    dataDir_ = (std::filesystem::temp_directory_path() / ("vesk-fuzz-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dataDir_);
+    dataDir_ = TemporaryDirectory("vesk-fuzz-");
     SetPersistentDataPath(dataDir_);
     SetAssetsPath(VESK_SOURCE_DIR "/assets");
     DeploymentConfig config;
@@ -29,10 +51,7 @@ FuzzApp::FuzzApp() {
     RegisterAppScenes(engine_.scenes());
 }
 
-FuzzApp::~FuzzApp() {
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
-}
+FuzzApp::~FuzzApp() = default;
 
 void FuzzApp::Load(const std::string& sceneName) {
     engine_.scenes().LoadNow(sceneName);

@@ -10,6 +10,8 @@
 
 namespace vesk::fuzz {
 
+// Made once per process and kept (libFuzzer ends the process itself); its
+// data directory goes when the process exits.
 class FuzzApp {
 public:
     static constexpr double kStep = 1.0 / 30.0;
@@ -34,6 +36,9 @@ private:
     std::string dataDir_;
     Engine engine_;
 };
+
+// A new temporary directory, removed when the process exits normally.
+std::string TemporaryDirectory(const std::string& prefix);
 
 // Aborts with the message: the fuzzer keeps the input that did it.
 [[noreturn]] void Fail(const std::string& message);
