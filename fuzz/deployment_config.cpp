@@ -1,17 +1,19 @@
 // Fuzzes the deployment configuration's reader. Whatever the file holds, an
 // error names the file and one of a few fixed faults, never a value of the
 // file (which may be the password).
+#include "platform/deployment_config.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/deployment_config.h"
 #include "support/fuzz_app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vesk;
     DeploymentConfig config;
-    auto error = ParseDeploymentConfig(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json", config);
+    auto error =
+        ParseDeploymentConfig(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json", config);
     if (!error) return 0;
     const std::string prefix = "deployment config fuzz.json: ";
     const std::string fault = error->starts_with(prefix) ? error->substr(prefix.size()) : "";

@@ -2,12 +2,13 @@
 // it must do exactly what replacing every secret member's text in the parsed
 // document does, and keep the answer JSON; on any text it must end, and
 // masking twice changes nothing more.
+#include "story_service/secret_mask.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/json_util.h"
-#include "story_service/secret_mask.h"
 #include "support/fuzz_app.h"
 
 namespace {
@@ -26,8 +27,10 @@ bool IsSecretName(const std::string& key) {
 void MaskMembers(Json& json) {
     if (json.is_object()) {
         for (auto& [key, value] : json.items()) {
-            if (IsSecretName(key) && value.is_string()) value = "***";
-            else MaskMembers(value);
+            if (IsSecretName(key) && value.is_string())
+                value = "***";
+            else
+                MaskMembers(value);
         }
     } else if (json.is_array()) {
         for (Json& element : json) MaskMembers(element);

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const LoginAnswer login = ReadLoginAnswer(text);
-    if ((login.kind == LoginAnswer::Kind::Token) == login.token.empty()) fuzz::Fail("a token that is empty, or one kept without a login");
+    if ((login.kind == LoginAnswer::Kind::Token) == login.token.empty())
+        fuzz::Fail("a token that is empty, or one kept without a login");
     UploadedImageId(text);
     StoryTagOf(text);
     CheckNeighbourArray(text);

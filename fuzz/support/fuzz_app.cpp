@@ -1,11 +1,11 @@
 #include "support/fuzz_app.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app_scenes/app_scenes.h"
 #include "platform/app_paths.h"

@@ -28,8 +28,8 @@ std::optional<std::string> ReplaceFile(const std::string& path, std::string_view
 struct FileRead {
     enum class Status { Ok, Missing, TooLarge, Unreadable };
     Status status = Status::Missing;
-    std::string bytes;      // the whole file when Ok
-    std::string error;      // why, when Unreadable
+    std::string bytes;  // the whole file when Ok
+    std::string error;  // why, when Unreadable
 };
 
 // Reads a regular file whole, refusing one larger than maxBytes without

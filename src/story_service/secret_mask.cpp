@@ -10,9 +10,13 @@ constexpr std::string_view kMask = "***";
 // Longer keys cannot be one of the secret members; decoding stops there.
 constexpr std::size_t kMaxKeyLength = 32;
 
-bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
     if (text.size() - at < word.size()) return false;
@@ -70,21 +74,41 @@ StringToken ReadString(std::string_view text, std::size_t start) {
                 valid = h >= 0;
                 value = value * 16 + h;
             }
-            if (valid && value < 0x80) add(static_cast<char>(value));
-            else token.keyUsable = false;
+            if (valid && value < 0x80)
+                add(static_cast<char>(value));
+            else
+                token.keyUsable = false;
             i += valid ? 6 : 2;
             continue;
         }
         switch (e) {
-            case '"': add('"'); break;
-            case '\\': add('\\'); break;
-            case '/': add('/'); break;
-            case 'b': add('\b'); break;
-            case 'f': add('\f'); break;
-            case 'n': add('\n'); break;
-            case 'r': add('\r'); break;
-            case 't': add('\t'); break;
-            default: token.keyUsable = false; break;
+            case '"':
+                add('"');
+                break;
+            case '\\':
+                add('\\');
+                break;
+            case '/':
+                add('/');
+                break;
+            case 'b':
+                add('\b');
+                break;
+            case 'f':
+                add('\f');
+                break;
+            case 'n':
+                add('\n');
+                break;
+            case 'r':
+                add('\r');
+                break;
+            case 't':
+                add('\t');
+                break;
+            default:
+                token.keyUsable = false;
+                break;
         }
         i += 2;
     }

@@ -26,10 +26,10 @@ std::string Read(const fs::path& p) {
 }
 
 struct AppFile {
-    const char* name;  // in the data directory
-    std::function<void()> write;         // through the app's own writer
-    std::function<std::string()> read;   // as the next start reads it, summed up
-    std::string empty;                   // the summary of a start without the file
+    const char* name;                   // in the data directory
+    std::function<void()> write;        // through the app's own writer
+    std::function<std::string()> read;  // as the next start reads it, summed up
+    std::string empty;                  // the summary of a start without the file
 };
 
 std::vector<AppFile> AppFiles() {
