@@ -11,12 +11,13 @@ against the story server and reads every line it writes, stdout and stderr:
 
 usage: check_tour.py [--xvfb] [--out DIR] PROGRAM
 
-The server is VESK_STORY_SERVER_URL, else the deployment configuration's
-(VESK_CONFIG or config/deployment.json); so is the password
-(VESK_STORY_PASSWORD overrides). Without a server answering, the check is
-skipped (exit 77) unless VESK_REQUIRE_STORY_SERVER=1. The program runs in a
-data directory of its own, removed at the end; with --out its output is
-kept there as tour.log.
+The server is VESK_STORY_SERVER_URL only, never the deployment's default
+address: the tour adds two stories, which must not land on a server someone
+works with. The password is the deployment configuration's (VESK_CONFIG or
+config/deployment.json; VESK_STORY_PASSWORD overrides). Without that
+variable or a server answering there, the check is skipped (exit 77) unless
+VESK_REQUIRE_STORY_SERVER=1. The program runs in a data directory of its
+own, removed at the end; with --out its output is kept there as tour.log.
 """
 import argparse
 import json
@@ -46,7 +47,7 @@ def deployment():
             config = json.load(f)
     except FileNotFoundError:
         config = {}
-    url = os.environ.get("VESK_STORY_SERVER_URL") or config.get("story_server_url") or "http://127.0.0.1:60000"
+    url = os.environ.get("VESK_STORY_SERVER_URL", "")
     password = os.environ.get("VESK_STORY_PASSWORD") or config.get("story_password") or ""
     return url.rstrip("/"), password
 
@@ -112,8 +113,8 @@ def main():
     args = parser.parse_args()
 
     url, password = deployment()
-    if not server_answers(url):
-        message = "no story server answers at %s" % url
+    if not url or not server_answers(url):
+        message = "no story server answers at %s" % url if url else "VESK_STORY_SERVER_URL is not set"
         if os.environ.get("VESK_REQUIRE_STORY_SERVER") == "1":
             print("tour: FAIL: " + message)
             return 1
