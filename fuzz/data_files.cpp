@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_io.h"
+#include "platform/engine/file_io.h"
+#include "platform/engine/log.h"
 #include "platform/sim/sim_ar_cloud.h"
 #include "platform/sim/sim_phone.h"
 #include "support/fuzz_app.h"
@@ -27,25 +28,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     const std::string prefs = dir + "/preferences.json";
-    if (ReplaceFile(prefs, input)) fuzz::Fail("cannot write the input");
+    static Log log;
+    if (!ReplaceFile(prefs, input)) fuzz::Fail("cannot write the input");
     {
-        FilePreferences p(prefs);
+        FilePreferences p(prefs, log);
         p.Save();
     }
     const std::string once = Read(prefs);
     {
-        FilePreferences p(prefs);
+        FilePreferences p(prefs, log);
         p.Save();
     }
     if (Read(prefs) != once) fuzz::Fail("preferences changed on a second write: " + once);
 
     const std::string store = dir + "/sim_cloud_anchors.json";
-    if (ReplaceFile(store, input)) fuzz::Fail("cannot write the input");
-    SimCloudAnchorStore first(store);
+    if (!ReplaceFile(store, input)) fuzz::Fail("cannot write the input");
+    SimCloudAnchorStore first(store, log);
     first.Load();
     if (!first.Save()) fuzz::Fail("cannot write the store");
     const std::string written = Read(store);
-    SimCloudAnchorStore second(store);
+    SimCloudAnchorStore second(store, log);
     second.Load();
     if (second.entries().size() != first.entries().size()) fuzz::Fail("anchors were lost on a write: " + written);
     second.Save();

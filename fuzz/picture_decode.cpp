@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/image.h"
+#include "platform/media/image_codec.h"
 #include "support/fuzz_app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxWidth = 2048;
     limits.maxHeight = 2048;
     limits.maxPixels = 2048 * 1024;
-    DecodeResult result = DecodeImage(std::span(data, size), limits);
-    if (!result.image) {
-        if (result.error.empty()) fuzz::Fail("a refused picture without a reason");
+    Result<Image> result = DecodeImage(std::span(data, size), limits);
+    if (!result) {
+        if (result.error().empty()) fuzz::Fail("a refused picture without a reason");
         return 0;
     }
-    const Image& image = *result.image;
+    const Image& image = *result;
     if (image.width <= 0 || image.height <= 0 || image.width > limits.maxWidth || image.height > limits.maxHeight ||
         static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) > limits.maxPixels)
         fuzz::Fail("a picture outside the limits was decoded");

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 #include "support/fuzz_app.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "browsing/format_html.h"
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 #include "story_service/neighbor_array.h"
 #include "story_service/story_messages.h"
 #include "support/fuzz_app.h"

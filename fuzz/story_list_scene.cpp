@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "browsing/offsite_scene_controller.h"
-#include "platform/scene_object.h"
-#include "platform/ui_controls.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_controls.h"
 #include "support/fuzz_app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

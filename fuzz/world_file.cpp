@@ -10,10 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vesk;
-    std::string error;
-    auto desc = ParseSimARWorld(std::string_view(reinterpret_cast<const char*>(data), size), "world.json", error);
+    auto desc = ParseSimARWorld(std::string_view(reinterpret_cast<const char*>(data), size), "world.json");
     if (!desc) {
-        if (error.find("world.json") == std::string::npos) fuzz::Fail("an error that does not name the file: " + error);
+        if (desc.error().find("world.json") == std::string::npos)
+            fuzz::Fail("an error that does not name the file: " + desc.error());
         return 0;
     }
     if (desc->cloudStoreFile.find('/') != std::string::npos) fuzz::Fail("a store file outside the data directory");

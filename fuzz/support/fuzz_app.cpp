@@ -7,9 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app_scenes/app_scenes.h"
-#include "platform/app_paths.h"
-#include "platform/deployment_config.h"
+#include "app/app_scenes.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_phone.h"
 
@@ -39,13 +37,11 @@ std::string TemporaryDirectory(const std::string& prefix) {
 
 FuzzApp::FuzzApp() {
     dataDir_ = TemporaryDirectory("vesk-fuzz-");
-    SetPersistentDataPath(dataDir_);
-    SetAssetsPath(VESK_SOURCE_DIR "/assets");
-    DeploymentConfig config;
-    config.storyServerUrl = "http://127.0.0.1:1";
-    config.storyUsername = "fuzz";
-    config.storyPassword = "fuzz";
-    SetDeploymentConfig(config);
+    engine_.paths().SetPersistentDataPath(dataDir_);
+    engine_.paths().SetAssetsPath(VESK_SOURCE_DIR "/assets");
+    engine_.deployment().storyServerUrl = "http://127.0.0.1:1";
+    engine_.deployment().storyUsername = "fuzz";
+    engine_.deployment().storyPassword = "fuzz";
     InstallSimPhone(engine_);
     InstallSimAR(engine_);
     RegisterAppScenes(engine_.scenes());

@@ -5,8 +5,8 @@
 // from the fuzzer), no log sink.
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
 
 namespace vesk::fuzz {
 

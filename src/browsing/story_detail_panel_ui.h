@@ -14,7 +14,7 @@
 // height a TextContainerFitter keeps equal to the text's.
 #include <string>
 
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

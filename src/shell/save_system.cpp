@@ -1,8 +1,10 @@
 #include "shell/save_system.h"
 
-#include "platform/app_paths.h"
-#include "platform/file_io.h"
-#include "platform/log.h"
+#include <span>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/file_io.h"
+#include "platform/engine/log.h"
 #include "shell/nrbf_app_data.h"
 
 namespace vesk {
@@ -14,27 +16,27 @@ constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
 }  // namespace
 
-std::string SaveSystem::FilePath() { return PersistentDataPath() + fileName; }
+std::string SaveSystem::FilePath(const Engine& engine) { return engine.paths().persistentDataPath() + fileName; }
 
-void SaveSystem::Save(const AppData& data) {
-    if (auto error = ReplaceFile(FilePath(), EncodeAppData(data))) Log::Error("Settings not saved: " + *error);
+void SaveSystem::Save(Engine& engine, const AppData& data) {
+    if (Status saved = ReplaceFile(FilePath(engine), EncodeAppData(data)); !saved)
+        engine.log().Error("Settings not saved: " + saved.error());
 }
 
-std::optional<AppData> SaveSystem::Load() {
-    const std::string path = FilePath();
-    FileRead file = ReadFileBounded(path, kMaxFileSize);
-    switch (file.status) {
-        case FileRead::Status::Missing: Log::Error("Save file not found" + path); return std::nullopt;
-        case FileRead::Status::TooLarge:
-            Log::Warning("Save file is too large for settings, using defaults: " + path);
-            return std::nullopt;
-        case FileRead::Status::Unreadable:
-            Log::Warning("Save file cannot be read, using defaults: " + path + ": " + file.error);
-            return std::nullopt;
-        case FileRead::Status::Ok: break;
+std::optional<AppData> SaveSystem::Load(Engine& engine) {
+    const std::string path = FilePath(engine);
+    auto file = ReadFileBounded(path, kMaxFileSize);
+    if (!file) {
+        engine.log().Warning("Save file cannot be read, using defaults: " + path + ": " + file.error());
+        return std::nullopt;
     }
-    auto data = DecodeAppData(std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
-    if (!data) Log::Warning("Save file does not hold settings, using defaults: " + path);
+    if (!*file) {
+        engine.log().Error("Save file not found" + path);
+        return std::nullopt;
+    }
+    const std::string& bytes = **file;
+    auto data = DecodeAppData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!data) engine.log().Warning("Save file does not hold settings, using defaults: " + path);
     return data;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The developer panel of the story client: each button runs one client
 // operation with fixed or typed-in arguments and logs the answer.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/app_paths.h"
+#include "platform/engine/engine.h"
 #include "platform/sim/sim_ar_cloud.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_phone.h"
@@ -32,38 +32,38 @@ struct AppFile {
     std::string empty;                  // the summary of a start without the file
 };
 
-std::vector<AppFile> AppFiles() {
-    auto data = [] { return PersistentDataPath(); };
+std::vector<AppFile> AppFiles(Engine& engine) {
+    auto data = [&engine] { return engine.paths().persistentDataPath(); };
     return {
         {"Vesk_save.dat",
-         [] {
+         [&engine] {
              AppData custom;
              custom.kgMaxDistance = 7.5f;
              custom.serverIp = "http://10.0.0.9:60000";
              custom.showAck = false;
-             SaveSystem::Save(custom);
+             SaveSystem::Save(engine, custom);
          },
-         [] {
-             auto d = SaveSystem::Load();
+         [&engine] {
+             auto d = SaveSystem::Load(engine);
              return d ? std::to_string(d->kgMaxDistance) + " " + d->serverIp + (d->showAck ? " ack" : "")
                       : std::string("defaults");
          },
          "defaults"},
         {"preferences.json",
-         [data] {
-             FilePreferences prefs(data() + "/preferences.json");
+         [data, &engine] {
+             FilePreferences prefs(data() + "/preferences.json", engine.log());
              prefs.SetString("geospatial_mode", "supported");
              prefs.SetInt("launches", 3);
              prefs.Save();
          },
-         [data] {
-             FilePreferences prefs(data() + "/preferences.json");
+         [data, &engine] {
+             FilePreferences prefs(data() + "/preferences.json", engine.log());
              return prefs.GetString("geospatial_mode", "-") + " " + std::to_string(prefs.GetInt("launches", 0));
          },
          "- 0"},
         {"sim_cloud_anchors.json",
-         [data] {
-             SimCloudAnchorStore store(data() + "/sim_cloud_anchors.json");
+         [data, &engine] {
+             SimCloudAnchorStore store(data() + "/sim_cloud_anchors.json", engine.log());
              for (int i = 0; i < 3; ++i) {
                  SimCloudAnchorStore::Entry e;
                  e.id = "ua-" + std::to_string(i);
@@ -74,8 +74,8 @@ std::vector<AppFile> AppFiles() {
              }
              store.Save();
          },
-         [data] {
-             SimCloudAnchorStore store(data() + "/sim_cloud_anchors.json");
+         [data, &engine] {
+             SimCloudAnchorStore store(data() + "/sim_cloud_anchors.json", engine.log());
              store.Load();
              std::string ids;
              for (const auto& e : store.entries()) ids += e.id + "@" + std::to_string(int(e.pose.position.x));
@@ -87,7 +87,7 @@ std::vector<AppFile> AppFiles() {
 
 TEST(AppFiles, ACutOffFileNeverStopsTheNextStartAndTheNextWriteRepairsIt) {
     TestApp app;
-    for (const AppFile& f : AppFiles()) {
+    for (const AppFile& f : AppFiles(app.engine())) {
         SCOPED_TRACE(f.name);
         const fs::path path = app.dataDir() / f.name;
         f.write();
@@ -117,7 +117,7 @@ TEST(AppFiles, ACutOffFileNeverStopsTheNextStartAndTheNextWriteRepairsIt) {
     app.Run(4.5);
     EXPECT_EQ(app.scene().name(), "Home");
     EXPECT_TRUE(app.Logged("No save file found. Creating a new save file"));
-    EXPECT_EQ(SaveSystem::Load(), AppData{});
+    EXPECT_EQ(SaveSystem::Load(app.engine()), AppData{});
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop/rich_text.h"
-#include "platform/text_measure.h"
+#include "platform/ui/text_measure.h"
 
 namespace vesk {
 namespace {

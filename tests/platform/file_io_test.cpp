@@ -1,6 +1,6 @@
 // Replacing the app's files atomically, also when the writer is cut off, and
 // reading them with a size bound.
-#include "platform/file_io.h"
+#include "platform/engine/file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -47,11 +47,11 @@ protected:
 
 TEST_F(FileIo, ReplacesTheFileWholeAndLeavesNothingElse) {
     const fs::path file = dir / "prefs.json";
-    ASSERT_EQ(ReplaceFile(file.string(), std::string(5000, 'x')), std::nullopt);
-    ASSERT_EQ(ReplaceFile(file.string(), std::string_view("short")), std::nullopt);
+    ASSERT_TRUE(ReplaceFile(file.string(), std::string(5000, 'x')));
+    ASSERT_TRUE(ReplaceFile(file.string(), std::string_view("short")));
     EXPECT_EQ(Read(file), "short");
     EXPECT_EQ(Mode(file), 0600u);
-    ASSERT_EQ(ReplaceFile(file.string(), std::string_view(""), 0644), std::nullopt);
+    ASSERT_TRUE(ReplaceFile(file.string(), std::string_view(""), 0644));
     EXPECT_EQ(Read(file), "");
     EXPECT_EQ(Mode(file), 0644u);
     EXPECT_EQ(Names(), std::vector<std::string>{"prefs.json"});
@@ -59,18 +59,18 @@ TEST_F(FileIo, ReplacesTheFileWholeAndLeavesNothingElse) {
 
 TEST_F(FileIo, AFailedReplacementNamesTheReasonAndLeavesTheOldFile) {
     const fs::path file = dir / "store.json";
-    ASSERT_EQ(ReplaceFile(file.string(), std::string_view("old")), std::nullopt);
+    ASSERT_TRUE(ReplaceFile(file.string(), std::string_view("old")));
 
     // Where a non-empty directory stands, nothing can be renamed over it.
     const fs::path blocked = dir / "blocked";
     fs::create_directories(blocked / "inside");
-    auto error = ReplaceFile(blocked.string(), std::string_view("new"));
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("cannot replace " + blocked.string()), std::string::npos) << *error;
+    Status replaced = ReplaceFile(blocked.string(), std::string_view("new"));
+    ASSERT_FALSE(replaced);
+    EXPECT_NE(replaced.error().find("cannot replace " + blocked.string()), std::string::npos) << replaced.error();
 
-    error = ReplaceFile((dir / "no-such-dir" / "f").string(), std::string_view("new"));
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("No such file or directory"), std::string::npos) << *error;
+    replaced = ReplaceFile((dir / "no-such-dir" / "f").string(), std::string_view("new"));
+    ASSERT_FALSE(replaced);
+    EXPECT_NE(replaced.error().find("No such file or directory"), std::string::npos) << replaced.error();
 
     // The disk "fills up" halfway through the write: a real short write.
     struct rlimit old {};
@@ -79,11 +79,11 @@ TEST_F(FileIo, AFailedReplacementNamesTheReasonAndLeavesTheOldFile) {
     struct rlimit small = old;
     small.rlim_cur = 1000;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    error = ReplaceFile(file.string(), std::string(100000, 'n'));
+    replaced = ReplaceFile(file.string(), std::string(100000, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("cannot write"), std::string::npos) << *error;
+    ASSERT_FALSE(replaced);
+    EXPECT_NE(replaced.error().find("cannot write"), std::string::npos) << replaced.error();
 
     EXPECT_EQ(Read(file), "old");
     EXPECT_EQ(Names(), (std::vector<std::string>{"blocked", "store.json"}));
@@ -94,13 +94,13 @@ TEST_F(FileIo, AFailedReplacementNamesTheReasonAndLeavesTheOldFile) {
 TEST_F(FileIo, AWriterKilledAtAnyMomentLeavesOneWholeVersion) {
     const fs::path file = dir / "cache.bin";
     const std::string a(2u << 20, 'a'), b(3u << 20, 'b');
-    ASSERT_EQ(ReplaceFile(file.string(), a), std::nullopt);
+    ASSERT_TRUE(ReplaceFile(file.string(), a));
     std::mt19937 random(7);
     for (int round = 0; round < 12; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i) ReplaceFile(file.string(), i % 2 ? a : b);
+            for (int i = 0;; ++i) (void)ReplaceFile(file.string(), i % 2 ? a : b);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
         ::kill(child, SIGKILL);
@@ -114,16 +114,17 @@ TEST_F(FileIo, AWriterKilledAtAnyMomentLeavesOneWholeVersion) {
 TEST_F(FileIo, ReadsBoundedRegularFilesOnly) {
     const fs::path file = dir / "f";
     std::ofstream(file) << "0123456789";
-    FileRead r = ReadFileBounded(file.string(), 10);
-    EXPECT_EQ(r.status, FileRead::Status::Ok);
-    EXPECT_EQ(r.bytes, "0123456789");
-    r = ReadFileBounded(file.string(), 9);
-    EXPECT_EQ(r.status, FileRead::Status::TooLarge);
-    EXPECT_EQ(r.bytes, "");
-    EXPECT_EQ(ReadFileBounded((dir / "missing").string(), 10).status, FileRead::Status::Missing);
-    EXPECT_EQ(ReadFileBounded(dir.string(), 10).status, FileRead::Status::Unreadable);
+    auto read = ReadFileBounded(file.string(), 10);
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ(**read, "0123456789");
+    read = ReadFileBounded(file.string(), 9);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "larger than 9 bytes");
+    read = ReadFileBounded((dir / "missing").string(), 10);
+    EXPECT_TRUE(read && !*read);  // no file is not a failure
+    EXPECT_FALSE(ReadFileBounded(dir.string(), 10));
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // must not wait for a writer
-    EXPECT_EQ(ReadFileBounded((dir / "fifo").string(), 10).status, FileRead::Status::Unreadable);
+    EXPECT_FALSE(ReadFileBounded((dir / "fifo").string(), 10));
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(LoginTest, WithoutASnackbarTheLoginOnlyLogs) {
     app.engine().scenes().Register("NoSnackbar", [](Scene& scene) { scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>(); });
     AppData settings;
     settings.serverIp = server.BaseUrl();
-    SaveSystem::Save(settings);
+    SaveSystem::Save(app.engine(), settings);
     server.Route("/api/auth/local", FixtureResponse::JsonNull());
     app.Load("NoSnackbar");
     app.Run(3.0);
@@ -152,9 +152,7 @@ TEST_F(LoginTest, WithoutASnackbarTheLoginOnlyLogs) {
 // answer, an Authorization header quoted in a status line), not wherever
 // their letters occur: with the password "e", ordinary words keep their e's.
 TEST_F(LoginTest, SecretsAreMaskedWhereTheyAreAndOrdinaryTextIsLeftAlone) {
-    DeploymentConfig config = CurrentDeploymentConfig();
-    config.storyPassword = "e";
-    SetDeploymentConfig(config);
+    app.engine().deployment().storyPassword = "e";
     const std::string token = test::kTestToken;
     server.Route("/api/auth/local", FixtureResponse::Json(test::LoginOk()));
     FixtureResponse quoted = FixtureResponse::Status(401);

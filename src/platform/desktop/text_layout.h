@@ -14,7 +14,7 @@
 
 #include "platform/desktop/font.h"
 #include "platform/desktop/rich_text.h"
-#include "platform/services.h"
+#include "platform/ui/text_measure.h"
 
 namespace vesk {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/file_io.h"
-#include "platform/json_util.h"
-#include "platform/log.h"
+#include "platform/engine/file_io.h"
+#include "platform/engine/log.h"
+#include "platform/net/json_util.h"
 #include "platform/sim/sim_ar_world.h"
 
 namespace vesk {
@@ -40,21 +40,21 @@ constexpr std::size_t kMaxIdLength = 256;
 
 // --- store -----------------------------------------------------------------------
 
-SimCloudAnchorStore::SimCloudAnchorStore(std::string path) : path_(std::move(path)) {}
+SimCloudAnchorStore::SimCloudAnchorStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {}
 
 void SimCloudAnchorStore::Load() {
     entries_.clear();
-    FileRead file = ReadFileBounded(path_, kMaxFileBytes);
-    if (file.status == FileRead::Status::Missing) return;
-    if (file.status != FileRead::Status::Ok) {
-        Log::Warning("Simulated cloud-anchor store " + path_ + " is unreadable or too large; starting empty");
+    auto file = ReadFileBounded(path_, kMaxFileBytes);
+    if (file && !*file) return;  // nothing hosted yet
+    if (!file) {
+        log_.Warning("Simulated cloud-anchor store " + path_ + " is unreadable or too large; starting empty");
         return;
     }
-    const std::string& text = file.bytes;
+    const std::string& text = **file;
     std::optional<Json> doc = ParseJson(text);
     const Json* list = doc ? JsonGet(*doc, "anchors") : nullptr;
     if (!list || !list->is_array()) {
-        Log::Warning("Simulated cloud-anchor store " + path_ + " is not a store file; starting empty");
+        log_.Warning("Simulated cloud-anchor store " + path_ + " is not a store file; starting empty");
         return;
     }
     if (auto n = JsonNumber(JsonGet(*doc, "next")); n && *n >= 1 && *n < 1e15) next_ = static_cast<std::uint64_t>(*n);
@@ -94,8 +94,8 @@ bool SimCloudAnchorStore::Save() const {
                         {"expires_at", e.expiresAt}});
     }
     doc["anchors"] = std::move(list);
-    if (auto error = ReplaceFile(path_, doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n")) {
-        Log::Error("Couldn't write the simulated cloud-anchor store " + path_ + ": " + *error);
+    if (Status saved = ReplaceFile(path_, doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"); !saved) {
+        log_.Error("Couldn't write the simulated cloud-anchor store " + path_ + ": " + saved.error());
         return false;
     }
     return true;
@@ -124,8 +124,9 @@ void SimCloudAnchorStore::Add(Entry entry) {
 
 // --- service ---------------------------------------------------------------------
 
-SimCloudAnchors::SimCloudAnchors(SimARWorld& world, std::string storePath, std::function<double()> wallClock)
-    : world_(world), store_(std::move(storePath)), wallClock_(std::move(wallClock)) {
+SimCloudAnchors::SimCloudAnchors(SimARWorld& world, std::string storePath, std::function<double()> wallClock,
+                                 Log& log)
+    : world_(world), store_(std::move(storePath), log), wallClock_(std::move(wallClock)) {
     store_.Load();
 }
 

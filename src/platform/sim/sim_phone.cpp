@@ -3,13 +3,13 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "platform/app_paths.h"
-#include "platform/engine.h"
-#include "platform/file_io.h"
-#include "platform/file_resources.h"
-#include "platform/json_util.h"
-#include "platform/log.h"
-#include "platform/text_measure.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/file_io.h"
+#include "platform/engine/log.h"
+#include "platform/media/file_resources.h"
+#include "platform/net/json_util.h"
+#include "platform/services/services.h"
+#include "platform/ui/text_measure.h"
 
 namespace vesk {
 
@@ -36,13 +36,13 @@ bool SimActivity::moveTaskToBack(bool) {
     return true;
 }
 
-FilePreferences::FilePreferences(std::string path) : path_(std::move(path)) {
-    FileRead file = ReadFileBounded(path_, kMaxFileBytes);
-    if (file.status == FileRead::Status::Missing) return;
+FilePreferences::FilePreferences(std::string path, Log& log) : path_(std::move(path)), log_(log) {
+    auto file = ReadFileBounded(path_, kMaxFileBytes);
+    if (file && !*file) return;  // no preferences yet
     std::optional<Json> j;
-    if (file.status == FileRead::Status::Ok) j = ParseJson(file.bytes);
+    if (file) j = ParseJson(**file);
     if (!j || !j->is_object()) {
-        Log::Warning("Preferences file is unreadable; starting with empty preferences");
+        log_.Warning("Preferences file is unreadable; starting with empty preferences");
         return;
     }
     for (auto& [k, v] : j->items()) {
@@ -80,7 +80,8 @@ void FilePreferences::Save() {
     for (auto& [k, v] : strings_) j[k] = v;
     // Texts that are not UTF-8 are written with U+FFFD, never refused.
     const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (auto error = ReplaceFile(path_, text)) Log::Error("Couldn't write preferences to " + path_ + ": " + *error);
+    if (Status saved = ReplaceFile(path_, text); !saved)
+        log_.Error("Couldn't write preferences to " + path_ + ": " + saved.error());
 }
 
 void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
@@ -89,8 +90,8 @@ void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
     if (options.hasVibrator) s.Set<IVibrator>(std::make_unique<SimVibrator>(engine.events()));
     else s.Remove<IVibrator>();
     s.Set<IActivity>(std::make_unique<SimActivity>(engine.events()));
-    s.Set<IPreferences>(std::make_unique<FilePreferences>(PersistentDataPath() + "/preferences.json"));
-    s.Set<IResources>(std::make_unique<FileResources>());
+    s.Set<IPreferences>(std::make_unique<FilePreferences>(engine.paths().persistentDataPath() + "/preferences.json", engine.log()));
+    s.Set<IResources>(std::make_unique<FileResources>(engine.paths()));
     s.Set<ITextMeasurer>(std::make_unique<FixedTextMeasurer>());
 }
 

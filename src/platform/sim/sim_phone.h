@@ -6,12 +6,13 @@
 #include <set>
 #include <string>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace vesk {
 
 class Engine;
 class EventBus;
+class Log;
 
 class SimPermissions : public IPermissions {
 public:
@@ -55,7 +56,7 @@ private:
 class FilePreferences : public IPreferences {
 public:
     static constexpr std::size_t kMaxFileBytes = 1u << 20;
-    explicit FilePreferences(std::string path);
+    FilePreferences(std::string path, Log& log);
     bool HasKey(const std::string& key) const override;
     int GetInt(const std::string& key, int fallback) const override;
     void SetInt(const std::string& key, int value) override;
@@ -66,6 +67,7 @@ public:
 
 private:
     std::string path_;
+    Log& log_;
     std::map<std::string, std::string> strings_;
     std::map<std::string, int> ints_;
 };

@@ -1,0 +1,68 @@
+#include "ar_stories/kg_scene_ui.h"
+
+#include "ar_stories/hotspot_templates.h"
+#include "ar_stories/kg_scene_controller.h"
+#include "browsing/story_detail_panel.h"
+#include "browsing/story_detail_panel_ui.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
+
+namespace vesk {
+using namespace ui;
+
+SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller) {
+    UIImage& box = CreatePanel(scene, canvas, "info_parent", Vec4(0.08f, 0.10f, 0.15f, 0.92f), {0, 0}, {1000, 560});
+    box.cornerRadius = 28;
+    SceneObject& root = box.gameObject();
+    Pin(root, {0.5f, 0}, {0.5f, 0}, {0, 190});
+    Text& title = CreateLabel(scene, root, "InfoParentTitle", "", {0, 210}, {920, 90}, 46, TextAlignment::Left);
+    title.bold = true;
+    // Stretched across the box: the controller sets its size as a width delta of 0 and a height.
+    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 20}, {0, 311});
+    auto* contentRect = content.GetComponent<RectTransform>();
+    contentRect->anchorMin = {0, 0.5f};
+    contentRect->anchorMax = {1, 0.5f};
+    Text& text = CreateLabel(scene, content, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
+                             colors::kTextMuted);
+    text.gameObject().GetComponent<RectTransform>()->StretchToParent(40, 0, 40, 0);
+    Button& more = CreateButton(scene, root, "HotspotReadMoreButton", "Read more", {-230, -215}, {420, 100});
+    more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
+    Button& close =
+        CreateButton(scene, root, "HotspotCloseButton", "Close", {230, -215}, {420, 100}, colors::kSurfaceRaised);
+    close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
+    controller.inf = &root;
+    controller.InfoParentTitle = &title;
+    controller.InfoParentText = &text;
+    controller.InfoParentContent = content.GetComponent<RectTransform>();
+    root.SetActive(false);
+    return root;
+}
+
+SceneObject& BuildNodeList(Scene& scene, SceneObject& canvas, KGSceneController& controller) {
+    UIImage& list = CreatePanel(scene, canvas, "NodesToggleGroup", Vec4(0.08f, 0.10f, 0.15f, 0.75f), {0, 0}, {740, 20});
+    list.raycastTarget = false;
+    Pin(list.gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -170});
+    // A node can be switched off again (the save button then hides).
+    list.gameObject().AddComponent<ToggleGroup>().allowSwitchOff = true;
+    controller.NodesToggleGroup = &list.gameObject();
+    controller.nodeToggleTemplate = BuildNodeToggle;
+    Button& save = CreateButton(scene, canvas, "SaveKGButton", "Save", {0, 0}, {420, 100});
+    Pin(save.gameObject(), {1, 1}, {1, 1}, {-32, -48});
+    save.gameObject().SetActive(false);
+    controller.SaveKGButton = &save.gameObject();
+    return list.gameObject();
+}
+
+void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi,
+                   DetailPanelVariant variant) {
+    auto& panel = controller.gameObject().AddComponent<StoryDetailPanel>();
+    panel.variant = variant;
+    panel.strapiAPI = &strapi;
+    controller.storyTab = &panel;
+    BuildStoryDetailPanel(scene, canvas, panel);
+    panel.BindButtons();
+    panel.HideVideoView();
+    panel.HidePanel();
+}
+
+}  // namespace vesk
