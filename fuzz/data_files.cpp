@@ -24,7 +24,7 @@ std::string Read(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vesk;
-    static const std::string dir = fuzz::TemporaryDirectory("vesk-fuzz-files-");
+    static const std::string dir = fuzz::TemporaryDirectory("vesk-fuzz-files-", /*inMemory=*/true);
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     const std::string prefs = dir + "/preferences.json";

@@ -27,8 +27,12 @@ void RemoveDirectories() {
 
 }  // namespace
 
-std::string TemporaryDirectory(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+std::string TemporaryDirectory(const std::string& prefix, bool inMemory) {
+    std::error_code ec;
+    const std::filesystem::path base = inMemory && std::filesystem::is_directory("/dev/shm", ec)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) Fail("cannot make a temporary directory");
     if (DirectoriesToRemove().empty()) std::atexit(RemoveDirectories);
     DirectoriesToRemove().push_back(pattern);

@@ -37,8 +37,10 @@ private:
     Engine engine_;
 };
 
-// A new temporary directory, removed when the process exits normally.
-std::string TemporaryDirectory(const std::string& prefix);
+// A new temporary directory, removed when the process exits normally; in
+// memory (/dev/shm) when `inMemory` and the machine has it, where flushing a
+// file to disk costs nothing.
+std::string TemporaryDirectory(const std::string& prefix, bool inMemory = false);
 
 // Aborts with the message: the fuzzer keeps the input that did it.
 [[noreturn]] void Fail(const std::string& message);
