@@ -10,7 +10,7 @@
 namespace vesk {
 using namespace ui;
 
-SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller) {
+SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller, bool bindButtons) {
     UIImage& box = CreatePanel(scene, canvas, "info_parent", Vec4(0.08f, 0.10f, 0.15f, 0.92f), {0, 0}, {1000, 560});
     box.cornerRadius = 28;
     SceneObject& root = box.gameObject();
@@ -26,10 +26,12 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
                              colors::kTextMuted);
     text.gameObject().GetComponent<RectTransform>()->StretchToParent(40, 0, 40, 0);
     Button& more = CreateButton(scene, root, "HotspotReadMoreButton", "Read more", {-230, -215}, {420, 100});
-    more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
     Button& close =
         CreateButton(scene, root, "HotspotCloseButton", "Close", {230, -215}, {420, 100}, colors::kSurfaceRaised);
-    close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
+    if (bindButtons) {
+        more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
+        close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
+    }
     controller.inf = &root;
     controller.InfoParentTitle = &title;
     controller.InfoParentText = &text;
