@@ -101,7 +101,7 @@ Status WritePng(const std::string& path, const Image& image) {
     std::vector<std::uint8_t> png = EncodePng(image);
     if (png.empty()) return Fail("could not encode the frame");
     // Whole or not at all: a reader of the screenshot never sees half a picture.
-    return ReplaceFile(path, png, 0644);
+    return ReplaceFile(path, png, {.mode = 0644, .durable = false});
 }
 
 // The simulated camera picture takes the window's shape (keeping the world's

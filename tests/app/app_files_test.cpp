@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/engine/engine.h"
+#include "platform/net/http_cache.h"
 #include "platform/sim/sim_ar_cloud.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_phone.h"
@@ -26,7 +27,8 @@ std::string Read(const fs::path& p) {
 }
 
 struct AppFile {
-    const char* name;                   // in the data directory
+    std::string what;
+    std::function<fs::path()> path;     // where it lies once written
     std::function<void()> write;        // through the app's own writer
     std::function<std::string()> read;  // as the next start reads it, summed up
     std::string empty;                  // the summary of a start without the file
@@ -34,8 +36,9 @@ struct AppFile {
 
 std::vector<AppFile> AppFiles(Engine& engine) {
     auto data = [&engine] { return engine.paths().persistentDataPath(); };
+    auto in = [data](std::string name) { return [data, name] { return fs::path(data()) / name; }; };
     return {
-        {"Vesk_save.dat",
+        {"settings", in("Vesk_save.dat"),
          [&engine] {
              AppData custom;
              custom.kgMaxDistance = 7.5f;
@@ -49,7 +52,7 @@ std::vector<AppFile> AppFiles(Engine& engine) {
                       : std::string("defaults");
          },
          "defaults"},
-        {"preferences.json",
+        {"preferences", in("preferences.json"),
          [data, &engine] {
              FilePreferences prefs(data() + "/preferences.json", engine.log());
              prefs.SetString("geospatial_mode", "supported");
@@ -61,7 +64,7 @@ std::vector<AppFile> AppFiles(Engine& engine) {
              return prefs.GetString("geospatial_mode", "-") + " " + std::to_string(prefs.GetInt("launches", 0));
          },
          "- 0"},
-        {"sim_cloud_anchors.json",
+        {"cloud-anchor store", in("sim_cloud_anchors.json"),
          [data, &engine] {
              SimCloudAnchorStore store(data() + "/sim_cloud_anchors.json", engine.log());
              for (int i = 0; i < 3; ++i) {
@@ -82,15 +85,38 @@ std::vector<AppFile> AppFiles(Engine& engine) {
              return std::to_string(store.entries().size()) + " " + ids;
          },
          "0 "},
+        // One entry of the map's tile cache, in a file named after its URL.
+        {"tile cache entry",
+         [data] {
+             std::error_code ec;
+             for (const auto& e : fs::directory_iterator(data() + "/tile_cache", ec))
+                 if (e.path().extension() == ".entry") return e.path();
+             return fs::path();
+         },
+         [data] {
+             HttpCache cache(data() + "/tile_cache", 1u << 20, [] { return 1.7e9; });
+             HttpResponse tile;
+             tile.ok = true;
+             tile.status = 200;
+             tile.headers = {{"Cache-Control", "max-age=86400"}, {"Content-Type", "image/png"}};
+             tile.body = std::string(3000, 't');
+             cache.Store("http://127.0.0.1:1/14/8613/5911.png", tile);
+         },
+         [data] {
+             HttpCache cache(data() + "/tile_cache", 1u << 20, [] { return 1.7e9; });
+             auto entry = cache.Find("http://127.0.0.1:1/14/8613/5911.png");
+             return entry ? std::to_string(entry->response.body.size()) : std::string("miss");
+         },
+         "miss"},
     };
 }
 
 TEST(AppFiles, ACutOffFileNeverStopsTheNextStartAndTheNextWriteRepairsIt) {
     TestApp app;
     for (const AppFile& f : AppFiles(app.engine())) {
-        SCOPED_TRACE(f.name);
-        const fs::path path = app.dataDir() / f.name;
+        SCOPED_TRACE(f.what);
         f.write();
+        const fs::path path = f.path();
         const std::string whole = Read(path);
         const std::string full = f.read();
         ASSERT_GT(whole.size(), 8u);
@@ -108,7 +134,7 @@ TEST(AppFiles, ACutOffFileNeverStopsTheNextStartAndTheNextWriteRepairsIt) {
         }
     }
 
-    // The app starts on the three cut-off files: the phone and the AR world
+    // The app starts on the cut-off files: the phone and the AR world
     // read theirs when they are installed, the start scene the settings.
     InstallSimPhone(app.engine());
     InstallSimAR(app.engine());

@@ -51,7 +51,7 @@ TEST_F(FileIo, ReplacesTheFileWholeAndLeavesNothingElse) {
     ASSERT_TRUE(ReplaceFile(file.string(), std::string_view("short")));
     EXPECT_EQ(Read(file), "short");
     EXPECT_EQ(Mode(file), 0600u);
-    ASSERT_TRUE(ReplaceFile(file.string(), std::string_view(""), 0644));
+    ASSERT_TRUE(ReplaceFile(file.string(), std::string_view(""), {.mode = 0644, .durable = false}));
     EXPECT_EQ(Read(file), "");
     EXPECT_EQ(Mode(file), 0644u);
     EXPECT_EQ(Names(), std::vector<std::string>{"prefs.json"});

@@ -45,7 +45,7 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-Status ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode) {
+Status ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, ReplaceOptions options) {
     // A name of its own for every write: two writers of the same file never
     // write into one temporary file.
     std::string temp = path + ".tmp-XXXXXX";
@@ -56,8 +56,8 @@ Status ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
     temp.assign(name.data());
 
     int error = 0;
-    if ((mode != 0600 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) || !WriteAll(fd, bytes.data(), bytes.size()) ||
-        ::fsync(fd) != 0)
+    if ((options.mode != 0600 && ::fchmod(fd, static_cast<mode_t>(options.mode)) != 0) ||
+        !WriteAll(fd, bytes.data(), bytes.size()) || (options.durable && ::fsync(fd) != 0))
         error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
@@ -69,12 +69,12 @@ Status ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
         ::unlink(temp.c_str());
         return Fail("cannot replace " + path + ": " + ErrnoText(error));
     }
-    SyncDirectory(DirectoryOf(path));
+    if (options.durable) SyncDirectory(DirectoryOf(path));
     return {};
 }
 
-Status ReplaceFile(const std::string& path, std::string_view text, unsigned mode) {
-    return ReplaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode);
+Status ReplaceFile(const std::string& path, std::string_view text, ReplaceOptions options) {
+    return ReplaceFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), options);
 }
 
 Result<std::optional<std::string>> ReadFileBounded(const std::string& path, std::size_t maxBytes) {

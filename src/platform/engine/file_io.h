@@ -5,8 +5,8 @@
 // ReplaceFile never leaves a part-written file where a reader looks: the
 // bytes go to a new temporary file beside the target, which is flushed to
 // disk and renamed over the target, and the directory is flushed so the
-// rename itself survives a power cut. Readers see the old content or the new,
-// whole. A write interrupted before the rename (a crash, a full disk) leaves
+// rename itself survives a power cut (a cache may skip the flushing). Readers
+// see the old content or the new, whole. A write interrupted before the rename (a crash, a full disk) leaves
 // the old file as it was and at most an orphaned temporary file, whose name
 // (the target's name + ".tmp-" + six characters) no reader opens.
 #include <cstddef>
@@ -20,11 +20,19 @@
 
 namespace vesk {
 
-// Replaces `path` with `bytes`. The file gets `mode`: by default 0600, as the
-// app's private data. On failure ("cannot write ...: No space left on
-// device") the old file is untouched.
-Status ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode = 0600);
-Status ReplaceFile(const std::string& path, std::string_view text, unsigned mode = 0600);
+struct ReplaceOptions {
+    unsigned mode = 0600;  // the app's private data
+    // Flushes the new file, and after the rename its directory, to disk, so
+    // the new content also survives a power cut. A cache, which checks what
+    // it reads back and can fetch it again, leaves this off: flushing costs
+    // milliseconds a file on the frame loop.
+    bool durable = true;
+};
+
+// Replaces `path` with `bytes`. On failure ("cannot write ...: No space left
+// on device") the old file is untouched.
+Status ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, ReplaceOptions options = {});
+Status ReplaceFile(const std::string& path, std::string_view text, ReplaceOptions options = {});
 
 // The whole of a regular file; nothing (an empty optional) when there is no
 // file. Fails when the file is larger than maxBytes (refused without being
