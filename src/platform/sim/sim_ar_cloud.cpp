@@ -73,7 +73,12 @@ void SimCloudAnchorStore::Load() {
         entry.id = *id;
         entry.pose.position = {p[0], p[1], p[2]};
         Quat rot(q[3], q[0], q[1], q[2]);
-        entry.pose.rotation = glm::length(rot) > 1e-6f ? glm::normalize(rot) : Quat(1, 0, 0, 0);
+        // A rotation that is a unit quaternion as far as floats go stays as
+        // written: normalising it again moved its last bits on every save.
+        const float length = glm::length(rot);
+        entry.pose.rotation = length <= 1e-6f                  ? Quat(1, 0, 0, 0)
+                              : std::abs(length - 1.0f) > 1e-5f ? rot / length
+                                                                : rot;
         entry.hostedAt = *hosted;
         entry.expiresAt = *expires;
         entries_.push_back(std::move(entry));
