@@ -49,7 +49,9 @@ struct Transfer {
     CURL* easy = nullptr;
     std::function<void(HttpResponse&&)> onDone;
     std::string requestBody;       // curl reads from here while sending
-    std::size_t uploadOffset = 0;  // PUT bodies go through the read callback
+    std::shared_ptr<const HttpBodySource> bodySource;  // or from here, when set
+    std::uint64_t uploadOffset = 0;  // PUT and streamed bodies go through the read callback
+    std::shared_ptr<HttpTransferProgress> progress;
     curl_slist* headerList = nullptr;
     std::string rejectReason;      // set when the request never reached curl
 
@@ -70,6 +72,7 @@ struct HttpClient::Impl {
     std::vector<RequestId> rejected;  // completed as failures in the next Poll
     RequestId nextId = 1;
     std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
+    std::size_t withProgress = 0;  // transfers in flight that report their progress
 
     // Detaches the transfer from curl and keeps its easy handle for reuse.
     void Release(Transfer& transfer) {
@@ -85,6 +88,10 @@ struct HttpClient::Impl {
         }
         curl_slist_free_all(transfer.headerList);
         transfer.headerList = nullptr;
+        if (transfer.progress) {
+            --withProgress;
+            transfer.progress.reset();
+        }
     }
 };
 
@@ -123,10 +130,19 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+std::uint64_t BodySize(const Transfer& transfer) {
+    return transfer.bodySource ? transfer.bodySource->size() : transfer.requestBody.size();
+}
+
 size_t OnUploadRead(char* buffer, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t room = size * count;
-    const size_t left = transfer->requestBody.size() - transfer->uploadOffset;
+    if (transfer->bodySource) {
+        const size_t n = transfer->bodySource->Read(transfer->uploadOffset, std::span<char>(buffer, room));
+        transfer->uploadOffset += n;
+        return n;
+    }
+    const auto left = static_cast<size_t>(transfer->requestBody.size() - transfer->uploadOffset);
     const size_t n = std::min(room, left);
     std::memcpy(buffer, transfer->requestBody.data() + transfer->uploadOffset, n);
     transfer->uploadOffset += n;
@@ -136,12 +152,27 @@ size_t OnUploadRead(char* buffer, size_t size, size_t count, void* user) {
 // curl rewinds the body when it must send it again (a redirect keeping PUT).
 int OnUploadSeek(void* user, curl_off_t offset, int origin) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (origin != SEEK_SET || offset < 0 ||
-        static_cast<std::size_t>(offset) > transfer->requestBody.size()) {
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > BodySize(*transfer)) {
         return CURL_SEEKFUNC_CANTSEEK;
     }
-    transfer->uploadOffset = static_cast<std::size_t>(offset);
+    transfer->uploadOffset = static_cast<std::uint64_t>(offset);
     return CURL_SEEKFUNC_OK;
+}
+
+void UpdateProgress(Transfer& transfer) {
+    if (!transfer.progress || transfer.easy == nullptr) return;
+    curl_off_t sent = 0, toSend = -1, received = 0, toReceive = -1;
+    curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &toSend);
+    curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &toReceive);
+    auto bytes = [](curl_off_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : 0; };
+    HttpTransferProgress& p = *transfer.progress;
+    p.sent = bytes(sent);
+    // curl knows the upload's length only once it has started sending.
+    p.toSend = toSend > 0 ? bytes(toSend) : p.toSend;
+    p.received = bytes(received);
+    p.toReceive = bytes(toReceive);
 }
 
 HttpResponse BuildResponse(Transfer& transfer, CURLcode code) {
@@ -244,6 +275,13 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
     }
     CURL* easy = t.easy;
     t.requestBody = std::move(request.body);
+    t.bodySource = std::move(request.bodySource);
+    t.progress = std::move(request.progress);
+    if (t.progress) {
+        *t.progress = {};
+        if (method != "GET") t.progress->toSend = BodySize(t);
+        ++impl.withProgress;
+    }
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
@@ -272,12 +310,19 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.requestBody.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(BodySize(t)));
+        if (t.bodySource) {
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnUploadRead);
+            curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnUploadSeek);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.requestBody.data());
+        }
     } else {
         // A real upload (not a relabelled POST), so redirects keep method and body.
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(BodySize(t)));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnUploadRead);
         curl_easy_setopt(easy, CURLOPT_READDATA, &t);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnUploadSeek);
@@ -301,6 +346,9 @@ void HttpClient::Poll() {
     Impl& impl = *impl_;
     int running = 0;
     curl_multi_perform(impl.multi, &running);
+    if (impl.withProgress > 0) {
+        for (auto& [id, transfer] : impl.transfers) UpdateProgress(*transfer);
+    }
 
     // Collect first, then call back: a callback may cancel a transfer that
     // finished in this same round, which must then stay silent.
