@@ -54,6 +54,7 @@ struct Transfer {
     std::shared_ptr<HttpTransferProgress> progress;
     curl_slist* headerList = nullptr;
     std::string rejectReason;      // set when the request never reached curl
+    bool plainGet = false;         // a GET: its handle can be reused without a reset
 
     std::size_t maxBytes = 0;
     bool tooLarge = false;
@@ -65,9 +66,17 @@ struct Transfer {
 
 }  // namespace
 
+// An easy handle kept for the next transfer. After a GET it keeps its
+// options (the next transfer sets every one that differs); after a POST or a
+// PUT it is reset, so no body or upload setting can carry over.
+struct IdleHandle {
+    CURL* easy = nullptr;
+    bool configured = false;  // the options every transfer shares are set
+};
+
 struct HttpClient::Impl {
     CURLM* multi = nullptr;
-    std::vector<CURL*> idleHandles;  // reset, ready for the next transfer
+    std::vector<IdleHandle> idleHandles;
     std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;
     std::vector<RequestId> rejected;  // completed as failures in the next Poll
     RequestId nextId = 1;
@@ -79,8 +88,8 @@ struct HttpClient::Impl {
         if (transfer.easy != nullptr) {
             curl_multi_remove_handle(multi, transfer.easy);
             if (idleHandles.size() < kMaxIdleHandles) {
-                curl_easy_reset(transfer.easy);
-                idleHandles.push_back(transfer.easy);
+                if (!transfer.plainGet) curl_easy_reset(transfer.easy);
+                idleHandles.push_back({transfer.easy, transfer.plainGet});
             } else {
                 curl_easy_cleanup(transfer.easy);
             }
@@ -219,7 +228,7 @@ HttpClient::~HttpClient() {
         }
         curl_slist_free_all(transfer->headerList);
     }
-    for (CURL* easy : impl_->idleHandles) curl_easy_cleanup(easy);
+    for (const IdleHandle& idle : impl_->idleHandles) curl_easy_cleanup(idle.easy);
     curl_multi_cleanup(impl_->multi);
 }
 
@@ -261,13 +270,15 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
-    if (!hasExpect) {
-        // No 100-continue round trip before a large body.
+    if (!hasExpect && method != "GET") {
+        // No 100-continue round trip before a large body (a GET sends none).
         t.headerList = curl_slist_append(t.headerList, "Expect:");
     }
 
+    bool configured = false;
     if (!impl.idleHandles.empty()) {
-        t.easy = impl.idleHandles.back();
+        t.easy = impl.idleHandles.back().easy;
+        configured = impl.idleHandles.back().configured;
         impl.idleHandles.pop_back();
     } else {
         t.easy = curl_easy_init();
@@ -282,27 +293,35 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         if (method != "GET") t.progress->toSend = BodySize(t);
         ++impl.withProgress;
     }
+    // Only a GET without progress reporting leaves nothing on its handle
+    // that the next transfer does not set again.
+    t.plainGet = method == "GET" && !t.progress;
 
+    if (!configured) {
+        // What every transfer shares, set once per handle.
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
+        // Without a time-out of its own a transfer ends only when it stalls below 1 byte/s for a minute.
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    }
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
-    // Without a time-out of its own a transfer ends only when it stalls below 1 byte/s for a minute.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
-    if (request.timeout.count() > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<long long>(request.timeout.count(), LONG_MAX)));
+    // 0: none (a kept handle may hold the last transfer's).
+    const long timeoutMs =
+        request.timeout.count() > 0 ? static_cast<long>(std::min<long long>(request.timeout.count(), LONG_MAX)) : 0L;
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
     // Refuses a too long Content-Length up front; OnBody counts the rest.
     const auto maxFileSize = std::min<std::uint64_t>(t.maxBytes, std::numeric_limits<curl_off_t>::max());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxFileSize));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
 
