@@ -96,7 +96,8 @@ def main():
     write("secret_mask", "login.json", login_answer)
     write("secret_mask", "list-2.json", short_list)
     write("story_list_scene", "list.json", biggest)
-    write("story_list_scene", "list-2.json", short_list)
+    for target in ("story_list_scene", "map_scene", "immersive_scene"):
+        write(target, "list-2.json", short_list)
     write("ar_nodes_scene", "location-and-neighbours.json", location + "\0" + neighbours)
     write("ar_nodes_scene", "list-2-and-neighbours.json", short_list + "\0" + neighbours)
 
