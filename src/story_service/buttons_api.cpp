@@ -10,6 +10,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/text_format.h"
 #include "platform/ui/ui_controls.h"
+#include "story_service/secret_mask.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -47,7 +48,7 @@ std::optional<float> ReadFloat(Log& log, const InputField* field, const char* na
 // of the client's routines, so the client is still there.
 StrapiAPI::TextCallback LogAnswer(const StrapiAPI& client, std::string prefix) {
     return [&client, prefix = std::move(prefix)](std::optional<std::string> answer) {
-        client.engine().log().Info(client.Redacted(prefix + answer.value_or("")));
+        client.engine().log().Info(prefix + MaskSecrets(answer.value_or("")));
     };
 }
 
@@ -74,7 +75,7 @@ void ButtonsAPI::BtnGetAllStoriesByTag() {
 void ButtonsAPI::BtnGetStorieConnection() {
     if (!strapiAPI) return;
     strapiAPI->GetStoryConnections("3", [client = strapiAPI](std::optional<std::string> neighbors) {
-        if (neighbors) client->engine().log().Info(client->Redacted("Related Stories JSON: " + *neighbors));
+        if (neighbors) client->engine().log().Info("Related Stories JSON: " + MaskSecrets(*neighbors));
     });
 }
 

@@ -19,6 +19,7 @@
 #include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
 #include "platform/sim/sim_browsing.h"
+#include "platform/sim/script_runner.h"
 #include "platform/sim/sim_gallery_picker.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
@@ -106,6 +107,13 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
 
     // A story opens with its cleaned text and steps through its pictures.
     if (!pictured.empty()) {
+        // Stories other tests added come first and may push it below the
+        // fold: the list is scrolled down until it can be tapped.
+        auto* scroll = app.Object("StoryList").GetComponent<ScrollRect>();
+        for (int step = 0; step < 100 && !PressPoint(app.engine(), pictured); ++step) {
+            scroll->ScrollBy({0, 100});
+            app.Frames(1);
+        }
         app.Press(pictured);
         EXPECT_TRUE(panel->panelShown());
         EXPECT_EQ(app.TextOf("InfoTabContent").find("<p>"), std::string::npos);
