@@ -41,6 +41,7 @@ Text& CreateLabel(Scene& scene, SceneObject& parent, const std::string& name, co
     label.fontSize = fontSize;
     label.alignment = align;
     label.color = color;
+    label.linkColor = colors::kLink;
     label.setText(text);
     return label;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/desktop/font.h"
-#include "platform/desktop/rich_text.h"
+#include "platform/rich_text.h"
 #include "platform/services.h"
 
 namespace vesk {
