@@ -169,7 +169,7 @@ void OffsiteSceneController::ItemClicked(const std::optional<std::string>& id, c
     const bool coordinatesRead = lati && longi && ParseGeneralNumber(*lati) && ParseGeneralNumber(*longi);
     if (!coordinatesRead) Log::Warning("Invalid latitude or longitude values.");
     panel->SetVideoAtOpen(videoURL);
-    panel->externalURL = link;
+    panel->SetExternalLink(link);
     panel->FillMediaLists(storyItem);
 }
 

@@ -264,6 +264,11 @@ void StoryDetailPanel::ExternalLinkButtonClicked() {
     OpenInDefaultHandler(*externalURL);
 }
 
+void StoryDetailPanel::SetExternalLink(const std::optional<std::string>& link) {
+    externalURL = link && !link->empty() ? link : std::nullopt;
+    if (ExternalLinkButton) ExternalLinkButton->gameObject().SetActive(externalURL.has_value());
+}
+
 void StoryDetailPanel::OpenInDefaultHandler(const std::string& url) {
     if (auto* opener = engine().services().Get<IUrlOpener>()) opener->OpenURL(url);
     else Log::Warning("There is no default handler for links on this device");

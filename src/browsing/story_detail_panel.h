@@ -79,6 +79,9 @@ public:
     void FillMediaLists(const Json& storyItem);
     // Play button shown exactly when video slot 0 holds a URL.
     void UpdatePlayButton();
+    // The shown story's external link; the link button is shown only with one
+    // (an empty text is no link).
+    void SetExternalLink(const std::optional<std::string>& link);
     // Binds every button the scene has set to its handler.
     void BindButtons();
 

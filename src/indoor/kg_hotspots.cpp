@@ -80,7 +80,7 @@ void KGSceneController::click_hotspot(const std::string& hotspotName) {
     ShowInfoBox();
     SetStoryTabVideo(node->video_urls[0]);
     if (!storyTab) return;
-    storyTab->externalURL = node->external_url;
+    storyTab->SetExternalLink(node->external_url);
     storyTab->ResetMediaLists();
     for (std::size_t k = 0; k < StoryDetailPanel::kMediaSlots; ++k) {
         if (node->image_urls[k] && !node->image_urls[k]->empty()) storyTab->otherImagesURL[k] = node->image_urls[k];
@@ -107,6 +107,8 @@ void KGSceneController::ClickConnections(int hotspotNode, int connection) {
     if (storyTab) storyTab->ResetMediaLists();
     SetStoryTabVideo(videos && !videos->empty() ? std::optional<std::string>(videos->front()) : std::nullopt);
     if (!storyTab) return;
+    // The tab's link is the shown story's, not the hotspot's.
+    storyTab->SetExternalLink(c < node->neighbours_link.size() ? node->neighbours_link[c] : std::nullopt);
     for (std::size_t k = 0; images && k < images->size() && k < StoryDetailPanel::kMediaSlots; ++k)
         if (!(*images)[k].empty()) storyTab->otherImagesURL[k] = (*images)[k];
     for (std::size_t k = 0; videos && k < videos->size() && k < StoryDetailPanel::kMediaSlots; ++k)

@@ -149,6 +149,7 @@ void KGSceneController::ProcessRelatedStories(KGNode& node, const std::string& a
     node.neighbour_description.assign(n, "");
     node.neighbours_images_url.assign(n, std::nullopt);
     node.neighbours_videos_url.assign(n, std::nullopt);
+    node.neighbours_link.assign(n, std::nullopt);
     for (std::size_t k = 0; k < n; ++k) {
         const Json& entry = (*doc)[k];
         node.neighbour_label[k] = TextAt(entry, {"neighbor_label"});
@@ -168,6 +169,7 @@ void KGSceneController::ProcessRelatedStories(KGNode& node, const std::string& a
             }
             node.neighbours_videos_url[k] = std::move(urls);
         }
+        if (auto link = TextAt(entry, {"neighbor_link"}); !link.empty()) node.neighbours_link[k] = std::move(link);
         ++node.neighbour_count;
     }
 }

@@ -87,6 +87,14 @@ std::optional<std::string> UploadedImageId(std::string_view uploadResponse) {
     return id;
 }
 
+bool IsUnpublishedStory(const Json& storyEntry) {
+    std::optional<std::string> flag = JsonValueText(JsonPath(storyEntry, {"attributes", "isPublished"}));
+    if (!flag) return false;
+    for (char& c : *flag)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return *flag == "false";
+}
+
 std::optional<std::string> StoryTagOf(std::string_view storyResponse) {
     auto json = ParseResponseJson(storyResponse);
     if (!json) return std::nullopt;

@@ -38,6 +38,10 @@ Json UpdateStoryBody(const std::string& latitude, const std::string& longitude, 
 // text; nothing when the answer is not such an array or the id is missing.
 std::optional<std::string> UploadedImageId(std::string_view uploadResponse);
 
+// A draft: an entry of a story list whose attributes.isPublished, read as
+// text, is "false" in any letter case. Drafts are never shown to visitors.
+bool IsUnpublishedStory(const Json& storyEntry);
+
 // data.attributes.tag of a single-story answer, as text; nothing when absent.
 std::optional<std::string> StoryTagOf(std::string_view storyResponse);
 

@@ -203,7 +203,9 @@ TEST_F(StorySceneTest, OpeningAStoryShowsItsCleanedTextGalleryVideoAndLink) {
     EXPECT_FALSE(app.Maybe("InfoTabPlayButton"));
     EXPECT_EQ(app.TextOf("InfoTabTitle"), "<b>42</b>");
     EXPECT_EQ(panel->otherImagesIndex, 0);
-    app.Press("ExternalLinkButton");
+    // No link: no link button, and its handler does nothing.
+    EXPECT_FALSE(app.Maybe("ExternalLinkButton"));
+    panel->ExternalLinkButtonClicked();
     EXPECT_TRUE(app.EventsOf("open").empty());
 }
 

@@ -143,9 +143,17 @@ TEST_F(Hotspots, TapFillsTheInfoBoxAndTheStoryTab) {
     EXPECT_EQ(tab.videoTextError->text(), "");
     EXPECT_TRUE(tab.InfoTabPlayButton->gameObject().activeSelf());
     EXPECT_EQ(tab.externalURL, "https://example.org/1");
+    EXPECT_TRUE(tab.ExternalLinkButton->gameObject().activeSelf());
 
-    // A related story: its text, first picture, no video; the play button stays as it was.
+    // A related story without a link: the tab has none, and no link button.
+    kg->ClickConnections(0, 0);
+    EXPECT_FALSE(tab.externalURL);
+    EXPECT_FALSE(tab.ExternalLinkButton->gameObject().activeSelf());
+
+    // A related story: its text, first picture, no video, its own link; the play button stays as it was.
     kg->ClickConnections(0, 1);
+    EXPECT_EQ(tab.externalURL, "https://example.org/n1");
+    EXPECT_TRUE(tab.ExternalLinkButton->gameObject().activeSelf());
     EXPECT_EQ(kg->InfoParentTitle->text(), "Neighbour 1");
     EXPECT_EQ(kg->InfoParentText->text(), "About 1");
     EXPECT_EQ(kg->imageURL, "/uploads/n1.jpg");
