@@ -6,6 +6,7 @@
 #include "platform/scene_object.h"
 #include "platform/ui_controls.h"
 #include "platform/ui_graphics.h"
+#include "platform/ui_rect.h"
 #include "platform/url_opener.h"
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
@@ -89,6 +90,8 @@ void StoryDetailPanel::BindButtons() {
 
 void StoryDetailPanel::ShowPanel() {
     if (InfoTab) InfoTab->SetActive(true);
+    // A story opens at its top.
+    if (InfoTabScroll && InfoTabScroll->content) InfoTabScroll->content->anchoredPosition.y = 0;
 }
 
 void StoryDetailPanel::HidePanel() {

@@ -23,6 +23,7 @@ namespace vesk {
 
 class Button;
 class RawImage;
+class ScrollRect;
 class SceneObject;
 class StrapiAPI;
 class Text;
@@ -60,6 +61,7 @@ public:
     Button* InfoTabVideoBackButton = nullptr;
     Button* InfoTabPlayButton = nullptr;
     Button* ExternalLinkButton = nullptr;
+    ScrollRect* InfoTabScroll = nullptr;   // the scrolling column; back at its top when a story opens
 
     // --- state -------------------------------------------------------------------
     MediaSlots otherImagesURL{};  // server-relative picture paths
