@@ -21,6 +21,16 @@ void BuildARLabScene(Scene& scene) {
     scene.CreateObject("TapRouter").AddComponent<ColliderTapRouter>();
 
     SceneObject& canvas = CreateCanvas(scene);
+    // The top bar keeps the title readable over the camera image.
+    UIImage& bar = CreatePanel(scene, canvas, "TopBar", colors::kScrim);
+    {
+        auto* rt = bar.gameObject().GetComponent<RectTransform>();
+        rt->anchorMin = {0, 1};
+        rt->anchorMax = {1, 1};
+        rt->pivot = {0.5f, 1};
+        rt->sizeDelta = {0, 190};
+    }
+    bar.raycastTarget = false;
     auto& home = scene.CreateObject("HomePage").AddComponent<HomePage>();
     Button& back = CreateBackButton(scene, canvas, "BackButton");
     back.onClick.AddListener(home.lifetime(), [&home] { home.SwitchToHome(); });
