@@ -25,6 +25,11 @@ std::string AsciiUpper(std::string text) {
 void StrapiAPI::Start() {
     LoadData();
     url = LoginUrl(search_url);
+    Login();
+}
+
+void StrapiAPI::Login() {
+    if (isLoggedIn || loggingIn_) return;
     StartRoutine(_login(url, username, password));
 }
 
@@ -42,6 +47,8 @@ void StrapiAPI::ShowLoginStatus(const std::string& text) {
 }
 
 Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string mypassword) {
+    loggingIn_ = true;
+    loginFailed = false;
     int attempts = 0;
     while (attempts < kMaxLoginAttempts) {
         HttpForm form;
@@ -77,6 +84,7 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
             Log::Info("Strapi Login Successful.");
             ShowLoginStatus("Strapi login successful");
             isLoggedIn = true;
+            loggingIn_ = false;
             co_return;
         }
         Log::Error("Token not found in response.");
@@ -85,6 +93,8 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
     }
     Log::Error("Login failed after multiple attempts.");
     ShowLoginStatus("Login failed after multiple attempts.");
+    loggingIn_ = false;
+    loginFailed = true;
 }
 
 std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl, const std::string& method,
