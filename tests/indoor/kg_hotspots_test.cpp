@@ -90,6 +90,50 @@ TEST_F(Hotspots, IconsUnfoldForTheFirstNeighbours) {
     EXPECT_EQ(eight.GetComponent<Animator>()->currentState(), "show_kg_items");
 }
 
+// Unfolded icons are targets a finger can hit: at least 48 logical pixels of
+// a phone screen 960 pixels high, apart from each other and from the hub,
+// near and far (the hotspot keeps its size on screen), and a tap on one
+// reaches it.
+TEST_F(Hotspots, UnfoldedIconsAreLargeEnoughToTapAndApart) {
+    Nodes({6});
+    const float pixelsPerScreen = 960.0f / app.engine().screenSize().y;
+    for (float depth : {1.5f, 2.0f, 6.0f}) {
+        SCOPED_TRACE(depth);
+        SceneObject& h = Hotspot(0, {0, 1.5f, depth});
+        TapAt(h.position());
+        app.Run(0.5);  // unfolded
+        auto screenRect = [&](SceneObject& o, Vec2 size) {
+            const Vec3 a = rig.camera->WorldToScreenPoint(o.TransformPoint({-size.x / 2, -size.y / 2, 0}));
+            const Vec3 b = rig.camera->WorldToScreenPoint(o.TransformPoint({size.x / 2, size.y / 2, 0}));
+            return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        };
+        const Rect hub = screenRect(h, h.GetComponent<SpriteRenderer>()->size);
+        std::vector<Rect> icons;
+        for (SceneObject* icon : ShownIcons(h)) {
+            auto* sprite = icon->GetComponent<SpriteRenderer>();
+            EXPECT_TRUE(sprite->drawOnTop);
+            const Rect r = screenRect(*icon, sprite->size);
+            EXPECT_GE(r.width * pixelsPerScreen, 48);
+            EXPECT_GE(r.height * pixelsPerScreen, 48);
+            icons.push_back(r);
+        }
+        ASSERT_EQ(icons.size(), 6u);
+        auto apart = [](const Rect& a, const Rect& b) {
+            return a.xMax() <= b.x || b.xMax() <= a.x || a.yMax() <= b.y || b.yMax() <= a.y;
+        };
+        for (std::size_t i = 0; i < icons.size(); ++i) {
+            EXPECT_TRUE(apart(icons[i], hub)) << "icon " << i << " over the hub";
+            for (std::size_t j = i + 1; j < icons.size(); ++j) EXPECT_TRUE(apart(icons[i], icons[j])) << i << ", " << j;
+        }
+        // A tap at an icon's centre opens that related story.
+        SceneObject* third = ShownIcons(h)[2];
+        TapAt(third->position());
+        EXPECT_EQ(kg->InfoParentTitle->text(), "Neighbour 2");
+        app.scene().Destroy(h);
+        app.Frames(1);
+    }
+}
+
 TEST_F(Hotspots, IconByRelationTypeAndAShorterIconRow) {
     // A hotspot of five icons on a node with eight neighbours of an unknown relation.
     Template five = [](Scene& s, SceneObject* parent) -> SceneObject& {
