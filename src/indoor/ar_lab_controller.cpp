@@ -1,5 +1,7 @@
 #include "indoor/ar_lab_controller.h"
 
+#include <algorithm>
+
 #include "platform/ar_anchor_manager.h"
 #include "platform/ar_plane_manager.h"
 #include "platform/ar_raycast_manager.h"
@@ -10,6 +12,7 @@
 #include "platform/physics.h"
 #include "platform/scene_object.h"
 #include "platform/services.h"
+#include "platform/ui_rect.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -76,6 +79,12 @@ void ARLabController::OnNodeStored(const std::shared_ptr<KGNode>&, int index) {
     PlaceHotspot(index);
 }
 
+void ARLabController::OnStoryPickerClicked() {
+    if (!picker) return;
+    SceneObject& frame = picker->gameObject();
+    frame.SetActive(!frame.activeSelf());
+}
+
 void ARLabController::OnSaveKGClicked() {
     if (!selectedNode) return;
     const std::string text = "Chosen story " + selectedNode->wid + ": " + selectedNode->label;
@@ -86,6 +95,9 @@ void ARLabController::OnSaveKGClicked() {
 // --- anchors ---------------------------------------------------------------------
 
 void ARLabController::Update() {
+    if (picker && picker->gameObject().activeInHierarchy() && NodesToggleGroup)
+        if (auto* rows = NodesToggleGroup->GetComponent<RectTransform>())
+            picker->SetSizeWithCurrentAnchors(1, std::min(rows->size().y, pickerMaxHeight));
     Input& input = engine().input();
     if (input.touchCount() == 0) return;
     const Touch& t = input.GetTouch(0);

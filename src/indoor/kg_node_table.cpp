@@ -180,7 +180,7 @@ void KGSceneController::PopulateNodesToggleGroup() {
     if (!NodesToggleGroup) return;
     if (auto* rect = NodesToggleGroup->GetComponent<RectTransform>()) {
         rect->pivot.y = 1;
-        rect->SetSizeWithCurrentAnchors(1, static_cast<float>(nodeCount) * kNodeRowPitch + 20);
+        rect->SetSizeWithCurrentAnchors(1, static_cast<float>(nodeCount) * nodeRowPitch + 20);
     }
     std::vector<SceneObject*> old;
     for (auto& child : NodesToggleGroup->children()) old.push_back(child.get());
@@ -188,7 +188,7 @@ void KGSceneController::PopulateNodesToggleGroup() {
         if (!child->destroyed()) scene().Destroy(*child);
     if (!nodeToggleTemplate) return;
     ToggleGroup* group = NodesToggleGroup->GetComponent<ToggleGroup>();
-    float y = kNodeFirstRow;
+    float y = nodeFirstRow;
     for (const std::shared_ptr<KGNode>& node : allNodes) {
         if (!node || node->label.empty()) continue;
         SceneObject& o = scene().Instantiate(nodeToggleTemplate, NodesToggleGroup);
@@ -200,7 +200,7 @@ void KGSceneController::PopulateNodesToggleGroup() {
         if (toggle)
             toggle->onValueChanged.AddListener(lifetime(), [this, label](bool on) { OnNodeToggled(on, label); });
         if (auto* r = o.GetComponent<RectTransform>()) r->anchoredPosition = {0, y};
-        y -= kNodeRowPitch;
+        y -= nodeRowPitch;
     }
 }
 

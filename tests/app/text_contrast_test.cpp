@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "browsing/story_scene.h"
-#include "indoor/hotspot_templates.h"
+#include "indoor/kg_scene_controller.h"
 #include "platform/rich_text.h"
 #include "platform/scene.h"
 #include "platform/scene_object.h"
@@ -146,7 +146,8 @@ TEST(TextContrast, EveryLabelOfEverySceneReadsAtAALevel) {
         app.Frames(3);
         // The rows a scene fills from its templates once data arrives.
         if (SceneObject* list = app.scene().FindIncludingInactive("contentList")) app.scene().Instantiate(BuildStoryListItem, list);
-        if (SceneObject* nodes = app.scene().FindIncludingInactive("NodesToggleGroup")) app.scene().Instantiate(BuildNodeToggle, nodes);
+        if (auto* kg = app.scene().FindObjectOfType<KGSceneController>(); kg && kg->NodesToggleGroup && kg->nodeToggleTemplate)
+            app.scene().Instantiate(kg->nodeToggleTemplate, kg->NodesToggleGroup);
         app.Frames(1);
         std::ostringstream report;
         for (const Finding& f : LowContrastLabels(app)) report << "\n  " << f.where << ": " << f.ratio << ":1";
