@@ -9,6 +9,7 @@
 #include "platform/animator.h"
 #include "platform/log.h"
 #include "platform/scene_object.h"
+#include "platform/ui_controls.h"
 #include "platform/ui_graphics.h"
 #include "platform/ui_rect.h"
 
@@ -50,7 +51,11 @@ void KGSceneController::ShowInfoBox() {
 }
 
 void KGSceneController::SetContentSize() {
-    if (InfoParentContent) InfoParentContent->sizeDelta = {0, kInfoContentHeight};
+    if (!InfoParentContent) return;
+    InfoParentContent->sizeDelta = {0, kInfoContentHeight};
+    // A story shown in the box starts at the top of its text.
+    if (auto* scroll = InfoParentContent->gameObject().GetComponent<ScrollRect>(); scroll && scroll->content)
+        scroll->content->anchoredPosition.y = 0;
 }
 
 void KGSceneController::SetStoryTabVideo(const std::optional<std::string>& firstVideo) {

@@ -2,6 +2,7 @@
 
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
+#include "browsing/text_container_fitter.h"
 #include "indoor/hotspot_templates.h"
 #include "indoor/kg_scene_controller.h"
 #include "platform/scene_object.h"
@@ -22,9 +23,19 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
     auto* contentRect = content.GetComponent<RectTransform>();
     contentRect->anchorMin = {0, 0.5f};
     contentRect->anchorMax = {1, 0.5f};
-    Text& text = CreateLabel(scene, content, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
+    // A longer text scrolls inside the content's height instead of running over the buttons.
+    auto& scroll = content.AddComponent<ScrollRect>();
+    SceneObject& textContainer = CreateRect(scene, content, "InfoParentTextContainer");
+    auto* textRect = textContainer.GetComponent<RectTransform>();
+    textRect->anchorMin = {0, 1};
+    textRect->anchorMax = {1, 1};
+    textRect->pivot = {0.5f, 1};
+    textRect->sizeDelta = {-80, 0};
+    scroll.content = textRect;
+    Text& text = CreateLabel(scene, textContainer, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
                              colors::kTextMuted);
-    text.gameObject().GetComponent<RectTransform>()->StretchToParent(40, 0, 40, 0);
+    text.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    textContainer.AddComponent<TextContainerFitter>();
     Button& more = CreateButton(scene, root, "HotspotReadMoreButton", "Read more", {-230, -215}, {420, 100});
     more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
     Button& close =
