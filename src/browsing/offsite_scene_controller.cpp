@@ -298,7 +298,8 @@ void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& re
         if (publishStatus) publishStatus->setText(kNotPublishedMessage);
         return;
     }
-    if (publishStatus) publishStatus->setText(kPublishedMessage + title);
+    if (publishStatus) publishStatus->setText(kPublishedMessage);
+    Log::Info("Story published: " + title);
     ResetAfterCreation();
 }
 

@@ -94,8 +94,8 @@ public:
     static constexpr const char* kLoginFailedMessage = "Couldn't sign in to the story server.";
     static constexpr const char* kRequestFailedMessage = "Couldn't load the stories.";
     static constexpr const char* kNoStoriesMessage = "There are no stories yet.";
-    static constexpr const char* kPublishedMessage = "Published: ";
-    static constexpr const char* kNotPublishedMessage = "Couldn't publish the story; what you wrote is kept.";
+    static constexpr const char* kPublishedMessage = "Story published.";
+    static constexpr const char* kNotPublishedMessage = "Not published; your text is kept.";
 
 protected:
     void Start() override;

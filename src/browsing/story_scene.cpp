@@ -65,6 +65,7 @@ SceneObject& BuildCreateTab(Scene& scene, SceneObject& canvas, OffsiteSceneContr
     PinTop(frame.gameObject(), 1050, -200);
     RawImage& preview = CreateRect(scene, frame.gameObject(), "imageCanvas", {0, 0}, {560, 420}).AddComponent<RawImage>();
     preview.raycastTarget = false;
+    preview.color = colors::kSurface;  // without a picture it shows as the empty frame
     controller.imageCanvas = &preview;
     Button& pick = CreateButton(scene, tab, "OnUploadImageBtnPress", "Pick a picture", {0, 0}, {360, 130},
                                 colors::kSurfaceRaised, 40);

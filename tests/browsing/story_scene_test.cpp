@@ -381,7 +381,8 @@ TEST_F(CreationFormTest, PickedPictureIsUploadedAndTheFormResetsAndTheListReload
     EXPECT_EQ((*body)["data"]["cover_image"], Json::parse(R"([{"id":"77"}])"));
 
     // The form is empty again and says so, and the list was rebuilt with the new story first.
-    EXPECT_EQ(app.TextOf("PublishStatus"), std::string(OffsiteSceneController::kPublishedMessage) + "Fresh");
+    EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kPublishedMessage);
+    EXPECT_TRUE(app.Logged("Story published: Fresh"));
     for (const char* field : {"title_input", "content_input", "lati_input", "longi_input", "alti_input"})
         EXPECT_EQ(app.TextOf(field), "") << field;
     EXPECT_EQ(app.Object("tag_input").GetComponent<Dropdown>()->value(), 0);
