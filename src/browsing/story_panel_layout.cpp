@@ -17,26 +17,25 @@ void StoryPanelLayout::Apply() {
         if (child->destroyed() || !child->activeSelf()) continue;
         auto* rect = child->GetComponent<RectTransform>();
         if (!rect) continue;
-        const float width = rect->size().x;
-        // Top-centre anchoring: positions are offsets from the content's top edge.
-        rect->anchorMin = rect->anchorMax = {0.5f, 1};
-        rect->pivot = {0.5f, 1};
         float height = rect->size().y;
+        // Top anchoring: positions are offsets from the content's top edge;
+        // the horizontal anchors and width stay as built (centred or stretched).
+        rect->anchorMin.y = rect->anchorMax.y = 1;
+        rect->pivot.y = 1;
         if (Text* text = child->GetComponent<Text>()) {
-            rect->sizeDelta = {width, 0};
             height = text->text().empty() ? 0 : text->preferredHeight();
         } else if (rect == pictureFrame && picture) {
             height = std::max(picture->rectTransform() ? picture->rectTransform()->size().y : 0.0f, minFrameHeight);
         }
         if (height <= 0) {  // an empty element takes no room and no spacing
-            rect->sizeDelta = {width, 0};
-            rect->anchoredPosition = {0, -y};
+            rect->sizeDelta.y = 0;
+            rect->anchoredPosition.y = -y;
             continue;
         }
         if (!first) y += spacing;
         first = false;
-        rect->sizeDelta = {width, height};
-        rect->anchoredPosition = {0, -y};
+        rect->sizeDelta.y = height;
+        rect->anchoredPosition.y = -y;
         y += height;
     }
     content->SetSizeWithCurrentAnchors(1, y + paddingBottom);

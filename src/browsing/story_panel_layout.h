@@ -1,12 +1,14 @@
 #pragma once
-// Lays the detail panel's scrolling content out after every frame's updates:
-// its active children stacked from the top in order, each centred, at the
+// Lays a story's elements out after every frame's updates (the detail
+// panel's scrolling column, the hotspot info box): the active children
+// stacked from the top in order, each keeping its horizontal place, at the
 // height its content needs now — a label at its text's preferred height, the
 // picture frame at the height of its picture (the picture keeps the story
 // client's size rule, parent width + 60 with the picture's aspect ratio) but
 // never lower than its navigation buttons, anything else at its own height —
-// and the content as tall as the stack, so it scrolls. Whatever a download,
-// a new title or a longer text changes, nothing overlaps.
+// and the object itself as tall as the stack (a column scrolls, a box grows
+// from its pinned edge). Whatever a download, a new title or a longer text
+// changes, nothing overlaps.
 #include "platform/component.h"
 
 namespace vesk {

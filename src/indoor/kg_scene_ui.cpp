@@ -2,6 +2,7 @@
 
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
+#include "browsing/story_panel_layout.h"
 #include "browsing/text_container_fitter.h"
 #include "indoor/hotspot_templates.h"
 #include "indoor/kg_scene_controller.h"
@@ -16,10 +17,12 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
     box.cornerRadius = 28;
     SceneObject& root = box.gameObject();
     Pin(root, {0.5f, 0}, {0.5f, 0}, {0, 190});
-    Text& title = CreateLabel(scene, root, "InfoParentTitle", "", {0, 210}, {920, 90}, 46, TextAlignment::Left);
+    // Top down: the title (wrapping downward), the text, the buttons; the box
+    // grows upward from its bottom edge with a longer title.
+    Text& title = CreateLabel(scene, root, "InfoParentTitle", "", {0, 0}, {920, 0}, 46, TextAlignment::TopLeft);
     title.bold = true;
     // Stretched across the box: the controller sets its size as a width delta of 0 and a height.
-    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 20}, {0, 311});
+    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 0}, {0, 311});
     auto* contentRect = content.GetComponent<RectTransform>();
     contentRect->anchorMin = {0, 0.5f};
     contentRect->anchorMax = {1, 0.5f};
@@ -36,11 +39,16 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
                              colors::kTextMuted);
     text.gameObject().GetComponent<RectTransform>()->StretchToParent();
     textContainer.AddComponent<TextContainerFitter>();
-    Button& more = CreateButton(scene, root, "HotspotReadMoreButton", "Read more", {-230, -215}, {420, 100});
+    SceneObject& buttons = CreateRect(scene, root, "InfoParentButtons", {0, 0}, {1000, 100});
+    Button& more = CreateButton(scene, buttons, "HotspotReadMoreButton", "Read more", {-230, 0}, {420, 100});
     more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
     Button& close =
-        CreateButton(scene, root, "HotspotCloseButton", "Close", {230, -215}, {420, 100}, colors::kSurfaceRaised);
+        CreateButton(scene, buttons, "HotspotCloseButton", "Close", {230, 0}, {420, 100}, colors::kSurfaceRaised);
     close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
+    auto& layout = root.AddComponent<StoryPanelLayout>();
+    layout.paddingTop = 36;
+    layout.spacing = 16;
+    layout.paddingBottom = 28;
     controller.inf = &root;
     controller.InfoParentTitle = &title;
     controller.InfoParentText = &text;

@@ -134,6 +134,31 @@ TEST_F(Hotspots, UnfoldedIconsAreLargeEnoughToTapAndApart) {
     }
 }
 
+// The info box lays out under a long title: the title wraps downward and the
+// box grows, so the title, the text and the buttons never overlap.
+TEST_F(Hotspots, InfoBoxGrowsWithALongTitle) {
+    const std::string longTitle = "The Palazzo of the Painted Ceilings, Its Twelve Rooms and the Workshop That Painted Them";
+    kg->ProcessJson(StoryList({{.id = 1, .title = "Short"}, {.id = 2, .title = longTitle}}));
+    SceneObject& a = Hotspot(0, {-0.4f, 1.5f, 2});
+    SceneObject& b = Hotspot(1, {0.4f, 1.5f, 2});
+    auto rectOf = [&](const char* name) { return app.Object(name).GetComponent<RectTransform>()->WorldRect(); };
+    float shortBox = 0;
+    for (SceneObject* h : {&a, &b}) {
+        TapAt(h->position());
+        app.Frames(1);
+        const Rect title = rectOf("InfoParentTitle"), text = rectOf("InfoParentContent"),
+                   more = rectOf("HotspotReadMoreButton"), box = rectOf("info_parent");
+        EXPECT_GE(title.height + 0.01f, kg->InfoParentTitle->preferredHeight());
+        EXPECT_GE(title.y, text.yMax());
+        EXPECT_GE(text.y, more.yMax());
+        EXPECT_FLOAT_EQ(text.height, 311);
+        EXPECT_GE(more.y, box.y);
+        EXPECT_LE(title.yMax(), box.yMax());
+        if (h == &a) shortBox = box.height;
+        else EXPECT_GT(box.height, shortBox);
+    }
+}
+
 TEST_F(Hotspots, IconByRelationTypeAndAShorterIconRow) {
     // A hotspot of five icons on a node with eight neighbours of an unknown relation.
     Template five = [](Scene& s, SceneObject* parent) -> SceneObject& {
