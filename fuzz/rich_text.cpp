@@ -2,12 +2,12 @@
 // parses without a crash, in bounded time, and shows at most 5/4 of its
 // bytes (the most any markup grows is "<li>" into a line break and a bullet,
 // 4 bytes into 5): no input can make a label grow out of bounds.
+#include "platform/rich_text.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-
-#include "platform/rich_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -18,9 +18,9 @@ class UIImage;
 
 class StoryPanelLayout : public Component {
 public:
-    UIImage* picture = nullptr;              // the frame's picture
-    RectTransform* pictureFrame = nullptr;   // the child whose height follows `picture`
-    float minFrameHeight = 0;                // the navigation buttons' height
+    UIImage* picture = nullptr;             // the frame's picture
+    RectTransform* pictureFrame = nullptr;  // the child whose height follows `picture`
+    float minFrameHeight = 0;               // the navigation buttons' height
     float spacing = 28;
     float paddingTop = 16;
     float paddingBottom = 48;

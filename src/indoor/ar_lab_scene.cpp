@@ -63,8 +63,8 @@ void BuildStoryPicker(Scene& scene, SceneObject& canvas, ARLabController& contro
     controller.pickerMaxHeight = kPickerMaxHeight;
     frame.gameObject().SetActive(false);
 
-    Button& open = CreateButton(scene, canvas, "StoryPickerButton", "Stories", {0, 0}, {240, 110},
-                                colors::kSurfaceRaised, 38);
+    Button& open =
+        CreateButton(scene, canvas, "StoryPickerButton", "Stories", {0, 0}, {240, 110}, colors::kSurfaceRaised, 38);
     PinTopRight(open.gameObject(), {-32, -48});
     open.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnStoryPickerClicked(); });
 

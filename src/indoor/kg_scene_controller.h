@@ -55,7 +55,7 @@ public:
     // taller than the standard 50 sets its own.
     float nodeRowPitch = kNodeRowPitch;
     float nodeFirstRow = kNodeFirstRow;
-    Template nodeToggleTemplate;              // a Toggle with a child "Label" text
+    Template nodeToggleTemplate;  // a Toggle with a child "Label" text
     SceneObject* SaveKGButton = nullptr;
     SceneObject* inf = nullptr;  // the hotspot info box
     Text* InfoParentTitle = nullptr;

@@ -23,13 +23,22 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f';
+}
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view Unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
     return v;
 }
 
@@ -44,10 +53,14 @@ bool ParseSize(std::string_view v, float base, float current, float& out) {
     float n = 0;
     auto r = std::from_chars(v.data(), v.data() + v.size(), n);
     if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(n)) return false;
-    if (percent) out = base * n / 100;
-    else if (em) out = base * n;
-    else if (relative) out = current + n;
-    else out = n;
+    if (percent)
+        out = base * n / 100;
+    else if (em)
+        out = base * n;
+    else if (relative)
+        out = current + n;
+    else
+        out = n;
     out = std::clamp(out, 1.0f, 1000.0f);
     return true;
 }
@@ -139,14 +152,17 @@ bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool IsHeading(std::string_view name) { return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6'; }
+bool IsHeading(std::string_view name) {
+    return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
 
 bool IsBlockTag(std::string_view name) {
     return IsHeading(name) ||
-           IsOneOf(name, {"p", "div", "li", "ul", "ol", "dl", "dt", "dd", "blockquote", "pre", "section", "article",
-                          "header", "footer", "main", "nav", "aside", "figure", "figcaption", "address", "table",
-                          "thead", "tbody", "tfoot", "tr", "caption", "hr", "form", "fieldset", "details", "summary",
-                          "center"});
+           IsOneOf(name,
+                   {"p",          "div",     "li",         "ul",      "ol",       "dl",      "dt",      "dd",
+                    "blockquote", "pre",     "section",    "article", "header",   "footer",  "main",    "nav",
+                    "aside",      "figure",  "figcaption", "address", "table",    "thead",   "tbody",   "tfoot",
+                    "tr",         "caption", "hr",         "form",    "fieldset", "details", "summary", "center"});
 }
 
 // Builds the runs of one rich text.
@@ -192,13 +208,19 @@ public:
     void Style(const Tag& tag) {
         const std::string& n = tag.name;
         auto counter = [&](int& c) {
-            if (tag.closing) c = std::max(0, c - 1);
-            else if (c < static_cast<int>(kMaxNesting)) ++c;
+            if (tag.closing)
+                c = std::max(0, c - 1);
+            else if (c < static_cast<int>(kMaxNesting))
+                ++c;
         };
-        if (n == "b" || n == "strong" || IsHeading(n)) counter(bold_);
-        else if (n == "i" || n == "em") counter(italic_);
-        else if (n == "u" || n == "ins") counter(underline_);
-        else if (n == "s" || n == "strike" || n == "del") counter(strike_);
+        if (n == "b" || n == "strong" || IsHeading(n))
+            counter(bold_);
+        else if (n == "i" || n == "em")
+            counter(italic_);
+        else if (n == "u" || n == "ins")
+            counter(underline_);
+        else if (n == "s" || n == "strike" || n == "del")
+            counter(strike_);
         else if (n == "size") {
             if (tag.closing) {
                 if (!sizes_.empty()) sizes_.pop_back();
@@ -213,8 +235,10 @@ public:
                 if (!colors_.empty()) colors_.pop_back();
             } else if (colors_.size() < kMaxNesting) {
                 Vec4 c;
-                if (ParseColorValue(tag.value, c)) colors_.emplace_back(true, c);
-                else colors_.push_back(colors_.empty() ? std::make_pair(base_.hasColor, base_.color) : colors_.back());
+                if (ParseColorValue(tag.value, c))
+                    colors_.emplace_back(true, c);
+                else
+                    colors_.push_back(colors_.empty() ? std::make_pair(base_.hasColor, base_.color) : colors_.back());
             }
         } else {
             return;
@@ -230,8 +254,10 @@ private:
         if (n > 0) Emit(std::string(static_cast<std::size_t>(n), '\n'));
     }
     void Emit(std::string_view piece) {
-        if (!runs_.empty() && runs_.back().style == style_) runs_.back().text.append(piece);
-        else runs_.push_back({std::string(piece), style_});
+        if (!runs_.empty() && runs_.back().style == style_)
+            runs_.back().text.append(piece);
+        else
+            runs_.push_back({std::string(piece), style_});
     }
     void Restyle() {
         TextStyle s = base_;
@@ -271,7 +297,6 @@ std::size_t FindClosing(std::string_view text, std::size_t from, std::string_vie
 
 }  // namespace
 
-
 bool ParseColorValue(std::string_view v, Vec4& out) {
     v = Unquote(v);
     if (!v.empty() && v.front() == '#') {
@@ -295,10 +320,10 @@ bool ParseColorValue(std::string_view v, Vec4& out) {
         Vec4 color;
     };
     static const Named kNames[] = {
-        {"red", {1, 0, 0, 1}},        {"green", {0, 0.5f, 0, 1}},  {"blue", {0, 0, 1, 1}},
-        {"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},     {"yellow", {1, 1, 0, 1}},
-        {"orange", {1, 0.65f, 0, 1}}, {"purple", {0.5f, 0, 0.5f, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
-        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"cyan", {0, 1, 1, 1}},  {"magenta", {1, 0, 1, 1}},
+        {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},     {"blue", {0, 0, 1, 1}},
+        {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},        {"yellow", {1, 1, 0, 1}},
+        {"orange", {1, 0.65f, 0, 1}},    {"purple", {0.5f, 0, 0.5f, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"cyan", {0, 1, 1, 1}},         {"magenta", {1, 0, 1, 1}},
     };
     for (auto& n : kNames)
         if (v == n.name) {
@@ -307,7 +332,6 @@ bool ParseColorValue(std::string_view v, Vec4& out) {
         }
     return false;
 }
-
 
 std::vector<StyledRun> ParseRichText(std::string_view text, const TextStyle& base, bool richText) {
     std::vector<StyledRun> runs;
@@ -370,8 +394,10 @@ std::vector<StyledRun> ParseRichText(std::string_view text, const TextStyle& bas
         } else if (c == '&') {
             if (auto reference = ScanReference(text, i)) {
                 flushPlain(i);
-                if (reference->first == '\n') out.LiteralBreak();
-                else out.VisibleChar(reference->first);
+                if (reference->first == '\n')
+                    out.LiteralBreak();
+                else
+                    out.VisibleChar(reference->first);
                 i = plain = reference->second;
                 continue;
             }

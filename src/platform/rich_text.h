@@ -29,7 +29,7 @@ struct TextStyle {
     bool italic = false;
     bool underline = false;
     bool strikethrough = false;
-    float size = 36;  // layout units
+    float size = 36;        // layout units
     bool hasColor = false;  // false: the label's own colour
     Vec4 color{1, 1, 1, 1};
 

@@ -58,20 +58,20 @@ std::size_t Utf8Cut(const std::string& text, std::size_t bytes) {
 // screen. The callback runs on one of the client's routines, so the client
 // is still there.
 StrapiAPI::TextCallback ButtonsAPI::LogAnswer(std::string prefix) {
-    return [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](std::optional<std::string> answer) {
-        const std::string line = client->Redacted(prefix + answer.value_or(""));
-        Log::Info(line);
-        if (!life.expired()) ShowAnswer(line);
-    };
+    return
+        [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](std::optional<std::string> answer) {
+            const std::string line = client->Redacted(prefix + answer.value_or(""));
+            Log::Info(line);
+            if (!life.expired()) ShowAnswer(line);
+        };
 }
 
 void ButtonsAPI::ShowAnswer(const std::string& line) {
     if (!answerText) return;
     const std::size_t shown = Utf8Cut(line, kMaxShownAnswer);
-    answerText->setText(shown == line.size()
-                            ? line
-                            : line.substr(0, shown) + "\n\u2026 (" + std::to_string(line.size() - shown) +
-                                  " more bytes in the log)");
+    answerText->setText(shown == line.size() ? line
+                                             : line.substr(0, shown) + "\n\u2026 (" +
+                                                   std::to_string(line.size() - shown) + " more bytes in the log)");
     if (answerScroll && answerScroll->content) {
         LayoutRebuilder::ForceRebuildLayoutImmediate(*answerScroll->content);
         answerScroll->setVerticalNormalizedPosition(1);

@@ -84,8 +84,8 @@ void BuildServiceTestScene(Scene& scene) {
     frame.raycastTarget = false;
     PinTop(frame.gameObject(), answerTop);
     ScrollList answers = CreateScrollList(scene, frame.gameObject(), "Answer", {0, 0}, {920, answerHeight - 24}, 0);
-    Text& answer = CreateLabel(scene, *answers.content, "AnswerText", "Answers appear here.", {0, 0},
-                               {920, 40}, 28, TextAlignment::TopLeft, colors::kTextMuted);
+    Text& answer = CreateLabel(scene, *answers.content, "AnswerText", "Answers appear here.", {0, 0}, {920, 40}, 28,
+                               TextAlignment::TopLeft, colors::kTextMuted);
     answer.richText = false;  // JSON with HTML in it, shown as it came
     answers.content->GetComponent<VerticalLayoutGroup>()->childControlHeight = true;
     panel.answerText = &answer;

@@ -29,13 +29,19 @@
 namespace vesk {
 namespace {
 
-float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float Luminance(Vec3 c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
+float Linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+float Luminance(Vec3 c) {
+    return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b);
+}
 float Contrast(Vec3 a, Vec3 b) {
     const float la = Luminance(a), lb = Luminance(b);
     return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
-Vec3 Over(Vec4 top, Vec3 under) { return Vec3(top) * top.a + under * (1 - top.a); }
+Vec3 Over(Vec4 top, Vec3 under) {
+    return Vec3(top) * top.a + under * (1 - top.a);
+}
 
 TEST(Contrast, TheFormulaMatchesKnownPairs) {
     EXPECT_NEAR(Contrast({1, 1, 1}, {0, 0, 0}), 21.0f, 0.01f);
@@ -57,9 +63,8 @@ struct Finding {
 // The lowest contrast of `colour` over the backgrounds at a few points of the label.
 float WorstContrast(const std::vector<SceneObject*>& order, const SceneObject& label, Vec4 colour) {
     const Rect r = label.GetComponent<RectTransform>()->WorldRect();
-    const Vec2 points[] = {r.center(),
-                           {r.x + r.width * 0.1f, r.y + r.height * 0.5f},
-                           {r.x + r.width * 0.9f, r.y + r.height * 0.5f}};
+    const Vec2 points[] = {
+        r.center(), {r.x + r.width * 0.1f, r.y + r.height * 0.5f}, {r.x + r.width * 0.9f, r.y + r.height * 0.5f}};
     float worst = 21;
     for (Vec2 p : points) {
         // Unknown content under everything: both extremes.
@@ -97,7 +102,8 @@ std::vector<SceneObject*> HiddenChain(SceneObject& label) {
 
 void CheckLabel(const std::vector<SceneObject*>& order, SceneObject& o, std::vector<Finding>& found) {
     Text* text = o.GetComponent<Text>();
-    if (auto* control = o.parent() ? o.parent()->GetComponent<Selectable>() : nullptr; control && !control->interactable)
+    if (auto* control = o.parent() ? o.parent()->GetComponent<Selectable>() : nullptr;
+        control && !control->interactable)
         return;
     std::vector<std::pair<std::string, Vec4>> colours{{"text", text->color}};
     // Web addresses appear in story texts, not in the captions of controls.
@@ -120,8 +126,10 @@ std::vector<Finding> LowContrastLabels(test::TestApp& app) {
         if (!o->GetComponent<Text>() || !o->GetComponent<RectTransform>()) continue;
         std::vector<SceneObject*> chain = HiddenChain(*o);
         auto g = std::find_if(groups.begin(), groups.end(), [&](auto& entry) { return entry.first == chain; });
-        if (g == groups.end()) groups.push_back({chain, {o}});
-        else g->second.push_back(o);
+        if (g == groups.end())
+            groups.push_back({chain, {o}});
+        else
+            g->second.push_back(o);
     }
     std::vector<Finding> found;
     for (auto& [chain, labels] : groups) {
@@ -145,8 +153,10 @@ TEST(TextContrast, EveryLabelOfEverySceneReadsAtAALevel) {
         app.Load(name);
         app.Frames(3);
         // The rows a scene fills from its templates once data arrives.
-        if (SceneObject* list = app.scene().FindIncludingInactive("contentList")) app.scene().Instantiate(BuildStoryListItem, list);
-        if (auto* kg = app.scene().FindObjectOfType<KGSceneController>(); kg && kg->NodesToggleGroup && kg->nodeToggleTemplate)
+        if (SceneObject* list = app.scene().FindIncludingInactive("contentList"))
+            app.scene().Instantiate(BuildStoryListItem, list);
+        if (auto* kg = app.scene().FindObjectOfType<KGSceneController>();
+            kg && kg->NodesToggleGroup && kg->nodeToggleTemplate)
             app.scene().Instantiate(kg->nodeToggleTemplate, kg->NodesToggleGroup);
         app.Frames(1);
         std::ostringstream report;

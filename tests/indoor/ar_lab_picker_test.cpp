@@ -20,9 +20,10 @@ TEST(ARLabPicker, OpensOnDemandWithRowsThatFitTheirTitles) {
     auto* lab = app.Object("IndoorController").GetComponent<ARLabController>();
     std::vector<StorySpec> stories;
     for (int i = 1; i <= 12; ++i)
-        stories.push_back({.id = i, .title = i % 2 ? "Story " + std::to_string(i)
-                                                   : "The Palazzo of the Painted Ceilings and Its Twelve Rooms " +
-                                                         std::to_string(i)});
+        stories.push_back(
+            {.id = i,
+             .title = i % 2 ? "Story " + std::to_string(i)
+                            : "The Palazzo of the Painted Ceilings and Its Twelve Rooms " + std::to_string(i)});
     lab->ProcessJson(StoryList(stories));
     app.Frames(1);
     EXPECT_FALSE(app.Maybe("StoryPicker")) << "closed until asked for";

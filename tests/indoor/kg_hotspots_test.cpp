@@ -137,7 +137,8 @@ TEST_F(Hotspots, UnfoldedIconsAreLargeEnoughToTapAndApart) {
 // The info box lays out under a long title: the title wraps downward and the
 // box grows, so the title, the text and the buttons never overlap.
 TEST_F(Hotspots, InfoBoxGrowsWithALongTitle) {
-    const std::string longTitle = "The Palazzo of the Painted Ceilings, Its Twelve Rooms and the Workshop That Painted Them";
+    const std::string longTitle =
+        "The Palazzo of the Painted Ceilings, Its Twelve Rooms and the Workshop That Painted Them";
     kg->ProcessJson(StoryList({{.id = 1, .title = "Short"}, {.id = 2, .title = longTitle}}));
     SceneObject& a = Hotspot(0, {-0.4f, 1.5f, 2});
     SceneObject& b = Hotspot(1, {0.4f, 1.5f, 2});
@@ -154,8 +155,10 @@ TEST_F(Hotspots, InfoBoxGrowsWithALongTitle) {
         EXPECT_FLOAT_EQ(text.height, 311);
         EXPECT_GE(more.y, box.y);
         EXPECT_LE(title.yMax(), box.yMax());
-        if (h == &a) shortBox = box.height;
-        else EXPECT_GT(box.height, shortBox);
+        if (h == &a)
+            shortBox = box.height;
+        else
+            EXPECT_GT(box.height, shortBox);
     }
 }
 

@@ -1,9 +1,10 @@
 // Rich-text runs: which tags style the text, how a story's HTML is shown,
 // what stays literal, and that hostile markup neither crashes nor nests or
 // scans without bound.
+#include "platform/rich_text.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/rich_text.h"
 #include "platform/text_measure.h"
 
 namespace vesk {
@@ -20,7 +21,8 @@ std::string Describe(const std::vector<StyledRun>& runs) {
         if (r.style.hasColor) {
             char c[16];
             std::snprintf(c, sizeof c, "#%02X%02X%02X", static_cast<int>(r.style.color.r * 255 + 0.5f),
-                          static_cast<int>(r.style.color.g * 255 + 0.5f), static_cast<int>(r.style.color.b * 255 + 0.5f));
+                          static_cast<int>(r.style.color.g * 255 + 0.5f),
+                          static_cast<int>(r.style.color.b * 255 + 0.5f));
             out += c;
         }
         if (r.style.size != 36) out += "@" + std::to_string(static_cast<int>(r.style.size));

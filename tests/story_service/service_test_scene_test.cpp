@@ -205,8 +205,11 @@ TEST_F(ServiceTestScene, ALongAnswerIsCutOnScreenAndKeptWholeInTheLog) {
     EXPECT_EQ(shown.substr(0, 40), line.substr(0, 40));
     EXPECT_NE(shown.find("more bytes in the log)"), std::string::npos);
     // Cut between characters: every lead byte keeps its continuation.
-    for (std::size_t i = 0; i + 1 < shown.size(); ++i)
-        if (static_cast<unsigned char>(shown[i]) == 0xC3) EXPECT_EQ(static_cast<unsigned char>(shown[i + 1]), 0xA9);
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        if (static_cast<unsigned char>(shown[i]) == 0xC3) {
+            EXPECT_EQ(static_cast<unsigned char>(shown[i + 1]), 0xA9) << i;
+        }
+    }
 }
 
 TEST_F(ServiceTestScene, GoingBackHomeDropsTheAnswersStillToCome) {
