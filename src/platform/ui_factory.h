@@ -17,13 +17,15 @@ namespace vesk::ui {
 // The app's palette. Every text colour reads at a contrast of at least 4.5:1
 // on every background it is drawn on (kText on all the surfaces and on the
 // accent and danger buttons; kTextMuted, kAccentText and kLink on the
-// surfaces; anything over a picture or the camera image has kScrim under it).
+// surfaces; anything over a picture or the camera image has kScrim under it),
+// also under the desktop's hover lightening of a button (7 %: kText on kAccent
+// 5.3:1, hovered 4.6:1).
 // tests/app/text_contrast_test.cpp checks every label of every scene.
 namespace colors {
 inline constexpr Vec4 kBackground{0.07f, 0.09f, 0.13f, 1};
 inline constexpr Vec4 kSurface{0.13f, 0.16f, 0.22f, 1};
 inline constexpr Vec4 kSurfaceRaised{0.18f, 0.22f, 0.30f, 1};
-inline constexpr Vec4 kAccent{0.09f, 0.42f, 0.80f, 1};
+inline constexpr Vec4 kAccent{0.09f, 0.39f, 0.76f, 1};
 inline constexpr Vec4 kAccentSoft{0.16f, 0.36f, 0.56f, 1};
 inline constexpr Vec4 kText{0.95f, 0.96f, 0.98f, 1};
 inline constexpr Vec4 kTextMuted{0.66f, 0.71f, 0.80f, 1};
