@@ -15,6 +15,8 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libharfbuzz-dev libmpv-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdg-utils zenity fonts-dejavu-core ffmpeg
+  # browser end-to-end test of the story server's admin panel
+  chromium
   # story server
   nodejs npm python3 curl
 )

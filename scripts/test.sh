@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: unit and scene tests,
 # integration tests against a freshly seeded story server, the desktop
-# end-to-end test under Xvfb, the same tests under AddressSanitizer and
+# end-to-end test under Xvfb, the admin panel's test in headless Chromium
+# (with a story server of its own), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time.
 #
 # usage: scripts/test.sh [--quick]   (--quick: release build only, no sanitizers or fuzzing)
@@ -74,6 +75,12 @@ if [[ -x tests/e2e/desktop_e2e.sh && -x build/bin/vesk ]]; then
   step "desktop end-to-end"
   tests/e2e/desktop_e2e.sh
   record "desktop end-to-end" $?
+fi
+
+if [[ -x tests/e2e/web_admin/admin_e2e.sh && -x build/bin/vesk-headless ]]; then
+  step "admin panel in a browser"
+  tests/e2e/web_admin/admin_e2e.sh
+  record "admin panel end-to-end" $?
 fi
 
 if [[ $quick -eq 0 ]]; then

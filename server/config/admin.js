@@ -3,7 +3,7 @@
 const secrets = require('../lib/secrets').load();
 
 module.exports = () => ({
-  serveAdminPanel: false,
+  serveAdminPanel: true,
   auth: { secret: secrets.adminJwtSecret },
   apiToken: { salt: secrets.apiTokenSalt },
   transfer: { token: { salt: secrets.transferTokenSalt } },

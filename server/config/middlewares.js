@@ -1,5 +1,7 @@
 'use strict';
 
+const { uploadSizeLimit } = require('../lib/upload-limit');
+
 module.exports = [
   'strapi::logger',
   'strapi::errors',
@@ -8,7 +10,10 @@ module.exports = [
   'strapi::poweredBy',
   'global::legacy-query',
   'strapi::query',
-  'strapi::body',
+  // The body parser stops reading an upload at the size limit (413).
+  'global::upload-limit',
+  { name: 'strapi::body', config: { formidable: { maxFileSize: uploadSizeLimit() } } },
+  'global::upload-guard',
   'strapi::session',
   'strapi::favicon',
   'strapi::public',

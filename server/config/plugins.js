@@ -1,6 +1,7 @@
 'use strict';
 
 const secrets = require('../lib/secrets').load();
+const { uploadSizeLimit } = require('../lib/upload-limit');
 
 module.exports = ({ env }) => ({
   'users-permissions': {
@@ -17,7 +18,9 @@ module.exports = ({ env }) => ({
   },
   upload: {
     config: {
-      sizeLimit: env.int('VESK_UPLOAD_SIZE_LIMIT', 200 * 1024 * 1024),
+      sizeLimit: uploadSizeLimit(),
     },
   },
+  // The HTML editor of story texts in the admin panel.
+  ckeditor: { enabled: true },
 });

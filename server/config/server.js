@@ -1,5 +1,6 @@
 'use strict';
 
+const path = require('path');
 const deployment = require('../lib/deployment').load();
 const secrets = require('../lib/secrets').load();
 
@@ -10,8 +11,8 @@ module.exports = ({ env }) => ({
   url: env('PUBLIC_URL', ''),
   app: { keys: secrets.appKeys },
   proxy: env.bool('PROXY', false),
-  // No admin UI build is shipped; the content API is all the app needs.
-  serveAdminPanel: false,
+  // Media files live under <public>/uploads; a test server points this at its own folder.
+  dirs: { public: env('VESK_PUBLIC_DIR', path.join(__dirname, '..', 'public')) },
   autoReload: false,
   logger: { updates: { enabled: false }, startup: { enabled: false } },
 });

@@ -2,8 +2,9 @@
 
 // Deployment settings shared by the Strapi config, the bootstrap and the
 // shell scripts. The JSON file (VESK_CONFIG, default config/deployment.json at
-// the repository root) gives the server URL and the curator login; each value
-// can be overridden by its own environment variable.
+// the repository root) gives the server URL, the app's login and the admin
+// panel's first accounts; each value can be overridden by its own environment
+// variable (VESK_ + the key upper-cased).
 
 const fs = require('fs');
 const path = require('path');
@@ -36,6 +37,14 @@ function load(env = process.env) {
     port,
     username: env.VESK_STORY_USERNAME || json.story_username || 'curator',
     password: env.VESK_STORY_PASSWORD || json.story_password || '',
+    admin: {
+      email: env.VESK_ADMIN_EMAIL || json.admin_email || '',
+      password: env.VESK_ADMIN_PASSWORD || json.admin_password || '',
+    },
+    curator: {
+      email: env.VESK_CURATOR_EMAIL || json.curator_email || '',
+      password: env.VESK_CURATOR_PASSWORD || json.curator_password || '',
+    },
   };
 }
 

@@ -181,6 +181,11 @@ ids = [e['id'] for e in d['data']]
 result = 3 in ids and len(ids) >= 3 and ids == sorted(ids, reverse=True) and all(e['attributes']['tag'] == '$TAG' for e in d['data'])
 why = f'ids {ids}'"
 
+# --- admin panel -------------------------------------------------------------
+st=$(http GET /admin "$WORK/admin.html")
+if [[ "$st" == 200 ]] && grep -q '<div id="strapi">' "$WORK/admin.html"; then ok "the admin panel is served at /admin"
+else not_ok "the admin panel is served at /admin" "status $st"; fi
+
 # --- authorisation -----------------------------------------------------------
 st=$(http GET '/api/stories' /dev/null -H 'Authorization: Bearer not-a-token')
 expect_status "a malformed token is 401" 401 "$st"

@@ -23,6 +23,7 @@ if [[ $fresh -eq 1 ]]; then
 fi
 
 "$SERVER_DIR/scripts/install.sh" --quiet || die "install failed"
+"$SERVER_DIR/scripts/build-admin.sh" --quiet || die "admin panel build failed"
 
 URL="$(deployment_value url)"
 HOST="$(deployment_value host)"

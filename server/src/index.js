@@ -2,6 +2,9 @@
 
 const deployment = require('../lib/deployment');
 const { ensureCurator } = require('./bootstrap/curator');
+const { ensureAdminAccounts } = require('./bootstrap/admin-accounts');
+const { syncCuratorRole } = require('./bootstrap/curator-role');
+const { applyStoryLayout } = require('./bootstrap/story-layout');
 const { syncPermissions } = require('./bootstrap/permissions');
 const { seedStories } = require('./bootstrap/seed');
 
@@ -27,6 +30,11 @@ module.exports = {
       email: process.env.VESK_STORY_EMAIL,
     });
     await syncPermissions(strapi, { publicRead: truthy(process.env.VESK_PUBLIC_READ, false) });
+
+    // The admin panel: its curator role, its first accounts, the story views.
+    const curatorRole = await syncCuratorRole(strapi);
+    await ensureAdminAccounts(strapi, { admin: config.admin, curator: config.curator, curatorRoleId: curatorRole.id });
+    await applyStoryLayout(strapi);
 
     if (truthy(process.env.VESK_SEED, true)) {
       await seedStories(strapi, { authorId: curator.id });

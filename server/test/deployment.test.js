@@ -12,7 +12,15 @@ test('deployment settings: file values, environment overrides', () => {
   const file = path.join(dir, 'deployment.json');
   fs.writeFileSync(
     file,
-    JSON.stringify({ story_server_url: 'http://127.0.0.1:61234/', story_username: 'ann', story_password: 'pw1' })
+    JSON.stringify({
+      story_server_url: 'http://127.0.0.1:61234/',
+      story_username: 'ann',
+      story_password: 'pw1',
+      admin_email: 'a@x.org',
+      admin_password: 'Apw1',
+      curator_email: 'c@x.org',
+      curator_password: 'Cpw1',
+    })
   );
   const cases = [
     [{}, { url: 'http://127.0.0.1:61234', host: '127.0.0.1', port: 61234, username: 'ann', password: 'pw1' }],
@@ -26,6 +34,16 @@ test('deployment settings: file values, environment overrides', () => {
     const got = load({ VESK_CONFIG: file, ...env });
     for (const [key, value] of Object.entries(expected)) assert.equal(got[key], value, `${key} with ${JSON.stringify(env)}`);
   }
+  // The admin panel's first accounts, the same way.
+  assert.deepEqual(load({ VESK_CONFIG: file }).admin, { email: 'a@x.org', password: 'Apw1' });
+  assert.deepEqual(load({ VESK_CONFIG: file, VESK_ADMIN_PASSWORD: 'Apw2', VESK_CURATOR_EMAIL: 'd@x.org' }).curator, {
+    email: 'd@x.org',
+    password: 'Cpw1',
+  });
+  assert.deepEqual(load({ VESK_CONFIG: file, VESK_ADMIN_PASSWORD: 'Apw2' }).admin, {
+    email: 'a@x.org',
+    password: 'Apw2',
+  });
   assert.throws(() => load({ VESK_CONFIG: path.join(dir, 'missing.json') }), /cannot read deployment config/);
   fs.rmSync(dir, { recursive: true });
 });
