@@ -7,18 +7,18 @@
 
 #include <vector>
 
-#include "indoor/ar_object.h"
-#include "indoor/hotspot_templates.h"
-#include "indoor/kg_scene_controller.h"
-#include "indoor/kg_scene_ui.h"
-#include "platform/ar_rig.h"
-#include "platform/engine.h"
-#include "platform/json_util.h"
-#include "platform/scene_object.h"
+#include "ar_stories/ar_object.h"
+#include "ar_stories/hotspot_templates.h"
+#include "ar_stories/kg_scene_controller.h"
+#include "ar_stories/kg_scene_ui.h"
+#include "platform/ar/ar_rig.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/net/json_util.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_phone.h"
-#include "platform/ui_factory.h"
+#include "ui_kit/ui_factory.h"
 
 namespace {
 using namespace vesk;

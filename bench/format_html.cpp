@@ -10,7 +10,7 @@
 #include <string>
 
 #include "browsing/format_html.h"
-#include "platform/rich_text.h"
+#include "platform/ui/rich_text.h"
 
 namespace {
 

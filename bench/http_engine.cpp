@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "interleaved_main.h"
+#include "ratio_reporter.h"
 #include <curl/curl.h>
 #include <httplib.h>
 
@@ -15,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 
 namespace {
 
@@ -114,37 +115,14 @@ void BM_RawCurlMulti(benchmark::State& state) {
 BENCHMARK(BM_RawCurlMulti)->UseRealTime();
 BENCHMARK(BM_HttpClient)->UseRealTime();
 
-// Prints the usual table, then HttpClient's time per request over plain curl's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            // Single runs and the median of repetitions; other aggregates are skipped.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            perRequest_[run.run_name.function_name].push_back(seconds);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto raw = perRequest_.find("BM_RawCurlMulti");
-        auto ours = perRequest_.find("BM_HttpClient");
-        if (raw == perRequest_.end() || ours == perRequest_.end()) return;
-        const double rawTime = raw->second.back();
-        const double ourTime = ours->second.back();
-        std::printf("\nper request: HttpClient %.1f us, plain curl multi %.1f us, ratio %.3f (goal <= 1.10)\n",
-                    ourTime * 1e6, rawTime * 1e6, ourTime / rawTime);
-    }
-
-private:
-    std::map<std::string, std::vector<double>> perRequest_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    RatioReporter reporter;
+    // HttpClient's time per request over plain curl's.
+    vesk::bench::RatioReporter reporter(
+        "BM_HttpClient", "BM_RawCurlMulti", vesk::bench::RatioReporter::Clock::Real, [](double ours, double raw) {
+            std::printf("\nper request: HttpClient %.1f us, plain curl multi %.1f us, ratio %.3f (goal <= 1.10)\n",
+                        ours * 1e6, raw * 1e6, ours / raw);
+        });
     return vesk::bench::RunInterleaved(argc, argv, reporter, "0.3");
 }

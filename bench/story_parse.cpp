@@ -7,13 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include "interleaved_main.h"
+#include "ratio_reporter.h"
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 #include "story_service/neighbor_array.h"
 
 namespace {
@@ -115,35 +116,15 @@ void BM_NeighborArray(benchmark::State& state) {
 BENCHMARK(BM_BareParse);
 BENCHMARK(BM_NeighborArray);
 
-// Prints the usual table, then the neighbour array's time over the bare parse's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            times_[run.run_name.function_name] =
-                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto bare = times_.find("BM_BareParse");
-        auto ours = times_.find("BM_NeighborArray");
-        if (bare == times_.end() || ours == times_.end()) return;
-        std::printf("\n50-story answer (%zu bytes): neighbour array %.1f us, bare parse %.1f us, ratio %.3f "
-                    "(goal <= 1.25)\n",
-                    Answer().size(), ours->second * 1e6, bare->second * 1e6, ours->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    RatioReporter reporter;
+    // The neighbour array's time over the bare parse's.
+    vesk::bench::RatioReporter reporter(
+        "BM_NeighborArray", "BM_BareParse", vesk::bench::RatioReporter::Clock::Cpu, [](double ours, double bare) {
+            std::printf("\n50-story answer (%zu bytes): neighbour array %.1f us, bare parse %.1f us, ratio %.3f "
+                        "(goal <= 1.25)\n",
+                        Answer().size(), ours * 1e6, bare * 1e6, ours / bare);
+        });
     return vesk::bench::RunInterleaved(argc, argv, reporter, "0.2");
 }

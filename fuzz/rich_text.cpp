@@ -2,7 +2,7 @@
 // parses without a crash, in bounded time, and shows at most 5/4 of its
 // bytes (the most any markup grows is "<li>" into a line break and a bullet,
 // 4 bytes into 5): no input can make a label grow out of bounds.
-#include "platform/rich_text.h"
+#include "platform/ui/rich_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -19,6 +19,8 @@ PACKAGES=(
   chromium
   # story server
   nodejs npm python3 curl
+  # the story server's scaled set-up (server/scripts/start.sh --scaled)
+  postgresql-15 nginx-light
 )
 
 missing=()

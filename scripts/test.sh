@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: unit and scene tests,
-# integration tests against a freshly seeded story server, the desktop
+# integration tests against a story server of the run's own, the desktop
 # end-to-end test under Xvfb, the admin panel's test in headless Chromium
 # (with a story server of its own), the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time.
+# UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
+# server's scaled set-up (its tests once more, and one instance killed during
+# a tour), and a check that a test run leaves a developer's server alone.
 #
-# usage: scripts/test.sh [--quick]   (--quick: release build only, no sanitizers or fuzzing)
+# The run's servers (the story server, each stand-in of standins/) listen on
+# free ports with temporary folders, started and removed by the run: a story
+# server someone else started, and its data, are never touched.
+#
+# usage: scripts/test.sh [--quick]   (--quick: release build only, no sanitizers,
+#                                    fuzzing, scaled set-up or check of the test run)
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 quick=0
 [[ "${1:-}" == "--quick" ]] && quick=1
-JOBS="$(nproc)"
+JOBS="${VESK_JOBS:-$(nproc)}"
 FUZZ_SECONDS="${VESK_FUZZ_SECONDS:-30}"
 
 passed=0
@@ -20,6 +27,23 @@ failures=()
 step() { echo; echo "==== $*"; }
 record() {  # record NAME STATUS
   if [[ "$2" -eq 0 ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$1"); fi
+}
+# run_counted NAME CMD...: a step whose last "N passed, M failed" line counts its checks.
+run_counted() {
+  local name="$1"; shift
+  local log; log="$(mktemp)"
+  "$@" 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  local line; line="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)"
+  rm -f "$log"
+  if [[ -n "$line" ]]; then
+    local good bad
+    read -r good _ bad _ <<<"${line//,/}"
+    passed=$((passed + good)); failed=$((failed + bad))
+    if [[ "$bad" -gt 0 ]]; then failures+=("$name ($bad)"); elif [[ $status -ne 0 ]]; then record "$name" 1; fi
+  else
+    record "$name" "$status"
+  fi
 }
 # ctest prints "N% tests passed, F tests failed out of T": count its tests, not the step.
 run_ctest() {  # run_ctest NAME ARGS...
@@ -53,19 +77,33 @@ if [[ $build_status -ne 0 ]]; then
   exit 1
 fi
 
-step "story server"
-server_started=0
-cleanup() { [[ $server_started -eq 1 ]] && server/scripts/stop.sh >/dev/null 2>&1; }
+TEST_HOME="$(mktemp -d "${TMPDIR:-/tmp}/vesk-test.XXXXXX")"
+cleanup() {
+  scripts/standins.sh stop --test "$TEST_HOME/standins" 2>/dev/null
+  server/scripts/test-server.sh stop "$TEST_HOME/scaled" 2>/dev/null
+  server/scripts/test-server.sh stop "$TEST_HOME/server" 2>/dev/null
+  rm -rf "$TEST_HOME"
+}
 trap cleanup EXIT
-server/scripts/test.sh
-record "story server tests" $?
-# A fresh, seeded server for the app's integration tests; logins are not rate limited here.
-if VESK_LOGIN_RATE_MAX=100000 server/scripts/start.sh --fresh; then
-  server_started=1
-  export VESK_STORY_SERVER_URL="${VESK_STORY_SERVER_URL:-http://127.0.0.1:60000}"
+
+step "story server"
+run_counted "story server tests" server/scripts/test.sh
+
+step "the test run's story server and stand-ins"
+# The integration tests, the end-to-end tests and the apps they start reach
+# these through the variables, never a server of the developer's.
+if url="$(server/scripts/test-server.sh start "$TEST_HOME/server")"; then
+  export VESK_STORY_SERVER_URL="$url"
   export VESK_REQUIRE_STORY_SERVER=1
+  echo "story server for the tests at $url"
 else
   record "story server start" 1
+fi
+if standins="$(scripts/standins.sh start --test "$TEST_HOME/standins")"; then
+  eval "$standins"
+  [[ -z "$standins" ]] || echo "$standins"
+else
+  record "stand-ins start" 1
 fi
 
 step "tests (release)"
@@ -95,6 +133,20 @@ if [[ $quick -eq 0 ]]; then
   step "fuzzing (${FUZZ_SECONDS} s per target)"
   scripts/fuzz.sh "$FUZZ_SECONDS"
   record "fuzzing" $?
+
+  step "scaled story server (PostgreSQL, two instances, nginx)"
+  if scaled_url="$(server/scripts/test-server.sh start "$TEST_HOME/scaled" --scaled)"; then
+    run_counted "story server tests (scaled)" env VESK_STORY_SERVER_URL="$scaled_url" server/scripts/smoke.sh --rate-limit
+    VESK_STORY_SERVER_URL="$scaled_url" run_ctest "integration tests (scaled)" --preset release -R StoryServer
+    run_counted "instance killed during a tour" python3 tests/e2e/scaled_fault_test.py \
+      --url "$scaled_url" --server-dir "$TEST_HOME/scaled" --bin build/bin/vesk-headless
+  else
+    record "scaled story server start" 1
+  fi
+  server/scripts/test-server.sh stop "$TEST_HOME/scaled"
+
+  step "a test run beside a developer's story server"
+  run_counted "test run beside a dev server" tests/scripts/test_run_beside_dev_server.sh
 fi
 
 echo

@@ -8,23 +8,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <memory>
-#include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "app_scenes/app_scenes.h"
-#include "render_check_scene.h"
-#include "platform/app_paths.h"
-#include "platform/ar_session_components.h"
-#include "platform/ar_types.h"
+#include "app/app_host.h"
+#include "app/app_options.h"
+#include "desktop_commands.h"
+#include "frame_bench.h"
+#include "platform/ar/ar_session_components.h"
 #include "platform/desktop/ar_camera_keys.h"
 #include "platform/desktop/desktop_ar_world.h"
 #include "platform/desktop/desktop_input.h"
@@ -34,22 +27,16 @@
 #include "platform/desktop/font.h"
 #include "platform/desktop/pulse_vibrator.h"
 #include "platform/desktop/text_layout.h"
-#include "platform/desktop/zenity_gallery_picker.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/http_awaitable.h"
-#include "platform/image.h"
-#include "platform/log.h"
-#include "platform/sim/app_launch.h"
-#include "platform/sim/app_options.h"
+#include "platform/engine/text_format.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/http_client.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_install.h"
-#include "platform/sim/sim_ar_script.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
-#include "platform/text_format.h"
-#include "platform/ui_rect.h"
+#include "platform/ui/event_system.h"
+#include "render_check_scene.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -102,133 +89,19 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     return true;
 }
 
-// Event lines as vesk-headless prints them, T in real seconds since start.
-class StdoutPrinter : public ScriptOutput {
+class ScriptPrinter : public ScriptOutput {
 public:
-    explicit StdoutPrinter(Clock::time_point start) : start_(start) {}
-    void Event(std::string_view kind, std::string_view text) {
-        std::cout << FormatEventLine(seconds(), kind, text) << '\n';
-        std::cout.flush();
-    }
     void DumpLine(const std::string& line) override { std::cout << line << '\n'; }
     void Error(const std::string& message) override { std::cerr << message << '\n'; }
-    double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
-
-private:
-    Clock::time_point start_;
 };
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-bool WritePng(const std::string& path, const Image& image, std::string& error) {
+Status WritePng(const std::string& path, const Image& image) {
     std::vector<std::uint8_t> png = EncodePng(image);
-    if (png.empty()) {
-        error = "could not encode the frame";
-        return false;
-    }
+    if (png.empty()) return Fail("could not encode the frame");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-        error = "could not write " + path;
-        return false;
-    }
-    return true;
-}
-
-// Script-side state the desktop commands share with the frame loop.
-struct DesktopScriptState {
-    std::vector<std::string> screenshots;  // to write after the next frame is drawn
-    ZenityGalleryPicker* gallery = nullptr;
-};
-DesktopScriptState* g_script = nullptr;
-
-void RegisterDesktopScriptCommands() {
-    RegisterScriptCommand("screenshot", [](ScriptRunner& runner, const ScriptCommand& c) -> std::optional<std::string> {
-        if (c.rest.empty()) return std::string("usage: screenshot PATH");
-        if (!g_script) return std::string("screenshot needs the desktop window");
-        g_script->screenshots.push_back(c.rest);
-        runner.PauseFrames(1);  // the frame after this command is the picture
-        return std::nullopt;
-    });
-    // The gallery's answer for the next pick, instead of the file dialog.
-    RegisterScriptCommand("pick", [](ScriptRunner&, const ScriptCommand& c) -> std::optional<std::string> {
-        if (c.rest.empty()) return std::string("usage: pick PATH | pick cancel");
-        if (!g_script || !g_script->gallery) return std::string("pick needs the desktop gallery");
-        if (c.rest == "cancel") g_script->gallery->QueueAnswer(std::nullopt);
-        else g_script->gallery->QueueAnswer(c.rest);
-        return std::nullopt;
-    });
-}
-
-// A key as the keyboard sends it, through SDL's event queue: the frame loop
-// takes it like a person's key.
-void PushKey(SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    SDL_PushEvent(&e);
-}
-
-void ReleaseKeyWhenDue(ScriptRunner& runner, SDL_Scancode code, double due) {
-    if (runner.now() + 1e-9 >= due) {
-        PushKey(code, false);
-        runner.PauseFrames(2);  // the next command comes once the key-up has been taken
-        return;
-    }
-    runner.AtFrame(1, [&runner, code, due] { ReleaseKeyWhenDue(runner, code, due); });
-}
-
-void RegisterDesktopARScriptCommands() {
-    // Holds a key (an SDL key name: W, Left, ...) for a while, as a person would.
-    RegisterScriptCommand("key", [](ScriptRunner& runner, const ScriptCommand& c) -> std::optional<std::string> {
-        const std::string usage = "usage: key NAME SECONDS (an SDL key name such as W or Left, 0 to 600 seconds)";
-        if (c.args.size() != 2) return usage;
-        const SDL_Scancode code = SDL_GetScancodeFromName(c.args[0].c_str());
-        const auto seconds = ParseGeneralNumber(c.args[1]);
-        if (code == SDL_SCANCODE_UNKNOWN || !seconds || *seconds < 0 || *seconds > 600) return usage;
-        PushKey(code, true);
-        ReleaseKeyWhenDue(runner, code, runner.now() + *seconds);
-        runner.PauseSeconds(*seconds);
-        return std::nullopt;
-    });
-    // Where the simulated AR camera is: "[pose] camera at (x, y, z) yaw Y pitch P".
-    RegisterScriptCommand("pose", [](ScriptRunner& runner, const ScriptCommand&) -> std::optional<std::string> {
-        SimARWorld* world = FindSimAR(runner.engine()).world;
-        if (!world) return std::string("no simulated AR world is installed");
-        char angles[64];
-        std::snprintf(angles, sizeof angles, " yaw %.1f pitch %.1f", static_cast<double>(world->cameraYaw()),
-                      static_cast<double>(world->cameraPitch()));
-        runner.engine().events().Emit("pose", "camera at " + FormatPosition(world->cameraPose().position) + angles);
-        return std::nullopt;
-    });
-}
-
-// A new window shape changes the canvas's width in units, so wrapped labels
-// and the layout groups that stack them are laid out again.
-void RelayoutAfterResize(Engine& engine) {
-    Scene* scene = engine.activeScene();
-    if (!scene) return;
-    scene->ForEachObject([](SceneObject& o, int) {
-        if (!o.GetComponent<VerticalLayoutGroup>() && !o.GetComponent<ContentSizeFitter>()) return;
-        if (auto* rt = o.GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
-    }, false);
-}
-
-// The world of --world, or the default one.
-std::optional<SimARWorldDesc> LoadWorld(const std::string& path) {
-    if (path.empty()) return DefaultSimARWorld();
-    std::string error;
-    auto world = LoadSimARWorld(path, error);
-    if (!world) std::cerr << error << '\n';
-    return world;
+    if (!out) return Fail("could not write " + path);
+    return {};
 }
 
 // The simulated camera picture takes the window's shape (keeping the world's
@@ -254,6 +127,13 @@ void MoveARCamera(Engine& engine, const CameraMotion& motion) {
     world->MoveCamera(motion.move);
 }
 
+// Minimising the window is the app going to the background; restoring it, coming back.
+void HandleLifecycle(const SDL_Event& e, AppHost& host) {
+    if (e.type != SDL_WINDOWEVENT) return;
+    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) host.Pause();
+    else if (e.window.event == SDL_WINDOWEVENT_RESTORED) host.Resume();
+}
+
 void PrintNoDisplayHelp(const std::string& error) {
     std::cerr << "vesk: " << error << "\n"
               << "No display is available. Run the app under a virtual display, for example:\n"
@@ -270,98 +150,85 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto start = Clock::now();
-    LaunchPaths paths;
-    if (auto err = PrepareLaunch(argv[0], o.dataDir, o.config, paths)) {
-        std::cerr << *err << '\n';
+    auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    auto launch = PrepareLaunch(argv[0], o.dataDir, o.config);
+    if (!launch) {
+        std::cerr << launch.error() << '\n';
+        return 2;
+    }
+    auto world = LoadWorldOption(o.world);
+    if (!world) {
+        std::cerr << world.error() << '\n';
         return 2;
     }
 
-    std::optional<SimARWorldDesc> world = LoadWorld(o.world);
-    if (!world) return 2;
-
-    RegisterBrowsingScriptCommands();
-    RegisterDesktopScriptCommands();
-    RegisterSimARScriptCommands();
-    RegisterDesktopARScriptCommands();
-    Script script;
-    if (!o.script.empty()) {
-        if (auto err = LoadScript(o.script, script)) {
-            std::cerr << *err << '\n';
-            return 2;
-        }
-    }
-
+    // The window, its font and its renderer.
     DesktopWindow window;
-    WindowOptions wo;
-    wo.width = o.width;
-    wo.height = o.height;
-    wo.vsync = o.benchFrames == 0;
-    std::string error;
-    if (!window.Open(wo, &error)) {
-        PrintNoDisplayHelp(error);
+    if (Status opened = window.Open({.width = o.width, .height = o.height, .vsync = o.benchFrames == 0}); !opened) {
+        PrintNoDisplayHelp(opened.error());
         return 1;
     }
     FontSet fonts;
-    if (!fonts.LoadDefault(&error)) {
-        std::cerr << "vesk: " << error << '\n';
+    if (Status loaded = fonts.LoadDefault(launch->assetsDir); !loaded) {
+        std::cerr << "vesk: " << loaded.error() << '\n';
         return 1;
     }
     TextLayouter layouter(fonts);
     DesktopRenderer renderer(fonts, layouter);
-    if (!renderer.Init(&error)) {
-        std::cerr << "vesk: the renderer could not start: " << error << '\n';
+    if (Status ready = renderer.Init(); !ready) {
+        std::cerr << "vesk: the renderer could not start: " << ready.error() << '\n';
         return 1;
     }
 
-    EngineOptions eo;
-    eo.screenWidth = window.drawableWidth();
-    eo.screenHeight = window.drawableHeight();
-    Engine engine(eo);
-    StdoutPrinter printer(start);
-    ScopedLogSink sink([&](LogLevel level, std::string_view text) { printer.Event(LogLevelName(level), text); });
-    engine.events().Subscribe([&](std::string_view kind, std::string_view text) { printer.Event(kind, text); });
-
+    // The app on the simulated phone, with the desktop's services; the
+    // simulated location service and compass (installed last) follow the AR camera.
+    AppHost host(*launch, EngineOptions{.screenWidth = window.drawableWidth(), .screenHeight = window.drawableHeight()});
+    Engine& engine = host.engine();
+    PrintEventLines(engine, seconds, true);
     SimPhoneOptions phone;
     phone.grantOnRequest = o.grant;
     InstallSimPhone(engine, phone);
     InstallSimBrowsing(engine);
     DesktopServices services = InstallDesktopServices(engine, layouter, window.sdl());
-    // After the desktop's services: the simulated location service and compass follow the AR camera.
-    if (o.world.empty()) PlaceAtDeploymentFix(*world);
+    if (o.world.empty()) PlaceAtDeploymentFix(engine.deployment(), engine.log(), *world);
     InstallSimAR(engine, std::move(*world));
     FitCameraImageToWindow(engine, window.drawableWidth(), window.drawableHeight());
     // This window draws the scene, so it draws the camera's picture behind it too.
-    ARCameraBackground::enabledOnThisPlatform() = true;
-    DesktopScriptState scriptState;
-    scriptState.gallery = services.gallery;
-    g_script = &scriptState;
-    HttpClient& http = InstallHttp(engine);
-    RegisterAppScenes(engine.scenes());
+    ARCameraBackground::SetEnabledOnThisPlatform(engine, true);
+    DesktopScriptState scriptState{.gallery = services.gallery};
+    RegisterDesktopScriptCommands(engine, scriptState);
+    Script script;
+    if (!o.script.empty()) {
+        if (Status loaded = LoadScript(engine, o.script, script); !loaded) {
+            std::cerr << loaded.error() << '\n';
+            return 2;
+        }
+    }
+    ScriptPrinter printer;
+    ScriptRunner runner(engine, std::move(script), printer, seconds);
+    if (Status started = host.Start(); !started) {
+        std::cerr << started.error() << '\n';
+        return 2;
+    }
     RegisterRenderCheckScene(engine.scenes());
-    Log::Info("Desktop window " + std::to_string(window.drawableWidth()) + "x" + std::to_string(window.drawableHeight()) +
-              " on " + window.rendererName());
+    engine.log().Info("Desktop window " + std::to_string(window.drawableWidth()) + "x" +
+                      std::to_string(window.drawableHeight()) + " on " + window.rendererName());
 
     DesktopInput input(engine);
     ARCameraKeys cameraKeys;
     const bool hasScript = !o.script.empty();
-    ScriptRunner runner(engine, std::move(script), printer, [&printer] { return printer.seconds(); });
     SDL_StartTextInput();
-
-    engine.scenes().LoadNow(kStartSceneName);
     const double period = 1.0 / o.fps;
     int exitCode = 0;
-    bool running = true, scriptDone = !hasScript, lastFrame = false;
+    bool running = true, scriptDone = !hasScript, lastFrame = false, first = true;
     auto lastStep = Clock::now();
-    bool first = true;
-    // Benchmark: frames after the script (or the start) measured without the frame cap.
-    int benchLeft = o.benchFrames;
-    std::vector<double> benchFrame, benchApp, benchDraw, benchPresent;
-
+    FrameBench bench(o.benchFrames);
     while (running) {
         const auto frameStart = Clock::now();
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             cameraKeys.Handle(ev);
+            HandleLifecycle(ev, host);
             if (!input.Handle(ev, window)) running = false;
         }
         if (!scriptDone) {
@@ -376,59 +243,45 @@ int main(int argc, char** argv) {
                 if (o.seconds < 0 && o.benchFrames == 0) lastFrame = true;
             }
         }
-        if (o.seconds >= 0 && printer.seconds() >= o.seconds) running = false;
+        if (o.seconds >= 0 && seconds() >= o.seconds) running = false;
 
         window.BeginFrame();
-        if (engine.screenSize() != Vec2(static_cast<float>(window.drawableWidth()), static_cast<float>(window.drawableHeight()))) {
-            engine.setScreenSize(window.drawableWidth(), window.drawableHeight());
-            RelayoutAfterResize(engine);
+        if (host.Resize(window.drawableWidth(), window.drawableHeight()))
             FitCameraImageToWindow(engine, window.drawableWidth(), window.drawableHeight());
-        }
         const auto now = Clock::now();
         const double step = first ? 0 : std::chrono::duration<double>(now - lastStep).count();
         lastStep = now;
         first = false;
         const double frameTime = std::min(step, 0.25);  // a stall (a dragged window) is not a leap in time
-        MoveARCamera(engine, cameraKeys.Take(frameTime, engine.eventSystem().focusedInput() != nullptr));
-        engine.Step(frameTime);
+        MoveARCamera(engine, cameraKeys.Take(frameTime, EventSystem::Of(engine).focusedInput() != nullptr));
+        host.Frame(frameTime);
         const auto appEnd = Clock::now();
 
         renderer.setPointerInside(!hasScript && input.pointerInside());  // a script is no person at the mouse
-        renderer.Render(engine, window.drawableWidth(), window.drawableHeight(), printer.seconds(),
+        renderer.Render(engine, window.drawableWidth(), window.drawableHeight(), seconds(),
                         services.vibrator ? services.vibrator->Strength() : 0);
-        const bool measuring = scriptDone && benchLeft > 0;
+        const bool measuring = scriptDone && bench.measuring();
         if (measuring) glFinish();  // the software renderer's work is done when this returns
         const auto drawEnd = Clock::now();
         window.Present();
-        const auto presentEnd = Clock::now();
-
         for (const std::string& path : scriptState.screenshots) {
             auto frame = window.ReadFrame();
-            std::string why;
-            if (frame && WritePng(path, *frame, why)) {
-                printer.Event("screenshot", path);
+            Status written = frame ? WritePng(path, *frame) : Status(Fail("no frame"));
+            if (written) {
+                engine.events().Emit("screenshot", path);
             } else {
-                Log::Error("Screenshot failed: " + (frame ? why : std::string("no frame")));
+                engine.log().Error("Screenshot failed: " + written.error());
                 exitCode = 2;
             }
         }
         scriptState.screenshots.clear();
 
         if (measuring) {
-            benchApp.push_back(Ms(appEnd - frameStart));
-            benchDraw.push_back(Ms(drawEnd - appEnd));
-            benchPresent.push_back(Ms(presentEnd - drawEnd));
-            benchFrame.push_back(Ms(presentEnd - frameStart));
-            if (--benchLeft == 0) {
+            bench.Add(frameStart, appEnd, drawEnd, Clock::now());
+            if (bench.done()) {
                 Scene* scene = engine.activeScene();
-                char line[320];
-                std::snprintf(line, sizeof line,
-                              "scene=%s size=%dx%d frames=%d median_frame_ms=%.3f median_app_ms=%.3f "
-                              "median_draw_ms=%.3f median_present_ms=%.3f",
-                              scene ? scene->name().c_str() : "-", window.drawableWidth(), window.drawableHeight(),
-                              o.benchFrames, Median(benchFrame), Median(benchApp), Median(benchDraw),
-                              Median(benchPresent));
-                printer.Event("bench", line);
+                engine.events().Emit("bench", bench.Report(scene ? scene->name() : "-", window.drawableWidth(),
+                                                           window.drawableHeight()));
                 running = false;
             }
             continue;  // no frame cap while measuring
@@ -437,15 +290,12 @@ int main(int argc, char** argv) {
 
         // Wait for the next frame; network transfers progress meanwhile.
         const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
-        while (true) {
-            auto left = due - Clock::now();
-            if (left <= Clock::duration::zero()) break;
-            if (http.InFlight() > 0) http.Wait(std::chrono::duration_cast<std::chrono::microseconds>(left));
+        for (auto left = due - Clock::now(); left > Clock::duration::zero(); left = due - Clock::now()) {
+            if (host.http().InFlight() > 0) host.http().Wait(std::chrono::duration_cast<std::chrono::microseconds>(left));
             else std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(4)));
         }
     }
     std::cout.flush();
-    g_script = nullptr;
-    engine.scenes().Unload();
+    host.Stop();
     return exitCode;
 }

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/video_player.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/services.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/media/video_player.h"
+#include "platform/services/services.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -29,8 +29,8 @@ protected:
         auto* factory = engine().services().Get<IVideoPlayerFactory>();
         if (!factory || url.empty()) return;
         player_ = factory->CreatePlayer();
-        player_->errorReceived = [](const std::string& m) { Log::Warning("VideoCheck: " + m); };
-        player_->prepareCompleted = [] { Log::Info("VideoCheck: prepared"); };
+        player_->errorReceived = [this](const std::string& m) { engine().log().Warning("VideoCheck: " + m); };
+        player_->prepareCompleted = [this] { engine().log().Info("VideoCheck: prepared"); };
         player_->setUrl(url);
         player_->Play();
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop program's renderer check scene, "RenderCheck".
-#include "platform/scene_manager.h"
+#include "platform/engine/scene_manager.h"
 
 namespace vesk {
 void RegisterRenderCheckScene(SceneManager& scenes);

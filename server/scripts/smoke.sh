@@ -5,11 +5,9 @@
 # scripts/reset.sh restores the seed data.
 #
 # usage: scripts/smoke.sh [--rate-limit]
-#   --rate-limit  also check that logins get 429 once the limit is used up
-#                 (blocks further logins from this address for the window)
-#
-# Uses two logins per run; start the server with VESK_LOGIN_RATE_MAX raised
-# when running it more than twice a minute.
+#   --rate-limit  also check the login limit: guesses at another account get
+#                 429 after five, and the app's account still logs in (uses up
+#                 this address's attempts for other accounts for a minute)
 set -uo pipefail
 SCRIPT_NAME=smoke
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -76,7 +74,6 @@ answers "$BASE" || die "no story server answers at $BASE (scripts/start.sh)"
 st=$(http POST /api/auth/local "$WORK/login.json" -H 'Content-Type: application/x-www-form-urlencoded' \
   --data-urlencode "identifier=$USERNAME" --data-urlencode "password@$WORK/password")
 expect_status "form login answers 200" 200 "$st"
-[[ "$st" == 429 ]] && echo "     (login rate limit reached: start the server with VESK_LOGIN_RATE_MAX raised)"
 TOKEN="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("jwt",""))' "$WORK/login.json" 2>/dev/null)"
 if [[ -n "$TOKEN" ]]; then ok "login response has a jwt"; else
   not_ok "login response has a jwt"; echo "$passed passed, $failed failed"; exit 1
@@ -225,8 +222,15 @@ result = a['user']['data']['id'] == 1 and a['user']['data']['attributes']['usern
   and a['latitude'] == 44.3912 and a['longitude'] == 8.9801 and a['altitude'] == 0 \
   and a['anchor_id'] == '0' and a['isPublished'] is True and a['object_transform'] == [{'x': 0, 'y': 0, 'z': 0}]
 why = json.dumps(a)[:300]"
+# The app sends a create again when its answer was lost: the story it
+# already made answers, and there is still one.
+st=$(http POST /api/stories "$WORK/again.json" "${AUTH[@]}" -H 'Content-Type: application/json' --data "$body")
+check "a create sent again answers with the story it made" "$WORK/again.json" "d['data']['id'] == $NEW and d['data']['attributes']['title'] == 'Smoke test story'"
 st=$(http GET '/api/stories?populate=*&_sort=id:desc&pagination[limit]=50' "$WORK/all2.json" "${AUTH[@]}")
-check "the new story comes first in the newest-stories query" "$WORK/all2.json" "d['data'][0]['id'] == $NEW"
+check "the new story comes first in the newest-stories query, once" "$WORK/all2.json" "
+ids = [e['id'] for e in d['data'] if e['attributes']['title'] == 'Smoke test story' and e['id'] >= $NEW]
+result = d['data'][0]['id'] == $NEW and ids == [$NEW]
+why = f'ids {ids}'"
 
 # --- update (SetStory) -------------------------------------------------------
 upd='{"data":{"latitude":"44.3915","longitude":"8.9805","altitude":"3.5","anchor_id":"ua-smoke-anchor","object_transform":[{"x":1.5,"y":0,"z":-2}]}}'
@@ -243,13 +247,22 @@ expect_status "a non-numeric latitude is 400" 400 "$st"
 
 # --- login rate limit (optional) ---------------------------------------------
 if [[ $check_rate_limit -eq 1 ]]; then
-  limited=0
-  for _ in $(seq 1 100); do
-    st=$(http POST /api/auth/local /dev/null -H 'Content-Type: application/x-www-form-urlencoded' \
-      --data-urlencode "identifier=$USERNAME" --data-urlencode "password=not-the-password")
-    if [[ "$st" == 429 ]]; then limited=1; break; fi
+  codes=()
+  for _ in $(seq 1 8); do
+    codes+=("$(http POST /api/auth/local "$WORK/guess.json" -D "$WORK/guess.head" \
+      -H 'Content-Type: application/x-www-form-urlencoded' \
+      --data-urlencode "identifier=someone-else-$$" --data-urlencode "password=guess")")
   done
-  [[ $limited -eq 1 ]] && ok "login is rate-limited (429)" || not_ok "login is rate-limited (429)"
+  if [[ "${codes[*]}" == "400 400 400 400 400 429 429 429" ]]; then
+    ok "guesses at another account get 429 after five a minute"
+  else
+    not_ok "guesses at another account get 429 after five a minute" "statuses ${codes[*]}"
+  fi
+  grep -qi '^retry-after: [0-9]' "$WORK/guess.head" && ok "a refused login says when to retry" ||
+    not_ok "a refused login says when to retry" "$(head -c 300 "$WORK/guess.head")"
+  st=$(http POST /api/auth/local /dev/null -H 'Content-Type: application/x-www-form-urlencoded' \
+    --data-urlencode "identifier=$USERNAME" --data-urlencode "password@$WORK/password")
+  expect_status "the guesses do not lock the app's account out" 200 "$st"
 fi
 
 echo "$passed passed, $failed failed"

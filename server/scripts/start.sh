@@ -3,17 +3,22 @@
 # deployment URL, waits until it answers, and prints where it runs. The first
 # start on an empty database seeds the demo stories. Already running: says so.
 #
-# usage: scripts/start.sh [--fresh]   (--fresh: wipe database and uploads first)
+# usage: scripts/start.sh [--fresh] [--scaled]
+#   --fresh   wipe the database and uploads first (scripts/reset.sh)
+#   --scaled  the scaled set-up instead of the single SQLite server: two
+#             instances on one PostgreSQL database behind nginx (scripts/scaled.sh)
 set -euo pipefail
 SCRIPT_NAME=start
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_node
 
 fresh=0
+scaled=0
 for arg in "$@"; do
   case "$arg" in
     --fresh) fresh=1 ;;
-    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+    --scaled) scaled=1 ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
     *) die "unknown argument: $arg" ;;
   esac
 done
@@ -28,7 +33,15 @@ fi
 URL="$(deployment_value url)"
 HOST="$(deployment_value host)"
 PORT="$(deployment_value port)"
-TIMEOUT="${VESK_START_TIMEOUT:-90}"
+
+source "$SERVER_DIR/scripts/scaled.sh"
+if [[ $scaled -eq 1 ]]; then
+  scaled_start
+  exit 0
+fi
+if scaled_runs; then
+  die "the scaled set-up runs here ($RUN_DIR); stop it with scripts/stop.sh, or start with --scaled"
+fi
 
 pid="$(server_pid)"
 if [[ -n "$pid" ]]; then
@@ -41,33 +54,12 @@ else
   if answers "$URL"; then
     die "something else already answers at $URL (no pid file in $RUN_DIR)"
   fi
-  mkdir -p "$RUN_DIR"
-  [[ -f "$LOG_FILE" ]] && mv -f "$LOG_FILE" "$LOG_FILE.1"
-  cd "$SERVER_DIR"
-  HOST="$HOST" PORT="$PORT" NODE_ENV="${NODE_ENV:-production}" \
-  STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true \
-  STRAPI_HIDE_STARTUP_MESSAGE=true FORCE_COLOR=0 \
-    setsid bash -c 'echo $$ > "$0"; exec node node_modules/@strapi/strapi/bin/strapi.js start' \
-    "$PID_FILE" </dev/null >>"$LOG_FILE" 2>&1 &
-  for _ in $(seq 1 50); do [[ -s "$PID_FILE" ]] && break; sleep 0.1; done
+  launch_strapi "$PID_FILE" "$LOG_FILE" "$HOST" "$PORT"
   pid="$(cat "$PID_FILE")"
 fi
 
-deadline=$(( $(date +%s) + TIMEOUT ))
-until answers "$URL"; do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    rm -f "$PID_FILE"
-    echo "start: the server exited during start-up; last lines of $LOG_FILE:" >&2
-    tail -n 30 "$LOG_FILE" >&2 || true
-    exit 1
-  fi
-  if (( $(date +%s) >= deadline )); then
-    echo "start: no answer from $URL after ${TIMEOUT} s; last lines of $LOG_FILE:" >&2
-    tail -n 30 "$LOG_FILE" >&2 || true
-    "$SERVER_DIR/scripts/stop.sh" >/dev/null 2>&1 || true
-    exit 1
-  fi
-  sleep 0.3
-done
-
+if ! wait_answers "$URL" "$pid" "$LOG_FILE"; then
+  "$SERVER_DIR/scripts/stop.sh" >/dev/null 2>&1 || true
+  exit 1
+fi
 echo "story server running at $URL (pid $pid, log $LOG_FILE)"

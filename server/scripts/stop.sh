@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Stops the story server started by start.sh: TERM, then KILL after 10 s.
+# Stops the story server started by start.sh (either set-up): TERM, then KILL
+# after 10 s; for the scaled set-up the proxy, the instances, then PostgreSQL.
 #
 # usage: scripts/stop.sh
 set -euo pipefail
 SCRIPT_NAME=stop
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$SERVER_DIR/scripts/scaled.sh"
+
+if scaled_runs; then
+  scaled_stop
+  exit 0
+fi
 
 pid="$(server_pid)"
 if [[ -z "$pid" ]]; then
@@ -13,15 +20,6 @@ if [[ -z "$pid" ]]; then
   exit 0
 fi
 
-kill -TERM "$pid" 2>/dev/null || true
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "stop: pid $pid ignored TERM; sending KILL"
-  kill -KILL "$pid" 2>/dev/null || true
-  sleep 0.2
-fi
+stop_pid "$pid" "the server"
 rm -f "$PID_FILE"
 echo "story server stopped (pid $pid)"

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# The story server's whole test run: unit tests, then a fresh server (seed
-# data only, login rate limit raised) checked end to end by smoke.sh. Wipes
-# the server's database and uploads. Stops the server afterwards unless --keep.
+# The story server's whole test run: unit tests, then a server of the run's
+# own (server/scripts/test-server.sh: free port, temporary folder, seed data,
+# the real login limits) checked end to end by smoke.sh, and removed. Never
+# touches a server someone else started, nor its data.
 #
-# usage: scripts/test.sh [--keep]
+# usage: scripts/test.sh [--scaled] [--keep]
+#   --scaled  the end-to-end part against the scaled set-up (PostgreSQL, two instances, nginx)
+#   --keep    leave the test server running and say how to stop it
 set -uo pipefail
 SCRIPT_NAME=test
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_node
 
 keep=0
-[[ "${1:-}" == "--keep" ]] && keep=1
+start_args=()
+for arg in "$@"; do
+  case "$arg" in
+    --keep) keep=1 ;;
+    --scaled) start_args+=(--scaled) ;;
+    *) die "unknown argument: $arg" ;;
+  esac
+done
 
 passed=0
 failed=0
@@ -32,16 +42,17 @@ tally() {
 echo "== unit tests"
 tally < <(cd "$SERVER_DIR" && node --test --test-reporter=tap test/ 2>&1 | grep -E '^(not )?ok |^# (pass|fail) ')
 
-echo "== end-to-end"
-# Enough logins for the smoke run, low enough to see the limit work.
-export VESK_LOGIN_RATE_MAX="${VESK_LOGIN_RATE_MAX:-20}"
-if "$SERVER_DIR/scripts/start.sh" --fresh; then
-  tally < <("$SERVER_DIR/scripts/smoke.sh" --rate-limit 2>&1 | sed 's/^/  /')
+echo "== end-to-end${start_args[*]:+ (${start_args[*]#--})}"
+home="$(mktemp -d "${TMPDIR:-/tmp}/vesk-server-test.XXXXXX")"
+cleanup() { "$SERVER_DIR/scripts/test-server.sh" stop "$home/server"; rm -rf "$home"; }
+[[ $keep -eq 1 ]] || trap cleanup EXIT
+if url="$("$SERVER_DIR/scripts/test-server.sh" start "$home/server" "${start_args[@]}")"; then
+  tally < <(VESK_STORY_SERVER_URL="$url" "$SERVER_DIR/scripts/smoke.sh" --rate-limit 2>&1 | sed 's/^/  /')
+  [[ $keep -eq 0 ]] || echo "test server kept at $url; stop it with: $SERVER_DIR/scripts/test-server.sh stop $home/server"
 else
   failed=$((failed + 1))
   echo "FAIL - story server did not start"
 fi
-[[ $keep -eq 1 ]] || "$SERVER_DIR/scripts/stop.sh" >/dev/null
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -6,14 +6,14 @@
 #include "browsing/format_html.h"
 #include "browsing/server_picture.h"
 #include "browsing/story_detail_panel.h"
-#include "platform/engine.h"
-#include "platform/gallery_picker.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/text_format.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/text_format.h"
+#include "platform/media/gallery_picker.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
@@ -86,7 +86,7 @@ void OffsiteSceneController::ShowListState(ListState state) {
 }
 
 void OffsiteSceneController::RetryButtonClicked() {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     ShowListState(ListState::Loading);
     if (strapiAPI) strapiAPI->Login();
     storiesReceived = false;
@@ -142,7 +142,7 @@ bool OffsiteSceneController::AddStoryItems(std::string_view json) {
     // The server was asked for kListSize stories; an answer with more entries
     // must not grow the list (and its downloads) by an untrusted amount.
     if (data->size() > static_cast<std::size_t>(kListSize))
-        Log::Warning("The story list holds " + std::to_string(data->size()) + " entries; showing the first " +
+        engine().log().Warning("The story list holds " + std::to_string(data->size()) + " entries; showing the first " +
                      std::to_string(kListSize));
     std::size_t read = 0;
     for (const Json& item : *data) {
@@ -192,16 +192,16 @@ void OffsiteSceneController::ItemClicked(const std::optional<std::string>& id, c
                                          const std::optional<std::string>& longi,
                                          const std::optional<std::string>& videoURL,
                                          const std::optional<std::string>& link, const Json& storyItem) {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     if (!panel) return;
     panel->ResetMediaLists();
-    Log::Info("Item " + id.value_or("") + " clicked");
+    engine().log().Info("Item " + id.value_or("") + " clicked");
     panel->ShowPanel();
     if (panel->InfoTabContent) panel->InfoTabContent->setText(FormatHTML(content.value_or("")));
     if (panel->InfoTabTitle) panel->InfoTabTitle->setText("<b>" + title.value_or("") + "</b>");
     panel->ShowPicture(coverImage);
     const bool coordinatesRead = lati && longi && ParseGeneralNumber(*lati) && ParseGeneralNumber(*longi);
-    if (!coordinatesRead) Log::Warning("Invalid latitude or longitude values.");
+    if (!coordinatesRead) engine().log().Warning("Invalid latitude or longitude values.");
     panel->SetVideoAtOpen(videoURL);
     panel->SetExternalLink(link);
     panel->FillMediaLists(storyItem);
@@ -209,43 +209,43 @@ void OffsiteSceneController::ItemClicked(const std::optional<std::string>& id, c
 
 // --- feedback-only buttons ----------------------------------------------------------------
 
-void OffsiteSceneController::HomeButtonClicked() { PhoneHaptic::Vibrate(10); }
-void OffsiteSceneController::interactiveMapButtonClicked() { PhoneHaptic::Vibrate(10); }
-void OffsiteSceneController::MapButtonClicked() { PhoneHaptic::Vibrate(10); }
-void OffsiteSceneController::MapBackButtonClicked() { PhoneHaptic::Vibrate(10); }
-void OffsiteSceneController::CreateTabButtonClicked() { PhoneHaptic::Vibrate(10); }
-void OffsiteSceneController::CreateTabBackButtonClicked() { PhoneHaptic::Vibrate(10); }
+void OffsiteSceneController::HomeButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::interactiveMapButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::MapButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::MapBackButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::CreateTabButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::CreateTabBackButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
 
 // --- creation form -------------------------------------------------------------------------
 
 void OffsiteSceneController::OnUploadImageBtnPress() {
-    PhoneHaptic::Vibrate(10);
-    Log::Info("Upload Pressed");
+    PhoneHaptic::Vibrate(engine(), 10);
+    engine().log().Info("Upload Pressed");
     PickImage(kPickMaxSize);
 }
 
 void OffsiteSceneController::PickImage(int maxSize) {
     auto* picker = engine().services().Get<IGalleryPicker>();
     if (!picker) {
-        Log::Info(std::string("Permission result: ") + GalleryPermissionName(GalleryPermission::Denied));
+        engine().log().Info(std::string("Permission result: ") + GalleryPermissionName(GalleryPermission::Denied));
         return;
     }
     const LifetimeToken life = lifetime();
     const GalleryPermission permission = picker->GetImageFromGallery(
         [this, life, maxSize](std::optional<std::string> path) {
             if (life.expired()) return;
-            Log::Info("Image path: " + path.value_or(""));
+            engine().log().Info("Image path: " + path.value_or(""));
             if (!path) return;
             auto* loader = engine().services().Get<IGalleryPicker>();
             TexturePtr picture = loader ? loader->LoadImageAtPath(*path, maxSize, false, true, false) : nullptr;
             if (!picture) {
-                Log::Info("Couldn't load texture from " + *path);
+                engine().log().Info("Couldn't load texture from " + *path);
                 return;
             }
             ShowPickedPicture(std::move(picture));
         },
         "", "image/*");
-    Log::Info(std::string("Permission result: ") + GalleryPermissionName(permission));
+    engine().log().Info(std::string("Permission result: ") + GalleryPermissionName(permission));
 }
 
 void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
@@ -265,7 +265,7 @@ void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
 }
 
 void OffsiteSceneController::OnSubmitBtnPress() {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     const bool textsFilled = !IsEmpty(title_input) && !IsEmpty(content_input) && !IsEmpty(lati_input) &&
                              !IsEmpty(longi_input) && !IsEmpty(alti_input);
     const bool tagChosen = tag_input && tag_input->value() > 0 &&
@@ -273,7 +273,7 @@ void OffsiteSceneController::OnSubmitBtnPress() {
     // A press that sends nothing says why on screen too, and the message
     // goes once the form is complete.
     if (!textsFilled || !tagChosen) {
-        Log::Error(kFormIncomplete);
+        engine().log().Error(kFormIncomplete);
         if (snackbar) snackbar->SnackbarTextUpdate(kFormIncomplete);
         return;
     }
@@ -294,12 +294,12 @@ void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& re
     // A request that failed for good created nothing: clearing the form would
     // throw away what the curator wrote, so it stays for another try.
     if (!response) {
-        Log::Warning("The story was not created; the form keeps its contents");
+        engine().log().Warning("The story was not created; the form keeps its contents");
         if (publishStatus) publishStatus->setText(kNotPublishedMessage);
         return;
     }
     if (publishStatus) publishStatus->setText(kPublishedMessage);
-    Log::Info("Story published: " + title);
+    engine().log().Info("Story published: " + title);
     ResetAfterCreation();
 }
 

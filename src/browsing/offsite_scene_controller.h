@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/image.h"
-#include "platform/json_util.h"
-#include "platform/scene.h"
+#include "platform/engine/component.h"
+#include "platform/engine/image.h"
+#include "platform/engine/scene.h"
+#include "platform/net/json_util.h"
 
 namespace vesk {
 

@@ -1,7 +1,7 @@
 #include "browsing/server_picture.h"
 
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {

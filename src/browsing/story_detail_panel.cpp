@@ -1,13 +1,13 @@
 #include "browsing/story_detail_panel.h"
 
 #include "browsing/server_picture.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
-#include "platform/url_opener.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/media/url_opener.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
 
@@ -57,7 +57,7 @@ void StoryDetailPanel::FillMediaLists(const Json& storyItem) {
     for (int i = 0; i < kMediaSlots; ++i) {
         auto path = JsonValueText(JsonPath(storyItem, {"attributes", "cover_image", "data", i, "attributes", "url"}));
         if (!path || path->empty()) continue;
-        Log::Info("URL ++++ " + *path);
+        engine().log().Info("URL ++++ " + *path);
         otherImagesURL[static_cast<std::size_t>(i)] = std::move(*path);
     }
     for (int j = 0; j < kMediaSlots; ++j) {
@@ -135,7 +135,7 @@ void StoryDetailPanel::SetVideoAtOpen(const std::optional<std::string>& firstVid
 // --- pictures ------------------------------------------------------------------------
 
 void StoryDetailPanel::ImageNextButtonClicked() {
-    if (StepwiseVideoNavigation()) Log::Info("next");
+    if (StepwiseVideoNavigation()) engine().log().Info("next");
     StepImage(+1);
 }
 
@@ -175,7 +175,7 @@ void StoryDetailPanel::QuietVideoStep(int delta) {
 }
 
 void StoryDetailPanel::MessageVideoStep(int delta) {
-    Log::Info(delta > 0 ? "VideoNext" : "VideoPrev");
+    engine().log().Info(delta > 0 ? "VideoNext" : "VideoPrev");
     if (delta > 0 ? otherVideosIndex >= kMediaSlots - 1 : otherVideosIndex <= 0) return;
     otherVideosIndex += delta;
     const auto& slot = otherVideosURL[static_cast<std::size_t>(otherVideosIndex)];
@@ -200,10 +200,10 @@ void StoryDetailPanel::SourceChanged(const std::string& url) {
 }
 
 void StoryDetailPanel::PlayButtonClicked() {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     IVideoPlayer& player = videoPlayer();
     if (StepwiseVideoNavigation()) {
-        Log::Info("Play Video");
+        engine().log().Info("Play Video");
         ShowVideoView();
         if (player.url().empty()) return;
     } else {
@@ -233,7 +233,7 @@ void StoryDetailPanel::OnPrepared() {
 }
 
 void StoryDetailPanel::OnVideoError(const std::string& message) {
-    Log::Error(kVideoPlayerError + message);
+    engine().log().Error(kVideoPlayerError + message);
     switch (variant) {
         case DetailPanelVariant::Offsite: SetStatus(kVideoPlayerError + message); break;
         case DetailPanelVariant::Map:
@@ -247,7 +247,7 @@ void StoryDetailPanel::OnVideoError(const std::string& message) {
 
 void StoryDetailPanel::VideoBackButtonClicked() {
     if (StepwiseVideoNavigation()) {
-        PhoneHaptic::Vibrate(10);
+        PhoneHaptic::Vibrate(engine(), 10);
         SetStatus("");
     }
     HideVideoView();
@@ -256,14 +256,14 @@ void StoryDetailPanel::VideoBackButtonClicked() {
 // --- panel and link --------------------------------------------------------------------
 
 void StoryDetailPanel::InfoTabBackButtonClicked() {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     HidePanel();
     if (InfoTabImage) InfoTabImage->sprite = nullptr;
 }
 
 void StoryDetailPanel::ExternalLinkButtonClicked() {
     if (!StepwiseVideoNavigation() || !externalURL) return;
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     OpenInDefaultHandler(*externalURL);
 }
 
@@ -274,7 +274,7 @@ void StoryDetailPanel::SetExternalLink(const std::optional<std::string>& link) {
 
 void StoryDetailPanel::OpenInDefaultHandler(const std::string& url) {
     if (auto* opener = engine().services().Get<IUrlOpener>()) opener->OpenURL(url);
-    else Log::Warning("There is no default handler for links on this device");
+    else engine().log().Warning("There is no default handler for links on this device");
 }
 
 void StoryDetailPanel::SetStatus(const std::string& text) {

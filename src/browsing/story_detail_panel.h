@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/json_util.h"
-#include "platform/video_player.h"
+#include "platform/engine/component.h"
+#include "platform/media/video_player.h"
+#include "platform/net/json_util.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_panel_layout.h"
 #include "browsing/text_container_fitter.h"
-#include "platform/ui_factory.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

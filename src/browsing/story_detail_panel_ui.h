@@ -17,7 +17,7 @@
 // title, picture frame "InfoTabImageFrame", "InfoTabVideoRow", status, text.
 #include <string>
 
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

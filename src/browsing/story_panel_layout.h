@@ -9,7 +9,7 @@
 // and the object itself as tall as the stack (a column scrolls, a box grows
 // from its pinned edge). Whatever a download, a new title or a longer text
 // changes, nothing overlaps.
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

@@ -3,12 +3,12 @@
 #include "browsing/offsite_scene_controller.h"
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
-#include "platform/engine.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
-#include "story_service/default_story_image.h"
+#include "story_service/story_client.h"
 #include "story_service/strapi_api.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -116,13 +116,9 @@ void BuildStoryScene(Scene& scene) {
     FullScreenBackground(scene, canvas, "Background");
 
     auto& home = scene.CreateObject("HomePage").AddComponent<HomePage>();
-    Text& snackbarLine = CreateSnackbarText(scene, canvas);
-    auto& snackbar = scene.CreateObject("SnackbarTextManager").AddComponent<SnackbarTextManager>();
-    snackbar.snackBarText = &snackbarLine;
-
-    auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
-    strapi.snackbarTextManager = &snackbar;
-    strapi.defaultImage = DefaultStoryImage();
+    auto [snackbarManager, client] = AddStoryClient(scene, canvas, /*withDefaultImage=*/true);
+    SnackbarTextManager& snackbar = *snackbarManager;
+    StrapiAPI& strapi = *client;
 
     SceneObject& controllerObject = scene.CreateObject("OffsiteSceneController");
     auto& controller = controllerObject.AddComponent<OffsiteSceneController>();
@@ -181,7 +177,7 @@ void BuildStoryScene(Scene& scene) {
     SceneObject& createTab = BuildCreateTab(scene, canvas, controller);
     // The snackbar shows over the creation tab (its messages concern the form),
     // under the detail panel built next.
-    if (SceneObject* bar = snackbarLine.gameObject().parent()) bar->SetSiblingIndex(canvas.childCount());
+    if (SceneObject* bar = snackbar.snackBarText->gameObject().parent()) bar->SetSiblingIndex(canvas.childCount());
     create.onClick.AddListener(controller.lifetime(), [&controller, &createTab] {
         controller.CreateTabButtonClicked();
         createTab.SetActive(true);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
 #include "browsing/text_container_fitter.h"
 
-#include "platform/scene_object.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 

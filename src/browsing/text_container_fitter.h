@@ -3,9 +3,9 @@
 // label below it, so a long text can scroll inside a fixed viewport, and asks
 // for a layout rebuild whenever it applies a height or the container's size
 // changes. Scenes attach it to their text containers; no code calls it.
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/math.h"
 
 namespace vesk {
 

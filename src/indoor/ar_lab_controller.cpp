@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "platform/ar_anchor_manager.h"
-#include "platform/ar_plane_manager.h"
-#include "platform/ar_raycast_manager.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/location.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/services.h"
-#include "platform/ui_rect.h"
+#include "platform/ar/ar_anchor_manager.h"
+#include "platform/ar/ar_plane_manager.h"
+#include "platform/ar/ar_raycast_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/location.h"
+#include "platform/services/services.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -36,11 +36,11 @@ void ARLabController::Start() {
 
 // Starts the location service, then asks for the stories around its first fix.
 Routine ARLabController::LocationStartup() {
-    ILocationService& location = Location();
+    ILocationService& location = Location(engine());
     if (!location.isEnabledByUser()) {
         if (snackbar) snackbar->SnackbarTextUpdate(SnackbarState::GPSErr);
     } else {
-        Compass().setEnabled(true);
+        Compass(engine()).setEnabled(true);
         location.Start(1, 0.1f);
         while (location.status() == LocationServiceStatus::Initializing) co_await NextFrame();
         if (location.status() != LocationServiceStatus::Running) location.Stop();
@@ -88,7 +88,7 @@ void ARLabController::OnStoryPickerClicked() {
 void ARLabController::OnSaveKGClicked() {
     if (!selectedNode) return;
     const std::string text = "Chosen story " + selectedNode->wid + ": " + selectedNode->label;
-    Log::Info(text);
+    engine().log().Info(text);
     if (snackbar) snackbar->SnackbarTextUpdate(text);
 }
 
@@ -101,11 +101,11 @@ void ARLabController::Update() {
     Input& input = engine().input();
     if (input.touchCount() == 0) return;
     const Touch& t = input.GetTouch(0);
-    if (t.phase != TouchPhase::Began || engine().eventSystem().IsPointerOverGameObject(t.position)) return;
+    if (t.phase != TouchPhase::Began || EventSystem::Of(engine()).IsPointerOverGameObject(t.position)) return;
     // Hotspots, icons and the move tool take their own taps.
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::main(scene());
     RaycastHit hit;
-    if (cam && Physics::Raycast(cam->ScreenPointToRay(t.position), hit)) return;
+    if (cam && Physics::Raycast(scene(), cam->ScreenPointToRay(t.position), hit)) return;
     PlaceAnchor(t.position);
 }
 

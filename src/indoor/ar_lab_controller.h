@@ -8,9 +8,9 @@
 // hotspots) places a local anchor with a marker; "HostButton" hosts it as a
 // cloud anchor whose identifier is kept in the preferences, and
 // "ResolveButton" resolves the kept identifier, also in a later run.
-#include "indoor/kg_scene_controller.h"
-#include "platform/ar_types.h"
-#include "platform/component_ref.h"
+#include "ar_stories/kg_scene_controller.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/component_ref.h"
 
 namespace vesk {
 

@@ -1,17 +1,18 @@
 #include "indoor/ar_lab_scene.h"
 
+#include "ar_stories/hotspot_templates.h"
+#include "ar_stories/kg_scene_ui.h"
+#include "ar_stories/story_models.h"
 #include "browsing/story_detail_panel.h"
 #include "indoor/ar_lab_controller.h"
-#include "indoor/hotspot_templates.h"
-#include "indoor/kg_scene_ui.h"
-#include "indoor/story_models.h"
-#include "platform/ar_rig.h"
-#include "platform/collider_tap.h"
-#include "platform/scene_object.h"
-#include "platform/ui_factory.h"
+#include "platform/ar/ar_rig.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/collider_tap.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
+#include "story_service/story_client.h"
 #include "story_service/strapi_api.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 using namespace ui;
@@ -98,12 +99,9 @@ void BuildARLabScene(Scene& scene) {
     title.bold = true;
     Pin(title.gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -50});
 
-    Text& snackbarText = CreateSnackbarText(scene, canvas);
-    auto& snackbar = scene.CreateObject("SnackbarTextManager").AddComponent<SnackbarTextManager>();
-    snackbar.snackBarText = &snackbarText;
-
-    auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
-    strapi.snackbarTextManager = &snackbar;
+    auto [snackbarManager, client] = AddStoryClient(scene, canvas, /*withDefaultImage=*/false);
+    SnackbarTextManager& snackbar = *snackbarManager;
+    StrapiAPI& strapi = *client;
 
     auto& controller = scene.CreateObject("IndoorController").AddComponent<ARLabController>();
     controller.strapiAPI = &strapi;

@@ -3,7 +3,7 @@
 // tools): the node table of the stories around the simulated position, one
 // hotspot per story on a line in front of the camera, the hotspot info box,
 // the story tab, the node list and a move tool.
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

@@ -1,8 +1,9 @@
 #include "shell/app_settings.h"
 
-#include "platform/log.h"
-#include "platform/text_format.h"
-#include "platform/ui_controls.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/text_format.h"
+#include "platform/ui/ui_controls.h"
 #include "shell/save_system.h"
 
 namespace vesk {
@@ -15,14 +16,14 @@ void AppSettings::Start() {
 void AppSettings::OnDestroy() { SaveDataOnExit(); }
 
 void AppSettings::LoadData() {
-    if (auto loaded = SaveSystem::Load()) {
+    if (auto loaded = SaveSystem::Load(engine())) {
         data = std::move(loaded);
         UpdateSettings();
-        Log::Info("Data loaded successfully.");
+        engine().log().Info("Data loaded successfully.");
     } else {
-        data = AppData{};
+        data = AppData::Defaults(engine().deployment());
         UpdateSettings();
-        Log::Info("No saved data found.");
+        engine().log().Info("No saved data found.");
     }
 }
 
@@ -51,15 +52,15 @@ void AppSettings::OnAckToggle() {
 }
 
 void AppSettings::OnReset() {
-    Log::Info("Reset to default values");
-    data = AppData{};
+    engine().log().Info("Reset to default values");
+    data = AppData::Defaults(engine().deployment());
     UpdateSettings();
 }
 
 void AppSettings::SaveDataOnExit() {
     if (!data) return;
-    SaveSystem::Save(*data);
-    Log::Info("Data saved on exit.");
+    SaveSystem::Save(engine(), *data);
+    engine().log().Info("Data saved on exit.");
 }
 
 }  // namespace vesk

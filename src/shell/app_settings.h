@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 #include "shell/app_data.h"
 
 namespace vesk {

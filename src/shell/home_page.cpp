@@ -1,6 +1,6 @@
 #include "shell/home_page.h"
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "shell/phone_haptic.h"
 #include "shell/quit_application_utility.h"
 #include "shell/save_system.h"
@@ -10,19 +10,19 @@ namespace vesk {
 void HomePage::Start() { LoadData(); }
 
 void HomePage::LoadData() {
-    auto loaded = SaveSystem::Load();
-    data = loaded ? *loaded : AppData{};  // defaults stay in memory only
+    auto loaded = SaveSystem::Load(engine());
+    data = loaded ? *loaded : AppData::Defaults(engine().deployment());  // defaults stay in memory only
     showAck = data->showAck;
     if (ackObj) ackObj->SetActive(showAck);
 }
 
 void HomePage::SaveDataOnExit() {
-    if (data) SaveSystem::Save(*data);
+    if (data) SaveSystem::Save(engine(), *data);
 }
 
 void HomePage::AckCloseBtn() {
     if (!ackObj) return;
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     if (data) data->showAck = false;
     showAck = false;
     ackObj->SetActive(false);
@@ -30,7 +30,7 @@ void HomePage::AckCloseBtn() {
 }
 
 void HomePage::SwitchTo(const char* sceneName) {
-    PhoneHaptic::Vibrate(10);
+    PhoneHaptic::Vibrate(engine(), 10);
     engine().scenes().LoadScene(sceneName);
 }
 
@@ -43,6 +43,6 @@ void HomePage::SwitchToRecordingScene() { SwitchTo("Record"); }
 void HomePage::SwitchToSettings() { SwitchTo("Settings"); }
 void HomePage::SwitchToHome() { SwitchTo("Home"); }
 
-void HomePage::Exit() { QuitApplicationUtility::MoveAndroidApplicationToBack(); }
+void HomePage::Exit() { QuitApplicationUtility::MoveAndroidApplicationToBack(engine()); }
 
 }  // namespace vesk

@@ -4,7 +4,7 @@
 // (SwitchToHome).
 #include <optional>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 #include "shell/app_data.h"
 
 namespace vesk {

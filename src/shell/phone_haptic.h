@@ -4,11 +4,13 @@
 
 namespace vesk {
 
+class Engine;
+
 class PhoneHaptic {
 public:
     // Starts a vibration of that length and returns at once. Does nothing on
     // a device without a vibrator.
-    static void Vibrate(std::int64_t milliseconds);
+    static void Vibrate(Engine& engine, std::int64_t milliseconds);
 };
 
 }  // namespace vesk

@@ -2,10 +2,12 @@
 
 namespace vesk {
 
+class Engine;
+
 class QuitApplicationUtility {
 public:
     // Sends the app to the background; it keeps running in its current scene.
-    static void MoveAndroidApplicationToBack();
+    static void MoveAndroidApplicationToBack(Engine& engine);
 };
 
 }  // namespace vesk

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/app_paths.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "shell/nrbf_app_data.h"
 
 namespace vesk {
@@ -64,17 +64,17 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-std::string SaveSystem::FilePath() { return PersistentDataPath() + fileName; }
+std::string SaveSystem::FilePath(const Engine& engine) { return engine.paths().persistentDataPath() + fileName; }
 
-void SaveSystem::Save(const AppData& data) {
-    const std::string path = FilePath();
+void SaveSystem::Save(Engine& engine, const AppData& data) {
+    const std::string path = FilePath(engine);
     const std::string tempPath = path + ".tmp";
     const auto bytes = EncodeAppData(data);
 
     // O_TRUNC: a temporary file left by an interrupted save is simply reused.
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        Log::Error("Settings not saved: cannot create " + tempPath + ": " + ErrnoText());
+        engine.log().Error("Settings not saved: cannot create " + tempPath + ": " + ErrnoText());
         return;
     }
     bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -85,27 +85,27 @@ void SaveSystem::Save(const AppData& data) {
     }
     if (!written) {
         ::unlink(tempPath.c_str());
-        Log::Error("Settings not saved: cannot write " + tempPath + ": " + reason);
+        engine.log().Error("Settings not saved: cannot write " + tempPath + ": " + reason);
         return;
     }
     if (::rename(tempPath.c_str(), path.c_str()) != 0) {
         reason = ErrnoText();
         ::unlink(tempPath.c_str());
-        Log::Error("Settings not saved: cannot replace " + path + ": " + reason);
+        engine.log().Error("Settings not saved: cannot replace " + path + ": " + reason);
         return;
     }
     SyncDirectoryOf(path);
 }
 
-std::optional<AppData> SaveSystem::Load() {
-    const std::string path = FilePath();
+std::optional<AppData> SaveSystem::Load(Engine& engine) {
+    const std::string path = FilePath(engine);
     // O_NONBLOCK: a FIFO put in the file's place must not block the open.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            Log::Error("Save file not found" + path);
+            engine.log().Error("Save file not found" + path);
         } else {
-            Log::Warning("Save file cannot be opened, using defaults: " + path + ": " + ErrnoText());
+            engine.log().Warning("Save file cannot be opened, using defaults: " + path + ": " + ErrnoText());
         }
         return std::nullopt;
     }
@@ -114,11 +114,11 @@ std::optional<AppData> SaveSystem::Load() {
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes = ReadBounded(fd);
     ::close(fd);
     if (!bytes) {
-        Log::Warning("Save file cannot be read, using defaults: " + path);
+        engine.log().Warning("Save file cannot be read, using defaults: " + path);
         return std::nullopt;
     }
     auto data = DecodeAppData(*bytes);
-    if (!data) Log::Warning("Save file does not hold settings, using defaults: " + path);
+    if (!data) engine.log().Warning("Save file does not hold settings, using defaults: " + path);
     return data;
 }
 

@@ -8,6 +8,8 @@
 
 namespace vesk {
 
+class Engine;
+
 class SaveSystem {
 public:
     // Appended to the data directory as it stands (it starts with the separator).
@@ -16,14 +18,14 @@ public:
     // Replaces the file whole: the record goes to "<file>.tmp" beside it,
     // which is flushed to disk and renamed over the file, so an interrupted
     // save leaves the previous file as it was. A failure is logged as an error.
-    static void Save(const AppData& data);
+    static void Save(Engine& engine, const AppData& data);
 
     // The stored record, or nothing when there is no file or it does not hold
     // exactly one AppData record (then the caller uses the defaults).
-    static std::optional<AppData> Load();
+    static std::optional<AppData> Load(Engine& engine);
 
-    // The data directory followed directly by fileName.
-    static std::string FilePath();
+    // The app's data directory followed directly by fileName.
+    static std::string FilePath(const Engine& engine);
 };
 
 }  // namespace vesk

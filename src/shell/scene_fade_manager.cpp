@@ -2,9 +2,10 @@
 
 #include <random>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui_graphics.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/services/services.h"
+#include "platform/ui/ui_graphics.h"
 #include "shell/save_system.h"
 
 namespace vesk {
@@ -35,7 +36,7 @@ void SceneFadeManager::SetRandomImage() {
     auto* resources = engine().services().Get<IResources>();
     std::vector<TexturePtr> pictures = resources ? resources->LoadAllPictures(folderPath) : std::vector<TexturePtr>{};
     if (pictures.empty()) {
-        Log::Error("No sprites found in the 'backgrounds' folder in Resources.");
+        engine().log().Error("No sprites found in the 'backgrounds' folder in Resources.");
         return;
     }
     std::uniform_int_distribution<std::size_t> pick(0, pictures.size() - 1);
@@ -56,14 +57,14 @@ void SceneFadeManager::StartFadeOut() {
 void SceneFadeManager::ChangeScene() { engine().scenes().LoadScene("Home"); }
 
 void SceneFadeManager::DataCheck() {
-    if (auto loaded = SaveSystem::Load()) {
+    if (auto loaded = SaveSystem::Load(engine())) {
         data = std::move(loaded);
-        Log::Info("Data loaded successfully.");
+        engine().log().Info("Data loaded successfully.");
         return;
     }
-    Log::Info("No save file found. Creating a new save file");
-    data = AppData{};
-    SaveSystem::Save(*data);
+    engine().log().Info("No save file found. Creating a new save file");
+    data = AppData::Defaults(engine().deployment());
+    SaveSystem::Save(engine(), *data);
 }
 
 }  // namespace vesk

@@ -1,10 +1,10 @@
 #include "shell/shell_scenes.h"
 
-#include "platform/engine.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
 #include "shell/app_settings.h"
 #include "shell/home_page.h"
 #include "shell/scene_fade_manager.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

@@ -3,8 +3,8 @@
 // settings screen, and placeholders for experiences not built yet.
 #include <string>
 
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_manager.h"
 
 namespace vesk {
 

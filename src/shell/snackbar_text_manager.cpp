@@ -1,6 +1,6 @@
 #include "shell/snackbar_text_manager.h"
 
-#include "platform/ui_graphics.h"
+#include "platform/ui/ui_graphics.h"
 
 namespace vesk {
 namespace {

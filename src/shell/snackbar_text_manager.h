@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

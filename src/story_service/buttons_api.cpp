@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/text_format.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/text_format.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -23,21 +24,21 @@ InputField* FindField(Scene& scene, const char* name) {
 
 // The field's text as a number; nothing (with a warning naming the field)
 // when the field is missing or does not hold a finite number.
-std::optional<double> ReadNumber(const InputField* field, const char* name) {
+std::optional<double> ReadNumber(Log& log, const InputField* field, const char* name) {
     std::optional<double> value = field ? ParseGeneralNumber(field->text()) : std::nullopt;
     if (!value || !std::isfinite(*value)) {
-        Log::Warning(std::string("The field \"") + name + "\" does not hold a number; nothing was sent.");
+        log.Warning(std::string("The field \"") + name + "\" does not hold a number; nothing was sent.");
         return std::nullopt;
     }
     return value;
 }
 
 // The same for a value the client takes as a float.
-std::optional<float> ReadFloat(const InputField* field, const char* name) {
-    std::optional<double> value = ReadNumber(field, name);
+std::optional<float> ReadFloat(Log& log, const InputField* field, const char* name) {
+    std::optional<double> value = ReadNumber(log, field, name);
     if (!value) return std::nullopt;
     if (std::fabs(*value) > FLT_MAX) {
-        Log::Warning(std::string("The field \"") + name + "\" does not hold a number; nothing was sent.");
+        log.Warning(std::string("The field \"") + name + "\" does not hold a number; nothing was sent.");
         return std::nullopt;
     }
     return static_cast<float>(*value);
@@ -61,7 +62,7 @@ StrapiAPI::TextCallback ButtonsAPI::LogAnswer(std::string prefix) {
     return
         [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](std::optional<std::string> answer) {
             const std::string line = client->Redacted(prefix + answer.value_or(""));
-            Log::Info(line);
+            client->engine().log().Info(line);
             if (!life.expired()) ShowAnswer(line);
         };
 }
@@ -106,22 +107,22 @@ void ButtonsAPI::BtnGetStorieConnection() {
 
 void ButtonsAPI::BtnGetStoriesByLocation() {
     if (!strapiAPI) return;
-    std::optional<float> latitude = ReadFloat(lati_input, "latitude");
+    std::optional<float> latitude = ReadFloat(engine().log(), lati_input, "latitude");
     if (!latitude) return;
-    std::optional<float> longitude = ReadFloat(longi_input, "longitude");
+    std::optional<float> longitude = ReadFloat(engine().log(), longi_input, "longitude");
     if (!longitude) return;
     // Read like the others, but the box comes from the client's search radius.
-    if (!ReadFloat(radius_input, "radius")) return;
+    if (!ReadFloat(engine().log(), radius_input, "radius")) return;
     strapiAPI->GetStoriesByLocation(*latitude, *longitude, LogAnswer("GetStoriesByLocation response: "));
 }
 
 void ButtonsAPI::SetStory() {
     if (!strapiAPI) return;
-    std::optional<double> storyId = ReadNumber(node_input, "nodeId");
+    std::optional<double> storyId = ReadNumber(engine().log(), node_input, "nodeId");
     if (!storyId) return;
-    std::optional<double> latitude = ReadNumber(lati_input, "latitude");
+    std::optional<double> latitude = ReadNumber(engine().log(), lati_input, "latitude");
     if (!latitude) return;
-    std::optional<double> longitude = ReadNumber(longi_input, "longitude");
+    std::optional<double> longitude = ReadNumber(engine().log(), longi_input, "longitude");
     if (!longitude) return;
     const std::string anchorId = anchor_input ? anchor_input->text() : std::string();
     // Numbers go back to text in general notation: "03" is sent as "3".

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace vesk {
 

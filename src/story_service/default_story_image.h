@@ -1,6 +1,6 @@
 #pragma once
 // The cover picture uploaded when a story is created without one.
-#include "platform/image.h"
+#include "platform/engine/image.h"
 
 namespace vesk {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 
 namespace vesk {
 

@@ -1,11 +1,11 @@
 #include "story_service/service_test_scene.h"
 
-#include "platform/ui_factory.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/buttons_api.h"
-#include "story_service/default_story_image.h"
+#include "story_service/story_client.h"
 #include "story_service/strapi_api.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -53,13 +53,7 @@ void BuildServiceTestScene(Scene& scene) {
     LabelledField(scene, canvas, "longitude", "Longitude", "e.g. 8.98", top += 160);
     LabelledField(scene, canvas, "radius", "Radius", "metres (the settings' distance is used)", top += 160);
 
-    auto& snackbarText = CreateSnackbarText(scene, canvas);
-    auto& snackbar = scene.CreateObject("SnackbarTextManager").AddComponent<SnackbarTextManager>();
-    snackbar.snackBarText = &snackbarText;
-
-    auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
-    strapi.snackbarTextManager = &snackbar;
-    strapi.defaultImage = DefaultStoryImage();
+    StrapiAPI& strapi = *AddStoryClient(scene, canvas, /*withDefaultImage=*/true).strapi;
 
     auto& panel = scene.CreateObject("ButtonsAPI").AddComponent<ButtonsAPI>();
     panel.strapiAPI = &strapi;

@@ -1,6 +1,6 @@
 #pragma once
 // The "ServiceTest" scene: the developer panel of the story client.
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 

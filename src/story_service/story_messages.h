@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_util.h"
-#include "platform/math.h"
+#include "platform/engine/math.h"
+#include "platform/net/json_util.h"
 
 namespace vesk {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/http_form.h"
-#include "platform/text_format.h"
+#include "platform/engine/text_format.h"
+#include "platform/net/http_form.h"
 
 namespace vesk {
 namespace {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/http_awaitable.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/net/http_awaitable.h"
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/secret_mask.h"
@@ -22,6 +23,13 @@ std::string AsciiUpper(std::string text) {
 
 }  // namespace
 
+void StrapiAPI::Awake() {
+    const DeploymentConfig& deployment = engine().deployment();
+    username = deployment.storyUsername;
+    password = deployment.storyPassword;
+    search_url = deployment.storyServerUrl;
+}
+
 void StrapiAPI::Start() {
     LoadData();
     url = LoginUrl(search_url);
@@ -34,8 +42,8 @@ void StrapiAPI::Login() {
 }
 
 void StrapiAPI::LoadData() {
-    std::optional<AppData> loaded = SaveSystem::Load();
-    data = loaded ? *loaded : AppData{};  // defaults stay in memory, nothing is written
+    std::optional<AppData> loaded = SaveSystem::Load(engine());
+    data = loaded ? *loaded : AppData::Defaults(engine().deployment());  // defaults stay in memory, nothing is written
     search_url = data.serverIp;
     SearchRadius = data.kgMaxDistance * 1000.0f;
 }
@@ -62,7 +70,7 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
 
         if (!response.ok) {
             const std::string message = Redacted("Request failed: " + response.error);
-            Log::Error(message);
+            engine().log().Error(message);
             ShowLoginStatus(message);
             ++attempts;
             co_await WaitForSeconds(kLoginRetryDelay);
@@ -71,7 +79,7 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
 
         std::optional<Json> json = ParseResponseJson(response.body);
         if (!json || json->is_null()) {
-            Log::Error("Strapi Login Error");
+            engine().log().Error("Strapi Login Error");
             if (snackbarTextManager) snackbarTextManager->SnackbarTextUpdate(SnackbarState::LoginErr);
             ++attempts;
             continue;
@@ -81,17 +89,17 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
         const Json* jwt = JsonGet(*json, "jwt");
         if (jwt && jwt->is_string() && !jwt->get_ref<const std::string&>().empty()) {
             token = jwt->get<std::string>();
-            Log::Info("Strapi Login Successful.");
+            engine().log().Info("Strapi Login Successful.");
             ShowLoginStatus("Strapi login successful");
             isLoggedIn = true;
             loggingIn_ = false;
             co_return;
         }
-        Log::Error("Token not found in response.");
+        engine().log().Error("Token not found in response.");
         ShowLoginStatus("Token not found in response.");
         ++attempts;
     }
-    Log::Error("Login failed after multiple attempts.");
+    engine().log().Error("Login failed after multiple attempts.");
     ShowLoginStatus("Login failed after multiple attempts.");
     loggingIn_ = false;
     loginFailed = true;
@@ -107,7 +115,7 @@ std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl
         request.method = "GET";
     } else if (verb == "POST") {
         if (jsonData.has_value() == formData.has_value()) {
-            Log::Error("Invalid POST request configuration.");
+            engine().log().Error("Invalid POST request configuration.");
             return std::nullopt;
         }
         request.method = "POST";
@@ -119,14 +127,14 @@ std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl
         }
     } else if (verb == "PUT") {
         if (!jsonData) {
-            Log::Error("PUT request requires JSON data.");
+            engine().log().Error("PUT request requires JSON data.");
             return std::nullopt;
         }
         request.method = "PUT";
         request.body = *jsonData;
         request.headers.emplace_back("Content-Type", "application/json");
     } else {
-        Log::Error("Unsupported HTTP method: " + method);
+        engine().log().Error("Unsupported HTTP method: " + method);
         return std::nullopt;
     }
     return request;
@@ -145,14 +153,14 @@ Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string 
         HttpResponse response = co_await SendHttp(std::move(request));
 
         if (response.ok) {
-            Log::Info(Redacted("Response: " + response.body));
+            engine().log().Info(Redacted("Response: " + response.body));
             if (callback) callback(std::move(response.body));
             co_return;
         }
-        Log::Error(Redacted("HTTP error: " + response.error + ". Retrying (" + std::to_string(attempt) + "/" +
+        engine().log().Error(Redacted("HTTP error: " + response.error + ". Retrying (" + std::to_string(attempt) + "/" +
                             std::to_string(kMaxRequestAttempts) + ")..."));
         if (attempt >= kMaxRequestAttempts) {
-            Log::Error("Max retries reached. Request failed.");
+            engine().log().Error("Max retries reached. Request failed.");
             if (callback) callback(std::nullopt);
             co_return;
         }

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/component.h"
-#include "platform/deployment_config.h"
-#include "platform/http_form.h"
-#include "platform/image.h"
-#include "platform/math.h"
+#include "platform/engine/component.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/image.h"
+#include "platform/engine/math.h"
+#include "platform/net/http_form.h"
 #include "shell/app_data.h"
 
 namespace vesk {
@@ -36,10 +36,11 @@ public:
     static constexpr int kMaxLoginAttempts = 3;
     static constexpr double kLoginRetryDelay = 1.0;  // seconds, after a failed transfer
 
-    // Deployment values; the scene may replace them before it starts.
-    std::string username = CurrentDeploymentConfig().storyUsername;
-    std::string password = CurrentDeploymentConfig().storyPassword;
-    std::string search_url = DefaultStoryServerUrl();  // base URL, set from the settings at start
+    // Deployment values, read from the app's deployment when the component
+    // wakes; the scene may replace them before it starts.
+    std::string username;
+    std::string password;
+    std::string search_url;  // base URL, set from the settings at start
     std::string url;                                   // the login URL
     std::string token;
     bool isLoggedIn = false;
@@ -105,6 +106,7 @@ public:
     std::string Redacted(std::string_view text) const;
 
 protected:
+    void Awake() override;
     void Start() override;
 
 private:

@@ -2,10 +2,12 @@
 // a cover picture, updating a story's anchor and place, and pictures.
 #include <span>
 
-#include "platform/http_awaitable.h"
-#include "platform/log.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "story_service/story_messages.h"
 #include "story_service/story_urls.h"
 #include "story_service/strapi_api.h"
@@ -26,7 +28,7 @@ void StrapiAPI::CreateStory(std::string title, std::string content, std::string 
     auto onUploaded = [this, body = std::move(body), callback = std::move(callback)](
                           std::optional<std::string> imageId) mutable {
         if (!imageId) {
-            Log::Error("Image upload error: the upload answer holds no picture id");
+            engine().log().Error("Image upload error: the upload answer holds no picture id");
             return;
         }
         AddCoverImage(body, *imageId);
@@ -34,12 +36,12 @@ void StrapiAPI::CreateStory(std::string title, std::string content, std::string 
                                               std::move(callback)));
     };
     StartRoutine(UploadImage(std::move(image), std::move(onUploaded),
-                             [](const std::string& error) { Log::Error("Image upload error: " + error); }));
+                             [this](const std::string& error) { engine().log().Error("Image upload error: " + error); }));
 }
 
 Routine StrapiAPI::UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCallback onError) {
     if (!image) {
-        Log::Error("Image is null. Cannot upload.");
+        engine().log().Error("Image is null. Cannot upload.");
         co_return;
     }
     std::vector<std::uint8_t> png = EncodePng(image->image);
@@ -72,8 +74,8 @@ void StrapiAPI::SetStory(std::string storyId, std::string latitude, std::string 
                          std::string anchorId, Vec3 objectTransform, TextCallback callback) {
     std::string requestUrl = StoryUrl(search_url, storyId);
     std::string body = JsonDumpCompact(UpdateStoryBody(latitude, longitude, altitude, anchorId, objectTransform));
-    Log::Info("PUT Request URL: " + requestUrl);
-    Log::Info("PUT Request JSON Data: " + body);
+    engine().log().Info("PUT Request URL: " + requestUrl);
+    engine().log().Info("PUT Request JSON Data: " + body);
     StartRoutine(_SendRequestWithCallback(std::move(requestUrl), "PUT", std::move(body), std::nullopt,
                                           std::move(callback)));
 }
@@ -94,17 +96,17 @@ Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentR
     } else {
         response.error = "not a path on the story server: " + mediaUrl;
     }
-    Log::Info("image url = " + mediaUrl);
+    engine().log().Info("image url = " + mediaUrl);
 
     TexturePtr picture;
     std::string error = response.error;
     if (response.ok) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(response.body.data());
-        DecodeResult decoded = DecodeImage(std::span(bytes, response.body.size()), kDownloadLimits);
-        if (decoded.image) picture = MakeTexture(std::move(*decoded.image), mediaUrl);
-        else error = decoded.error;
+        auto decoded = DecodeImage(std::span(bytes, response.body.size()), kDownloadLimits);
+        if (decoded) picture = MakeTexture(std::move(*decoded), mediaUrl);
+        else error = decoded.error();
     }
-    if (!picture) Log::Error("Failed to download image: " + error);
+    if (!picture) engine().log().Error("Failed to download image: " + error);
     if (element.expired()) co_return;
 
     if (picture) {
@@ -118,7 +120,7 @@ Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentR
 
 std::string StrapiAPI::getFullVideoURL(const std::string& mediaUrl) const {
     if (!IsServerPath(mediaUrl)) {
-        Log::Warning("Media path refused (not a path on the story server): " + mediaUrl);
+        engine().log().Warning("Media path refused (not a path on the story server): " + mediaUrl);
         return {};
     }
     return search_url + mediaUrl;

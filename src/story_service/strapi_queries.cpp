@@ -1,6 +1,6 @@
 // The read operations of the story client: newest stories, stories of a tag,
 // stories inside a box around a position, and the related stories of one story.
-#include "platform/log.h"
+#include "platform/engine/log.h"
 #include "story_service/neighbor_array.h"
 #include "story_service/story_messages.h"
 #include "story_service/story_urls.h"

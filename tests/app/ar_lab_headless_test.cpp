@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 #include "support/http_fixture.h"
 
 namespace vesk {

@@ -57,8 +57,19 @@ TEST_F(HeadlessRunner, WithoutAScriptRunsTenSecondsAndReachesHomeAtFour) {
     EXPECT_TRUE(std::filesystem::exists(dir / "Vesk_save.dat"));
 }
 
+TEST_F(HeadlessRunner, PauseHoldsTheAppWhileTheScriptsTimeGoesOn) {
+    // Home comes after four seconds of the app's own time: two seconds in the
+    // background put it two seconds later on the script's clock.
+    RunResult r = Exec("", "wait 1\npause\nwait 2\nresume\nwait 3.5\n");
+    ASSERT_EQ(r.code, 0) << Stderr();
+    EXPECT_NE(r.out.find("1.000 [lifecycle] pause\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3.000 [lifecycle] resume\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("6.000 [scene] Home\n"), std::string::npos) << r.out;
+}
+
 TEST_F(HeadlessRunner, ScriptChangesSettingsAndASecondRunSeesThem) {
-    RunResult first = Exec("", "wait 4.5\npress SwitchToSettings\nwait 0.5\nslide kgDistanceSlider 2.5\n"
+    // The welcome panel covers the menu on the first run: it is closed first.
+    RunResult first = Exec("", "wait 4.5\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nwait 0.5\nslide kgDistanceSlider 2.5\n"
                          "type storyIpValue http://127.0.0.1:61000\nset showAck off\npress SwitchToHome\nwait 0.2\n");
     ASSERT_EQ(first.code, 0) << Stderr();
     EXPECT_NE(first.out.find("[scene] Settings"), std::string::npos);
@@ -100,7 +111,7 @@ TEST_F(HeadlessRunner, SecondsAndGrantOptions) {
     EXPECT_EQ(r.out.find("[scene] Home"), std::string::npos);
     // Refusing the camera means location is never asked for.
     EXPECT_EQ(r.out.find("ACCESS_FINE_LOCATION"), std::string::npos);
-    RunResult awaited = Exec("", "await SwitchToSettings 10\npress SwitchToSettings\nawait resetButton\nquit\n");
+    RunResult awaited = Exec("", "await AckCloseBtn 10\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nawait resetButton\nquit\n");
     EXPECT_EQ(awaited.code, 0);
     EXPECT_NE(awaited.out.find("4.000 [scene] Home"), std::string::npos);
     EXPECT_NE(awaited.out.find("[scene] Settings"), std::string::npos);

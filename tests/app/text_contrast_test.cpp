@@ -16,14 +16,14 @@
 #include <sstream>
 #include <vector>
 
+#include "ar_stories/kg_scene_controller.h"
 #include "browsing/story_scene.h"
-#include "indoor/kg_scene_controller.h"
-#include "platform/rich_text.h"
-#include "platform/scene.h"
-#include "platform/scene_object.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/rich_text.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "support/test_app.h"
 
 namespace vesk {

@@ -7,8 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/gallery_picker.h"
-#include "platform/http_awaitable.h"
+#include "platform/media/gallery_picker.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/http_awaitable.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_gallery_picker.h"
@@ -235,10 +236,9 @@ TEST_F(SimGalleryTest, DeniedAccessEndsWithoutAPath) {
 }
 
 TEST_F(SimGalleryTest, PickScriptCommandTellsTheNextAnswer) {
-    RegisterBrowsingScriptCommands();
     std::istringstream text("pick /tmp/my picture.png\npick cancel\n");
     Script script;
-    ASSERT_FALSE(ParseScript(text, script));
+    ASSERT_TRUE(ParseScript(app.engine(), text, script));
     struct Quiet : ScriptOutput {
         std::vector<std::string> errors;
         void DumpLine(const std::string&) override {}
@@ -283,7 +283,7 @@ Image Stripes(int width, int height) {
 
 TEST_F(PictureFiles, LargerSideScaledDownWithAFilter) {
     const std::string path = Write("wide.png", EncodePng(Stripes(2048, 1000)));
-    TexturePtr texture = LoadPictureScaled(path, 1024);
+    TexturePtr texture = LoadPictureScaled(path, 1024).value_or(nullptr);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 1024);
     EXPECT_EQ(texture->height(), 500);
@@ -292,7 +292,7 @@ TEST_F(PictureFiles, LargerSideScaledDownWithAFilter) {
     EXPECT_GT(value, 40);
     EXPECT_LT(value, 230);
 
-    TexturePtr small = LoadPictureScaled(Write("small.png", EncodePng(Stripes(300, 200))), 1024);
+    TexturePtr small = LoadPictureScaled(Write("small.png", EncodePng(Stripes(300, 200))), 1024).value_or(nullptr);
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->width(), 300);
 
@@ -306,11 +306,11 @@ TEST_F(PictureFiles, LargerSideScaledDownWithAFilter) {
 }
 
 TEST_F(PictureFiles, UndecodableOrMissingFileGivesNothing) {
-    EXPECT_EQ(LoadPictureScaled(Write("notes.png", {'h', 'e', 'l', 'l', 'o'}), 1024), nullptr);
+    EXPECT_FALSE(LoadPictureScaled(Write("notes.png", {'h', 'e', 'l', 'l', 'o'}), 1024));
     std::vector<std::uint8_t> truncated = EncodePng(Stripes(64, 64));
     truncated.resize(truncated.size() / 2);
-    EXPECT_EQ(LoadPictureScaled(Write("cut.png", truncated), 1024), nullptr);
-    EXPECT_EQ(LoadPictureScaled((dir / "absent.jpg").string(), 1024), nullptr);
+    EXPECT_FALSE(LoadPictureScaled(Write("cut.png", truncated), 1024));
+    EXPECT_FALSE(LoadPictureScaled((dir / "absent.jpg").string(), 1024));
 }
 
 }  // namespace

@@ -10,12 +10,13 @@
 
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
+#include "platform/media/image_codec.h"
 #include "platform/sim/sim_browsing.h"
-#include "platform/ui_factory.h"
 #include "shell/save_system.h"
 #include "story_service/strapi_api.h"
 #include "support/http_fixture.h"
 #include "support/test_app.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk::test {
 
@@ -58,7 +59,7 @@ protected:
         InstallSimBrowsing(app.engine());
         AppData settings;
         settings.serverIp = server.BaseUrl();
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app.engine(), settings);
     }
 
     void Open(DetailPanelVariant variant) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
 
 namespace vesk {
 namespace {

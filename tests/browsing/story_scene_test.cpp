@@ -8,9 +8,10 @@
 
 #include "browsing/format_html.h"
 #include "browsing/offsite_scene_controller.h"
+#include "platform/media/image_codec.h"
 #include "platform/sim/sim_gallery_picker.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
 #include "story_service/default_story_image.h"
 
 namespace vesk {

@@ -15,12 +15,13 @@
 
 #include "browsing/offsite_scene_controller.h"
 #include "browsing/story_detail_panel.h"
-#include "platform/deployment_config.h"
-#include "platform/http_client.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/media/image_codec.h"
+#include "platform/net/http_client.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_gallery_picker.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
 #include "shell/save_system.h"
 #include "story_service/strapi_api.h"
 #include "support/test_app.h"
@@ -41,16 +42,18 @@ Vec3 MeanColour(const Image& image) {
 }
 
 TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
-    if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
-    const std::string base = DefaultStoryServerUrl();
+    auto deployment = LoadDeploymentConfig(test::DeploymentConfigPath());
+    if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
+    const std::string base = deployment->storyServerUrl;
     if (!test::StoryServerAnswers(base))
         VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base << " (server/scripts/start.sh)");
 
     test::TestApp app({}, /*withHttp=*/true);
+    app.engine().deployment() = *deployment;
     InstallSimBrowsing(app.engine());
     AppData settings;
     settings.serverIp = base;
-    SaveSystem::Save(settings);
+    SaveSystem::Save(app.engine(), settings);
     app.RegisterAppScenes();
     app.Load("Story");
     auto& controllerObject = app.Object("OffsiteSceneController");
@@ -58,7 +61,7 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     auto* panel = controllerObject.GetComponent<StoryDetailPanel>();
     auto* strapi = app.Object("StrapiAPI").GetComponent<StrapiAPI>();
     ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 20))
-        << "no list: the login failed (credentials, or the login rate limit: VESK_LOGIN_RATE_MAX=1000)";
+        << "no list: the login failed (the credentials of the deployment config?)";
     app.Run(0.5);
 
     // Every published story of the server's newest 50 is listed, with its author.

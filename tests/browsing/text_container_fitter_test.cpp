@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "browsing/text_container_fitter.h"
-#include "platform/ui_factory.h"
 #include "support/test_app.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/deployment_config.h"
 #include "platform/desktop/desktop_ar_world.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/log.h"
 #include "platform/sim/sim_ar_world_file.h"
 
 namespace vesk {
@@ -124,20 +125,19 @@ TEST(ARCameraKeys, RightButtonDragTurnsOncePerPixelMoved) {
 
 class DesktopARWorldTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = CurrentDeploymentConfig(); }
-    void TearDown() override { SetDeploymentConfig(saved_); }
     void Use(std::initializer_list<std::pair<const std::string, std::string>> extra) {
-        DeploymentConfig c;
-        c.extra = extra;
-        SetDeploymentConfig(c);
+        config_ = DeploymentConfig{};
+        config_.extra = extra;
     }
-    DeploymentConfig saved_;
+    void Place(SimARWorldDesc& world) { PlaceAtDeploymentFix(config_, log_, world); }
+    DeploymentConfig config_;
+    Log log_;
 };
 
 TEST_F(DesktopARWorldTest, TheDefaultWorldStandsAtTheDeploymentsFixedPlace) {
     Use({{"fixed_latitude", "45.5"}, {"fixed_longitude", "-73.6"}, {"fixed_altitude", "30"}, {"fixed_heading", "90"}});
     SimARWorldDesc w;
-    PlaceAtDeploymentFix(w);
+    Place(w);
     EXPECT_DOUBLE_EQ(w.latitude, 45.5);
     EXPECT_DOUBLE_EQ(w.longitude, -73.6);
     // The fixed altitude is the device's, which starts at the camera's height above the origin.
@@ -147,7 +147,7 @@ TEST_F(DesktopARWorldTest, TheDefaultWorldStandsAtTheDeploymentsFixedPlace) {
     // Missing or unusable values leave the world's own.
     Use({{"fixed_latitude", "north"}, {"fixed_longitude", "200"}, {"fixed_heading", ""}});
     SimARWorldDesc d, expected;
-    PlaceAtDeploymentFix(d);
+    Place(d);
     EXPECT_DOUBLE_EQ(d.latitude, expected.latitude);
     EXPECT_DOUBLE_EQ(d.longitude, expected.longitude);
     EXPECT_DOUBLE_EQ(d.altitude, expected.altitude);

@@ -10,10 +10,10 @@
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/scene.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/event_system.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -22,12 +22,11 @@ class DesktopInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::string error;
         WindowOptions o;
         o.width = 540;
         o.height = 960;
         o.vsync = false;
-        if (!window_.Open(o, &error)) GTEST_SKIP() << error;
+        if (Status opened = window_.Open(o); !opened) GTEST_SKIP() << opened.error();
         engine_ = std::make_unique<Engine>(EngineOptions{window_.drawableWidth(), window_.drawableHeight()});
         engine_->scenes().Register("T", [](Scene&) {});
         engine_->scenes().LoadNow("T");
@@ -121,7 +120,7 @@ TEST_F(DesktopInputTest, KeysGoToTheFocusedField) {
     engine_->Step(0.016);
     Button(false, x, y);
     engine_->Step(0.016);
-    ASSERT_EQ(engine_->eventSystem().focusedInput(), &field);
+    ASSERT_EQ(EventSystem::Of(*engine_).focusedInput(), &field);
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     std::snprintf(text.text.text, sizeof text.text.text, "%s", "caf\xc3\xa9!");
@@ -130,9 +129,11 @@ TEST_F(DesktopInputTest, KeysGoToTheFocusedField) {
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_BACKSPACE;
     input_->Handle(key, window_);
+    engine_->Step(0.016);  // the event system hands keys to the field in the next frame
     EXPECT_EQ(field.text(), "caf\xc3\xa9");
     key.key.keysym.sym = SDLK_RETURN;
     input_->Handle(key, window_);
+    engine_->Step(0.016);
     EXPECT_EQ(submitted, "caf\xc3\xa9");
 }
 

@@ -13,8 +13,8 @@
 #include "platform/desktop/child_process.h"
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 
 namespace vesk {
 namespace {
@@ -61,16 +61,17 @@ TEST(ChildProcess, CapturesOutputAndExitStatus) {
     ASSERT_TRUE(WaitFor([&] { return p->Poll(); }));
     EXPECT_EQ(p->output(), "hello");
     EXPECT_EQ(p->exitCode(), 3);
-    std::string error;
-    EXPECT_FALSE(ChildProcess::Start({"/nonexistent/program"}, false, {}, &error));
-    EXPECT_FALSE(error.empty());
+    auto missing = ChildProcess::Start({"/nonexistent/program"}, false, {});
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.error().empty());
 }
 
 TEST(XdgUrlOpener, HandsOnWebLinksAsOneLiteralArgument) {
     TempDir dir;
     fs::path record = dir.path() / "args";
     std::string fake = dir.Program("fake-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'");
-    XdgUrlOpener opener(fake);
+    Log log;
+    XdgUrlOpener opener(log, fake);
     // Characters a shell would act on must arrive untouched.
     const std::string url = "https://example.org/a?b=1&c=$(touch%20pwned);d=`id`|e";
     EXPECT_TRUE(opener.OpenURL(url));
@@ -84,9 +85,10 @@ TEST(XdgUrlOpener, RefusesEverythingButWebLinks) {
     TempDir dir;
     fs::path record = dir.path() / "ran";
     std::string fake = dir.Program("fake-open", "touch '" + record.string() + "'");
-    XdgUrlOpener opener(fake);
+    Log log;
+    XdgUrlOpener opener(log, fake);
     int warnings = 0;
-    ScopedLogSink sink([&](LogLevel level, std::string_view) { warnings += level == LogLevel::Warning; });
+    ScopedLogSink sink(log, [&](LogLevel level, std::string_view) { warnings += level == LogLevel::Warning; });
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "intent://x", "", "http://", "ftp://x",
                             "https://a b", "https://x\n--help"})
         EXPECT_FALSE(opener.OpenURL(url)) << url;

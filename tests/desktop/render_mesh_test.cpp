@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/render_mesh.h"
+#include "platform/engine/render_mesh.h"
 
 namespace vesk {
 namespace {

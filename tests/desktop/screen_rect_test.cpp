@@ -2,9 +2,9 @@
 // offsets on a canvas scaled from the 1080 x 1920 reference to the window.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/scene.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

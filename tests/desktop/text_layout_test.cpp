@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "platform/desktop/text_layout.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -16,8 +16,7 @@ namespace {
 class TextLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        if (!fonts_.LoadDefault(&error)) GTEST_SKIP() << error;
+        if (Status loaded = fonts_.LoadDefault(std::string(VESK_SOURCE_DIR) + "/assets"); !loaded) GTEST_SKIP() << loaded.error();
         layouter_ = std::make_unique<TextLayouter>(fonts_);
     }
     TextLayoutPtr Lay(const std::string& text, float size = 40, float wrap = 0, bool rich = true, bool bold = false) {

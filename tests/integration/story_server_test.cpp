@@ -1,13 +1,11 @@
 // The story client against the real story server (server/, Strapi).
 //
-// Needs a running server: server/scripts/start.sh (or start.sh --fresh for the
-// seeded demo stories). The address and the login come from the deployment
-// config: $VESK_CONFIG or config/deployment.json, with the environment
-// overrides VESK_STORY_SERVER_URL, VESK_STORY_USERNAME, VESK_STORY_PASSWORD.
-// Without a server answering there, every test is skipped.
-//
-// Each test program logs in once per test (three logins a run); the server
-// allows five a minute unless started with a higher VESK_LOGIN_RATE_MAX.
+// Needs a running, seeded server: scripts/test.sh starts one of its own
+// (server/scripts/test-server.sh). The address and the login come from the
+// deployment config: $VESK_CONFIG or config/deployment.json, with the
+// environment overrides VESK_STORY_SERVER_URL, VESK_STORY_USERNAME,
+// VESK_STORY_PASSWORD. Without a server answering there, every test is
+// skipped. Each test logs in once, well within the app's login limit.
 #include <gtest/gtest.h>
 
 #include "support/story_server.h"
@@ -17,11 +15,11 @@
 #include <random>
 #include <set>
 
-#include "platform/deployment_config.h"
-#include "platform/http_client.h"
-#include "platform/json_util.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/net/http_client.h"
+#include "platform/net/json_util.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/save_system.h"
 #include "story_service/strapi_api.h"
 #include "support/test_app.h"
@@ -51,21 +49,22 @@ protected:
     StrapiAPI* client = nullptr;
 
     void SetUp() override {
-        if (auto error = LoadDeploymentConfig(test::DeploymentConfigPath())) GTEST_SKIP() << "deployment config: " << *error;
-        const std::string base = DefaultStoryServerUrl();
+        auto deployment = LoadDeploymentConfig(test::DeploymentConfigPath());
+        if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
+        const std::string base = deployment->storyServerUrl;
         if (!test::StoryServerAnswers(base))
             VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base
                          << " (start it with server/scripts/start.sh; VESK_STORY_SERVER_URL chooses another)");
         app = std::make_unique<TestApp>(SimPhoneOptions{}, /*withHttp=*/true);
+        app->engine().deployment() = *deployment;
         AppData settings;
         settings.serverIp = base;
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app->engine(), settings);
         app->RegisterAppScenes();
         app->Load("ServiceTest");
         client = app->Object("StrapiAPI").GetComponent<StrapiAPI>();
         ASSERT_TRUE(app->RunUntil([&] { return client->isLoggedIn; }, 10.0))
-            << "login to " << base << " failed (wrong credentials in the deployment config, or the server's "
-            << "login rate limit: start it with VESK_LOGIN_RATE_MAX=1000)";
+            << "login to " << base << " failed (wrong credentials in the deployment config?)";
     }
 
     // Runs an operation and waits for its single answer.
@@ -99,7 +98,7 @@ TEST_F(StoryServerTest, LoginQueriesAndTheNeighbourArrayOfSeededStories) {
     ASSERT_TRUE(all);
     const Json& data = (*all)["data"];
     ASSERT_TRUE(data.is_array());
-    ASSERT_GE(data.size(), 14u) << "the seeded stories are missing (start the server with --fresh)";
+    ASSERT_GE(data.size(), 14u) << "the seeded stories are missing (a server of the test's own has them: server/scripts/test-server.sh)";
     EXPECT_LE(data.size(), 50u);
     for (std::size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i - 1]["id"], data[i]["id"]);
     EXPECT_TRUE(JsonPath(data[0], {"attributes", "cover_image", "data"}));  // populated
@@ -196,7 +195,7 @@ TEST_F(StoryServerTest, CreateWithACoverUpdateListAndDownload) {
     ASSERT_NE(picture->sprite, nullptr);
     EXPECT_EQ(picture->sprite->width(), 64);
     EXPECT_EQ(picture->sprite->height(), 48);
-    EXPECT_EQ(client->getFullVideoURL(*coverUrl), DefaultStoryServerUrl() + *coverUrl);
+    EXPECT_EQ(client->getFullVideoURL(*coverUrl), app->engine().deployment().storyServerUrl + *coverUrl);
 }
 
 TEST_F(StoryServerTest, EveryPanelButtonLogsTheServersAnswer) {

@@ -1,6 +1,6 @@
 // Deployment values: the file, environment overrides, a missing file and a
 // broken one, and that the password never shows in an error.
-#include "platform/deployment_config.h"
+#include "platform/engine/deployment_config.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Clears the overriding variables for the test and puts back the
-// environment and the current config afterwards.
+// environment afterwards.
 class DeploymentConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vesk-deploy-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        saved_ = CurrentDeploymentConfig();
         for (const char* name : {"VESK_STORY_SERVER_URL", "VESK_STORY_USERNAME", "VESK_STORY_PASSWORD",
                                  "VESK_CAPTURE_SERVER_URL", "VESK_MAP_TOP"})
             SetEnv(name, std::nullopt);
@@ -36,7 +35,6 @@ protected:
             if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
             else ::unsetenv(it->first.c_str());
         }
-        SetDeploymentConfig(saved_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -54,7 +52,6 @@ protected:
     }
 
     fs::path dir_;
-    DeploymentConfig saved_;
     std::vector<std::pair<std::string, std::optional<std::string>>> env_;
 };
 
@@ -67,44 +64,43 @@ constexpr const char* kFile = R"({
 })";
 
 TEST_F(DeploymentConfigTest, ReadsTheFile) {
-    ASSERT_EQ(LoadDeploymentConfig(WriteFile(kFile)), std::nullopt);
-    const auto& config = CurrentDeploymentConfig();
+    auto loaded = LoadDeploymentConfig(WriteFile(kFile));
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto& config = *loaded;
     EXPECT_EQ(config.storyServerUrl, "http://10.0.0.9:60000");
-    EXPECT_EQ(DefaultStoryServerUrl(), "http://10.0.0.9:60000");
     EXPECT_EQ(config.storyUsername, "curator");
     EXPECT_EQ(config.storyPassword, "s3cret-pass");
-    EXPECT_EQ(DeploymentValue("capture_server_url", "none"), "http://10.0.0.9:5000");
-    EXPECT_EQ(DeploymentValue("map_top", "none"), "44.5");
-    EXPECT_EQ(DeploymentValue("tile_server_url", "http://fallback"), "http://fallback");
+    EXPECT_EQ(config.Value("capture_server_url", "none"), "http://10.0.0.9:5000");
+    EXPECT_EQ(config.Value("map_top", "none"), "44.5");
+    EXPECT_EQ(config.Value("tile_server_url", "http://fallback"), "http://fallback");
 }
 
 TEST_F(DeploymentConfigTest, EnvironmentOverridesTheFile) {
     SetEnv("VESK_STORY_SERVER_URL", "http://127.0.0.1:61000");
     SetEnv("VESK_STORY_PASSWORD", "from-env");
     SetEnv("VESK_CAPTURE_SERVER_URL", "http://127.0.0.1:5001");
-    ASSERT_EQ(LoadDeploymentConfig(WriteFile(kFile)), std::nullopt);
-    const auto& config = CurrentDeploymentConfig();
+    auto loaded = LoadDeploymentConfig(WriteFile(kFile));
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto& config = *loaded;
     EXPECT_EQ(config.storyServerUrl, "http://127.0.0.1:61000");
     EXPECT_EQ(config.storyUsername, "curator");
     EXPECT_EQ(config.storyPassword, "from-env");
-    EXPECT_EQ(DeploymentValue("capture_server_url", ""), "http://127.0.0.1:5001");
+    EXPECT_EQ(config.Value("capture_server_url", ""), "http://127.0.0.1:5001");
     EXPECT_EQ(DeploymentEnvName("tile-server.url"), "VESK_TILE_SERVER_URL");
 }
 
 TEST_F(DeploymentConfigTest, MissingFileGivesDefaultsAndEnvironment) {
     SetEnv("VESK_STORY_USERNAME", "env-user");
-    ASSERT_EQ(LoadDeploymentConfig((dir_ / "absent.json").string()), std::nullopt);
-    const auto& config = CurrentDeploymentConfig();
+    auto loaded = LoadDeploymentConfig((dir_ / "absent.json").string());
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto& config = *loaded;
     EXPECT_EQ(config.storyServerUrl, "http://127.0.0.1:60000");
     EXPECT_EQ(config.storyUsername, "env-user");
     EXPECT_EQ(config.storyPassword, "");
     EXPECT_TRUE(config.extra.empty());
 }
 
-TEST_F(DeploymentConfigTest, BrokenFileIsAnErrorWithoutItsValuesAndKeepsTheConfig) {
-    DeploymentConfig before;
-    before.storyServerUrl = "http://127.0.0.1:62000";
-    SetDeploymentConfig(before);
+TEST_F(DeploymentConfigTest, BrokenFileIsAnErrorWithoutItsValues) {
     const char* cases[] = {
         R"({"story_password": "s3cret-pass)",                    // cut short inside the password
         R"({"story_password": s3cret-pass})",                    // unquoted: a parser would quote it back
@@ -114,19 +110,20 @@ TEST_F(DeploymentConfigTest, BrokenFileIsAnErrorWithoutItsValuesAndKeepsTheConfi
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        auto error = LoadDeploymentConfig(WriteFile(text));
-        ASSERT_TRUE(error);
-        EXPECT_NE(error->find("deployment.json"), std::string::npos) << *error;
-        EXPECT_EQ(error->find("s3cret"), std::string::npos) << *error;
-        EXPECT_EQ(DefaultStoryServerUrl(), "http://127.0.0.1:62000");
+        auto loaded = LoadDeploymentConfig(WriteFile(text));
+        ASSERT_FALSE(loaded);
+        const std::string& error = loaded.error();
+        EXPECT_NE(error.find("deployment.json"), std::string::npos) << error;
+        EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
     }
-    EXPECT_TRUE(LoadDeploymentConfig(dir_.string()));  // a directory is not a config file
+    EXPECT_FALSE(LoadDeploymentConfig(dir_.string()));  // a directory is not a config file
 }
 
 TEST_F(DeploymentConfigTest, RepositoryConfigLoads) {
-    ASSERT_EQ(LoadDeploymentConfig(VESK_SOURCE_DIR "/config/deployment.json"), std::nullopt);
-    EXPECT_FALSE(DefaultStoryServerUrl().empty());
-    EXPECT_FALSE(CurrentDeploymentConfig().storyUsername.empty());
+    auto loaded = LoadDeploymentConfig(VESK_SOURCE_DIR "/config/deployment.json");
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_FALSE(loaded->storyServerUrl.empty());
+    EXPECT_FALSE(loaded->storyUsername.empty());
 }
 
 }  // namespace

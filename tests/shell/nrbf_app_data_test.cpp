@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "nrbf_stream_builder.h"
-#include "platform/deployment_config.h"
+#include "platform/engine/deployment_config.h"
 
 namespace vesk {
 namespace {
@@ -66,12 +66,9 @@ TEST(NrbfAppData, DefaultRecordWithEmptyAddressIsTheDocumentedLayout) {
 }
 
 TEST(NrbfAppData, NewRecordTakesTheDeploymentServerAddress) {
-    const DeploymentConfig saved = CurrentDeploymentConfig();
     DeploymentConfig config;
     config.storyServerUrl = "http://192.168.1.20:60000";
-    SetDeploymentConfig(config);
-    AppData data;
-    SetDeploymentConfig(saved);
+    AppData data = AppData::Defaults(config);
     EXPECT_EQ(data.kgMaxDistance, 1.0f);
     EXPECT_EQ(data.serverIp, "http://192.168.1.20:60000");
     EXPECT_TRUE(data.showAck);

@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/app_paths.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "shell/nrbf_app_data.h"
 
 namespace vesk {
@@ -35,11 +35,9 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "vesk-save-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        previousPath_ = PersistentDataPath();
-        SetPersistentDataPath(dir_.string());
+        engine_.paths().SetPersistentDataPath(dir_.string());
     }
     void TearDown() override {
-        SetPersistentDataPath(previousPath_);
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir_, ec);
@@ -62,9 +60,9 @@ protected:
     }
 
     fs::path dir_;
-    std::string previousPath_;
+    Engine engine_;
     std::vector<LogLine> log_;
-    ScopedLogSink sink_{[this](LogLevel level, std::string_view text) { log_.push_back({level, std::string(text)}); }};
+    ScopedLogSink sink_{engine_.log(), [this](LogLevel level, std::string_view text) { log_.push_back({level, std::string(text)}); }};
 };
 
 AppData Custom() {
@@ -77,23 +75,23 @@ AppData Custom() {
 
 TEST_F(SaveSystemTest, PathIsTheDataDirectoryFollowedDirectlyByTheFileName) {
     EXPECT_EQ(SaveSystem::fileName, "/Vesk_save.dat");
-    EXPECT_EQ(SaveSystem::FilePath(), dir_.string() + "/Vesk_save.dat");
+    EXPECT_EQ(SaveSystem::FilePath(engine_), dir_.string() + "/Vesk_save.dat");
 }
 
 TEST_F(SaveSystemTest, MissingFileLogsNotFoundWithThePath) {
-    EXPECT_FALSE(SaveSystem::Load());
+    EXPECT_FALSE(SaveSystem::Load(engine_));
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_EQ(log_[0].level, LogLevel::Error);
     EXPECT_EQ(log_[0].text, "Save file not found" + dir_.string() + "/Vesk_save.dat");
 }
 
 TEST_F(SaveSystemTest, SaveWritesTheEncodedRecordAndLoadReadsItBack) {
-    SaveSystem::Save(Custom());
+    SaveSystem::Save(engine_, Custom());
     EXPECT_EQ(Read(File()), EncodeAppData(Custom()));
-    EXPECT_EQ(SaveSystem::Load(), Custom());
+    EXPECT_EQ(SaveSystem::Load(engine_), Custom());
 
-    SaveSystem::Save(AppData{});  // replaced whole, not patched
-    EXPECT_EQ(SaveSystem::Load(), AppData{});
+    SaveSystem::Save(engine_, AppData{});  // replaced whole, not patched
+    EXPECT_EQ(SaveSystem::Load(engine_), AppData{});
     EXPECT_FALSE(fs::exists(dir_ / "Vesk_save.dat.tmp"));
     EXPECT_TRUE(log_.empty());
 }
@@ -119,57 +117,57 @@ TEST_F(SaveSystemTest, DamagedFilesLoadAsNothingAndTheNextSaveRepairsThem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write(File(), c.content);
-        EXPECT_FALSE(SaveSystem::Load());
-        SaveSystem::Save(Custom());
-        EXPECT_EQ(SaveSystem::Load(), Custom());
+        EXPECT_FALSE(SaveSystem::Load(engine_));
+        SaveSystem::Save(engine_, Custom());
+        EXPECT_EQ(SaveSystem::Load(engine_), Custom());
     }
 }
 
 TEST_F(SaveSystemTest, SomethingOtherThanAFileInItsPlaceLoadsAsNothing) {
     fs::create_directory(File());
-    EXPECT_FALSE(SaveSystem::Load());
+    EXPECT_FALSE(SaveSystem::Load(engine_));
     fs::remove(File());
 
     ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);  // must not block waiting for a writer
-    EXPECT_FALSE(SaveSystem::Load());
+    EXPECT_FALSE(SaveSystem::Load(engine_));
 }
 
 TEST_F(SaveSystemTest, StaleTemporaryFileFromAnInterruptedSaveDoesNotMatter) {
-    SaveSystem::Save(AppData{});
+    SaveSystem::Save(engine_, AppData{});
     Write(dir_ / "Vesk_save.dat.tmp", Bytes(4096, 0xAB));  // longer than a record: must be truncated
-    EXPECT_EQ(SaveSystem::Load(), AppData{});
+    EXPECT_EQ(SaveSystem::Load(engine_), AppData{});
 
-    SaveSystem::Save(Custom());
-    EXPECT_EQ(SaveSystem::Load(), Custom());
+    SaveSystem::Save(engine_, Custom());
+    EXPECT_EQ(SaveSystem::Load(engine_), Custom());
     EXPECT_EQ(Read(File()), EncodeAppData(Custom()));
     EXPECT_FALSE(fs::exists(dir_ / "Vesk_save.dat.tmp"));
 }
 
 TEST_F(SaveSystemTest, FailedSaveLeavesTheOldFileAndLogsAnError) {
-    SaveSystem::Save(Custom());
+    SaveSystem::Save(engine_, Custom());
     // The temporary file cannot be created where a directory stands; this
     // holds for every user, root included.
     fs::create_directory(dir_ / "Vesk_save.dat.tmp");
-    SaveSystem::Save(AppData{});
+    SaveSystem::Save(engine_, AppData{});
     EXPECT_TRUE(Logged(LogLevel::Error, "Settings not saved"));
     EXPECT_EQ(Read(File()), EncodeAppData(Custom()));
 }
 
 TEST_F(SaveSystemTest, FailedSaveInAReadOnlyDirectoryLeavesTheOldFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    SaveSystem::Save(Custom());
+    SaveSystem::Save(engine_, Custom());
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    SaveSystem::Save(AppData{});
+    SaveSystem::Save(engine_, AppData{});
     EXPECT_TRUE(Logged(LogLevel::Error, "Settings not saved"));
-    EXPECT_EQ(SaveSystem::Load(), Custom());
+    EXPECT_EQ(SaveSystem::Load(engine_), Custom());
 }
 
 TEST_F(SaveSystemTest, SaveIntoAMissingDirectoryLogsAnErrorAndCreatesNothing) {
-    SetPersistentDataPath((dir_ / "no-such-dir").string());
-    SaveSystem::Save(Custom());
+    engine_.paths().SetPersistentDataPath((dir_ / "no-such-dir").string());
+    SaveSystem::Save(engine_, Custom());
     EXPECT_TRUE(Logged(LogLevel::Error, "Settings not saved"));
     EXPECT_FALSE(fs::exists(dir_ / "no-such-dir"));
-    EXPECT_FALSE(SaveSystem::Load());
+    EXPECT_FALSE(SaveSystem::Load(engine_));
     EXPECT_TRUE(Logged(LogLevel::Error, "Save file not found" + dir_.string() + "/no-such-dir/Vesk_save.dat"));
 }
 

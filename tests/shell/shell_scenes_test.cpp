@@ -5,11 +5,12 @@
 #include <fstream>
 #include <set>
 
-#include "platform/app_paths.h"
+#include "platform/engine/app_paths.h"
 
-#include "platform/ui_controls.h"
-#include "platform/ui_graphics.h"
+#include "platform/services/services.h"
 #include "platform/sim/sim_phone.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
 #include "shell/home_page.h"
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"
@@ -44,9 +45,9 @@ TEST(StartScene, FirstLaunchFadesInAndOutWritesDefaultsAndLoadsHomeAtFourSeconds
     EXPECT_NEAR(fade->fadeAlpha(), 0.5f, 0.03f);
     app.Run(1.0);
     EXPECT_NEAR(SceneLoadTime(app, "Home"), 4.0, 1e-6);
-    EXPECT_TRUE(app.Logged("Save file not found" + SaveSystem::FilePath()));
+    EXPECT_TRUE(app.Logged("Save file not found" + SaveSystem::FilePath(app.engine())));
     EXPECT_TRUE(app.Logged("No save file found. Creating a new save file"));
-    auto saved = SaveSystem::Load();
+    auto saved = SaveSystem::Load(app.engine());
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, AppData{});
     EXPECT_EQ(Requested(app), (std::vector<std::string>{kPermissionCamera, kPermissionFineLocation}));
@@ -92,12 +93,19 @@ TEST(StartScene, PausedClockHoldsTheFadesAndTheSceneChange) {
 
 TEST(StartScene, EmptyBackgroundFolderIsLoggedOnceAndStartUpGoesOn) {
     TestApp app;
-    SetAssetsPath(app.dataDir().string());  // no pictures there
+    app.engine().paths().SetAssetsPath(app.dataDir().string());  // no pictures there
     app.RegisterAppScenes();
     app.Load("Start");
     app.Run(4.1);
     EXPECT_EQ(app.CountLogged("No sprites found in the 'backgrounds' folder in Resources."), 1);
     EXPECT_NEAR(SceneLoadTime(app, "Home"), 4.0, 1e-6);
+}
+
+// Settings of a user who has closed the welcome panel before.
+void HideWelcomePanel(TestApp& app) {
+    AppData settings = AppData::Defaults(app.engine().deployment());
+    settings.showAck = false;
+    SaveSystem::Save(app.engine(), settings);
 }
 
 TEST(HomeScene, AcknowledgementPanelStaysClosedAcrossLaunchesUntilSettingsTurnItOn) {
@@ -108,8 +116,8 @@ TEST(HomeScene, AcknowledgementPanelStaysClosedAcrossLaunchesUntilSettingsTurnIt
     app.Press("AckCloseBtn");
     EXPECT_FALSE(app.Maybe("ackObj"));
     EXPECT_EQ(app.EventsOf("vibrate").size(), 1u);
-    ASSERT_TRUE(SaveSystem::Load());
-    EXPECT_FALSE(SaveSystem::Load()->showAck);
+    ASSERT_TRUE(SaveSystem::Load(app.engine()));
+    EXPECT_FALSE(SaveSystem::Load(app.engine())->showAck);
 
     // A second launch: start scene, then home without the panel.
     app.Load("Start");
@@ -137,6 +145,7 @@ TEST(HomeScene, EveryButtonVibratesAndLoadsItsScene) {
         SCOPED_TRACE(c.button);
         TestApp app;
         app.RegisterAppScenes();
+        HideWelcomePanel(app);  // it covers the menu
         app.Load("Home");
         app.Press(c.button);
         EXPECT_EQ(app.scene().name(), "Home");  // loads at the end of the frame
@@ -165,10 +174,11 @@ TEST(HomeScene, WithoutAPanelAckCloseDoesNothingAndExitKeepsTheScene) {
     app.RegisterAppScenes();
     app.Load("Home");
     auto* home = app.scene().FindObjectOfType<HomePage>();
+    home->ackObj->SetActive(false);
     home->ackObj = nullptr;
     home->AckCloseBtn();
     EXPECT_TRUE(app.EventsOf("vibrate").empty());
-    EXPECT_FALSE(SaveSystem::Load());  // nothing written
+    EXPECT_FALSE(SaveSystem::Load(app.engine()));  // nothing written
     app.Press("Exit");
     app.Frames(2);
     EXPECT_EQ(app.EventsOf("background").size(), 1u);
@@ -180,6 +190,7 @@ TEST(HomeScene, PressesWorkOnADeviceWithoutAVibrator) {
     phone.hasVibrator = false;
     TestApp app(phone);
     app.RegisterAppScenes();
+    HideWelcomePanel(app);
     app.Load("Home");
     app.Press("SwitchToSettings");
     app.Frames(1);
@@ -193,7 +204,7 @@ TEST(SettingsScene, EditsAreSavedWhenTheSceneIsLeft) {
     app.Load("Settings");
     EXPECT_TRUE(app.Logged("No saved data found."));
     EXPECT_EQ(app.TextOf("kgDistanceValue"), "1");
-    EXPECT_FALSE(SaveSystem::Load());  // nothing written yet
+    EXPECT_FALSE(SaveSystem::Load(app.engine()));  // nothing written yet
 
     app.Object("kgDistanceSlider").GetComponent<Slider>()->setValue(2.5f);
     app.Type("storyIpValue", "http://10.1.2.3:60000");
@@ -202,7 +213,7 @@ TEST(SettingsScene, EditsAreSavedWhenTheSceneIsLeft) {
     app.Press("SwitchToHome");
     app.Frames(1);
     EXPECT_TRUE(app.Logged("Data saved on exit."));
-    auto saved = SaveSystem::Load();
+    auto saved = SaveSystem::Load(app.engine());
     ASSERT_TRUE(saved);
     EXPECT_FLOAT_EQ(saved->kgMaxDistance, 2.5f);
     EXPECT_EQ(saved->serverIp, "http://10.1.2.3:60000");
@@ -215,8 +226,8 @@ TEST(SettingsScene, EditsAreSavedWhenTheSceneIsLeft) {
     EXPECT_FALSE(app.Object("showAck").GetComponent<Toggle>()->isOn());
     app.Type("storyIpValue", "");
     app.Load("Home");
-    ASSERT_TRUE(SaveSystem::Load());
-    EXPECT_EQ(SaveSystem::Load()->serverIp, "");
+    ASSERT_TRUE(SaveSystem::Load(app.engine()));
+    EXPECT_EQ(SaveSystem::Load(app.engine())->serverIp, "");
 }
 
 TEST(SettingsScene, ResetRestoresTheDefaultsWhichLeavingTheSceneStores) {
@@ -225,29 +236,29 @@ TEST(SettingsScene, ResetRestoresTheDefaultsWhichLeavingTheSceneStores) {
     custom.kgMaxDistance = 7;
     custom.serverIp = "http://example.invalid:1";
     custom.showAck = false;
-    SaveSystem::Save(custom);
+    SaveSystem::Save(app.engine(), custom);
     app.RegisterAppScenes();
     app.Load("Settings");
     EXPECT_EQ(app.TextOf("kgDistanceValue"), "7");
     app.Press("resetButton");
     EXPECT_TRUE(app.Logged("Reset to default values"));
-    EXPECT_EQ(SaveSystem::Load()->kgMaxDistance, 7);  // not written yet
+    EXPECT_EQ(SaveSystem::Load(app.engine())->kgMaxDistance, 7);  // not written yet
     EXPECT_EQ(app.TextOf("kgDistanceValue"), "1");
     app.Load("Home");
-    EXPECT_EQ(*SaveSystem::Load(), AppData{});
+    EXPECT_EQ(*SaveSystem::Load(app.engine()), AppData{});
 }
 
 TEST(SettingsScene, ATruncatedFileMeansDefaultsAndLeavingRepairsIt) {
     TestApp app;
     {
-        std::ofstream f(SaveSystem::FilePath(), std::ios::binary);
+        std::ofstream f(SaveSystem::FilePath(app.engine()), std::ios::binary);
         f << std::string("\x00\x01\x00", 3);
     }
     app.RegisterAppScenes();
     app.Load("Settings");
     EXPECT_TRUE(app.Logged("No saved data found."));
     app.Load("Home");
-    EXPECT_EQ(*SaveSystem::Load(), AppData{});
+    EXPECT_EQ(*SaveSystem::Load(app.engine()), AppData{});
 }
 
 TEST(Snackbar, ShowsStateTextsAndFreeTexts) {

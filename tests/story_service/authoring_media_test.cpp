@@ -2,9 +2,10 @@
 // pictures into screen elements, and media URLs.
 #include <gtest/gtest.h>
 
-#include "platform/scene.h"
-#include "platform/ui_graphics.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/scene.h"
+#include "platform/media/image_codec.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "story_client_harness.h"
 
 namespace vesk {

@@ -140,7 +140,7 @@ TEST_F(LoginTest, WithoutASnackbarTheLoginOnlyLogs) {
     app.engine().scenes().Register("NoSnackbar", [](Scene& scene) { scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>(); });
     AppData settings;
     settings.serverIp = server.BaseUrl();
-    SaveSystem::Save(settings);
+    SaveSystem::Save(app.engine(), settings);
     server.Route("/api/auth/local", FixtureResponse::JsonNull());
     app.Load("NoSnackbar");
     app.Run(3.0);

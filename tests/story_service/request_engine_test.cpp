@@ -3,7 +3,7 @@
 // happens to waiting requests when the scene is left.
 #include <gtest/gtest.h>
 
-#include "platform/http_awaitable.h"
+#include "platform/net/http_awaitable.h"
 #include "story_client_harness.h"
 
 namespace vesk {
@@ -258,10 +258,10 @@ TEST_F(RequestEngineTest, SettingsGiveTheBaseUrlAndTheSearchRadius) {
 TEST_F(RequestEngineTest, WithoutASettingsFileTheDefaultsAreUsedAndNothingIsWritten) {
     app.Load("ClientOnly");
     client = app.Object("StrapiAPI").GetComponent<StrapiAPI>();
-    EXPECT_EQ(client->search_url, DefaultStoryServerUrl());
+    EXPECT_EQ(client->search_url, app.engine().deployment().storyServerUrl);
     EXPECT_FLOAT_EQ(client->SearchRadius, 1000.0f);
-    EXPECT_TRUE(app.Logged("Save file not found" + SaveSystem::FilePath()));
-    EXPECT_FALSE(SaveSystem::Load());
+    EXPECT_TRUE(app.Logged("Save file not found" + SaveSystem::FilePath(app.engine())));
+    EXPECT_FALSE(SaveSystem::Load(app.engine()));
 }
 
 }  // namespace

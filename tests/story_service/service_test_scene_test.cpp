@@ -1,9 +1,8 @@
 // The "ServiceTest" developer panel: each button's request and log line.
 #include <gtest/gtest.h>
 
-#include "platform/rich_text.h"
-
-#include "platform/ui_controls.h"
+#include "platform/ui/rich_text.h"
+#include "platform/ui/ui_controls.h"
 #include "story_client_harness.h"
 #include "story_service/buttons_api.h"
 #include "story_service/story_urls.h"
@@ -20,7 +19,7 @@ protected:
         server.Route("/api/auth/local", FixtureResponse::Json(test::LoginOk()));
         AppData settings;
         settings.serverIp = server.BaseUrl();
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app.engine(), settings);
         app.RegisterAppScenes();
         app.Load("ServiceTest");
         client = app.Object("StrapiAPI").GetComponent<StrapiAPI>();

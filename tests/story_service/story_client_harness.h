@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/deployment_config.h"
-#include "platform/scene.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/deployment_config.h"
+#include "platform/engine/scene.h"
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
 #include "support/http_fixture.h"
 #include "support/test_app.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk::test {
 
@@ -46,7 +46,7 @@ protected:
         config.storyServerUrl = nowhere.BaseUrl();
         config.storyUsername = kTestUser;
         config.storyPassword = kTestPassword;
-        SetDeploymentConfig(config);
+        app.engine().deployment() = config;
         app.engine().scenes().Register("ClientOnly", [](Scene& scene) {
             SceneObject& canvas = ui::CreateCanvas(scene);
             Text& line = ui::CreateSnackbarText(scene, canvas);
@@ -67,7 +67,7 @@ protected:
         AppData settings;
         settings.serverIp = base.value_or(server.BaseUrl());
         settings.kgMaxDistance = kgMaxDistance;
-        SaveSystem::Save(settings);
+        SaveSystem::Save(app.engine(), settings);
         app.Load("ClientOnly");
         client = app.Object("StrapiAPI").GetComponent<StrapiAPI>();
         return *client;

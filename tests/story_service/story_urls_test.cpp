@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_format.h"
+#include "platform/engine/text_format.h"
 
 namespace vesk {
 namespace {

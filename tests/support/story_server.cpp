@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 
 namespace vesk::test {
 using namespace std::chrono_literals;

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "app_scenes/app_scenes.h"
-#include "platform/app_paths.h"
-#include "platform/http_awaitable.h"
-#include "platform/ui_controls.h"
+#include "app/app_scenes.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/sim/script_runner.h"
+#include "platform/ui/ui_controls.h"
 
 namespace vesk::test {
 
@@ -16,12 +16,12 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
     dataDir_ = std::filesystem::temp_directory_path() /
                ("vesk-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dataDir_);
-    SetPersistentDataPath(dataDir_.string());
-    SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     engine_ = std::make_unique<Engine>();
+    engine_->paths().SetPersistentDataPath(dataDir_.string());
+    engine_->paths().SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     InstallSimPhone(*engine_, phone);
     if (withHttp_) InstallHttp(*engine_);
-    sinkId_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+    sinkId_ = engine_->log().AddSink([this](LogLevel level, std::string_view text) {
         logs_.push_back({level, std::string(text), engine_ ? engine_->time().unscaledTime() : 0});
     });
     busId_ = engine_->events().Subscribe([this](std::string_view kind, std::string_view text) {
@@ -31,7 +31,7 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
 
 TestApp::~TestApp() {
     // What the scene says while it is torn down is not recorded.
-    Log::RemoveSink(sinkId_);
+    engine_->log().RemoveSink(sinkId_);
     engine_->events().Unsubscribe(busId_);
     engine_.reset();
     std::error_code ec;
@@ -77,9 +77,13 @@ SceneObject& TestApp::Object(const std::string& name) {
 }
 
 void TestApp::Press(const std::string& name) {
-    SceneObject& o = Object(name);
-    if (auto* s = o.GetComponent<Selectable>()) s->Click();
-    else ADD_FAILURE() << name << " is not a control";
+    // Only what a user could tap (the script's press taps the same point).
+    auto point = PressPoint(*engine_, name);
+    if (!point) {
+        ADD_FAILURE() << point.error() << " (scene " << scene().name() << ")";
+        return;
+    }
+    Object(name).GetComponent<Selectable>()->Click();
 }
 
 void TestApp::Type(const std::string& name, const std::string& text) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/sim/sim_phone.h"
 
 namespace vesk::test {
@@ -50,7 +50,9 @@ public:
     // Finds an active object by name (fails the test if absent).
     SceneObject& Object(const std::string& name);
     SceneObject* Maybe(const std::string& name) { return scene().Find(name); }
-    // Clicks the button or toggle named `name`, as a tap would.
+    // Clicks the button or toggle named `name` at once, as its tap would; fails
+    // the test instead when a user could not tap it (covered, off screen,
+    // clipped away, no area: see PressPoint, which the script's press taps).
     void Press(const std::string& name);
     void Type(const std::string& name, const std::string& text);
     std::string TextOf(const std::string& name);

@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 union SDL_Event;
 

@@ -49,13 +49,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
     return *this;
 }
 
-std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv, bool captureOutput,
-                                                const std::vector<std::string>& env, std::string* error,
-                                                std::size_t maxOutput) {
-    if (argv.empty()) {
-        if (error) *error = "no program";
-        return std::nullopt;
-    }
+Result<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv, bool captureOutput,
+                                         const std::vector<std::string>& env, std::size_t maxOutput) {
+    if (argv.empty()) return Fail("no program");
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -72,10 +68,7 @@ std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& 
     envp.push_back(nullptr);
 
     int pipeFds[2] = {-1, -1};
-    if (captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0) {
-        if (error) *error = std::string("pipe: ") + std::strerror(errno);
-        return std::nullopt;
-    }
+    if (captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0) return Fail(std::string("pipe: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -101,8 +94,7 @@ std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& 
     if (captureOutput) close(pipeFds[1]);
     if (rc != 0) {
         if (captureOutput) close(pipeFds[0]);
-        if (error) *error = "cannot start " + argv[0] + ": " + std::strerror(rc);
-        return std::nullopt;
+        return Fail("cannot start " + argv[0] + ": " + std::strerror(rc));
     }
     ChildProcess p;
     p.pid_ = pid;

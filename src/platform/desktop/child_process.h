@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "platform/engine/result.h"
+
 namespace vesk {
 
 class ChildProcess {
@@ -23,10 +25,9 @@ public:
     // Starts argv[0] (looked up on PATH) with `env` added to the environment
     // ("NAME=value"). With captureOutput its standard output is kept (up to
     // maxOutput bytes); otherwise it goes to /dev/null. Standard input is
-    // /dev/null. Nothing on failure, with the reason in `error`.
-    static std::optional<ChildProcess> Start(const std::vector<std::string>& argv, bool captureOutput,
-                                             const std::vector<std::string>& env = {}, std::string* error = nullptr,
-                                             std::size_t maxOutput = 64 * 1024);
+    // /dev/null. The error says why it could not start.
+    static Result<ChildProcess> Start(const std::vector<std::string>& argv, bool captureOutput,
+                                      const std::vector<std::string>& env = {}, std::size_t maxOutput = 64 * 1024);
 
     // Reads what output is there and checks for exit; true once it has ended.
     bool Poll();

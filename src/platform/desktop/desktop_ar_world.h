@@ -7,8 +7,11 @@
 // hold leave the world as it is; a world file is used as it stands.
 namespace vesk {
 
+struct DeploymentConfig;
+class Log;
 struct SimARWorldDesc;
 
-void PlaceAtDeploymentFix(SimARWorldDesc& world);
+// An unusable value is a warning in `log`.
+void PlaceAtDeploymentFix(const DeploymentConfig& config, Log& log, SimARWorldDesc& world);
 
 }  // namespace vesk

@@ -3,10 +3,7 @@
 #include <SDL.h>
 
 #include "platform/desktop/desktop_window.h"
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 namespace {
@@ -16,12 +13,6 @@ DesktopInput::SecondFinger ModeFor(SDL_Keymod mods) {
     return DesktopInput::SecondFinger::None;
 }
 
-ScrollRect* ScrollUnder(Engine& engine, Vec2 p) {
-    Graphic* g = engine.eventSystem().RaycastUI(p);
-    for (SceneObject* o = g ? &g->gameObject() : nullptr; o; o = o->parent())
-        if (auto* s = o->GetComponent<ScrollRect>(); s && s->isActiveAndEnabled()) return s;
-    return nullptr;
-}
 }  // namespace
 
 Vec2 DesktopInput::SecondFingerAt(SecondFinger mode, Vec2 p, Vec2 screen, Vec2 offset) {
@@ -97,7 +88,7 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
             Vec2 p = ToScreen(static_cast<float>(mx), static_cast<float>(my), window);
-            if (ScrollRect* s = ScrollUnder(engine_, p)) s->ScrollBy({0, -e.wheel.preciseY * 120.0f});
+            input.Scroll(p, {0, -e.wheel.preciseY * 120.0f});
             break;
         }
         case SDL_KEYDOWN:
@@ -108,27 +99,21 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
                 break;
             }
             if (e.type != SDL_KEYDOWN) break;
-            InputField* field = engine_.eventSystem().focusedInput();
-            if (!field) break;
+            // The event system hands keys and text to the focused input field.
             const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-            if (key == SDLK_BACKSPACE) field->Backspace();
-            else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-                if (field->multiLine && !ctrl) field->TypeText("\n");
-                else field->Submit();
-            } else if (key == SDLK_ESCAPE) {
-                engine_.eventSystem().Focus(nullptr);
-            } else if (ctrl && key == SDLK_v && SDL_HasClipboardText()) {
+            if (key == SDLK_BACKSPACE) input.PressKey(EditKey::Backspace, ctrl);
+            else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) input.PressKey(EditKey::Enter, ctrl);
+            else if (key == SDLK_ESCAPE) input.PressKey(EditKey::Escape, ctrl);
+            else if (ctrl && key == SDLK_v && SDL_HasClipboardText()) {
                 char* clip = SDL_GetClipboardText();
                 if (clip) {
-                    field->TypeText(clip);
+                    input.TypeText(clip);
                     SDL_free(clip);
                 }
             }
             break;
         }
-        case SDL_TEXTINPUT:
-            if (InputField* field = engine_.eventSystem().focusedInput()) field->TypeText(e.text.text);
-            break;
+        case SDL_TEXTINPUT: input.TypeText(e.text.text); break;
         default: break;
     }
     return true;

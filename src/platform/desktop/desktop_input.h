@@ -7,8 +7,9 @@
 // - the wheel scrolls the scroll view under the pointer;
 // - typed text, Backspace, Enter and Escape go to the focused input field
 //   (Ctrl+V pastes).
+// All of it goes into the engine's Input; the UI's event system routes it.
 // Positions become screen pixels with the origin at the bottom-left.
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 union SDL_Event;
 

@@ -1,22 +1,24 @@
 #include "platform/desktop/desktop_renderer.h"
 
-#include "platform/engine.h"
-#include "platform/ui_factory.h"
+#include "platform/engine/engine.h"
+#include "platform/ui/ui_system.h"
 
 namespace vesk {
 
 DesktopRenderer::DesktopRenderer(const FontSet& fonts, const TextLayouter& layouter)
     : text_(fonts, batch_), ui_(batch_, textures_, text_, layouter), scene_(batch_, textures_) {}
 
-bool DesktopRenderer::Init(std::string* error) {
-    if (!batch_.Init(error) || !scene_.Init(error)) return false;
+Status DesktopRenderer::Init() {
+    if (Status batch = batch_.Init(); !batch) return batch;
+    if (Status scene = scene_.Init(); !scene) return scene;
     text_.Init();
-    return true;
+    return {};
 }
 
 void DesktopRenderer::Render(Engine& engine, int width, int height, double seconds, float pulse) {
+    const ControlStyle& style = UiSystem::Of(engine).style;
     batch_.Begin(width, height);
-    scene_.Draw(engine, width, height, ui::colors::kBackground);
+    scene_.Draw(engine, width, height, style.background);
     batch_.Begin(width, height);
     ui_.Draw(engine, seconds);
     if (pulse > 0) {
@@ -24,7 +26,7 @@ void DesktopRenderer::Render(Engine& engine, int width, int height, double secon
         const float w = static_cast<float>(width), h = static_cast<float>(height);
         const float thickness = 0.012f * std::min(w, h) + 2;
         batch_.SetClip(std::nullopt);
-        batch_.Rect({0, 0, w, h}, Vec4(ui::colors::kAccent.r, ui::colors::kAccent.g, ui::colors::kAccent.b, pulse),
+        batch_.Rect({0, 0, w, h}, Vec4(style.accent.r, style.accent.g, style.accent.b, pulse),
                     {0, thickness, 1});
     }
     batch_.End();

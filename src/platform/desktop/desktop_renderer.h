@@ -11,6 +11,7 @@
 #include "platform/desktop/text_renderer.h"
 #include "platform/desktop/texture_cache.h"
 #include "platform/desktop/ui_renderer.h"
+#include "platform/engine/result.h"
 
 namespace vesk {
 
@@ -20,7 +21,7 @@ class DesktopRenderer {
 public:
     // `fonts` and `layouter` must outlive the renderer. Needs a current GL context.
     DesktopRenderer(const FontSet& fonts, const TextLayouter& layouter);
-    bool Init(std::string* error);
+    Status Init();
 
     // `seconds`: real time since start; `pulse`: 0..1 strength of the border flash.
     void Render(Engine& engine, int width, int height, double seconds, float pulse);

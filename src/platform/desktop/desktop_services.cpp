@@ -2,28 +2,28 @@
 
 #include <filesystem>
 
-#include "platform/app_paths.h"
 #include "platform/desktop/child_process.h"
 #include "platform/desktop/pulse_vibrator.h"
 #include "platform/desktop/text_layout.h"
 #include "platform/desktop/window_activity.h"
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #ifdef VESK_HAVE_MPV
 #include "platform/desktop/mpv_video_player.h"
+#include "platform/services/services.h"
 #endif
 
 namespace vesk {
 namespace {
 
 // The packaged pictures that stand in for the gallery without a file dialog.
-std::string FallbackPictures() {
+std::string FallbackPictures(const std::string& assets) {
     for (const char* folder : {"/resources/gallery", "/resources/backgrounds"}) {
-        std::string path = AssetsPath() + folder;
+        std::string path = assets + folder;
         if (std::filesystem::is_directory(path)) return path;
     }
-    return AssetsPath() + "/resources";
+    return assets + "/resources";
 }
 
 #ifndef VESK_HAVE_MPV
@@ -42,8 +42,8 @@ DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layou
     auto vibrator = std::make_unique<PulseVibrator>(engine.events());
     out.vibrator = vibrator.get();
     s.Set<IVibrator>(std::move(vibrator));
-    s.Set<IUrlOpener>(std::make_unique<XdgUrlOpener>());
-    auto picker = std::make_unique<ZenityGalleryPicker>(engine, FallbackPictures());
+    s.Set<IUrlOpener>(std::make_unique<XdgUrlOpener>(engine.log()));
+    auto picker = std::make_unique<ZenityGalleryPicker>(engine, FallbackPictures(engine.paths().assetsPath()));
     out.gallery = picker.get();
     s.Set<IGalleryPicker>(std::move(picker));
 #ifdef VESK_HAVE_MPV

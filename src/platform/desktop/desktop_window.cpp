@@ -18,12 +18,9 @@ DesktopWindow::~DesktopWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool DesktopWindow::Open(const WindowOptions& o, std::string* error) {
+Status DesktopWindow::Open(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("cannot start the video system: ") + SDL_GetError();
-        return false;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(std::string("cannot start the video system: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -31,16 +28,10 @@ bool DesktopWindow::Open(const WindowOptions& o, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
-    }
+    if (!window_) return Fail(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 180, 320);
     context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        if (error) *error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
-        return false;
-    }
+    if (!context_) return Fail(std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
     glGenFramebuffers(1, &fbo_);
@@ -48,7 +39,7 @@ bool DesktopWindow::Open(const WindowOptions& o, std::string* error) {
     glGenRenderbuffers(1, &depth_);
     UpdateSize();
     ResizeTarget();
-    return true;
+    return {};
 }
 
 std::string DesktopWindow::rendererName() const {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/desktop/gl.h"
-#include "platform/image.h"
+#include "platform/engine/image.h"
+#include "platform/engine/result.h"
 
 struct SDL_Window;
 
@@ -26,7 +27,7 @@ public:
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-    bool Open(const WindowOptions& options, std::string* error);
+    Status Open(const WindowOptions& options);
 
     // Binds the offscreen frame (resized to the drawable size when it changed).
     void BeginFrame();

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/app_paths.h"
 
 namespace vesk {
 namespace {
@@ -31,13 +30,12 @@ FontSet::~FontSet() {
 
 const FontFace& FontSet::face(FontStyle style) const { return *faces_.at(static_cast<std::size_t>(faceIndex(style))); }
 
-std::unique_ptr<FontFace> FontSet::LoadFace(const std::string& path, std::string* error) {
+Result<std::unique_ptr<FontFace>> FontSet::LoadFace(const std::string& path) {
     auto f = std::unique_ptr<FontFace>(new FontFace());
     f->path_ = path;
     if (!library_ || FT_New_Face(library_, path.c_str(), 0, &f->ft_) != 0) {
         f->ft_ = nullptr;
-        if (error) *error = "cannot read font " + path;
-        return nullptr;
+        return Fail("cannot read font " + path);
     }
     hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
     hb_face_t* face = hb_face_create(blob, 0);
@@ -58,32 +56,35 @@ std::unique_ptr<FontFace> FontSet::LoadFace(const std::string& path, std::string
     return f;
 }
 
-bool FontSet::Load(const std::string& folder, std::string* error) {
+Status FontSet::Load(const std::string& folder) {
     faces_.clear();
-    auto regular = LoadFace(folder + "/" + kFiles[0], error);
-    if (!regular) return false;
-    faces_.push_back(std::move(regular));
+    auto regular = LoadFace(folder + "/" + kFiles[0]);
+    if (!regular) return regular.status();
+    faces_.push_back(std::move(*regular));
     for (int s = 1; s < 4; ++s) {
         std::string path = folder + "/" + kFiles[s];
         indexOf_[s] = 0;
         if (!std::filesystem::exists(path)) continue;
-        if (auto f = LoadFace(path, nullptr)) {
-            faces_.push_back(std::move(f));
+        if (auto f = LoadFace(path)) {
+            faces_.push_back(std::move(*f));
             indexOf_[s] = static_cast<int>(faces_.size() - 1);
         }
     }
-    return true;
+    return {};
 }
 
-bool FontSet::LoadDefault(std::string* error) {
+Status FontSet::LoadDefault(const std::string& assetsPath) {
     std::vector<std::string> folders;
     if (const char* env = std::getenv("VESK_FONT_DIR"); env && *env) folders.emplace_back(env);
-    if (!AssetsPath().empty()) folders.push_back(AssetsPath() + "/fonts");
+    if (!assetsPath.empty()) folders.push_back(assetsPath + "/fonts");
     folders.emplace_back("/usr/share/fonts/truetype/dejavu");
-    for (auto& folder : folders)
-        if (std::filesystem::exists(folder + "/" + kFiles[0]) && Load(folder, error)) return true;
-    if (error && error->empty()) *error = std::string("no ") + kFiles[0] + " found (install fonts-dejavu-core)";
-    return false;
+    Status last = Fail(std::string("no ") + kFiles[0] + " found (install fonts-dejavu-core)");
+    for (auto& folder : folders) {
+        if (!std::filesystem::exists(folder + "/" + kFiles[0])) continue;
+        last = Load(folder);
+        if (last) return last;
+    }
+    return last;
 }
 
 }  // namespace vesk

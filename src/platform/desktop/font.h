@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "platform/engine/result.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -56,10 +57,10 @@ public:
 
     // Loads the family's four files from the first folder that has the regular
     // one: $VESK_FONT_DIR, <assets>/fonts, /usr/share/fonts/truetype/dejavu.
-    // A missing style falls back to the regular face. False (with the reason)
-    // when no regular face could be loaded.
-    bool LoadDefault(std::string* error);
-    bool Load(const std::string& folder, std::string* error);
+    // A missing style falls back to the regular face. Fails when no regular
+    // face could be loaded.
+    Status LoadDefault(const std::string& assetsPath);
+    Status Load(const std::string& folder);
 
     bool loaded() const { return !faces_.empty(); }
     const FontFace& face(FontStyle style) const;
@@ -68,7 +69,7 @@ public:
     FT_LibraryRec_* library() const { return library_; }
 
 private:
-    std::unique_ptr<FontFace> LoadFace(const std::string& path, std::string* error);
+    Result<std::unique_ptr<FontFace>> LoadFace(const std::string& path);
     FT_LibraryRec_* library_ = nullptr;
     std::vector<std::unique_ptr<FontFace>> faces_;
     int indexOf_[4] = {0, 0, 0, 0};

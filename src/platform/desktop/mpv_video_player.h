@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/video_player.h"
+#include "platform/media/video_player.h"
 
 struct mpv_handle;
 struct mpv_render_context;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/event_bus.h"
+#include "platform/engine/event_bus.h"
 
 namespace vesk {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace vesk {
 

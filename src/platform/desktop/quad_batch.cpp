@@ -69,9 +69,10 @@ QuadBatch::~QuadBatch() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-bool QuadBatch::Init(std::string* error) {
-    program_ = CompileProgram(kVertex, kFragment, error);
-    if (!program_) return false;
+Status QuadBatch::Init() {
+    auto program = CompileProgram(kVertex, kFragment);
+    if (!program) return program.status();
+    program_ = *program;
     uScreen_ = glGetUniformLocation(program_, "uScreen");
     uTexture_ = glGetUniformLocation(program_, "uTexture");
     glGenVertexArrays(1, &vao_);
@@ -80,18 +81,15 @@ bool QuadBatch::Init(std::string* error) {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    auto attrib = [](GLuint index, int count, std::size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
-    };
-    attrib(0, 2, offsetof(Vertex, x));
-    attrib(1, 2, offsetof(Vertex, u));
-    attrib(2, 4, offsetof(Vertex, r));
-    attrib(3, 2, offsetof(Vertex, lx));
-    attrib(4, 4, offsetof(Vertex, hw));
-    attrib(5, 2, offsetof(Vertex, softness));
+    SetVertexAttributes({{0, 2, offsetof(Vertex, x)},
+                         {1, 2, offsetof(Vertex, u)},
+                         {2, 4, offsetof(Vertex, r)},
+                         {3, 2, offsetof(Vertex, lx)},
+                         {4, 4, offsetof(Vertex, hw)},
+                         {5, 2, offsetof(Vertex, softness)}},
+                        sizeof(Vertex));
     glBindVertexArray(0);
-    return true;
+    return {};
 }
 
 void QuadBatch::Begin(int width, int height) {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/desktop/gl.h"
-#include "platform/math.h"
+#include "platform/engine/math.h"
+#include "platform/engine/result.h"
 
 namespace vesk {
 
@@ -28,7 +29,7 @@ public:
     QuadBatch(const QuadBatch&) = delete;
     QuadBatch& operator=(const QuadBatch&) = delete;
 
-    bool Init(std::string* error);
+    Status Init();
     // Starts a frame of `width` x `height` pixels.
     void Begin(int width, int height);
     void End() { Flush(); }

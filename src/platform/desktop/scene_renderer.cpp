@@ -6,13 +6,20 @@
 #include <functional>
 
 #include "platform/desktop/gl_program.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/render_components.h"
-#include "platform/scene.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene.h"
 
 namespace vesk {
 namespace {
+
+// Position, normal and texture coordinates of a mesh vertex (SceneRenderer::Vertex).
+template <typename Vertex>
+void MeshVertexAttributes() {
+    SetVertexAttributes({{0, 3, offsetof(Vertex, px)}, {1, 3, offsetof(Vertex, nx)}, {2, 2, offsetof(Vertex, u)}},
+                        sizeof(Vertex));
+}
 
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -71,9 +78,10 @@ SceneRenderer::~SceneRenderer() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool SceneRenderer::Init(std::string* error) {
-    program_ = CompileProgram(kVertex, kFragment, error);
-    if (!program_) return false;
+Status SceneRenderer::Init() {
+    auto program = CompileProgram(kVertex, kFragment);
+    if (!program) return program.status();
+    program_ = *program;
     uMvp_ = glGetUniformLocation(program_, "uMvp");
     uNormal_ = glGetUniformLocation(program_, "uNormal");
     uColor_ = glGetUniformLocation(program_, "uColor");
@@ -85,15 +93,9 @@ bool SceneRenderer::Init(std::string* error) {
     glGenBuffers(1, &dynVbo_);
     glBindVertexArray(dynVao_);
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
-    auto attrib = [](GLuint i, int n, std::size_t off) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(off));
-    };
-    attrib(0, 3, offsetof(Vertex, px));
-    attrib(1, 3, offsetof(Vertex, nx));
-    attrib(2, 2, offsetof(Vertex, u));
+    MeshVertexAttributes<Vertex>();
     glBindVertexArray(0);
-    return true;
+    return {};
 }
 
 const SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh) {
@@ -131,13 +133,7 @@ const SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
                  mesh->indices.data(), GL_STATIC_DRAW);
-    auto attrib = [](GLuint i, int n, std::size_t off) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(off));
-    };
-    attrib(0, 3, offsetof(Vertex, px));
-    attrib(1, 3, offsetof(Vertex, nx));
-    attrib(2, 2, offsetof(Vertex, u));
+    MeshVertexAttributes<Vertex>();
     glBindVertexArray(0);
     g.count = static_cast<GLsizei>(mesh->indices.size());
     return &g;

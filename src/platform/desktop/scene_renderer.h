@@ -10,7 +10,8 @@
 #include "platform/desktop/gl.h"
 #include "platform/desktop/quad_batch.h"
 #include "platform/desktop/texture_cache.h"
-#include "platform/render_mesh.h"
+#include "platform/engine/render_mesh.h"
+#include "platform/engine/result.h"
 
 namespace vesk {
 
@@ -24,7 +25,7 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    bool Init(std::string* error);
+    Status Init();
     // Returns false when the scene has no active camera (nothing was drawn,
     // the frame is cleared to `fallbackClear`).
     bool Draw(Engine& engine, int width, int height, const Vec4& fallbackClear);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/desktop/font.h"
-#include "platform/rich_text.h"
-#include "platform/services.h"
+#include "platform/ui/rich_text.h"
+#include "platform/ui/text_measure.h"
 
 namespace vesk {
 

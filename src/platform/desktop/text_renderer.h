@@ -5,7 +5,7 @@
 #include "platform/desktop/glyph_atlas.h"
 #include "platform/desktop/quad_batch.h"
 #include "platform/desktop/text_layout.h"
-#include "platform/ui_graphics.h"
+#include "platform/ui/ui_graphics.h"
 
 namespace vesk {
 

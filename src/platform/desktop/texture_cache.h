@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "platform/desktop/gl.h"
-#include "platform/image.h"
+#include "platform/engine/image.h"
 
 namespace vesk {
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/event_system.h"
-#include "platform/scene.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_factory.h"
-#include "platform/ui_rect.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_system.h"
 
 namespace vesk {
 namespace {
@@ -51,6 +51,7 @@ Selectable* SelectableAbove(Graphic* g) {
 struct UIRenderer::Frame {
     Engine& engine;
     double seconds;
+    const ControlStyle& style;
     Selectable* hovered = nullptr;
     bool pressing = false;
     Vec2 mouse{0};
@@ -82,11 +83,11 @@ void UIRenderer::Draw(Engine& engine, double seconds) {
     drawn_ = 0;
     Scene* scene = engine.activeScene();
     if (!scene) return;
-    Frame f{engine, seconds};
+    Frame f{engine, seconds, UiSystem::Of(engine).style};
     const Input& input = engine.input();
     f.mouse = input.mousePosition();
     f.pressing = input.GetMouseButton(0);
-    if (pointerInside_ || f.pressing) f.hovered = SelectableAbove(engine.eventSystem().RaycastUI(f.mouse));
+    if (pointerInside_ || f.pressing) f.hovered = SelectableAbove(EventSystem::Of(engine).RaycastUI(f.mouse));
     const Vec2 screen = engine.screenSize();
     batch_.SetClip(Rect{0, 0, screen.x, screen.y});
 
@@ -160,26 +161,26 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
         float alpha = GroupAlpha(o) * (slider->IsInteractable() ? 1.0f : 0.45f);
         float t = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
         float h = rect.height;
-        batch_.Rect({rect.x, rect.y, std::max(h, rect.width * t), h}, WithAlpha(ui::colors::kAccent, alpha),
+        batch_.Rect({rect.x, rect.y, std::max(h, rect.width * t), h}, WithAlpha(f.style.accent, alpha),
                     {h * 0.5f});
         float d = h * 1.5f;
         float cx = std::clamp(rect.x + rect.width * t, rect.x + h * 0.5f, rect.xMax() - h * 0.5f);
         Rect knob{cx - d * 0.5f, rect.center().y - d * 0.5f, d, d};
         batch_.Rect({knob.x, knob.y - 2 * scale, d, d}, Vec4(0, 0, 0, 0.35f * alpha), {d * 0.5f, 0, 6 * scale});
-        batch_.Rect(knob, WithAlpha(ui::colors::kText, alpha), {d * 0.5f});
+        batch_.Rect(knob, WithAlpha(f.style.text, alpha), {d * 0.5f});
     }
     if (auto* toggle = o.GetComponent<Toggle>(); toggle && toggle->isActiveAndEnabled() && toggle->graphic) {
         // A switch: a white knob at the track's end that matches the state.
         SceneObject* trackObj = toggle->graphic->gameObject().parent();
         auto* track = trackObj && trackObj != &o ? trackObj->GetComponent<RectTransform>() : nullptr;
         if (track) {
-            f.exits.push_back({depth, [this, toggle, track, &o] {
+            f.exits.push_back({depth, [this, toggle, track, &o, &style = f.style] {
                 if (toggle->destroyed() || !track->gameObject().activeInHierarchy()) return;
                 Rect tr = track->ScreenRect();
                 float alpha = GroupAlpha(o);
                 float pad = tr.height * 0.14f, d = tr.height - 2 * pad;
                 float x = toggle->isOn() ? tr.xMax() - pad - d : tr.x + pad;
-                batch_.Rect({x, tr.y + pad, d, d}, WithAlpha(toggle->isOn() ? ui::colors::kText : ui::colors::kTextMuted, alpha),
+                batch_.Rect({x, tr.y + pad, d, d}, WithAlpha(toggle->isOn() ? style.text : style.textMuted, alpha),
                             {d * 0.5f});
             }});
         }
@@ -193,7 +194,7 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
             float alpha = GroupAlpha(field->gameObject());
             float radius = 16 * scale;
             if (auto* bg = dynamic_cast<UIImage*>(field->targetGraphic)) radius = bg->cornerRadius * scale;
-            batch_.Rect(rect, WithAlpha(ui::colors::kAccent, alpha), {radius, std::max(2.0f, 4 * scale)});
+            batch_.Rect(rect, WithAlpha(f.style.accent, alpha), {radius, std::max(2.0f, 4 * scale)});
             Text* tc = field->textComponent;
             if (!tc || !tc->isActiveAndEnabled() || std::fmod(f.seconds, 1.0) >= 0.6) return;
             auto* trt = tc->rectTransform();
@@ -215,7 +216,7 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
                 lineH = last.height * scale;
             }
             float w = std::max(2.0f, 3 * scale);
-            batch_.Rect({std::round(x + scale * 2), top - lineH * 0.9f, w, lineH * 0.8f}, WithAlpha(ui::colors::kAccent, alpha));
+            batch_.Rect({std::round(x + scale * 2), top - lineH * 0.9f, w, lineH * 0.8f}, WithAlpha(f.style.accent, alpha));
         }});
     }
     if (auto* dropdown = o.GetComponent<Dropdown>(); dropdown && dropdown->isActiveAndEnabled() && dropdown->expanded())
@@ -248,15 +249,15 @@ void UIRenderer::DrawDropdownList(Frame& f, const Dropdown& d) {
     const float radius = 16 * scale;
     batch_.Rect({list.x, list.y - 6 * scale, list.width, list.height}, Vec4(0, 0, 0, 0.5f * alpha),
                 {radius, 0, 24 * scale});
-    batch_.Rect(list, WithAlpha(ui::colors::kSurfaceRaised, alpha), {radius});
+    batch_.Rect(list, WithAlpha(f.style.surfaceRaised, alpha), {radius});
     const float fontSize = d.captionText ? d.captionText->fontSize : 38;
     for (int i = 0; i < n; ++i) {
         Rect r = EventSystem::OptionScreenRect(d, i);
-        if (i == d.value()) batch_.Rect(r, WithAlpha(ui::colors::kAccentSoft, alpha), {radius});
+        if (i == d.value()) batch_.Rect(r, WithAlpha(f.style.accentSoft, alpha), {radius});
         else if (pointerInside_ && r.Contains(f.mouse)) batch_.Rect(r, Vec4(1, 1, 1, 0.06f * alpha), {radius});
         Rect textRect{r.x + 28 * scale, r.y, r.width - 56 * scale, r.height};
         TextLayoutPtr layout = layouter_.Layout(d.options[static_cast<std::size_t>(i)].text, fontSize, 0, false, false);
-        text_.Draw(*layout, textRect, TextAlignment::Left, scale, ui::colors::kText, alpha, ui::colors::kLink);
+        text_.Draw(*layout, textRect, TextAlignment::Left, scale, f.style.text, alpha, f.style.link);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/event_bus.h"
+#include "platform/engine/event_bus.h"
 
 namespace vesk {
 

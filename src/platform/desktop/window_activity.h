@@ -2,7 +2,7 @@
 // The host activity on the desktop: "move the task to the back" minimises
 // the window (the app keeps running, as on the phone) and reports it as the
 // simulated phone does (event "background").
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 struct SDL_Window;
 

@@ -1,19 +1,18 @@
 #include "platform/desktop/xdg_url_opener.h"
 
 #include "platform/desktop/child_process.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace vesk {
 
 void XdgUrlOpener::OpenValidatedURL(const std::string& url) {
-    std::string error;
     // "--" is not understood by xdg-open; the URL cannot start with '-' here anyway (it starts with http).
-    auto child = ChildProcess::Start({program_, url}, false, {}, &error);
+    auto child = ChildProcess::Start({program_, url}, false, {});
     if (!child) {
-        Log::Warning("Couldn't open the link: " + error);
+        log_.Warning("Couldn't open the link: " + child.error());
         return;
     }
-    Log::Info("Opening link " + url);
+    log_.Info("Opening link " + url);
     child->Detach();  // xdg-open may wait for the browser; it is reaped when it ends
 }
 

@@ -4,13 +4,15 @@
 // (IUrlOpener checks); each one is logged.
 #include <string>
 
-#include "platform/url_opener.h"
+#include "platform/media/url_opener.h"
 
 namespace vesk {
 
+class Log;
+
 class XdgUrlOpener : public IUrlOpener {
 public:
-    explicit XdgUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
+    explicit XdgUrlOpener(Log& log, std::string program = "xdg-open") : IUrlOpener(log), program_(std::move(program)) {}
 
 protected:
     void OpenValidatedURL(const std::string& url) override;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 
@@ -59,13 +59,13 @@ void ZenityGalleryPicker::State::Pump() {
     dialog.reset();
     if (code == 0 && !out.empty()) {
         path = out;
-        Log::Info("Picked " + out);
+        engine->log().Info("Picked " + out);
     } else if (code == 1) {
-        Log::Info("Picture selection cancelled");
+        engine->log().Info("Picture selection cancelled");
     } else {
         // The dialog could not be shown: the packaged pictures stand in.
         path = NextFallback();
-        Log::Warning("The file dialog failed; using a packaged picture instead");
+        engine->log().Warning("The file dialog failed; using a packaged picture instead");
     }
     ready.emplace_back(std::move(open), path);
     open = nullptr;
@@ -112,7 +112,7 @@ GalleryPermission ZenityGalleryPicker::GetImageFromGallery(PickCallback callback
     }
     if (!dialogAvailable()) {
         auto path = s.NextFallback();
-        Log::Info(path ? "No file dialog available; using the packaged picture " + *path
+        state_->engine->log().Info(path ? "No file dialog available; using the packaged picture " + *path
                        : std::string("No file dialog available and no packaged pictures"));
         s.ready.emplace_back(std::move(callback), path);
         return GalleryPermission::Granted;
@@ -120,14 +120,14 @@ GalleryPermission ZenityGalleryPicker::GetImageFromGallery(PickCallback callback
     std::vector<std::string> argv{s.program, "--file-selection", "--title=" + (title.empty() ? std::string("Choose a picture") : title)};
     if (mime.rfind("image", 0) == 0 || mime.empty())
         argv.push_back("--file-filter=Pictures | *.png *.jpg *.jpeg *.PNG *.JPG *.JPEG");
-    std::string error;
-    auto child = ChildProcess::Start(argv, true, {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"}, &error, 16 * 1024);
+    auto child = ChildProcess::Start(argv, true, {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"}, 16 * 1024);
     if (!child) {
-        Log::Warning("Couldn't open the file dialog (" + error + "); using a packaged picture instead");
+        state_->engine->log().Warning("Couldn't open the file dialog (" + child.error() +
+                                      "); using a packaged picture instead");
         s.ready.emplace_back(std::move(callback), s.NextFallback());
         return GalleryPermission::Granted;
     }
-    s.dialog = std::move(child);
+    s.dialog = std::move(*child);
     s.open = std::move(callback);
     return GalleryPermission::Granted;
 }

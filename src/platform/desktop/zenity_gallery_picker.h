@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/desktop/child_process.h"
-#include "platform/gallery_picker.h"
+#include "platform/media/gallery_picker.h"
 
 namespace vesk {
 

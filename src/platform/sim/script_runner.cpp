@@ -1,22 +1,30 @@
 #include "platform/sim/script_runner.h"
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <istream>
 #include <sstream>
 
-#include "platform/engine.h"
-#include "platform/services.h"
-#include "platform/text_format.h"
-#include "platform/time.h"
-#include "platform/ui_controls.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/text_format.h"
+#include "platform/engine/time.h"
+#include "platform/services/services.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {
 
-std::map<std::string, ScriptHandler>& Handlers() {
-    static std::map<std::string, ScriptHandler> handlers;
-    return handlers;
+// The commands one app's scripts know beyond the built-in ones.
+struct ScriptCommandTable {
+    std::map<std::string, ScriptHandler> handlers;
+};
+
+ScriptCommandTable& Table(Engine& engine) {
+    if (auto* t = engine.services().Get<ScriptCommandTable>()) return *t;
+    return engine.services().Set(std::make_unique<ScriptCommandTable>());
 }
 
 std::string Trim(const std::string& s) {
@@ -26,7 +34,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-const char* kBuiltins[] = {"wait", "press", "set", "type", "slide", "choose", "touch", "load", "await", "dump", "quit"};
+const char* kBuiltins[] = {"wait", "press", "set",  "type", "slide",  "choose", "touch",
+                           "wheel", "load", "await", "dump", "quit", "pause", "resume"};
 
 bool IsBuiltin(const std::string& verb) {
     for (const char* b : kBuiltins)
@@ -36,9 +45,9 @@ bool IsBuiltin(const std::string& verb) {
 
 std::optional<double> Number(const std::string& s) { return ParseGeneralNumber(s); }
 
-std::optional<std::string> NeedArgs(const ScriptCommand& c, std::size_t n, const char* usage) {
-    if (c.args.size() < n) return std::string("usage: ") + usage;
-    return std::nullopt;
+Status NeedArgs(const ScriptCommand& c, std::size_t n, const char* usage) {
+    if (c.args.size() < n) return Fail(std::string("usage: ") + usage);
+    return {};
 }
 
 SceneObject* FindActive(Engine& engine, const std::string& name) {
@@ -47,14 +56,49 @@ SceneObject* FindActive(Engine& engine, const std::string& name) {
 }
 
 template <typename T>
-std::optional<std::string> WithControl(Engine& engine, const std::string& name, const char* kind, T*& out) {
+Status WithControl(Engine& engine, const std::string& name, const char* kind, T*& out) {
     SceneObject* o = FindActive(engine, name);
-    if (!o) return "no active object named '" + name + "'";
+    if (!o) return Fail("no active object named '" + name + "'");
     out = o->GetComponent<T>();
-    if (!out) return "'" + name + "' is not " + kind;
-    return std::nullopt;
+    if (!out) return Fail("'" + name + "' is not " + kind);
+    return {};
 }
 
+std::string Where(Vec2 p) {
+    return "(" + FormatGeneral(std::round(p.x)) + ", " + FormatGeneral(std::round(p.y)) + ")";
+}
+}  // namespace
+
+Result<Vec2> PressPoint(Engine& engine, const std::string& name) {
+    SceneObject* o = FindActive(engine, name);
+    if (!o) return Fail("no active object named '" + name + "'");
+    Selectable* control = o->GetComponent<Button>();
+    if (!control) control = o->GetComponent<Toggle>();
+    if (!control) return Fail("'" + name + "' is not a button or toggle");
+    auto* rect = o->GetComponent<RectTransform>();
+    if (!rect) return Fail("'" + name + "' has no place on the screen");
+    const Rect r = rect->ScreenRect();
+    if (r.empty()) return Fail("'" + name + "' has no area");
+    const SceneObject* clippedBy = nullptr;
+    const Rect visible = EventSystem::VisibleScreenRect(*rect, &clippedBy);
+    if (visible.empty()) {
+        if (clippedBy) return Fail("'" + name + "' is clipped away by '" + clippedBy->name() + "'");
+        return Fail("'" + name + "' is off screen (its centre is at " + Where(r.center()) + ")");
+    }
+    const Vec2 p = visible.center();
+    EventSystem::TapTarget target = EventSystem::Of(engine).TargetAt(p);
+    if (target.openDropdown && target.openDropdown != control)
+        return Fail("the tap on '" + name + "' at " + Where(p) + " goes to the open list of '" +
+                    target.openDropdown->gameObject().name() + "'");
+    if (target.control == control) return p;
+    const SceneObject* taker = target.control ? &target.control->gameObject()
+                               : target.graphic ? &target.graphic->gameObject()
+                                                : nullptr;
+    if (!taker) return Fail("nothing takes a tap on '" + name + "' at " + Where(p));
+    return Fail("the tap on '" + name + "' at " + Where(p) + " goes to '" + taker->name() + "'");
+}
+
+namespace {
 std::string DescribeObject(SceneObject& o) {
     std::string line = o.name();
     if (auto* field = o.GetComponent<InputField>()) line += ": " + field->text();
@@ -66,20 +110,14 @@ std::string DescribeObject(SceneObject& o) {
 }
 }  // namespace
 
-std::string EscapeLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c != '\r') out.push_back(c);
-    }
-    return out;
+void RegisterScriptCommand(Engine& engine, const std::string& verb, ScriptHandler handler) {
+    Table(engine).handlers[verb] = std::move(handler);
+}
+bool IsScriptCommand(Engine& engine, const std::string& verb) {
+    return IsBuiltin(verb) || Table(engine).handlers.count(verb);
 }
 
-void RegisterScriptCommand(const std::string& verb, ScriptHandler handler) { Handlers()[verb] = std::move(handler); }
-bool IsScriptCommand(const std::string& verb) { return IsBuiltin(verb) || Handlers().count(verb); }
-
-std::optional<std::string> ParseScript(std::istream& in, Script& out) {
+Status ParseScript(Engine& engine, std::istream& in, Script& out) {
     std::string raw;
     int lineNo = 0;
     while (std::getline(in, raw)) {
@@ -98,30 +136,18 @@ std::optional<std::string> ParseScript(std::istream& in, Script& out) {
         }
         std::istringstream words(cmd.rest);
         for (std::string w; words >> w;) cmd.args.push_back(w);
-        if (!IsScriptCommand(cmd.verb))
-            return "script line " + std::to_string(lineNo) + ": unknown command '" + cmd.verb + "'";
+        if (!IsScriptCommand(engine, cmd.verb))
+            return Fail("script line " + std::to_string(lineNo) + ": unknown command '" + cmd.verb + "'");
         out.commands.push_back(std::move(cmd));
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> LoadScript(const std::string& path, Script& out) {
-    if (path == "-") return ParseScript(std::cin, out);
+Status LoadScript(Engine& engine, const std::string& path, Script& out) {
+    if (path == "-") return ParseScript(engine, std::cin, out);
     std::ifstream file(path);
-    if (!file) return "cannot open script " + path;
-    return ParseScript(file, out);
-}
-
-bool ParseGrantList(const std::string& value, std::set<std::string>& out) {
-    out.clear();
-    if (value == "none") return true;
-    std::stringstream ss(value);
-    for (std::string item; std::getline(ss, item, ',');) {
-        if (item == "camera") out.insert(kPermissionCamera);
-        else if (item == "location") out.insert(kPermissionFineLocation);
-        else return false;
-    }
-    return !out.empty();
+    if (!file) return Fail("cannot open script " + path);
+    return ParseScript(engine, file, out);
 }
 
 ScriptRunner::ScriptRunner(Engine& engine, Script script, ScriptOutput& output, std::function<double()> clock)
@@ -157,8 +183,8 @@ ScriptRunner::Status ScriptRunner::Advance() {
     while (next_ < script_.commands.size()) {
         if (now() + kTimeEpsilon < waitUntil_ || frame_ < resumeFrame_) return status_;
         const ScriptCommand& cmd = script_.commands[next_++];
-        if (auto err = Execute(cmd)) {
-            output_.Error("script line " + std::to_string(cmd.line) + ": " + *err);
+        if (vesk::Status done = Execute(cmd); !done) {
+            output_.Error("script line " + std::to_string(cmd.line) + ": " + done.error());
             status_ = Status::Failed;
             return status_;
         }
@@ -171,104 +197,121 @@ ScriptRunner::Status ScriptRunner::Advance() {
     return status_;
 }
 
-std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
+Status ScriptRunner::Execute(const ScriptCommand& c) {
     const std::string& v = c.verb;
     if (v == "wait") {
-        if (auto e = NeedArgs(c, 1, "wait SECONDS")) return e;
+        if (vesk::Status e = NeedArgs(c, 1, "wait SECONDS"); !e) return e;
         auto s = Number(c.args[0]);
-        if (!s || *s < 0) return "wait needs a number of seconds";
+        if (!s || *s < 0) return Fail("wait needs a number of seconds");
         waitUntil_ = now() + *s;
-        return std::nullopt;
+        return {};
     }
     if (v == "press") {
-        if (auto e = NeedArgs(c, 1, "press NAME")) return e;
-        SceneObject* o = FindActive(engine_, c.rest);
-        if (!o) return "no active object named '" + c.rest + "'";
-        auto* button = o->GetComponent<Button>();
-        auto* toggle = o->GetComponent<Toggle>();
-        if (!button && !toggle) return "'" + c.rest + "' is not a button or toggle";
-        if (button) button->Click(); else toggle->Click();
-        return std::nullopt;
+        if (vesk::Status e = NeedArgs(c, 1, "press NAME"); !e) return e;
+        auto point = PressPoint(engine_, c.rest);
+        if (!point) return Fail(point.error());
+        // A tap there: began this frame, ended the next.
+        engine_.input().SetFinger(0, *point);
+        AtFrame(1, [this] { engine_.input().ReleaseFinger(0); });
+        PauseFrames(2);
+        return {};
     }
     if (v == "set") {
-        if (auto e = NeedArgs(c, 2, "set NAME on|off")) return e;
+        if (vesk::Status e = NeedArgs(c, 2, "set NAME on|off"); !e) return e;
         const std::string& state = c.args.back();
-        if (state != "on" && state != "off") return "set needs on or off";
+        if (state != "on" && state != "off") return Fail("set needs on or off");
         std::string name = Trim(c.rest.substr(0, c.rest.rfind(state)));
         Toggle* t = nullptr;
-        if (auto e = WithControl(engine_, name, "a toggle", t)) return e;
+        if (vesk::Status e = WithControl(engine_, name, "a toggle", t); !e) return e;
         t->setIsOn(state == "on");
-        return std::nullopt;
+        return {};
     }
     if (v == "type") {
-        if (auto e = NeedArgs(c, 1, "type NAME TEXT")) return e;
+        if (vesk::Status e = NeedArgs(c, 1, "type NAME TEXT"); !e) return e;
         std::string name = c.args[0];
         std::string text = Trim(c.rest.substr(name.size()));
         InputField* f = nullptr;
-        if (auto e = WithControl(engine_, name, "an input field", f)) return e;
+        if (vesk::Status e = WithControl(engine_, name, "an input field", f); !e) return e;
         f->UserEdit(text);
-        return std::nullopt;
+        return {};
     }
     if (v == "slide") {
-        if (auto e = NeedArgs(c, 2, "slide NAME VALUE")) return e;
+        if (vesk::Status e = NeedArgs(c, 2, "slide NAME VALUE"); !e) return e;
         auto value = Number(c.args[1]);
-        if (!value) return "slide needs a number";
+        if (!value) return Fail("slide needs a number");
         Slider* s = nullptr;
-        if (auto e = WithControl(engine_, c.args[0], "a slider", s)) return e;
+        if (vesk::Status e = WithControl(engine_, c.args[0], "a slider", s); !e) return e;
         s->setValue(static_cast<float>(*value));
-        return std::nullopt;
+        return {};
     }
     if (v == "choose") {
-        if (auto e = NeedArgs(c, 2, "choose NAME INDEX")) return e;
+        if (vesk::Status e = NeedArgs(c, 2, "choose NAME INDEX"); !e) return e;
         auto index = Number(c.args[1]);
         if (!index || *index < 0 || *index != static_cast<double>(static_cast<long long>(*index)))
-            return "choose needs an option index";
+            return Fail("choose needs an option index");
         Dropdown* d = nullptr;
-        if (auto e = WithControl(engine_, c.args[0], "a drop-down", d)) return e;
+        if (vesk::Status e = WithControl(engine_, c.args[0], "a drop-down", d); !e) return e;
         d->setValue(static_cast<int>(*index));
-        return std::nullopt;
+        return {};
     }
     if (v == "touch") {
-        if (auto e = NeedArgs(c, 2, "touch X Y")) return e;
+        if (vesk::Status e = NeedArgs(c, 2, "touch X Y"); !e) return e;
         auto x = Number(c.args[0]), y = Number(c.args[1]);
-        if (!x || !y) return "touch needs two numbers";
+        if (!x || !y) return Fail("touch needs two numbers");
         Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
         engine_.input().SetFinger(0, p);
         AtFrame(1, [this] { engine_.input().ReleaseFinger(0); });
         PauseFrames(2);  // began this frame, ended the next
-        return std::nullopt;
+        return {};
+    }
+    if (v == "wheel") {
+        if (vesk::Status e = NeedArgs(c, 3, "wheel X Y DY"); !e) return e;
+        auto x = Number(c.args[0]), y = Number(c.args[1]), dy = Number(c.args[2]);
+        if (!x || !y || !dy) return Fail("wheel needs three numbers");
+        engine_.input().Scroll({static_cast<float>(*x), static_cast<float>(*y)}, {0, static_cast<float>(*dy)});
+        PauseFrames(1);  // the scroll view has moved in the next frame
+        return {};
     }
     if (v == "load") {
-        if (auto e = NeedArgs(c, 1, "load SCENE")) return e;
-        if (!engine_.scenes().Has(c.rest)) return "no scene named '" + c.rest + "'";
+        if (vesk::Status e = NeedArgs(c, 1, "load SCENE"); !e) return e;
+        if (!engine_.scenes().Has(c.rest)) return Fail("no scene named '" + c.rest + "'");
         engine_.scenes().LoadScene(c.rest);
         PauseFrames(1);  // the scene is there from the next frame on
-        return std::nullopt;
+        return {};
     }
     if (v == "await") {
-        if (auto e = NeedArgs(c, 1, "await NAME [SECONDS]")) return e;
+        if (vesk::Status e = NeedArgs(c, 1, "await NAME [SECONDS]"); !e) return e;
         double limit = 30;
         if (c.args.size() > 1) {
             auto n = Number(c.args[1]);
-            if (!n || *n < 0) return "await needs a number of seconds";
+            if (!n || *n < 0) return Fail("await needs a number of seconds");
             limit = *n;
         }
         awaitName_ = c.args[0];
         awaitUntil_ = now() + limit;
         awaitLine_ = c.line;
         PauseFrames(1);
-        return std::nullopt;
+        return {};
     }
     if (v == "dump") {
         for (auto& line : DumpScene(engine_)) output_.DumpLine(line);
-        return std::nullopt;
+        return {};
     }
     if (v == "quit") {
         status_ = Status::Finished;
-        return std::nullopt;
+        return {};
     }
-    auto it = Handlers().find(v);
-    if (it == Handlers().end()) return "unknown command '" + v + "'";
+    if (v == "pause") {
+        engine_.Pause();
+        return {};
+    }
+    if (v == "resume") {
+        engine_.Resume();
+        return {};
+    }
+    auto& handlers = Table(engine_).handlers;
+    auto it = handlers.find(v);
+    if (it == handlers.end()) return Fail("unknown command '" + v + "'");
     return it->second(*this, c);
 }
 

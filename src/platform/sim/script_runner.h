@@ -1,11 +1,13 @@
 #pragma once
 // The app's script language, shared by the headless runner and the desktop
 // app. One command a line, `#` starts a comment:
-//   wait SECONDS | press NAME | set NAME on|off | type NAME TEXT |
-//   slide NAME VALUE | choose NAME INDEX | touch X Y | load SCENE |
+//   wait SECONDS | press NAME (a tap on it) | set NAME on|off | type NAME TEXT |
+//   slide NAME VALUE | choose NAME INDEX | touch X Y | wheel X Y DY | load SCENE |
 //   await NAME [SECONDS] | dump | quit
+//   pause | resume
 // NAME is a scene object's name (the first active one in scene order).
-// Subsystems add commands of their own with RegisterScriptCommand.
+// The platform and the subsystems add commands of their own to an app with
+// RegisterScriptCommand; each engine has its own table.
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -13,6 +15,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/engine/result.h"
 
 namespace vesk {
 
@@ -39,19 +44,23 @@ public:
 
 class ScriptRunner;
 
-// A command handler; returns an error message (the runner adds the line), or
-// nothing on success. It may ask the runner to pause for frames or seconds.
-using ScriptHandler = std::function<std::optional<std::string>(ScriptRunner&, const ScriptCommand&)>;
-void RegisterScriptCommand(const std::string& verb, ScriptHandler handler);
-bool IsScriptCommand(const std::string& verb);
+// A command handler; fails with a message (the runner adds the line). It may
+// ask the runner to pause for frames or seconds.
+using ScriptHandler = std::function<Status(ScriptRunner&, const ScriptCommand&)>;
+// Adds (or replaces) a command of the app's scripts.
+void RegisterScriptCommand(Engine& engine, const std::string& verb, ScriptHandler handler);
+bool IsScriptCommand(Engine& engine, const std::string& verb);
 
-// Parses a script; on an unknown command returns the message naming its line.
-std::optional<std::string> ParseScript(std::istream& in, Script& out);
-// Reads and parses a script file ("-": standard input); returns the error message.
-std::optional<std::string> LoadScript(const std::string& path, Script& out);
+// Parses a script for the app; an unknown command fails with the message naming its line.
+Status ParseScript(Engine& engine, std::istream& in, Script& out);
+// Reads and parses a script file ("-": standard input).
+Status LoadScript(Engine& engine, const std::string& path, Script& out);
 
-// "camera,location", "camera", "location" or "none" as permission names; false for anything else.
-bool ParseGrantList(const std::string& value, std::set<std::string>& out);
+// Where `press NAME` taps: the centre of the visible part of the active
+// button or toggle named NAME, when a tap there reaches it. Fails naming what
+// takes the tap instead, or saying that it is off screen, clipped away or has
+// no area.
+Result<Vec2> PressPoint(Engine& engine, const std::string& name);
 
 class ScriptRunner {
 public:
@@ -78,7 +87,7 @@ public:
     static std::vector<std::string> DumpScene(Engine& engine);
 
 private:
-    std::optional<std::string> Execute(const ScriptCommand& cmd);
+    vesk::Status Execute(const ScriptCommand& cmd);
 
     Engine& engine_;
     Script script_;
@@ -95,8 +104,5 @@ private:
     int awaitLine_ = 0;
     Status status_ = Status::Running;
 };
-
-// A text as one event line: line breaks written as \n.
-std::string EscapeLineBreaks(const std::string& text);
 
 }  // namespace vesk

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/json_util.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
+#include "platform/net/json_util.h"
 #include "platform/sim/sim_ar_world.h"
 
 namespace vesk {
@@ -41,7 +41,7 @@ constexpr std::size_t kMaxIdLength = 256;
 
 // --- store -----------------------------------------------------------------------
 
-SimCloudAnchorStore::SimCloudAnchorStore(std::string path) : path_(std::move(path)) {}
+SimCloudAnchorStore::SimCloudAnchorStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {}
 
 void SimCloudAnchorStore::Load() {
     entries_.clear();
@@ -49,7 +49,7 @@ void SimCloudAnchorStore::Load() {
     if (!std::filesystem::exists(path_, ec)) return;
     auto size = std::filesystem::file_size(path_, ec);
     if (ec || size > kMaxFileBytes) {
-        Log::Warning("Simulated cloud-anchor store " + path_ + " is unreadable or too large; starting empty");
+        log_.Warning("Simulated cloud-anchor store " + path_ + " is unreadable or too large; starting empty");
         return;
     }
     std::ifstream in(path_, std::ios::binary);
@@ -57,7 +57,7 @@ void SimCloudAnchorStore::Load() {
     std::optional<Json> doc = ParseJson(text);
     const Json* list = doc ? JsonGet(*doc, "anchors") : nullptr;
     if (!list || !list->is_array()) {
-        Log::Warning("Simulated cloud-anchor store " + path_ + " is not a store file; starting empty");
+        log_.Warning("Simulated cloud-anchor store " + path_ + " is not a store file; starting empty");
         return;
     }
     if (auto n = JsonNumber(JsonGet(*doc, "next")); n && *n >= 1 && *n < 1e15) next_ = static_cast<std::uint64_t>(*n);
@@ -102,14 +102,14 @@ bool SimCloudAnchorStore::Save() const {
         std::ofstream out(tmp, std::ios::trunc | std::ios::binary);
         out << doc.dump(2) << '\n';
         if (!out) {
-            Log::Error("Couldn't write the simulated cloud-anchor store " + path_);
+            log_.Error("Couldn't write the simulated cloud-anchor store " + path_);
             return false;
         }
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path_, ec);
     if (ec) {
-        Log::Error("Couldn't write the simulated cloud-anchor store " + path_);
+        log_.Error("Couldn't write the simulated cloud-anchor store " + path_);
         return false;
     }
     return true;
@@ -138,8 +138,9 @@ void SimCloudAnchorStore::Add(Entry entry) {
 
 // --- service ---------------------------------------------------------------------
 
-SimCloudAnchors::SimCloudAnchors(SimARWorld& world, std::string storePath, std::function<double()> wallClock)
-    : world_(world), store_(std::move(storePath)), wallClock_(std::move(wallClock)) {
+SimCloudAnchors::SimCloudAnchors(SimARWorld& world, std::string storePath, std::function<double()> wallClock,
+                                 Log& log)
+    : world_(world), store_(std::move(storePath), log), wallClock_(std::move(wallClock)) {
     store_.Load();
 }
 

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ar_cloud_anchors.h"
+#include "platform/ar/ar_cloud_anchors.h"
 
 namespace vesk {
 
+class Log;
 class SimARWorld;
 
 // The file of hosted anchors.
@@ -28,7 +29,7 @@ public:
     static constexpr std::size_t kMaxEntries = 10000;
     static constexpr std::uintmax_t kMaxFileBytes = 8u << 20;
 
-    explicit SimCloudAnchorStore(std::string path);
+    SimCloudAnchorStore(std::string path, Log& log);
     // Reads the file; a missing file is an empty store, a broken one is logged and read as empty.
     void Load();
     bool Save() const;
@@ -41,6 +42,7 @@ public:
 
 private:
     std::string path_;
+    Log& log_;
     std::vector<Entry> entries_;
     std::uint64_t salt_ = 0;
     std::uint64_t next_ = 1;
@@ -49,7 +51,8 @@ private:
 class SimCloudAnchors : public IARCloudAnchors {
 public:
     // `wallClock`: seconds since 1970 (expiry survives runs).
-    SimCloudAnchors(SimARWorld& world, std::string storePath, std::function<double()> wallClock);
+    // An unreadable or unwritable store is a warning or an error in `log`.
+    SimCloudAnchors(SimARWorld& world, std::string storePath, std::function<double()> wallClock, Log& log);
 
     FeatureMapQuality EstimateFeatureMapQualityForHosting(const Pose& cameraPose) override;
     CloudTaskId HostCloudAnchor(TrackableId localAnchor, int ttlDays) override;

@@ -2,7 +2,7 @@
 // The simulated geospatial API: the Earth is tracked a configurable time
 // after geospatial mode is switched on (unless a fault forces a state), and
 // poses convert through the world's geodesy with the configured accuracies.
-#include "platform/ar_geospatial.h"
+#include "platform/ar/ar_geospatial.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 // origin's East-Up-North frame.
 #include <GeographicLib/LocalCartesian.hpp>
 
-#include "platform/ar_types.h"
+#include "platform/ar/ar_types.h"
 
 namespace vesk {
 

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "platform/app_paths.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/sim/sim_ar_cloud.h"
 #include "platform/sim/sim_ar_earth.h"
+#include "platform/sim/sim_ar_script.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_location.h"
 
@@ -25,7 +25,7 @@ double SystemSeconds() {
 SimAR InstallSimAR(Engine& engine, SimARWorldDesc world, SimAROptions options) {
     auto clock = options.wallClock ? options.wallClock : std::function<double()>(SystemSeconds);
     auto& services = engine.services();
-    const std::string store = PersistentDataPath() + "/" + world.cloudStoreFile;
+    const std::string store = engine.paths().persistentDataPath() + "/" + world.cloudStoreFile;
 
     // The facets refer to the world: drop them before the world they refer to.
     services.Remove<ILocationService>();
@@ -37,12 +37,13 @@ SimAR InstallSimAR(Engine& engine, SimARWorldDesc world, SimAROptions options) {
     SimAR sim;
     sim.world = &w;
     sim.cloud = &static_cast<SimCloudAnchors&>(
-        services.Set<IARCloudAnchors>(std::make_unique<SimCloudAnchors>(w, store, clock)));
+        services.Set<IARCloudAnchors>(std::make_unique<SimCloudAnchors>(w, store, clock, engine.log())));
     sim.earth = &static_cast<SimEarth&>(services.Set<IAREarth>(std::make_unique<SimEarth>(w)));
     sim.location = &static_cast<SimLocationService&>(
         services.Set<ILocationService>(std::make_unique<SimLocationService>(w, clock)));
     sim.compass = &static_cast<SimCompass&>(services.Set<ICompass>(std::make_unique<SimCompass>(w)));
 
+    RegisterSimARScriptCommands(engine);
     if (!services.Get<SimARPump>()) {
         auto& pump = services.Set<SimARPump>(std::make_unique<SimARPump>());
         pump.id = engine.AddFramePump([&engine] {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/text_format.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
-#include "platform/text_format.h"
 
 namespace vesk {
 namespace {
@@ -25,32 +25,32 @@ bool Numbers(const ScriptCommand& c, std::size_t first, std::size_t count, float
     return true;
 }
 
-std::optional<std::string> Camera(ScriptRunner& runner, const ScriptCommand& c) {
+Status Camera(ScriptRunner& runner, const ScriptCommand& c) {
     SimARWorld* world = FindSimAR(runner.engine()).world;
-    if (!world) return "no simulated AR world is installed";
+    if (!world) return Fail("no simulated AR world is installed");
     const std::string what = c.args.empty() ? "" : c.args[0];
     float v[5];
     if (what == "at") {
-        if (!Numbers(c, 1, 5, v)) return "usage: camera at X Y Z YAW PITCH";
+        if (!Numbers(c, 1, 5, v)) return Fail("usage: camera at X Y Z YAW PITCH");
         world->SetCameraPose({v[0], v[1], v[2]}, v[3], v[4]);
     } else if (what == "move") {
-        if (!Numbers(c, 1, 3, v)) return "usage: camera move DX DY DZ";
+        if (!Numbers(c, 1, 3, v)) return Fail("usage: camera move DX DY DZ");
         world->MoveCamera({v[0], v[1], v[2]});
     } else if (what == "turn") {
-        if (!Numbers(c, 1, 2, v)) return "usage: camera turn DYAW DPITCH";
+        if (!Numbers(c, 1, 2, v)) return Fail("usage: camera turn DYAW DPITCH");
         world->TurnCamera(v[0], v[1]);
     } else if (what == "look") {
-        if (!Numbers(c, 1, 3, v)) return "usage: camera look X Y Z";
+        if (!Numbers(c, 1, 3, v)) return Fail("usage: camera look X Y Z");
         Vec3 d = Vec3(v[0], v[1], v[2]) - world->cameraPose().position;
-        if (glm::length(d) < 1e-4f) return "camera look: the point is where the camera is";
+        if (glm::length(d) < 1e-4f) return Fail("camera look: the point is where the camera is");
         d = glm::normalize(d);
         const float yaw = std::atan2(d.x, d.z) * kRadToDeg;
         const float pitch = -std::asin(std::clamp(d.y, -1.0f, 1.0f)) * kRadToDeg;
         world->SetCameraPose(world->cameraPose().position, yaw, pitch);
     } else {
-        return "usage: camera at|move|turn|look ...";
+        return Fail("usage: camera at|move|turn|look ...");
     }
-    return std::nullopt;
+    return {};
 }
 
 struct DragState {
@@ -73,23 +73,23 @@ void DragStep(ScriptRunner& runner, std::shared_ptr<DragState> d) {
     runner.AtFrame(1, [&runner, d] { DragStep(runner, d); });
 }
 
-std::optional<std::string> Drag(ScriptRunner& runner, const ScriptCommand& c) {
+Status Drag(ScriptRunner& runner, const ScriptCommand& c) {
     float v[5];
-    if (!Numbers(c, 0, 5, v)) return "usage: drag X1 Y1 X2 Y2 SECONDS";
-    if (v[4] < 0 || v[4] > kMaxGestureSeconds) return "drag needs a duration of 0 to 600 seconds";
+    if (!Numbers(c, 0, 5, v)) return Fail("usage: drag X1 Y1 X2 Y2 SECONDS");
+    if (v[4] < 0 || v[4] > kMaxGestureSeconds) return Fail("drag needs a duration of 0 to 600 seconds");
     auto d = std::make_shared<DragState>(DragState{{v[0], v[1]}, {v[2], v[3]}, v[4], runner.now()});
     runner.engine().input().SetFinger(0, d->from);  // the touch begins in this frame
     runner.AtFrame(1, [&runner, d] { DragStep(runner, d); });
     runner.PauseSeconds(d->seconds);
     runner.PauseFrames(2);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-void RegisterSimARScriptCommands() {
-    RegisterScriptCommand("camera", Camera);
-    RegisterScriptCommand("drag", Drag);
+void RegisterSimARScriptCommands(Engine& engine) {
+    RegisterScriptCommand(engine, "camera", Camera);
+    RegisterScriptCommand(engine, "drag", Drag);
 }
 
 }  // namespace vesk

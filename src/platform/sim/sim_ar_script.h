@@ -1,6 +1,5 @@
 #pragma once
-// Script commands of the simulated AR platform (register them before a script
-// is parsed):
+// Script commands of the simulated AR platform (InstallSimAR adds them to the app):
 //   camera at X Y Z YAW PITCH   world position and Euler degrees (pitch > 0 looks down)
 //   camera move DX DY DZ        in the camera's own frame (+Z ahead, +X right, +Y up)
 //   camera turn DYAW DPITCH     degrees
@@ -8,6 +7,8 @@
 //   drag X1 Y1 X2 Y2 SECONDS    one finger from (X1, Y1) to (X2, Y2), screen pixels
 namespace vesk {
 
-void RegisterSimARScriptCommands();
+class Engine;
+
+void RegisterSimARScriptCommands(Engine& engine);
 
 }  // namespace vesk

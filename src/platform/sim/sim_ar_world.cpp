@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "platform/event_bus.h"
+#include "platform/engine/event_bus.h"
 
 namespace vesk {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ar_framework.h"
+#include "platform/ar/ar_framework.h"
 #include "platform/sim/sim_ar_geodesy.h"
 #include "platform/sim/sim_ar_world_file.h"
 

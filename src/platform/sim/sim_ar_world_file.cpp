@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/json_util.h"
+#include "platform/net/json_util.h"
 
 namespace vesk {
 namespace {
@@ -227,16 +227,13 @@ SimARWorldDesc DefaultSimARWorld() {
     return w;
 }
 
-std::optional<SimARWorldDesc> ParseSimARWorld(std::string_view json, const std::string& sourceName,
-                                              std::string& error) {
+Result<SimARWorldDesc> ParseSimARWorld(std::string_view json, const std::string& sourceName) {
     std::optional<Json> doc = ParseJson(json);
     if (!doc) {
-        error = "world file " + sourceName + " is not valid JSON";
-        return std::nullopt;
+        return Fail("world file " + sourceName + " is not valid JSON");
     }
     if (!doc->is_object()) {
-        error = "world file " + sourceName + " must hold a JSON object";
-        return std::nullopt;
+        return Fail("world file " + sourceName + " must hold a JSON object");
     }
     SimARWorldDesc w = DefaultSimARWorld();
     w.source = sourceName;
@@ -305,28 +302,30 @@ std::optional<SimARWorldDesc> ParseSimARWorld(std::string_view json, const std::
     }
     ReadFaults(r, root, w);
     if (r.failed()) {
-        error = r.error();
-        return std::nullopt;
+        return Fail(r.error());
     }
     return w;
 }
 
-std::optional<SimARWorldDesc> LoadSimARWorld(const std::string& path, std::string& error) {
+Result<SimARWorldDesc> LoadSimARWorld(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot open world file " + path;
-        return std::nullopt;
+        return Fail("cannot open world file " + path);
     }
     std::string text;
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
         text.append(buf, static_cast<std::size_t>(in.gcount()));
         if (text.size() > kMaxFileBytes) {
-            error = "world file " + path + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
-            return std::nullopt;
+            return Fail("world file " + path + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
         }
     }
-    return ParseSimARWorld(text, path, error);
+    return ParseSimARWorld(text, path);
+}
+
+Result<SimARWorldDesc> LoadWorldOption(const std::string& path) {
+    if (path.empty()) return DefaultSimARWorld();
+    return LoadSimARWorld(path);
 }
 
 }  // namespace vesk

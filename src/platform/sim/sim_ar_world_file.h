@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ar_types.h"
-#include "platform/location.h"
-#include "platform/math.h"
+#include "platform/ar/ar_types.h"
+#include "platform/engine/math.h"
+#include "platform/engine/result.h"
+#include "platform/services/location.h"
 
 namespace vesk {
 
@@ -84,9 +85,10 @@ struct SimARWorldDesc {
 // The world without a file: a floor and a wall in front of the camera.
 SimARWorldDesc DefaultSimARWorld();
 
-// Reads a world; on failure returns nothing and sets `error` to a message
-// that names the file and, where it helps, the member at fault.
-std::optional<SimARWorldDesc> ParseSimARWorld(std::string_view json, const std::string& sourceName, std::string& error);
-std::optional<SimARWorldDesc> LoadSimARWorld(const std::string& path, std::string& error);
+// Reads a world; the error names the file and, where it helps, the member at fault.
+Result<SimARWorldDesc> ParseSimARWorld(std::string_view json, const std::string& sourceName);
+Result<SimARWorldDesc> LoadSimARWorld(const std::string& path);
+// The world of a --world option: the file, or the default world when `path` is empty.
+Result<SimARWorldDesc> LoadWorldOption(const std::string& path);
 
 }  // namespace vesk

@@ -1,6 +1,6 @@
 #include "platform/sim/sim_browsing.h"
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_gallery_picker.h"
 #include "platform/sim/sim_url_opener.h"
@@ -11,18 +11,15 @@ namespace vesk {
 void InstallSimBrowsing(Engine& engine) {
     auto& s = engine.services();
     s.Set<IVideoPlayerFactory>(std::make_unique<SimVideoPlayerFactory>(engine));
-    s.Set<IUrlOpener>(std::make_unique<SimUrlOpener>(engine.events()));
+    s.Set<IUrlOpener>(std::make_unique<SimUrlOpener>(engine.events(), engine.log()));
     s.Set<IGalleryPicker>(std::make_unique<SimGalleryPicker>(engine));
-}
-
-void RegisterBrowsingScriptCommands() {
-    RegisterScriptCommand("pick", [](ScriptRunner& runner, const ScriptCommand& c) -> std::optional<std::string> {
-        if (c.rest.empty()) return std::string("usage: pick PATH | pick cancel");
+    RegisterScriptCommand(engine, "pick", [](ScriptRunner& runner, const ScriptCommand& c) -> Status {
+        if (c.rest.empty()) return Fail("usage: pick PATH | pick cancel");
         auto* picker = dynamic_cast<SimGalleryPicker*>(runner.engine().services().Get<IGalleryPicker>());
-        if (!picker) return std::string("pick needs the simulated gallery");
+        if (!picker) return Fail("pick needs the simulated gallery");
         if (c.rest == "cancel") picker->QueueAnswer(std::nullopt);
         else picker->QueueAnswer(c.rest);
-        return std::nullopt;
+        return {};
     });
 }
 

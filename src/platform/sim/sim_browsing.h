@@ -6,12 +6,10 @@ namespace vesk {
 class Engine;
 
 // Installs SimVideoPlayerFactory, SimUrlOpener and SimGalleryPicker into the
-// engine's services (as IVideoPlayerFactory, IUrlOpener, IGalleryPicker).
-void InstallSimBrowsing(Engine& engine);
-
-// Adds the script commands (call before parsing a script):
+// engine's services (as IVideoPlayerFactory, IUrlOpener, IGalleryPicker),
+// and their script commands:
 //   pick PATH    the next gallery pick returns PATH
 //   pick cancel  the next gallery pick is cancelled
-void RegisterBrowsingScriptCommands();
+void InstallSimBrowsing(Engine& engine);
 
 }  // namespace vesk

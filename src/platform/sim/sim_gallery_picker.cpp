@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vesk {
 

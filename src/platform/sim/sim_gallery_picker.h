@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gallery_picker.h"
+#include "platform/media/gallery_picker.h"
 
 namespace vesk {
 

@@ -5,8 +5,8 @@
 // the compass reads the camera's heading.
 #include <functional>
 
-#include "platform/location.h"
-#include "platform/math.h"
+#include "platform/engine/math.h"
+#include "platform/services/location.h"
 
 namespace vesk {
 

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/app_paths.h"
-#include "platform/engine.h"
-#include "platform/file_resources.h"
-#include "platform/log.h"
-#include "platform/text_measure.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/media/file_resources.h"
+#include "platform/services/services.h"
+#include "platform/ui/text_measure.h"
 
 namespace vesk {
 
@@ -35,7 +35,7 @@ bool SimActivity::moveTaskToBack(bool) {
     return true;
 }
 
-FilePreferences::FilePreferences(std::string path) : path_(std::move(path)) {
+FilePreferences::FilePreferences(std::string path, Log& log) : path_(std::move(path)), log_(log) {
     std::ifstream in(path_);
     if (!in) return;
     try {
@@ -46,7 +46,7 @@ FilePreferences::FilePreferences(std::string path) : path_(std::move(path)) {
             else if (v.is_string()) strings_[k] = v.get<std::string>();
         }
     } catch (const std::exception&) {
-        Log::Warning("Preferences file is unreadable; starting with empty preferences");
+        log_.Warning("Preferences file is unreadable; starting with empty preferences");
     }
 }
 
@@ -80,13 +80,13 @@ void FilePreferences::Save() {
         std::ofstream out(tmp, std::ios::trunc);
         out << j.dump(2);
         if (!out) {
-            Log::Error("Couldn't write preferences to " + path_);
+            log_.Error("Couldn't write preferences to " + path_);
             return;
         }
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path_, ec);
-    if (ec) Log::Error("Couldn't write preferences to " + path_);
+    if (ec) log_.Error("Couldn't write preferences to " + path_);
 }
 
 void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
@@ -95,8 +95,8 @@ void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
     if (options.hasVibrator) s.Set<IVibrator>(std::make_unique<SimVibrator>(engine.events()));
     else s.Remove<IVibrator>();
     s.Set<IActivity>(std::make_unique<SimActivity>(engine.events()));
-    s.Set<IPreferences>(std::make_unique<FilePreferences>(PersistentDataPath() + "/preferences.json"));
-    s.Set<IResources>(std::make_unique<FileResources>());
+    s.Set<IPreferences>(std::make_unique<FilePreferences>(engine.paths().persistentDataPath() + "/preferences.json", engine.log()));
+    s.Set<IResources>(std::make_unique<FileResources>(engine.paths()));
     s.Set<ITextMeasurer>(std::make_unique<FixedTextMeasurer>());
 }
 

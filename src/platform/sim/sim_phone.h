@@ -6,12 +6,13 @@
 #include <set>
 #include <string>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace vesk {
 
 class Engine;
 class EventBus;
+class Log;
 
 class SimPermissions : public IPermissions {
 public:
@@ -52,7 +53,7 @@ private:
 
 class FilePreferences : public IPreferences {
 public:
-    explicit FilePreferences(std::string path);
+    FilePreferences(std::string path, Log& log);
     bool HasKey(const std::string& key) const override;
     int GetInt(const std::string& key, int fallback) const override;
     void SetInt(const std::string& key, int value) override;
@@ -63,6 +64,7 @@ public:
 
 private:
     std::string path_;
+    Log& log_;
     std::map<std::string, std::string> strings_;
     std::map<std::string, int> ints_;
 };

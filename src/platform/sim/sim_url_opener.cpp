@@ -1,6 +1,6 @@
 #include "platform/sim/sim_url_opener.h"
 
-#include "platform/event_bus.h"
+#include "platform/engine/event_bus.h"
 
 namespace vesk {
 

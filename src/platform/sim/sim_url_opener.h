@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/url_opener.h"
+#include "platform/media/url_opener.h"
 
 namespace vesk {
 
 class EventBus;
+class Log;
 
 class SimUrlOpener : public IUrlOpener {
 public:
-    explicit SimUrlOpener(EventBus& events) : events_(events) {}
+    SimUrlOpener(EventBus& events, Log& log) : IUrlOpener(log), events_(events) {}
     const std::vector<std::string>& opened() const { return opened_; }
 
 protected:

@@ -1,7 +1,7 @@
 #include "platform/sim/sim_video_player.h"
 
-#include "platform/engine.h"
-#include "platform/url_opener.h"
+#include "platform/engine/engine.h"
+#include "platform/media/url_opener.h"
 
 namespace vesk {
 namespace {

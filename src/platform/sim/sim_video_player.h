@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/http_client.h"
-#include "platform/video_player.h"
+#include "platform/media/video_player.h"
+#include "platform/net/http_client.h"
 
 namespace vesk {
 

@@ -20,6 +20,11 @@ module.exports = (plugin) => {
   for (const field of PRIVATE_USER_FIELDS) {
     if (attributes[field]) attributes[field].private = true;
   }
+  // The login has a limiter that tells the app's shared account from the
+  // others (src/middlewares/login-limit.js).
+  const login = plugin.routes['content-api'].routes.find((r) => r.method === 'POST' && r.path === '/auth/local');
+  if (!login) throw new Error('users-permissions has no POST /auth/local route');
+  login.config = { ...login.config, middlewares: ['global::login-limit'] };
   return plugin;
 };
 

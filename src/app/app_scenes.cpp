@@ -1,0 +1,17 @@
+#include "app/app_scenes.h"
+
+#include "browsing/story_scene.h"
+#include "indoor/ar_lab_scene.h"
+#include "shell/shell_scenes.h"
+#include "story_service/service_test_scene.h"
+
+namespace vesk {
+
+void RegisterAppScenes(SceneManager& scenes) {
+    RegisterShellScenes(scenes);
+    scenes.Register("ServiceTest", BuildServiceTestScene);
+    scenes.Register("Story", BuildStoryScene);
+    scenes.Register(kARLabSceneName, BuildARLabScene);
+}
+
+}  // namespace vesk

@@ -1,0 +1,130 @@
+#pragma once
+// What the indoor and outdoor scene controllers share: the knowledge-graph
+// node table built from the stories around the device (with the stories
+// request loop, the related-stories fan-out and the node list), and the
+// hotspot, connection and model operations (the hotspot info box, the story
+// tab, the thirteen story models with their drift correction).
+//
+// IndoorSceneController and OutdoorSceneController derive from it; hotspots
+// and connection icons find it on the "IndoorController" or
+// "OutdoorController" object. The outdoor scene places a story as soon as its
+// node is stored (OnNodeStored) and leaves the play button alone when a
+// hotspot is chosen (setsPlayButtonOnHotspot).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ar_stories/kg_node.h"
+#include "platform/engine/component.h"
+#include "platform/engine/component_ref.h"
+#include "platform/engine/math.h"
+#include "platform/engine/scene.h"
+
+namespace vesk {
+
+class RectTransform;
+class SnackbarTextManager;
+class StoryDetailPanel;
+class StrapiAPI;
+class Text;
+
+// The model templates a scene sets, one per kind.
+struct StoryModelTemplates {
+    Template boat, bench, chair, note, canoe, longSeashell, coffee, painting, donut, seashell, postcards, cup,
+        binoculars;
+};
+
+class KGSceneController : public Component {
+public:
+    static constexpr const char* kHotspotPrefix = "HotspotObject";
+    static constexpr double kStoriesQueryInterval = 4.0;    // seconds between location queries
+    static constexpr double kLoginPollInterval = 1.0;       // seconds between login checks
+    static constexpr double kRelatedRequestInterval = 0.1;  // seconds between related-stories requests
+    static constexpr double kSpawnDelay = 0.1;              // seconds before a model appears
+    static constexpr double kDriftCheckInterval = 4.0;      // seconds between drift tests
+    static constexpr float kMaxDrift = 1.0f;                // metres a model may stray from its hotspot
+    static constexpr float kNodeRowPitch = 50;              // node list row height
+    static constexpr float kNodeFirstRow = -35;             // y of the first node toggle
+
+    // --- references set in the scene ---
+    StrapiAPI* strapiAPI = nullptr;
+    SnackbarTextManager* snackbar = nullptr;
+    SceneObject* NodesToggleGroup = nullptr;  // vertical list with a ToggleGroup
+    // The node list's geometry, in the list's units; a scene whose rows are
+    // taller than the standard 50 sets its own.
+    float nodeRowPitch = kNodeRowPitch;
+    float nodeFirstRow = kNodeFirstRow;
+    Template nodeToggleTemplate;  // a Toggle with a child "Label" text
+    SceneObject* SaveKGButton = nullptr;
+    SceneObject* inf = nullptr;  // the hotspot info box
+    Text* InfoParentTitle = nullptr;
+    Text* InfoParentText = nullptr;
+    RectTransform* InfoParentContent = nullptr;
+    StoryDetailPanel* storyTab = nullptr;  // the story tab; it holds the media lists and the link
+    StoryModelTemplates models;
+
+    // --- node table ---
+    std::vector<std::shared_ptr<KGNode>> allNodes;  // null for an unpublished story
+    int nodeCount = 0;
+    std::vector<int> indicesOfNodes;
+    bool storiesReceived = false;
+    std::shared_ptr<KGNode> selectedNode;
+
+    // --- hotspots ---
+    SceneObjectRef selectedHotspot;
+    int _selectedNodeID = -1;
+    std::optional<std::string> imageURL;
+    std::vector<SceneObjectRef> spawnedModels;
+
+    // Stories request loop: until an answer is taken, waits for the login in
+    // 1-second steps, then asks for the stories around the device's last
+    // position every 4 seconds. A loop still running is replaced.
+    void GetNearbyStoriesWithDelay();
+    Routine StoriesRequestLoop();
+    // Builds the node table from a story-list answer, starts the related
+    // stories and rebuilds the node list.
+    void ProcessJson(const std::string& json);
+    Routine _FetchAndProcessRelatedStories(std::vector<std::shared_ptr<KGNode>> nodes);
+    // Fills one node's neighbour arrays from a related-stories answer.
+    void ProcessRelatedStories(KGNode& node, const std::string& answer);
+    void PopulateNodesToggleGroup();
+    void OnNodeToggled(bool enabled, Text* label);
+
+    // The node of a hotspot name ("HotspotObject" + index), or -1.
+    static int NodeIndexOfHotspot(const std::string& hotspotName);
+    KGNode* NodeAt(int index) const;
+
+    void click_hotspot(const std::string& hotspotName);
+    void ClickConnections(int hotspotNode, int connection);
+    void OnReadMoreClicked();
+    void OnCloseHotspotBoxClicked();
+
+    Routine SpawnAfterDelay(std::string label, Vec3 position, Quat rotation, Vec3 scale, float delay,
+                            SceneObjectRef anchor);
+    void CallSpawnWithDelay(const std::string& label, Vec3 position, Quat rotation, Vec3 scale, SceneObjectRef anchor);
+    // The model for a story title: exact match of the lower-cased title, the
+    // binoculars for any other. Null when the scene set no such template.
+    const Template* ModelTemplateFor(const std::string& label) const;
+    void SpawnModelByName(const std::string& label, Vec3 position, Quat rotation, Vec3 scale, SceneObjectRef anchor);
+    Routine TrackAndCorrectDrift(SceneObjectRef model, SceneObjectRef anchor);
+    void ClearAllSpawnedModels();
+
+protected:
+    // Called when an answer replaces the table, before its nodes are stored.
+    virtual void OnNodeTableReplaced() {}
+    // Called right after node `index` is stored in a new table.
+    virtual void OnNodeStored(const std::shared_ptr<KGNode>& node, int index);
+    // Whether choosing a hotspot shows the play button exactly when the story has a video.
+    virtual bool setsPlayButtonOnHotspot() const { return true; }
+
+private:
+    void ShowInfoBox();
+    void SetContentSize();
+    void SetStoryTabVideo(const std::optional<std::string>& firstVideo);
+
+    std::uint64_t storiesLoop_ = 0;
+    std::uint64_t relatedRoutine_ = 0;
+};
+
+}  // namespace vesk

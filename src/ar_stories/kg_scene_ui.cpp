@@ -1,0 +1,87 @@
+#include "ar_stories/kg_scene_ui.h"
+
+#include "ar_stories/hotspot_templates.h"
+#include "ar_stories/kg_scene_controller.h"
+#include "browsing/story_detail_panel.h"
+#include "browsing/story_detail_panel_ui.h"
+#include "browsing/story_panel_layout.h"
+#include "browsing/text_container_fitter.h"
+#include "platform/engine/scene_object.h"
+#include "ui_kit/ui_factory.h"
+
+namespace vesk {
+using namespace ui;
+
+SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller) {
+    UIImage& box = CreatePanel(scene, canvas, "info_parent", Vec4(0.08f, 0.10f, 0.15f, 0.92f), {0, 0}, {1000, 560});
+    box.cornerRadius = 28;
+    SceneObject& root = box.gameObject();
+    Pin(root, {0.5f, 0}, {0.5f, 0}, {0, 190});
+    // Top down: the title (wrapping downward), the text, the buttons; the box
+    // grows upward from its bottom edge with a longer title.
+    Text& title = CreateLabel(scene, root, "InfoParentTitle", "", {0, 0}, {920, 0}, 46, TextAlignment::TopLeft);
+    title.bold = true;
+    // Stretched across the box: the controller sets its size as a width delta of 0 and a height.
+    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 0}, {0, 311});
+    auto* contentRect = content.GetComponent<RectTransform>();
+    contentRect->anchorMin = {0, 0.5f};
+    contentRect->anchorMax = {1, 0.5f};
+    // A longer text scrolls inside the content's height instead of running over the buttons.
+    auto& scroll = content.AddComponent<ScrollRect>();
+    SceneObject& textContainer = CreateRect(scene, content, "InfoParentTextContainer");
+    auto* textRect = textContainer.GetComponent<RectTransform>();
+    textRect->anchorMin = {0, 1};
+    textRect->anchorMax = {1, 1};
+    textRect->pivot = {0.5f, 1};
+    textRect->sizeDelta = {-80, 0};
+    scroll.content = textRect;
+    Text& text = CreateLabel(scene, textContainer, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
+                             colors::kTextMuted);
+    text.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    textContainer.AddComponent<TextContainerFitter>();
+    SceneObject& buttons = CreateRect(scene, root, "InfoParentButtons", {0, 0}, {1000, 100});
+    Button& more = CreateButton(scene, buttons, "HotspotReadMoreButton", "Read more", {-230, 0}, {420, 100});
+    more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
+    Button& close =
+        CreateButton(scene, buttons, "HotspotCloseButton", "Close", {230, 0}, {420, 100}, colors::kSurfaceRaised);
+    close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
+    auto& layout = root.AddComponent<StoryPanelLayout>();
+    layout.paddingTop = 36;
+    layout.spacing = 16;
+    layout.paddingBottom = 28;
+    controller.inf = &root;
+    controller.InfoParentTitle = &title;
+    controller.InfoParentText = &text;
+    controller.InfoParentContent = content.GetComponent<RectTransform>();
+    root.SetActive(false);
+    return root;
+}
+
+SceneObject& BuildNodeList(Scene& scene, SceneObject& canvas, KGSceneController& controller) {
+    UIImage& list = CreatePanel(scene, canvas, "NodesToggleGroup", Vec4(0.08f, 0.10f, 0.15f, 0.75f), {0, 0}, {740, 20});
+    list.raycastTarget = false;
+    Pin(list.gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -170});
+    // A node can be switched off again (the save button then hides).
+    list.gameObject().AddComponent<ToggleGroup>().allowSwitchOff = true;
+    controller.NodesToggleGroup = &list.gameObject();
+    controller.nodeToggleTemplate = BuildNodeToggle;
+    Button& save = CreateButton(scene, canvas, "SaveKGButton", "Save", {0, 0}, {420, 100});
+    Pin(save.gameObject(), {1, 1}, {1, 1}, {-32, -48});
+    save.gameObject().SetActive(false);
+    controller.SaveKGButton = &save.gameObject();
+    return list.gameObject();
+}
+
+void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi,
+                   DetailPanelVariant variant) {
+    auto& panel = controller.gameObject().AddComponent<StoryDetailPanel>();
+    panel.variant = variant;
+    panel.strapiAPI = &strapi;
+    controller.storyTab = &panel;
+    BuildStoryDetailPanel(scene, canvas, panel);
+    panel.BindButtons();
+    panel.HideVideoView();
+    panel.HidePanel();
+}
+
+}  // namespace vesk

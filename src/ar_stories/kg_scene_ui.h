@@ -1,0 +1,24 @@
+#pragma once
+// Screen elements of the AR scenes around the node table and the hotspots,
+// wired to a KGSceneController: the hotspot info box "info_parent" (with
+// "InfoParentTitle", "InfoParentContent" holding "InfoParentText",
+// "HotspotReadMoreButton" and "HotspotCloseButton", built hidden), the node
+// list "NodesToggleGroup" with its "SaveKGButton" (hidden), and the story tab
+// (the detail panel in its indoor or outdoor variant, on the controller's object).
+#include "platform/engine/scene.h"
+
+namespace vesk {
+
+class KGSceneController;
+class StrapiAPI;
+enum class DetailPanelVariant;
+
+// The buttons call the controller's read more and close.
+SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller);
+SceneObject& BuildNodeList(Scene& scene, SceneObject& canvas, KGSceneController& controller);
+// Adds the detail panel to the controller's object, builds its elements
+// (hidden) and binds its buttons.
+void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi,
+                   DetailPanelVariant variant);
+
+}  // namespace vesk

@@ -1,0 +1,39 @@
+#pragma once
+// Deployment values: the story server's address and login, and other
+// addresses of a deployment. They come from a JSON file with environment
+// overrides, never from the code. The password is never logged or printed.
+// Each engine holds the configuration of its app (Engine::deployment()).
+#include <map>
+#include <string>
+
+#include "platform/engine/result.h"
+
+namespace vesk {
+
+// The story server's address when a deployment sets none.
+inline constexpr const char* kDefaultStoryServerUrl = "http://127.0.0.1:60000";
+
+struct DeploymentConfig {
+    std::string storyServerUrl = kDefaultStoryServerUrl;
+    std::string storyUsername;
+    std::string storyPassword;
+    // Every other top-level value of the file, by key: strings as they are,
+    // other JSON values as their compact JSON text.
+    std::map<std::string, std::string> extra;
+
+    // The value of `key` among the other values, or `fallback` when there is none.
+    std::string Value(const std::string& key, const std::string& fallback) const;
+};
+
+// Reads {"story_server_url", "story_username", "story_password", other keys}
+// from `path`, then applies the environment: VESK_STORY_SERVER_URL,
+// VESK_STORY_USERNAME, VESK_STORY_PASSWORD, and VESK_<KEY> for each other key
+// of the file (upper case, characters other than letters and digits as '_').
+// A missing file means defaults plus environment. The error never holds any
+// value of the file.
+Result<DeploymentConfig> LoadDeploymentConfig(const std::string& path);
+
+// The environment variable that overrides `key`: "VESK_" + KEY.
+std::string DeploymentEnvName(const std::string& key);
+
+}  // namespace vesk

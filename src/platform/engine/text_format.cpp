@@ -1,0 +1,67 @@
+#include "platform/engine/text_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace vesk {
+namespace {
+
+template <typename T>
+std::string FormatWithPrecision(T value, int precision) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    char buffer[64];
+    // chars_format::general with a precision is "%.*g" without the locale.
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   std::chars_format::general, precision);
+    if (ec != std::errc()) return "NaN";  // cannot happen with this buffer size
+    std::string text(buffer, end);
+    for (char& c : text) {
+        if (c == 'e') c = 'E';
+    }
+    return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string FormatGeneral(float value) { return FormatWithPrecision(value, 7); }
+
+std::string FormatGeneral(double value) { return FormatWithPrecision(value, 15); }
+
+std::optional<double> ParseGeneralNumber(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // from_chars would also take "inf", "nan" and hexadecimal digits; a decimal
+    // number starts with a digit or a point followed by a digit.
+    if (text.empty()) return std::nullopt;
+    if (!IsDigit(text.front()) && !(text.front() == '.' && text.size() > 1 && IsDigit(text[1]))) {
+        return std::nullopt;
+    }
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                     std::chars_format::general);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::string EscapeLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c != '\r') out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace vesk

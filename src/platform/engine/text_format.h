@@ -1,0 +1,29 @@
+#pragma once
+// Numbers as the app shows and reads them, independent of the C locale.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// Up to 7 significant digits, trailing zeros dropped, like printf's "%.7G":
+// plain notation for decimal exponents from -5 (exclusive) up to 7 (exclusive),
+// otherwise "d.dddE+XX" with a sign and at least two exponent digits.
+// 1 -> "1", 2.5 -> "2.5", 1000 -> "1000", 0.0001 -> "0.0001", 1e-05 -> "1E-05",
+// 12345678 -> "1.234568E+07". -0 -> "-0"; NaN -> "NaN", infinities -> "Infinity" / "-Infinity".
+std::string FormatGeneral(float value);
+
+// The same with 15 significant digits ("%.15G"):
+// 1000.0 / 111000.0 -> "0.00900900900900901".
+std::string FormatGeneral(double value);
+
+// The whole text as a decimal number: blanks (space, tab, CR, LF, VT, FF) around
+// it allowed, an optional sign, digits with at most one '.', an optional exponent.
+// "03" -> 3, " -1.5e3 " -> -1500, ".5" -> 0.5. nullopt for "", "abc", "1.2.3",
+// "1,5", "0x10", "nan", "inf", and for values outside double's range ("1e999").
+std::optional<double> ParseGeneralNumber(std::string_view text);
+
+// A text as one event line: line breaks written as \n.
+std::string EscapeLineBreaks(const std::string& text);
+
+}  // namespace vesk

@@ -1,0 +1,32 @@
+#pragma once
+// PNG and JPEG decoding with limits against hostile files, PNG encoding, and
+// resampling of decoded pictures.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/engine/image.h"
+#include "platform/engine/result.h"
+
+namespace vesk {
+
+struct ImageLimits {
+    // Decompression-bomb guard: pictures larger than this are refused.
+    int maxWidth = 16384;
+    int maxHeight = 16384;
+    std::uint64_t maxPixels = 64ull * 1024 * 1024;
+};
+
+// PNG (libspng) and JPEG (libjpeg-turbo); the format is told by the bytes.
+// The error says why the bytes are no picture (or too large a one).
+Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {});
+
+// PNG encoding for uploads; fast settings (zlib level 1, SUB filter).
+std::vector<std::uint8_t> EncodePng(const Image& image);
+
+// Scales so the larger side is at most maxSize, keeping the aspect ratio,
+// with a real resampling filter. Pictures already small enough are returned as they are.
+Image ScaleToFit(const Image& image, int maxSize);
+
+}  // namespace vesk

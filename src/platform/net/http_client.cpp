@@ -1,0 +1,336 @@
+#include "platform/net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+
+namespace vesk {
+namespace {
+
+constexpr std::size_t kMaxIdleHandles = 8;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string ToUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::string_view TrimLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' ||
+                             line.back() == '\t')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+std::string_view TrimFront(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    return text;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+struct Transfer {
+    RequestId id = 0;
+    CURL* easy = nullptr;
+    std::function<void(HttpResponse&&)> onDone;
+    std::string requestBody;       // curl reads from here while sending
+    std::size_t uploadOffset = 0;  // PUT bodies go through the read callback
+    curl_slist* headerList = nullptr;
+    std::string rejectReason;      // set when the request never reached curl
+
+    std::size_t maxBytes = 0;
+    bool tooLarge = false;
+    std::string body;
+    HttpHeaders headers;
+    std::string statusLine;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace
+
+struct HttpClient::Impl {
+    CURLM* multi = nullptr;
+    std::vector<CURL*> idleHandles;  // reset, ready for the next transfer
+    std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;
+    std::vector<RequestId> rejected;  // completed as failures in the next Poll
+    RequestId nextId = 1;
+    std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
+
+    // Detaches the transfer from curl and keeps its easy handle for reuse.
+    void Release(Transfer& transfer) {
+        if (transfer.easy != nullptr) {
+            curl_multi_remove_handle(multi, transfer.easy);
+            if (idleHandles.size() < kMaxIdleHandles) {
+                curl_easy_reset(transfer.easy);
+                idleHandles.push_back(transfer.easy);
+            } else {
+                curl_easy_cleanup(transfer.easy);
+            }
+            transfer.easy = nullptr;
+        }
+        curl_slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
+    }
+};
+
+namespace {
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (length > transfer->maxBytes - std::min(transfer->maxBytes, transfer->body.size())) {
+        transfer->tooLarge = true;
+        return 0;  // anything but `length` makes curl end the transfer
+    }
+    transfer->body.append(data, length);
+    return length;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    std::string_view raw(data, length);
+    std::string_view line = TrimLineEnd(raw);
+    if (line.starts_with("HTTP/")) {
+        // A new response begins (after a redirect or a 100 Continue): only the
+        // final one's status line and headers are kept.
+        transfer->statusLine.assign(line);
+        transfer->headers.clear();
+    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        if (!transfer->headers.empty()) {  // obsolete line folding
+            transfer->headers.back().second += ' ';
+            transfer->headers.back().second += TrimFront(line);
+        }
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        transfer->headers.emplace_back(std::string(line.substr(0, colon)),
+                                       std::string(TrimFront(line.substr(colon + 1))));
+    }
+    return length;
+}
+
+size_t OnUploadRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t room = size * count;
+    const size_t left = transfer->requestBody.size() - transfer->uploadOffset;
+    const size_t n = std::min(room, left);
+    std::memcpy(buffer, transfer->requestBody.data() + transfer->uploadOffset, n);
+    transfer->uploadOffset += n;
+    return n;
+}
+
+// curl rewinds the body when it must send it again (a redirect keeping PUT).
+int OnUploadSeek(void* user, curl_off_t offset, int origin) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0 ||
+        static_cast<std::size_t>(offset) > transfer->requestBody.size()) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    transfer->uploadOffset = static_cast<std::size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+HttpResponse BuildResponse(Transfer& transfer, CURLcode code) {
+    HttpResponse response;
+    if (!transfer.rejectReason.empty()) {
+        response.error = transfer.rejectReason;
+        return response;
+    }
+    if (code != CURLE_OK) {
+        if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            response.error = "Response body too large";
+        } else if (transfer.errorBuffer[0] != '\0') {
+            response.error = TrimLineEnd(transfer.errorBuffer);
+        } else {
+            response.error = curl_easy_strerror(code);
+        }
+        return response;
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = status;
+    response.ok = status < 400;
+    if (!response.ok) {
+        response.error = transfer.statusLine.empty() ? "HTTP " + std::to_string(status)
+                                                     : transfer.statusLine;
+    }
+    response.body = std::move(transfer.body);
+    response.headers = std::move(transfer.headers);
+    return response;
+}
+
+}  // namespace
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    InitCurlOnce();
+    impl_->multi = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+    for (auto& [id, transfer] : impl_->transfers) {
+        if (transfer->easy != nullptr) {
+            curl_multi_remove_handle(impl_->multi, transfer->easy);
+            curl_easy_cleanup(transfer->easy);
+        }
+        curl_slist_free_all(transfer->headerList);
+    }
+    for (CURL* easy : impl_->idleHandles) curl_easy_cleanup(easy);
+    curl_multi_cleanup(impl_->multi);
+}
+
+void HttpClient::SetMaxResponseBytes(std::size_t maxBytes) { impl_->maxResponseBytes = maxBytes; }
+std::size_t HttpClient::MaxResponseBytes() const { return impl_->maxResponseBytes; }
+std::size_t HttpClient::InFlight() const { return impl_->transfers.size(); }
+
+RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse&&)> onDone) {
+    Impl& impl = *impl_;
+    const RequestId id = impl.nextId++;
+    auto transfer = std::make_unique<Transfer>();
+    Transfer& t = *transfer;
+    t.id = id;
+    t.onDone = std::move(onDone);
+    t.maxBytes = impl.maxResponseBytes;
+    impl.transfers.emplace(id, std::move(transfer));
+
+    auto reject = [&](std::string reason) {
+        t.rejectReason = std::move(reason);
+        impl.Release(t);
+        impl.rejected.push_back(id);
+        return id;
+    };
+
+    const std::string method = ToUpper(request.method);
+    if (method != "GET" && method != "POST" && method != "PUT") {
+        return reject("Unsupported HTTP method: " + request.method);
+    }
+
+    bool hasExpect = false;
+    for (const auto& [name, value] : request.headers) {
+        // A line break would let a value smuggle in further headers.
+        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
+            name.find(':') != std::string::npos) {
+            return reject("Invalid HTTP header name or value");  // values may be secret: not shown
+        }
+        hasExpect = hasExpect || HttpHeaderNameEquals(name, "Expect");
+        // "Name;" is curl's way of sending a header with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+    if (!hasExpect) {
+        // No 100-continue round trip before a large body.
+        t.headerList = curl_slist_append(t.headerList, "Expect:");
+    }
+
+    if (!impl.idleHandles.empty()) {
+        t.easy = impl.idleHandles.back();
+        impl.idleHandles.pop_back();
+    } else {
+        t.easy = curl_easy_init();
+        if (t.easy == nullptr) return reject("Could not create a transfer");
+    }
+    CURL* easy = t.easy;
+    t.requestBody = std::move(request.body);
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
+    // No overall time-out: a transfer ends only when it stalls below 1 byte/s for a minute.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    // Refuses a too long Content-Length up front; OnBody counts the rest.
+    const auto maxFileSize = std::min<std::uint64_t>(t.maxBytes, std::numeric_limits<curl_off_t>::max());
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxFileSize));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+
+    if (method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.requestBody.data());
+    } else {
+        // A real upload (not a relabelled POST), so redirects keep method and body.
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnUploadRead);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnUploadSeek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+    }
+
+    if (CURLMcode code = curl_multi_add_handle(impl.multi, easy); code != CURLM_OK) {
+        return reject(curl_multi_strerror(code));
+    }
+    return id;
+}
+
+void HttpClient::Cancel(RequestId id) {
+    auto it = impl_->transfers.find(id);
+    if (it == impl_->transfers.end()) return;
+    impl_->Release(*it->second);
+    impl_->transfers.erase(it);
+}
+
+void HttpClient::Poll() {
+    Impl& impl = *impl_;
+    int running = 0;
+    curl_multi_perform(impl.multi, &running);
+
+    // Collect first, then call back: a callback may cancel a transfer that
+    // finished in this same round, which must then stay silent.
+    std::vector<std::pair<RequestId, CURLcode>> finished;
+    for (RequestId id : impl.rejected) finished.emplace_back(id, CURLE_OK);
+    impl.rejected.clear();
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(impl.multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        void* user = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
+        finished.emplace_back(static_cast<Transfer*>(user)->id, message->data.result);
+    }
+
+    for (const auto& [id, code] : finished) {
+        auto it = impl.transfers.find(id);
+        if (it == impl.transfers.end()) continue;  // cancelled meanwhile
+        std::unique_ptr<Transfer> transfer = std::move(it->second);
+        impl.transfers.erase(it);
+        HttpResponse response = BuildResponse(*transfer, code);
+        impl.Release(*transfer);
+        auto onDone = std::move(transfer->onDone);
+        transfer.reset();
+        if (onDone) onDone(std::move(response));
+    }
+}
+
+void HttpClient::Wait(std::chrono::microseconds maxWait) {
+    if (impl_->transfers.empty() || !impl_->rejected.empty()) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(maxWait).count();
+    const int timeoutMs = static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
+    curl_multi_poll(impl_->multi, nullptr, 0, timeoutMs, nullptr);
+}
+
+}  // namespace vesk

@@ -1,0 +1,222 @@
+#include "platform/net/json_util.h"
+
+#include <charconv>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/text_format.h"
+
+namespace vesk {
+namespace {
+
+// Bracket depth outside strings, as a cheap pre-scan: the parser itself copes
+// with deep input, but copying, dumping and comparing values recurse.
+bool NestingWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+std::string PlainDecimal(double value) {
+    char buffer[400];  // the longest fixed form of a double is about 330 characters
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc()) return {};
+    return std::string(buffer, end);
+}
+
+// Builds the document for the SAX parser in time linear in its size. The
+// library's own builder checks every new member of an insertion-ordered
+// object against all earlier ones, which makes one object of n members cost
+// n squared; this one keeps a key index for large objects instead. A key
+// given twice keeps its last value, as with the library's builder.
+class LinearBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return Put(Json(nullptr)); }
+    bool boolean(bool v) { return Put(Json(v)); }
+    bool number_integer(number_integer_t v) { return Put(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return Put(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) { return Put(Json(v)); }
+    bool string(string_t& v) { return Put(Json(std::move(v))); }
+    bool binary(binary_t& v) { return Put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return Open(Json::object()); }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(Json::array()); }
+    bool end_array() { return Close(); }
+    bool key(string_t& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        failed_ = true;
+        return false;
+    }
+
+    bool failed() const { return failed_ || !stack_.empty(); }
+    Json Take() { return std::move(root_); }
+
+private:
+    static constexpr std::size_t kIndexFrom = 64;  // members; below, a scan is cheaper
+
+    struct Open_ {
+        Json* value;
+        std::unordered_map<std::string, std::size_t> index;  // key -> member position, once large
+    };
+
+    // Places a value where the parser is; returns where it now lives.
+    Json* Place(Json&& value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Open_& top = stack_.back();
+        if (top.value->is_array()) {
+            top.value->push_back(std::move(value));
+            return &top.value->back();
+        }
+        auto& members = top.value->get_ref<Json::object_t&>();
+        if (members.size() < kIndexFrom && top.index.empty()) {
+            for (auto& m : members)
+                if (m.first == key_) return &(m.second = std::move(value));
+            members.emplace_back(std::move(key_), std::move(value));
+            if (members.size() == kIndexFrom)
+                for (std::size_t i = 0; i < members.size(); ++i) top.index.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+            return &members.back().second;
+        }
+        auto [it, added] = top.index.emplace(key_, members.size());
+        if (!added) return &((members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(value));
+        members.emplace_back(std::move(key_), std::move(value));
+        return &members.back().second;
+    }
+    bool Put(Json&& value) {
+        Place(std::move(value));
+        return true;
+    }
+    bool Open(Json&& container) {
+        stack_.push_back({Place(std::move(container)), {}});
+        return true;
+    }
+    bool Close() {
+        if (stack_.empty()) return false;
+        stack_.pop_back();
+        return true;
+    }
+
+    Json root_;
+    std::vector<Open_> stack_;
+    std::string key_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+std::optional<Json> ParseJson(std::string_view text) {
+    if (!NestingWithin(text, kMaxJsonDepth)) return std::nullopt;
+    try {
+        LinearBuilder builder;
+        if (!Json::sax_parse(text.begin(), text.end(), &builder) || builder.failed()) return std::nullopt;
+        return builder.Take();
+    } catch (...) {  // only allocation failure is left
+        return std::nullopt;
+    }
+}
+
+const Json* JsonGet(const Json* json, std::string_view key) {
+    if (json == nullptr || !json->is_object()) return nullptr;
+    auto it = json->find(key);
+    return it == json->end() ? nullptr : &*it;
+}
+
+const Json* JsonGet(const Json& json, std::string_view key) { return JsonGet(&json, key); }
+
+const Json* JsonAt(const Json* json, std::size_t index) {
+    if (json == nullptr || !json->is_array() || index >= json->size()) return nullptr;
+    return &(*json)[index];
+}
+
+const Json* JsonPath(const Json* json, std::initializer_list<JsonPathStep> path) {
+    for (const JsonPathStep& step : path) {
+        if (json == nullptr) return nullptr;
+        if (const auto* key = std::get_if<std::string_view>(&step.step)) {
+            json = JsonGet(json, *key);
+        } else {
+            json = JsonAt(json, std::get<std::size_t>(step.step));
+        }
+    }
+    return json;
+}
+
+const Json* JsonPath(const Json& json, std::initializer_list<JsonPathStep> path) {
+    return JsonPath(&json, path);
+}
+
+std::optional<std::string> JsonValueText(const Json* json) {
+    if (json == nullptr) return std::nullopt;
+    switch (json->type()) {
+        case Json::value_t::string:
+            return json->get_ref<const std::string&>();
+        case Json::value_t::number_integer:
+            return std::to_string(json->get<std::int64_t>());
+        case Json::value_t::number_unsigned:
+            return std::to_string(json->get<std::uint64_t>());
+        case Json::value_t::number_float:
+            return PlainDecimal(json->get<double>());
+        case Json::value_t::boolean:
+            return json->get<bool>() ? "true" : "false";
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<double> JsonNumber(const Json* json) {
+    if (json == nullptr) return std::nullopt;
+    if (json->is_number()) return json->get<double>();
+    if (json->is_string()) return ParseGeneralNumber(json->get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+std::optional<std::string> JsonString(const Json* json) {
+    if (json == nullptr || !json->is_string()) return std::nullopt;
+    return json->get_ref<const std::string&>();
+}
+
+std::optional<bool> JsonBool(const Json* json) {
+    if (json == nullptr || !json->is_boolean()) return std::nullopt;
+    return json->get<bool>();
+}
+
+std::string JsonDumpCompact(const Json& json) {
+    try {
+        return json.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+    } catch (...) {  // only allocation failure is left
+        return {};
+    }
+}
+
+}  // namespace vesk

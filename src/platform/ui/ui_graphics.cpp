@@ -1,0 +1,53 @@
+#include "platform/ui/ui_graphics.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/text_measure.h"
+#include "platform/ui/ui_rect.h"
+
+namespace vesk {
+
+RectTransform* Graphic::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }
+
+void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
+    if (duration <= 0) {
+        fadeAlpha_ = alpha;
+        fading_ = false;
+        return;
+    }
+    fadeFrom_ = fadeAlpha_;
+    fadeTo_ = alpha;
+    fadeDuration_ = duration;
+    fadeElapsed_ = 0;
+    fadeUnscaled_ = ignoreTimeScale;
+    fading_ = true;
+}
+
+void Graphic::Update() {
+    if (!fading_) return;
+    const Time& t = engine().time();
+    fadeElapsed_ += fadeUnscaled_ ? t.unscaledDeltaTime() : t.deltaTime();
+    float k = std::clamp(fadeElapsed_ / fadeDuration_, 0.0f, 1.0f);
+    fadeAlpha_ = fadeFrom_ + (fadeTo_ - fadeFrom_) * k;
+    if (k >= 1) fading_ = false;
+}
+
+float Graphic::EffectiveAlpha() const { return color.a * fadeAlpha_ * GroupAlpha(gameObject()); }
+
+void Text::setText(std::string value) {
+    if (value == text_) return;
+    text_ = std::move(value);
+    if (!eventKind.empty()) engine().events().Emit(eventKind, text_);
+}
+
+float Text::preferredHeight() const {
+    auto* rt = rectTransform();
+    float width = (wrap && rt) ? rt->size().x : 0;
+    return MeasureText(engine(), text_, fontSize, width, richText, bold).height;
+}
+
+float Text::preferredWidth() const { return MeasureText(engine(), text_, fontSize, 0, richText, bold).width; }
+
+}  // namespace vesk

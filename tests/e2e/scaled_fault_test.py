@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""One instance of the scaled story server dies during a scripted tour.
+
+Runs vesk-headless with tests/e2e/scaled_tour.vesk against the proxy of a
+scaled test server (server/scripts/test-server.sh start DIR --scaled). As soon
+as the proxy has passed on the tour's first story list, the app is paused, the
+instance that answered its login is killed (SIGKILL, as a crash: the proxy
+sends every login from one address to one instance, so all later logins and
+about half of the other requests, some of them in flight, must move to the
+other), and the app goes on. The tour must still complete through the other instance (the proxy's
+failover and the client's retries), and no story may be lost: every story the
+server had is still there, and the tour's new one is there once.
+
+usage: scaled_fault_test.py --url URL --server-dir DIR --bin VESK_HEADLESS
+Last line: "N passed, M failed".
+"""
+import argparse
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+MARKER = re.compile(r'"GET /api/stories\?[^"]*" 200 ')
+LOGIN = re.compile(r'"POST /api/auth/local [^"]*" 200 .*upstream=([\d.]+:\d+) ')
+
+passed = 0
+failed = 0
+
+
+def check(name, ok, detail=""):
+    global passed, failed
+    if ok:
+        passed += 1
+        print("ok   - " + name)
+    else:
+        failed += 1
+        print("FAIL - " + name + (": " + detail if detail else ""))
+
+
+def deployment(key):
+    out = subprocess.run(["node", "-e", "process.stdout.write(String(require(process.argv[1]).load()[process.argv[2]]))",
+                          os.path.join(ROOT, "server", "lib", "deployment.js"), key],
+                         check=True, capture_output=True, text=True)
+    return out.stdout
+
+
+def stories(url):
+    """Every story on the server: {id: title}."""
+    body = urllib.parse.urlencode({"identifier": deployment("username"), "password": deployment("password")}).encode()
+    token = json.load(urllib.request.urlopen(url + "/api/auth/local", body, timeout=30))["jwt"]
+    out, page = {}, 1
+    while True:
+        query = urllib.parse.urlencode({"pagination[page]": page, "pagination[pageSize]": 100, "sort[0]": "id:asc"})
+        request = urllib.request.Request(url + "/api/stories?" + query, headers={"Authorization": "Bearer " + token})
+        answer = json.load(urllib.request.urlopen(request, timeout=30))
+        out.update({e["id"]: e["attributes"]["title"] for e in answer["data"]})
+        if page >= answer["meta"]["pagination"]["pageCount"]:
+            return out
+        page += 1
+
+
+def main():
+    args = argparse.ArgumentParser()
+    args.add_argument("--url", required=True)
+    args.add_argument("--server-dir", required=True)
+    args.add_argument("--bin", required=True)
+    opts = args.parse_args()
+    scaled = os.path.join(opts.server_dir, "run", "scaled")
+    access_log = os.path.join(scaled, "nginx", "access.log")
+    instances = {}
+    for name in os.listdir(scaled):
+        m = re.fullmatch(r"instance-(\d+)\.port", name)
+        if m:
+            port = open(os.path.join(scaled, name)).read().strip()
+            instances["127.0.0.1:" + port] = m.group(1)
+    check("the scaled set-up has two instances", len(instances) == 2, str(instances))
+
+    before = stories(opts.url)
+    title = "Tour story %d" % os.getpid()
+    picture = os.path.join(ROOT, "assets", "resources", "backgrounds", "background_1.jpg")
+    script = open(os.path.join(ROOT, "tests", "e2e", "scaled_tour.vesk")).read()
+    script = script.replace("@PICTURE@", picture).replace("@TITLE@", title)
+
+    work = tempfile.mkdtemp(prefix="vesk-fault-")
+    output = open(os.path.join(work, "tour.out"), "w+")
+    log = open(access_log)
+    log.seek(0, os.SEEK_END)
+    env = dict(os.environ, VESK_STORY_SERVER_URL=opts.url)
+    app = subprocess.Popen([opts.bin, "--data-dir", os.path.join(work, "data"), "--script", "-"],
+                           stdin=subprocess.PIPE, stdout=output, stderr=subprocess.STDOUT, env=env, text=True)
+    app.stdin.write(script)
+    app.stdin.close()
+
+    killed, login_instance, served_after = None, None, []
+    deadline = time.monotonic() + 120
+    pending = ""
+    while app.poll() is None and time.monotonic() < deadline:
+        pending += log.read()
+        *lines, pending = pending.split("\n")
+        for line in lines:
+            if killed:
+                served_after.append(line)
+                continue
+            login = LOGIN.search(line)
+            if login and login.group(1) in instances:
+                login_instance = login.group(1)
+            if MARKER.search(line) and login_instance:
+                app.send_signal(signal.SIGSTOP)
+                number = instances[login_instance]
+                pid = int(open(os.path.join(scaled, "instance-%s.pid" % number)).read())
+                os.kill(pid, signal.SIGKILL)
+                killed = login_instance
+                print("killed instance %s (%s, pid %d), which answered the login, after: %s" % (number, killed, pid, line))
+                app.send_signal(signal.SIGCONT)
+        time.sleep(0.005)
+    if app.poll() is None:
+        app.kill()
+    app.wait()
+    time.sleep(0.2)
+    served_after += (pending + log.read()).split("\n")
+    served_after = [l for l in served_after if l.strip()]
+    output.seek(0)
+    tour = output.read().splitlines()
+
+    check("an instance was killed during the tour", killed is not None)
+    check("the tour ends normally", app.returncode == 0, "exit code %s; output in %s" % (app.returncode, output.name))
+    scenes = [l.split("[scene] ", 1)[1] for l in tour if "[scene] " in l]
+    check("the tour went through every scene", scenes == ["Start", "Home", "Story", "ServiceTest", "Story"], str(scenes))
+    check("every scene logged in", sum("Strapi Login Successful." in l for l in tour) == 3)
+    check("no request gave up", not any("Max retries reached" in l or "Login failed" in l for l in tour),
+          next((l for l in tour if "Max retries" in l or "Login failed" in l), ""))
+    survivor = next(a for a in instances if a != killed) if killed else None
+    late = [l for l in served_after if " 200 " in l]
+    # "upstream=A, B": the proxy tried A, then B answered.
+    answered_by = [re.search(r"upstream=([^ ]+(?:, [^ ]+)*) upstream_status", l).group(1).split(", ")[-1] for l in late]
+    check("after the kill the other instance answered the rest of the tour",
+          bool(survivor) and len(late) >= 10 and all(a == survivor for a in answered_by)
+          and any('"POST /api/stories ' in l for l in late) and any('"POST /api/auth/local ' in l for l in late),
+          "%d answers after the kill" % len(late))
+    check("the proxy moved requests away from the killed instance",
+          any(("upstream=%s, %s" % (killed, survivor)) in l for l in served_after))
+    listed = [l.strip() for l in tour if l.strip() == "StoryItemTitle: " + title]
+    check("the new story is in the last list, once", len(listed) == 1, "%d times" % len(listed))
+
+    after = stories(opts.url)
+    lost = {i: t for i, t in before.items() if after.get(i) != t}
+    check("no story was lost", not lost, str(lost))
+    new = [t for i, t in after.items() if i not in before]
+    check("the tour's story was stored once, and nothing else", new == [title], str(new))
+    if failed:
+        print("tour output: %s" % output.name)
+    else:
+        subprocess.run(["rm", "-rf", work])
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,149 @@
+#include "platform/net/json_util.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+TEST(ParseJsonTest, AcceptsOnlyOneCompleteValidDocument) {
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const std::vector<Case> cases = {
+        {R"({"data":[]})", true},
+        {"null", true},
+        {" [1, 2] ", true},
+        {"\"caf\xc3\xa9\"", true},
+        {"", false},
+        {"<!DOCTYPE html><html></html>", false},
+        {R"({"data":[})", false},
+        {R"({"a":1} trailing)", false},
+        {"\"\xff\xfe\"", false},              // invalid UTF-8
+        {"\"\xc3\"", false},                  // cut UTF-8 sequence
+        {"\"\xed\xa0\x80\"", false},          // encoded surrogate
+        {"{'single':1}", false},
+        {"NaN", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseJson(c.text).has_value(), c.parses) << c.text;
+    }
+    EXPECT_TRUE(ParseJson("null")->is_null());
+}
+
+TEST(ParseJsonTest, DeepNestingIsRefusedWithoutCrashing) {
+    const std::string deep(100000, '[');
+    EXPECT_FALSE(ParseJson(deep).has_value());
+    EXPECT_FALSE(ParseJson(deep + std::string(100000, ']')).has_value());
+    std::string objects;
+    for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+    EXPECT_FALSE(ParseJson(objects).has_value());
+
+    const std::string allowed = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+    auto parsed = ParseJson(allowed);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(JsonDumpCompact(*parsed), allowed);
+    // Brackets inside strings do not count.
+    EXPECT_TRUE(ParseJson("\"" + std::string(100000, '[') + "\"").has_value());
+}
+
+TEST(JsonPathTest, MissingMembersAndWrongTypesReadAsAbsent) {
+    const Json story = *ParseJson(R"({"id":7,"attributes":{"title":"T","cover_image":{"data":[
+        {"attributes":{"url":"/uploads/a.png"}}]},"video":{"data":null},"user":"1"}})");
+    const Json* url = JsonPath(story, {"attributes", "cover_image", "data", 0, "attributes", "url"});
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(JsonString(url), "/uploads/a.png");
+
+    EXPECT_EQ(JsonPath(story, {"attributes", "cover_image", "data", 1}), nullptr);        // too short
+    EXPECT_EQ(JsonPath(story, {"attributes", "cover_image", "data", -1}), nullptr);       // negative index
+    EXPECT_EQ(JsonPath(story, {"attributes", "video", "data", 0}), nullptr);              // null, not an array
+    EXPECT_EQ(JsonPath(story, {"attributes", "user", "data", "attributes"}), nullptr);    // string, not object
+    EXPECT_EQ(JsonPath(story, {"attributes", 0}), nullptr);                                // index on an object
+    EXPECT_EQ(JsonPath(story, {"missing", "deeper"}), nullptr);
+    EXPECT_EQ(JsonPath(nullptr, {"id"}), nullptr);
+    EXPECT_EQ(JsonPath(story, {}), &story);
+    EXPECT_EQ(JsonGet(story, "id"), &story["id"]);
+    EXPECT_EQ(JsonGet(JsonGet(story, "nothing"), "id"), nullptr);
+    EXPECT_EQ(JsonAt(JsonGet(story, "id"), 0), nullptr);
+}
+
+TEST(JsonValueTextTest, GivesTheTextFormOfScalars) {
+    const Json values = *ParseJson(R"({
+        "string":"44.39", "empty":"", "int":7, "negative":-12, "big":18446744073709551615,
+        "float":44.39, "integral":7.0, "tiny":1e-7, "exp":1.5E3, "neg":-0.5,
+        "true":true, "false":false, "null":null, "object":{}, "array":[1]})");
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"string", "44.39"}, {"empty", ""}, {"int", "7"}, {"negative", "-12"},
+        {"big", "18446744073709551615"}, {"float", "44.39"}, {"integral", "7"}, {"tiny", "0.0000001"},
+        {"exp", "1500"}, {"neg", "-0.5"}, {"true", "true"}, {"false", "false"},
+        {"null", std::nullopt}, {"object", std::nullopt}, {"array", std::nullopt}, {"absent", std::nullopt},
+    };
+    for (const auto& [key, text] : cases) {
+        EXPECT_EQ(JsonValueText(JsonGet(values, key)), text) << key;
+    }
+}
+
+TEST(JsonNumberTest, ReadsNumbersAndTextsHoldingNumbers) {
+    const Json values = *ParseJson(R"([44.39, 3, "44.39", " -0.5 ", "03", "1e3", "", "abc", "1.2.3",
+        true, null, "nan", {"x":1}])");
+    const std::vector<std::optional<double>> expected = {
+        44.39, 3, 44.39, -0.5, 3, 1000, std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(JsonNumber(JsonAt(&values, i)), expected[i]) << values[i].dump();
+    }
+    EXPECT_EQ(JsonNumber(nullptr), std::nullopt);
+    EXPECT_EQ(JsonBool(JsonAt(&values, 9)), true);
+    EXPECT_EQ(JsonBool(JsonAt(&values, 2)), std::nullopt);
+}
+
+TEST(JsonDumpCompactTest, CompactInInsertionOrderWithUtf8Kept) {
+    Json body;
+    body["data"]["content"] = "C";
+    body["data"]["title"] = "Tür \"quoted\"\n";
+    body["data"]["isPublished"] = true;
+    body["data"]["object_transform"] = Json::array({{{"x", 0}, {"y", 0.5f}, {"z", -1}}});
+    EXPECT_EQ(JsonDumpCompact(body),
+              R"({"data":{"content":"C","title":"Tür \"quoted\"\n","isPublished":true,)"
+              R"("object_transform":[{"x":0,"y":0.5,"z":-1}]}})");
+
+    // Text from outside that is not UTF-8 is replaced, not thrown about.
+    Json hostile = std::string("a\xff" "b");
+    EXPECT_EQ(JsonDumpCompact(hostile), "\"a\xef\xbf\xbd" "b\"");
+
+    // What is written reads back the same.
+    auto again = ParseJson(JsonDumpCompact(body));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, body);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Objects are built in linear time; order and "a key given twice keeps its
+// last value" must hold on both sides of the builder's index threshold.
+TEST(JsonParseLarge, ObjectsKeepOrderAndLastDuplicateAtAnySize) {
+    for (int members : {3, 63, 64, 65, 40000}) {
+        SCOPED_TRACE(members);
+        std::string text = "{";
+        for (int i = 0; i < members; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += "\"k0\":\"again\",\"k1\":{\"inner\":[1,{\"x\":2}]}}";
+        auto json = ParseJson(text);
+        ASSERT_TRUE(json);
+        ASSERT_EQ(json->size(), static_cast<std::size_t>(std::max(members, 2)));
+        EXPECT_EQ(json->begin().key(), "k0");
+        EXPECT_EQ(JsonString(JsonGet(*json, "k0")), "again");
+        EXPECT_EQ(JsonNumber(JsonPath(*json, {"k1", "inner", 1, "x"})), 2);
+        if (members > 2) {
+            EXPECT_EQ(JsonNumber(JsonGet(*json, "k" + std::to_string(members - 1))), members - 1);
+        }
+    }
+    EXPECT_FALSE(ParseJson("{\"a\":1,\"a\":"));
+    EXPECT_FALSE(ParseJson("[1,2]]"));
+}
+
+}  // namespace
+}  // namespace vesk
