@@ -89,15 +89,16 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     content.gameObject().GetComponent<RectTransform>()->StretchToParent();
     container.AddComponent<TextContainerFitter>();
 
+    // The video view, over the picture and its buttons; hidden until Play.
+    // The frame makes room for it, so the video row under it stays in reach.
+    RawImage& view = CreateRect(scene, frame, "InfoTabVideoPlayer", {0, 0}, {1030, 580}).AddComponent<RawImage>();
+    view.color = Vec4(0, 0, 0, 1);
+
     auto& layout = column.AddComponent<StoryPanelLayout>();
     layout.picture = &picture;
     layout.pictureFrame = frame.GetComponent<RectTransform>();
     layout.minFrameHeight = kImageButtonHeight;
-
-    // The video view, over the panel; hidden until Play.
-    RawImage& view = CreateRect(scene, tab, "InfoTabVideoPlayer", {0, 0}, {1030, 580}).AddComponent<RawImage>();
-    view.color = Vec4(0, 0, 0, 1);
-    PinTop(view.gameObject(), 300);
+    layout.videoView = view.rectTransform();
     Button* videoBack = nullptr;
     if (hasVideoBack) {
         videoBack = &SmallButton(scene, view.gameObject(), "InfoTabVideoBackButton", "Close video", {0, 0},

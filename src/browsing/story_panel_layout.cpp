@@ -26,6 +26,7 @@ void StoryPanelLayout::Apply() {
             height = text->text().empty() ? 0 : text->preferredHeight();
         } else if (rect == pictureFrame && picture) {
             height = std::max(picture->rectTransform() ? picture->rectTransform()->size().y : 0.0f, minFrameHeight);
+            if (videoView && videoView->gameObject().activeSelf()) height = std::max(height, videoView->size().y);
         }
         if (height <= 0) {  // an empty element takes no room and no spacing
             rect->sizeDelta.y = 0;

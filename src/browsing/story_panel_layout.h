@@ -5,7 +5,8 @@
 // height its content needs now — a label at its text's preferred height, the
 // picture frame at the height of its picture (the picture keeps the story
 // client's size rule, parent width + 60 with the picture's aspect ratio) but
-// never lower than its navigation buttons, anything else at its own height —
+// never lower than its navigation buttons nor, while it shows, than the video
+// view that lies over the picture, anything else at its own height —
 // and the object itself as tall as the stack (a column scrolls, a box grows
 // from its pinned edge). Whatever a download, a new title or a longer text
 // changes, nothing overlaps.
@@ -21,6 +22,7 @@ public:
     UIImage* picture = nullptr;             // the frame's picture
     RectTransform* pictureFrame = nullptr;  // the child whose height follows `picture`
     float minFrameHeight = 0;               // the navigation buttons' height
+    RectTransform* videoView = nullptr;     // a child of the frame, over the picture while active
     float spacing = 28;
     float paddingTop = 16;
     float paddingBottom = 48;

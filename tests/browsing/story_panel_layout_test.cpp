@@ -1,6 +1,7 @@
 // The detail panel lays out under its content: whatever the picture's shape
-// and however long the title, no two of its elements overlap, the picture
-// keeps the story client's size rule and the title wraps downward.
+// and however long the title, no two of its elements overlap (nor the video
+// view with them while it plays), the picture keeps the story client's size
+// rule and the title wraps downward.
 #include <algorithm>
 
 #include "detail_panel_fixture.h"
@@ -70,6 +71,18 @@ TEST_F(StoryPanelLayoutTest, NothingOverlapsAtAnyPictureShapeOrTitleLength) {
             const Rect content = panel->InfoTabContent->rectTransform()->WorldRect();
             const Rect column = panel->InfoTabScroll->content->WorldRect();
             EXPECT_GE(content.y, column.y);
+
+            // A playing video lies over the picture; its frame makes room, so
+            // the title and everything under the picture stay clear of it.
+            panel->ShowVideoView();
+            app.Frames(2);
+            const Rect view = app.Object("InfoTabVideoPlayer").GetComponent<RectTransform>()->WorldRect();
+            for (const char* clear : {"InfoTabBackButton", "InfoTabTitle", "InfoTabPlayButton", "InfoTabVideoPrevButton",
+                                      "InfoTabVideoNextButton", "ExternalLinkButton", "videoTextError",
+                                      "InfoTabContent"})
+                EXPECT_FALSE(Overlap(view, app.Object(clear).GetComponent<RectTransform>()->WorldRect()))
+                    << "the video view and " << clear;
+            panel->HideVideoView();
         }
     }
 }
