@@ -77,9 +77,9 @@ TEST_F(StoryPanelLayoutTest, NothingOverlapsAtAnyPictureShapeOrTitleLength) {
             panel->ShowVideoView();
             app.Frames(2);
             const Rect view = app.Object("InfoTabVideoPlayer").GetComponent<RectTransform>()->WorldRect();
-            for (const char* clear : {"InfoTabBackButton", "InfoTabTitle", "InfoTabPlayButton", "InfoTabVideoPrevButton",
-                                      "InfoTabVideoNextButton", "ExternalLinkButton", "videoTextError",
-                                      "InfoTabContent"})
+            for (const char* clear :
+                 {"InfoTabBackButton", "InfoTabTitle", "InfoTabPlayButton", "InfoTabVideoPrevButton",
+                  "InfoTabVideoNextButton", "ExternalLinkButton", "videoTextError", "InfoTabContent"})
                 EXPECT_FALSE(Overlap(view, app.Object(clear).GetComponent<RectTransform>()->WorldRect()))
                     << "the video view and " << clear;
             panel->HideVideoView();
