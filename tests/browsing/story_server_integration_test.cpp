@@ -19,6 +19,7 @@
 #include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
 #include "platform/sim/sim_browsing.h"
+#include "platform/sim/script_runner.h"
 #include "platform/sim/sim_gallery_picker.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
@@ -106,6 +107,12 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
 
     // A story opens with its cleaned text and steps through its pictures.
     if (!pictured.empty()) {
+        // Stories added by other tests push it down the list: scroll to it as a user would.
+        auto* listScroll = app.Object("StoryList").GetComponent<ScrollRect>();
+        for (int i = 0; i < 100 && !PressPoint(app.engine(), pictured); ++i) {
+            listScroll->ScrollBy({0, 120});
+            app.Frames(1);
+        }
         app.Press(pictured);
         EXPECT_TRUE(panel->panelShown());
         EXPECT_EQ(app.TextOf("InfoTabContent").find("<p>"), std::string::npos);
