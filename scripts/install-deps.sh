@@ -44,4 +44,17 @@ if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
 $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"
+
+# The scaled set-up runs PostgreSQL and nginx from folders of its own. Debian
+# starts their system services on install (nginx's default site listens on
+# port 80 of every interface): a service this script just brought in is
+# stopped and disabled again, so installing leaves nothing listening.
+if [[ -d /run/systemd/system ]] && command -v systemctl >/dev/null 2>&1; then
+  for p in "${missing[@]}"; do
+    case "$p" in
+      nginx-light) $SUDO systemctl disable --now nginx.service >/dev/null 2>&1 || true ;;
+      postgresql-15) $SUDO systemctl disable --now postgresql.service >/dev/null 2>&1 || true ;;
+    esac
+  done
+fi
 echo "install-deps: done"

@@ -22,6 +22,7 @@
 #include "platform/desktop/desktop_ar_world.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_renderer.h"
+#include "platform/desktop/desktop_display.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/desktop/font.h"
@@ -218,7 +219,6 @@ int main(int argc, char** argv) {
     ARCameraKeys cameraKeys;
     const bool hasScript = !o.script.empty();
     SDL_StartTextInput();
-    const double period = 1.0 / o.fps;
     int exitCode = 0;
     bool running = true, scriptDone = !hasScript, lastFrame = false, first = true;
     auto lastStep = Clock::now();
@@ -288,7 +288,9 @@ int main(int argc, char** argv) {
         }
         if (lastFrame) break;
 
-        // Wait for the next frame; network transfers progress meanwhile.
+        // Wait for the next frame (the app's target frame rate, capped by --fps);
+        // network transfers progress meanwhile.
+        const double period = services.display ? services.display->FramePeriod(o.fps) : 1.0 / o.fps;
         const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
         for (auto left = due - Clock::now(); left > Clock::duration::zero(); left = due - Clock::now()) {
             if (host.http().InFlight() > 0) host.http().Wait(std::chrono::duration_cast<std::chrono::microseconds>(left));

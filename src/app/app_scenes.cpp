@@ -2,6 +2,7 @@
 
 #include "browsing/story_scene.h"
 #include "indoor/ar_lab_scene.h"
+#include "indoor/indoor_scene.h"
 #include "shell/shell_scenes.h"
 #include "story_service/service_test_scene.h"
 
@@ -12,6 +13,7 @@ void RegisterAppScenes(SceneManager& scenes) {
     scenes.Register("ServiceTest", BuildServiceTestScene);
     scenes.Register("Story", BuildStoryScene);
     scenes.Register(kARLabSceneName, BuildARLabScene);
+    scenes.Register(kIndoorSceneName, BuildIndoorScene);
 }
 
 }  // namespace vesk

@@ -12,7 +12,7 @@
 namespace vesk {
 using namespace ui;
 
-SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller) {
+SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller, bool bindButtons) {
     UIImage& box = CreatePanel(scene, canvas, "info_parent", Vec4(0.08f, 0.10f, 0.15f, 0.92f), {0, 0}, {1000, 560});
     box.cornerRadius = 28;
     SceneObject& root = box.gameObject();
@@ -41,10 +41,12 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
     textContainer.AddComponent<TextContainerFitter>();
     SceneObject& buttons = CreateRect(scene, root, "InfoParentButtons", {0, 0}, {1000, 100});
     Button& more = CreateButton(scene, buttons, "HotspotReadMoreButton", "Read more", {-230, 0}, {420, 100});
-    more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
     Button& close =
         CreateButton(scene, buttons, "HotspotCloseButton", "Close", {230, 0}, {420, 100}, colors::kSurfaceRaised);
-    close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
+    if (bindButtons) {
+        more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
+        close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
+    }
     auto& layout = root.AddComponent<StoryPanelLayout>();
     layout.paddingTop = 36;
     layout.spacing = 16;

@@ -13,8 +13,10 @@ class KGSceneController;
 class StrapiAPI;
 enum class DetailPanelVariant;
 
-// The buttons call the controller's read more and close.
-SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller);
+// With `bindButtons` the buttons call the controller's read more and close;
+// without, the scene reports them itself.
+SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller,
+                                 bool bindButtons = true);
 SceneObject& BuildNodeList(Scene& scene, SceneObject& canvas, KGSceneController& controller);
 // Adds the detail panel to the controller's object, builds its elements
 // (hidden) and binds its buttons.

@@ -30,6 +30,9 @@ public:
     void Apply();
 
 protected:
+    // Also as soon as it shows: its elements are never where they were built,
+    // not even before the frame's late update.
+    void OnEnable() override { Apply(); }
     void LateUpdate() override { Apply(); }
 };
 

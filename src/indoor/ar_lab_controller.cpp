@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ar_stories/ar_scene_setup.h"
 #include "platform/ar/ar_anchor_manager.h"
 #include "platform/ar/ar_plane_manager.h"
 #include "platform/ar/ar_raycast_manager.h"
@@ -36,15 +37,11 @@ void ARLabController::Start() {
 
 // Starts the location service, then asks for the stories around its first fix.
 Routine ARLabController::LocationStartup() {
-    ILocationService& location = Location(engine());
-    if (!location.isEnabledByUser()) {
+    LocationStartupHooks hooks;
+    hooks.disabledByUser = [this] {
         if (snackbar) snackbar->SnackbarTextUpdate(SnackbarState::GPSErr);
-    } else {
-        Compass(engine()).setEnabled(true);
-        location.Start(1, 0.1f);
-        while (location.status() == LocationServiceStatus::Initializing) co_await NextFrame();
-        if (location.status() != LocationServiceStatus::Running) location.Stop();
-    }
+    };
+    co_await StartLocationService(&engine(), std::move(hooks));
     GetNearbyStoriesWithDelay();
 }
 

@@ -5,6 +5,7 @@
 // "IndoorController" with the info box, node list, story tab and models.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,13 @@ struct StorySpec {
     std::vector<std::string> videos;
     Json objectTransform = Json::array({{{"x", 0}, {"y", 0}, {"z", 0}}});
     std::string tag = "place";
+    std::optional<std::string> anchorId;  // default "ua-" and the id
 };
 
 inline Json StoryElement(const StorySpec& s) {
     Json attributes = {{"title", s.title},  {"content", "Text of " + std::to_string(s.id)},
                        {"latitude", 44.39}, {"longitude", 8.98},
-                       {"altitude", 3},     {"anchor_id", "ua-" + std::to_string(s.id)},
+                       {"altitude", 3},     {"anchor_id", s.anchorId.value_or("ua-" + std::to_string(s.id))},
                        {"tag", s.tag},      {"link", "https://example.org/" + std::to_string(s.id)}};
     if (!s.published.is_null()) attributes["isPublished"] = s.published;
     attributes["object_transform"] = s.objectTransform;

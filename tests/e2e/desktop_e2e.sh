@@ -6,8 +6,10 @@
 # over the floor, an anchor on the floor, the camera moved by keys and
 # commands). Checks from the event lines and dumps that the stories arrived
 # and the taps went where they should, and from the screenshots that the
-# window drew real content. Needs the story server (server/scripts/start.sh)
-# and build/bin/vesk (or VESK_BIN). Leaves its files in VESK_E2E_OUT or a temp folder.
+# window drew real content. Last, the indoor scene's curator's flow, from a
+# tap on the floor to the story resolved at its new anchor. Needs the story
+# server (server/scripts/start.sh) and build/bin/vesk (or VESK_BIN). Leaves
+# its files in VESK_E2E_OUT or a temp folder.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -153,6 +155,43 @@ PY
 
 for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-readmore.png desktop-ar-picker.png \
     desktop-ar-anchor.png; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+
+# The indoor scene: the curator's flow (tests/e2e/indoor_curator.vesk) on a
+# story of its own, placed far from every other one, in a window of the
+# script's 1080 x 1920 screen.
+IN_DATA=$DATA/indoor
+mkdir -p "$IN_DATA"
+LOG=$OUT/vesk-indoor.log
+story=$(python3 "$ROOT/tests/e2e/indoor_story.py" create "$ROOT/tests/e2e/indoor_world.json" "$IN_DATA/world.json") ||
+    fail "could not create the indoor run's story on the story server"
+(cd "$OUT" && timeout 120 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --size 1080x1920 --data-dir "$IN_DATA/data" \
+    --world "$IN_DATA/world.json" --script "$ROOT/tests/e2e/indoor_curator.vesk" >"$LOG" 2>&1) ||
+    fail "vesk (Indoor) exited with status $?"
+expect "[scene] Indoor"
+expect "[anchor] cloud hosted ua-"
+expect "[object] created MoveTool at (0.00, 0.00, 1.50)"
+expect "[object] created HotspotObject0 at (0.00, 0.00, 1.80)"
+for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
+    expect "[screenshot] $shot"
+done
+python3 - "$LOG" "$(python3 "$ROOT/tests/e2e/indoor_story.py" show "$story")" <<'PY' || fail "the story does not hold the hosted anchor and the dragged offset"
+import json, re, sys
+log = open(sys.argv[1], encoding="utf-8").read().splitlines()
+story = json.loads(sys.argv[2])
+hosted = next(re.search(r"cloud hosted (\S+) at", l).group(1) for l in log if "[anchor] cloud hosted " in l)
+assert story["anchor_id"] == hosted, "anchor %r, hosted %r" % (story["anchor_id"], hosted)
+t = story["object_transform"][0]
+# Dragged 0.3 m along x from the marker: stored as (-z, y, -x).
+assert abs(t["x"]) < 1e-3 and abs(t["y"]) < 1e-3 and abs(t["z"] + 0.3) < 1e-3, t
+assert any("cloud resolved %s at (0.00, 0.00, 1.50)" % hosted in l for l in log), "not resolved again"
+# The last dump: the minimap shows the story's dot.
+last = max(i for i, l in enumerate(log) if l == "AR Session")
+assert any(l.strip() == "MinimapDot" for l in log[last:]), "no dot on the minimap"
+print("desktop e2e: Indoor hosted %s, saved into story '%s', resolved it at its new place" % (hosted, story["title"]))
+PY
+for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 echo "desktop e2e: PASS"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/desktop/child_process.h"
+#include "platform/desktop/desktop_display.h"
 #include "platform/desktop/pulse_vibrator.h"
 #include "platform/desktop/text_layout.h"
 #include "platform/desktop/window_activity.h"
@@ -52,6 +53,9 @@ DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layou
     s.Set<IVideoPlayerFactory>(std::make_unique<UnavailableVideoPlayerFactory>());
 #endif
     s.Set<IActivity>(std::make_unique<WindowActivity>(engine.events(), window));
+    auto display = std::make_unique<DesktopDisplay>(&engine.events());
+    out.display = display.get();
+    s.Set<IDisplay>(std::move(display));
     engine.AddFramePump([] { ReapDetachedChildren(); });
     return out;
 }

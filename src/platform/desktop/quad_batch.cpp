@@ -98,13 +98,16 @@ void QuadBatch::Begin(int width, int height) {
     vertices_.clear();
     texture_ = 0;
     clip_.reset();
+    turn_ = {};
     drawCalls_ = 0;
 }
 
 void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color,
                      const QuadShape& shape, QuadMode mode) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
-    if (clip_ && (r.xMax() <= clip_->x || r.x >= clip_->xMax() || r.yMax() <= clip_->y || r.y >= clip_->yMax()))
+    const bool turned = !turn_.identity();
+    if (clip_ && !turned &&
+        (r.xMax() <= clip_->x || r.x >= clip_->xMax() || r.yMax() <= clip_->y || r.y >= clip_->yMax()))
         return;
     if (texture != texture_ && !vertices_.empty()) Flush();
     texture_ = texture;
@@ -120,7 +123,8 @@ void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, co
     };
     auto vertex = [&](float x, float y) {
         Vec2 uv = uvAt(x, y);
-        vertices_.push_back({x, y, uv.x, uv.y, pre.r, pre.g, pre.b, pre.a, x - (r.x + hw), y - (r.y + hh), hw, hh,
+        const Vec2 at = turned ? turn_.Apply({x, y}) : Vec2(x, y);
+        vertices_.push_back({at.x, at.y, uv.x, uv.y, pre.r, pre.g, pre.b, pre.a, x - (r.x + hw), y - (r.y + hh), hw, hh,
                              radius, shape.stroke, shape.softness, static_cast<float>(static_cast<int>(mode))});
     };
     vertex(x0, y1);  // top-left

@@ -40,6 +40,12 @@ public:
     void Picture(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& tint, const QuadShape& shape = {});
     void Glyph(const vesk::Rect& r, GLuint atlas, Vec2 uv0, Vec2 uv1, const Vec4& color);
 
+    // A turn applied to every quad pushed from now on (a turned UI element),
+    // about its rect's own frame: shapes, corners and pictures turn with it.
+    // The clip stays upright.
+    void SetTurn(const Turn2D& turn) { turn_ = turn; }
+    const Turn2D& turn() const { return turn_; }
+
     // Clipping in pixels; nullopt: none.
     void SetClip(const std::optional<vesk::Rect>& clip);
     const std::optional<vesk::Rect>& clip() const { return clip_; }
@@ -72,6 +78,7 @@ private:
     GLuint solidTexture_ = 0;
     Vec2 whiteUv_{0};
     std::optional<vesk::Rect> clip_;
+    Turn2D turn_;
     int width_ = 0, height_ = 0;
     int drawCalls_ = 0;
     std::size_t indexCapacity_ = 0;

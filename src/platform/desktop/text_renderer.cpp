@@ -79,7 +79,7 @@ void TextRenderer::Draw(const TextLayout& layout, const vesk::Rect& rect, TextAl
     for (const LaidLine& line : layout.lines) {
         const float baseline = std::round(top - (line.top + line.baseline) * scale);
         const float lineTop = top - line.top * scale, lineBottom = lineTop - line.height * scale;
-        if (clip && (lineBottom > clip->yMax() || lineTop < clip->y)) continue;
+        if (clip && batch_.turn().identity() && (lineBottom > clip->yMax() || lineTop < clip->y)) continue;
         const float left = LineLeft(line, rect, alignment, scale);
         for (std::size_t i = line.glyphBegin; i < line.glyphEnd; ++i) {
             const LaidGlyph& g = layout.glyphs[i];

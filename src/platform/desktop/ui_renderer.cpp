@@ -1,6 +1,7 @@
 #include "platform/desktop/ui_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -21,6 +22,15 @@ std::optional<Rect> Intersect(const std::optional<Rect>& a, const Rect& b) {
     float x0 = std::max(a->x, b.x), y0 = std::max(a->y, b.y);
     float x1 = std::min(a->xMax(), b.xMax()), y1 = std::min(a->yMax(), b.yMax());
     return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+Rect Bounds(const std::array<Vec2, 4>& corners) {
+    Vec2 lo = corners[0], hi = corners[0];
+    for (const Vec2& c : corners) {
+        lo = glm::min(lo, c);
+        hi = glm::max(hi, c);
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
 bool Overlaps(const std::optional<Rect>& clip, const Rect& r) {
@@ -115,7 +125,10 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
     const Rect rect = rt->ScreenRect();
     const float scale = rt->scaleFactor();
     const auto clip = batch_.clip();
-    const bool visible = Overlaps(clip, rect);
+    // A turned element (and what lies on it) is drawn on its upright layout through the turn.
+    const Turn2D turn = rt->LayoutToScreen();
+    const bool visible = Overlaps(clip, turn.identity() ? rect : Bounds(rt->ScreenCorners()));
+    batch_.SetTurn(turn);
 
     for (auto& c : o.components()) {
         if (c->destroyed() || !c->enabled()) continue;
@@ -155,6 +168,8 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
             ++drawn_;
         }
     }
+
+    batch_.SetTurn({});  // the controls' own parts below are drawn upright
 
     const int depth = f.depth;
     if (auto* slider = o.GetComponent<Slider>(); slider && slider->isActiveAndEnabled() && visible) {

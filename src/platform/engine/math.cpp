@@ -71,3 +71,29 @@ Mat4 TRS(const Vec3& position, const Quat& rotation, const Vec3& scale) {
 }
 
 }  // namespace vesk
+
+namespace vesk {
+
+Turn2D Turn2D::About(Vec2 centre, float degrees) {
+    Turn2D t;
+    const float a = degrees * kDegToRad;
+    t.cos = std::cos(a);
+    t.sin = std::sin(a);
+    // R(p - c) + c = R(p) + (c - R(c))
+    t.offset = centre - Vec2(t.cos * centre.x - t.sin * centre.y, t.sin * centre.x + t.cos * centre.y);
+    return t;
+}
+
+float Turn2D::degrees() const {
+    return std::atan2(sin, cos) * kRadToDeg;
+}
+
+Turn2D Turn2D::operator*(const Turn2D& inner) const {
+    Turn2D t;
+    t.cos = cos * inner.cos - sin * inner.sin;
+    t.sin = sin * inner.cos + cos * inner.sin;
+    t.offset = Apply(inner.offset);
+    return t;
+}
+
+}  // namespace vesk

@@ -60,4 +60,24 @@ struct Rect {
     }
 };
 
+// A turn and a shift of the plane: p -> R(p) + offset, R a rotation by an
+// angle counter-clockwise (x towards y). UI elements turned about their
+// pivot map their layout to the screen with one.
+struct Turn2D {
+    float cos = 1, sin = 0;
+    Vec2 offset{0};
+
+    // A turn by `degrees` about `centre`.
+    static Turn2D About(Vec2 centre, float degrees);
+    bool identity() const { return sin == 0 && cos == 1 && offset == Vec2(0); }
+    Vec2 Apply(Vec2 p) const { return {cos * p.x - sin * p.y + offset.x, sin * p.x + cos * p.y + offset.y}; }
+    Vec2 ApplyInverse(Vec2 p) const {
+        const Vec2 q = p - offset;
+        return {cos * q.x + sin * q.y, -sin * q.x + cos * q.y};
+    }
+    float degrees() const;
+    // First `inner`, then this.
+    Turn2D operator*(const Turn2D& inner) const;
+};
+
 }  // namespace vesk

@@ -85,7 +85,8 @@ Result<Vec2> PressPoint(Engine& engine, const std::string& name) {
         if (clippedBy) return Fail("'" + name + "' is clipped away by '" + clippedBy->name() + "'");
         return Fail("'" + name + "' is off screen (its centre is at " + Where(r.center()) + ")");
     }
-    const Vec2 p = visible.center();
+    // A turned control is tapped at the middle of its turned shape.
+    const Vec2 p = rect->LayoutToScreen().Apply(visible.center());
     EventSystem::TapTarget target = EventSystem::Of(engine).TargetAt(p);
     if (target.openDropdown && target.openDropdown != control)
         return Fail("the tap on '" + name + "' at " + Where(p) + " goes to the open list of '" +

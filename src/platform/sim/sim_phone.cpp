@@ -8,6 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/media/file_resources.h"
 #include "platform/services/services.h"
+#include "platform/sim/sim_display.h"
 #include "platform/ui/text_measure.h"
 
 namespace vesk {
@@ -98,6 +99,7 @@ void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
     s.Set<IPreferences>(std::make_unique<FilePreferences>(engine.paths().persistentDataPath() + "/preferences.json", engine.log()));
     s.Set<IResources>(std::make_unique<FileResources>(engine.paths()));
     s.Set<ITextMeasurer>(std::make_unique<FixedTextMeasurer>());
+    s.Set<IDisplay>(std::make_unique<SimDisplay>(&engine.events()));
 }
 
 }  // namespace vesk

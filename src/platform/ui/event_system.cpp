@@ -45,7 +45,7 @@ namespace {
 bool InsideClips(const SceneObject& o, Vec2 p) {
     for (const SceneObject* a = o.parent(); a; a = a->parent()) {
         if (!a->GetComponent<ScrollRect>() && !a->GetComponent<InputField>()) continue;
-        if (auto* clip = a->GetComponent<RectTransform>(); clip && !clip->ScreenRect().Contains(p)) return false;
+        if (auto* clip = a->GetComponent<RectTransform>(); clip && !clip->ContainsScreenPoint(p)) return false;
     }
     return true;
 }
@@ -59,7 +59,7 @@ Graphic* EventSystem::RaycastUI(Vec2 p) const {
         auto* g = o.GetComponent<Graphic>();
         if (!g || !g->raycastTarget || !g->isActiveAndEnabled()) return;
         auto* rt = o.GetComponent<RectTransform>();
-        if (!rt || !rt->ScreenRect().Contains(p) || !GroupBlocksRaycasts(o) || !InsideClips(o, p)) return;
+        if (!rt || !rt->ContainsScreenPoint(p) || !GroupBlocksRaycasts(o) || !InsideClips(o, p)) return;
         top = g;  // later in scene order is drawn on top
     }, true);
     return top;

@@ -1,6 +1,7 @@
 #include "platform/ui/ui_rect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -53,6 +54,40 @@ Rect RectTransform::ScreenRect() const {
     Rect r = WorldRect();
     float s = scaleFactor();
     return {r.x * s, r.y * s, r.width * s, r.height * s};
+}
+
+float RectTransform::localTurnDegrees() const {
+    const Quat& q = gameObject().localRotation;
+    if (q.x == 0 && q.y == 0 && q.z == 0) return 0;
+    // The angle by which the turn takes the x axis within the screen's plane.
+    const Vec3 x = q * Vec3(1, 0, 0);
+    return std::atan2(x.y, x.x) * kRadToDeg;
+}
+
+Turn2D RectTransform::LayoutToCanvas() const {
+    Turn2D above;
+    if (RectTransform* parent = parentRect()) above = parent->LayoutToCanvas();
+    const float degrees = localTurnDegrees();
+    if (degrees == 0) return above;
+    const Rect r = WorldRect();
+    return above * Turn2D::About({r.x + r.width * pivot.x, r.y + r.height * pivot.y}, degrees);
+}
+
+Turn2D RectTransform::LayoutToScreen() const {
+    Turn2D t = LayoutToCanvas();
+    t.offset *= scaleFactor();  // a turn commutes with the uniform scale; the shift scales
+    return t;
+}
+
+std::array<Vec2, 4> RectTransform::ScreenCorners() const {
+    const Rect r = ScreenRect();
+    const Turn2D t = LayoutToScreen();
+    return {t.Apply({r.x, r.y}), t.Apply({r.xMax(), r.y}), t.Apply({r.xMax(), r.yMax()}), t.Apply({r.x, r.yMax()})};
+}
+
+bool RectTransform::ContainsScreenPoint(Vec2 screenPoint) const {
+    const Turn2D t = LayoutToScreen();
+    return ScreenRect().Contains(t.identity() ? screenPoint : t.ApplyInverse(screenPoint));
 }
 
 Vec2 RectTransform::size() const {

@@ -6,6 +6,13 @@
 // Units are canvas units: the canvas is `referenceResolution` scaled to the
 // screen by `scaleFactor` (screen pixels per unit). Rects have their origin
 // at the bottom-left, y up.
+//
+// An element turns about its pivot by the Euler z angle of its object's
+// rotation (counter-clockwise on screen), and its children turn with it:
+// layout places every rectangle unturned, in its parent's frame, and the
+// turns of an element and of the elements above it then map that layout to
+// the canvas (LayoutToCanvas). Drawing and hit tests use the turned corners.
+#include <array>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -23,10 +30,23 @@ public:
 
     // The parent's rect transform, or null at a canvas root.
     RectTransform* parentRect() const;
-    // This element's rectangle in canvas units.
+    // This element's rectangle in canvas units, as laid out before any turn.
     Rect WorldRect() const;
     // The same in screen pixels.
     Rect ScreenRect() const;
+
+    // The element's own turn about its pivot, degrees counter-clockwise.
+    float localTurnDegrees() const;
+    // Layout (WorldRect's canvas units) -> canvas units, with the turns of
+    // this element and every element above it; the identity when none turns.
+    Turn2D LayoutToCanvas() const;
+    // The same from ScreenRect's pixels to screen pixels.
+    Turn2D LayoutToScreen() const;
+    // The turned rectangle's corners in screen pixels: bottom-left,
+    // bottom-right, top-right, top-left.
+    std::array<Vec2, 4> ScreenCorners() const;
+    // Whether a screen point lies on the turned rectangle.
+    bool ContainsScreenPoint(Vec2 screenPoint) const;
     // Width and height of the rectangle (Unity's rect.width / rect.height).
     Vec2 size() const;
     // Sets the size along one axis (0 = horizontal, 1 = vertical) keeping the anchors.

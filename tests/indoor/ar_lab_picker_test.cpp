@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "ar_stories/kg_scene_fixture.h"
 #include "indoor/ar_lab_controller.h"
-#include "kg_scene_fixture.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"

@@ -1,0 +1,93 @@
+#include "ar_stories/scenario_controller.h"
+
+#include "platform/engine/log.h"
+#include "shell/phone_haptic.h"
+#include "shell/snackbar_state_name.h"
+
+namespace vesk {
+
+const char* ToString(ScenarioType scenario) {
+    switch (scenario) {
+        case ScenarioType::A:
+            return "A";
+        case ScenarioType::B:
+            return "B";
+        case ScenarioType::C:
+            return "C";
+        case ScenarioType::D:
+            return "D";
+    }
+    return "?";
+}
+
+void ARScenarioController::SetScenario(ScenarioType scenario) {
+    if (static_cast<std::int32_t>(scenario) < 0 || static_cast<std::int32_t>(scenario) > 3) {
+        engine().log().Error("Unknown scenario type");  // the scenario stays as it was
+        return;
+    }
+    currentScenario = scenario;
+    HandleCurrentScenario();
+}
+
+void ARScenarioController::HandleCurrentScenario() {
+    switch (currentScenario) {
+        case ScenarioType::A:
+            ScenarioA();
+            return;
+        case ScenarioType::B:
+            ScenarioB();
+            return;
+        case ScenarioType::C:
+            ScenarioC();
+            return;
+        case ScenarioType::D:
+            ScenarioD();
+            return;
+    }
+    engine().log().Error("Unknown scenario type");
+}
+
+Routine ARScenarioController::SwitchScenarioAfterDelay(ScenarioType scenario, float seconds) {
+    co_await WaitForSeconds(seconds);
+    SetScenario(scenario);
+}
+
+void ARScenarioController::AcknowledgePress(const std::string& name) const {
+    engine().log().Info(name + " Pressed in " + controllerName());
+    PhoneHaptic::Vibrate(engine(), kPressVibration);
+}
+
+void ARScenarioController::LogState(SnackbarState stateName) const {
+    engine().log().Info(std::string(SnackbarStateName(stateName)) + " state");
+}
+
+void ARScenarioController::Start() {
+    SetScenario(ScenarioType::A);
+    RegisterHandlers();
+}
+
+void ARScenarioController::OnDestroy() {
+    UnregisterHandlers();
+}
+
+void ARScenarioController::RegisterHandlers() {
+    if (registered_) return;
+    ARSceneEventLists& lists = sceneEvents();
+    // The handlers die with this controller even if OnDestroy never comes.
+    const LifetimeToken owner = lifetime();
+    auto button = lists.OnButtonPress.Add(owner, [this](const std::string& name) { HandleButtonPress(name); });
+    auto toggle = lists.OnToggleChanged.Add(
+        owner, [this](const std::string& name, bool value) { HandleToggleChanged(name, value); });
+    auto scenario = lists.OnScenarioChanged.Add(owner, [this](SnackbarState state) { HandleScenarioChanged(state); });
+    registered_ = Registration{&lists, button, toggle, scenario};
+}
+
+void ARScenarioController::UnregisterHandlers() {
+    if (!registered_) return;
+    registered_->lists->OnButtonPress.Remove(registered_->button);
+    registered_->lists->OnToggleChanged.Remove(registered_->toggle);
+    registered_->lists->OnScenarioChanged.Remove(registered_->scenario);
+    registered_.reset();
+}
+
+}  // namespace vesk

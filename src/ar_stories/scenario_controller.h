@@ -1,0 +1,79 @@
+#pragma once
+// The shape both AR scenes' scenario controllers share: the current
+// scenario (A browse, B create, C, D attach), entering a scenario runs its
+// entry actions, a delayed switch, and the handlers of the scene
+// controller's three class-wide events. When the scene starts, the
+// controller enters A first and only then registers its handlers, so what
+// the first entry into A raises reaches no handler; the handlers are removed
+// when the controller goes.
+//
+// Every press handler begins by logging "<name> Pressed in <controller>"
+// and vibrating for 10 ms, whatever the name; every message handler by
+// logging "<state> state".
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ar_stories/ar_scene_events.h"
+#include "platform/engine/component.h"
+
+namespace vesk {
+
+enum class ScenarioType : std::int32_t { A = 0, B = 1, C = 2, D = 3 };
+// "A" … "D"; "?" for any other value.
+const char* ToString(ScenarioType scenario);
+
+class ARScenarioController : public Component {
+public:
+    static constexpr std::int64_t kPressVibration = 10;  // milliseconds
+
+    ScenarioType currentScenario = ScenarioType::A;
+
+    // Sets the scenario and runs its entry actions. A value outside A … D
+    // logs the error "Unknown scenario type" and changes nothing.
+    void SetScenario(ScenarioType scenario);
+    // Runs the entry actions of the current scenario; logs the error
+    // "Unknown scenario type" for a value outside A … D.
+    void HandleCurrentScenario();
+    // Waits `seconds` (scaled clock), then sets the scenario; a switch
+    // started before a restart of the scene's state still happens.
+    Routine SwitchScenarioAfterDelay(ScenarioType scenario, float seconds);
+
+    virtual void ScenarioA() {}
+    virtual void ScenarioB() {}
+    virtual void ScenarioC() {}
+    virtual void ScenarioD() {}
+
+    virtual void HandleButtonPress(const std::string& buttonName) = 0;
+    virtual void HandleToggleChanged(const std::string& toggleName, bool value) = 0;
+    virtual void HandleScenarioChanged(SnackbarState stateName) = 0;
+
+    bool handlersRegistered() const { return registered_.has_value(); }
+
+protected:
+    // The scene controller class's events and the name the log lines give.
+    virtual ARSceneEventLists& sceneEvents() const = 0;
+    virtual const char* controllerName() const = 0;
+
+    // The common start of the press and message handlers.
+    void AcknowledgePress(const std::string& name) const;
+    void LogState(SnackbarState stateName) const;
+
+    // Enters A, then registers the handlers. Derived controllers that
+    // override Start call this first.
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void RegisterHandlers();
+    void UnregisterHandlers();
+    struct Registration {
+        ARSceneEventLists* lists;
+        ButtonPressEvent::HandlerId button;
+        ToggleChangeEvent::HandlerId toggle;
+        ScenarioChangeEvent::HandlerId scenario;
+    };
+    std::optional<Registration> registered_;
+};
+
+}  // namespace vesk
