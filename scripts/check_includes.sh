@@ -16,7 +16,7 @@ allowed[platform/engine]=""
 allowed[platform/services]="platform/engine"
 allowed[platform/ui]="platform/engine"
 allowed[platform/net]="platform/engine"
-allowed[platform/media]="platform/engine platform/services"
+allowed[platform/media]="platform/engine platform/services platform/net"  # pictures from the web
 allowed[platform/ar]="platform/engine platform/services"
 # backends: every concern, and desktop the simulation it draws
 concerns="platform/engine platform/services platform/ui platform/net platform/media platform/ar"

@@ -6,6 +6,7 @@
 
 #include "app/app_host.h"
 #include "app/app_options.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/net/http_client.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_install.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     }
 
     // The loop: script, frame, and virtual time that keeps pace with the
-    // network while a transfer is in flight.
+    // network and background work while the app waits on them.
     const double step = 1.0 / o.fps;
     const bool hasScript = !o.script.empty();
     const double limit = o.seconds >= 0 ? o.seconds : (hasScript ? -1 : 10.0);
@@ -118,7 +119,11 @@ int main(int argc, char** argv) {
         }
         host.Frame(step);
         ranFrame = true;
-        if (host.http().InFlight() > 0) host.http().Wait(std::chrono::microseconds(static_cast<long long>(step * 1e6)));
+        // Virtual time keeps pace with the network while a transfer is in
+        // flight, and with background work (picture decoding) while it runs.
+        const auto frame = std::chrono::microseconds(static_cast<long long>(step * 1e6));
+        if (host.http().InFlight() > 0) host.http().Wait(frame);
+        else host.workers().Wait(frame);
     }
     std::cout.flush();
     host.Stop();

@@ -1,6 +1,7 @@
 #include "app/app_host.h"
 
 #include "app/app_scenes.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/engine/scene.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/ui/ui_rect.h"
@@ -18,7 +19,7 @@ Engine& WithLaunch(Engine& engine, const LaunchPaths& launch) {
 }  // namespace
 
 AppHost::AppHost(const LaunchPaths& launch, EngineOptions options)
-    : engine_(options), http_(InstallHttp(WithLaunch(engine_, launch))) {}
+    : engine_(options), http_(InstallHttp(WithLaunch(engine_, launch))), workers_(InstallWorkerPool(engine_)) {}
 
 AppHost::~AppHost() { Stop(); }
 

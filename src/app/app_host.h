@@ -20,11 +20,12 @@
 namespace vesk {
 
 class HttpClient;
+class WorkerPool;
 
 class AppHost {
 public:
-    // The engine gets the launch's data directory, assets and deployment, and
-    // an HTTP client.
+    // The engine gets the launch's data directory, assets and deployment, an
+    // HTTP client and a worker pool.
     explicit AppHost(const LaunchPaths& launch, EngineOptions options = {});
     ~AppHost();
     AppHost(const AppHost&) = delete;
@@ -33,6 +34,8 @@ public:
     Engine& engine() { return engine_; }
     // The app's HTTP client (installed by the host at construction).
     HttpClient& http() { return http_; }
+    // Threads for work that must not stall a frame (picture decoding).
+    WorkerPool& workers() { return workers_; }
 
     // --- the life cycle ----------------------------------------------------
     // Frame thread, once, after the platform is installed: the app's look,
@@ -68,6 +71,7 @@ public:
 private:
     Engine engine_;
     HttpClient& http_;
+    WorkerPool& workers_;
     bool started_ = false;
     bool stopped_ = false;
 };

@@ -1,5 +1,7 @@
 #include "app/app_scenes.h"
 
+#include "browsing/immersive_scene.h"
+#include "browsing/map_scene.h"
 #include "browsing/story_scene.h"
 #include "indoor/ar_lab_scene.h"
 #include "indoor/indoor_scene.h"
@@ -12,6 +14,8 @@ void RegisterAppScenes(SceneManager& scenes) {
     RegisterShellScenes(scenes);
     scenes.Register("ServiceTest", BuildServiceTestScene);
     scenes.Register("Story", BuildStoryScene);
+    scenes.Register("Map", BuildMapScene);
+    scenes.Register("Immersive", BuildImmersiveScene);
     scenes.Register(kARLabSceneName, BuildARLabScene);
     scenes.Register(kIndoorSceneName, BuildIndoorScene);
 }

@@ -13,12 +13,6 @@
 #include "story_service/strapi_api.h"
 
 namespace vesk {
-namespace {
-
-// Downloaded pictures larger than this are refused rather than decoded.
-constexpr ImageLimits kDownloadLimits{8192, 8192, 40ull * 1024 * 1024};
-
-}  // namespace
 
 void StrapiAPI::CreateStory(std::string title, std::string content, std::string latitude, std::string longitude,
                             std::string altitude, TexturePtr image, std::string tag, bool isPublished,
@@ -102,7 +96,7 @@ Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentR
     std::string error = response.error;
     if (response.ok) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(response.body.data());
-        auto decoded = DecodeImage(std::span(bytes, response.body.size()), kDownloadLimits);
+        auto decoded = DecodeImage(std::span(bytes, response.body.size()), kDownloadedPictureLimits);
         if (decoded) picture = MakeTexture(std::move(*decoded), mediaUrl);
         else error = decoded.error();
     }

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end test of the desktop app under Xvfb against the running story
 # server: start -> home -> story list -> one story; two stories published
-# through the creation form (square and portrait covers) and opened; then the AR developer
+# through the creation form (square and portrait covers) and opened; the map
+# (markers, a card, a place search, the street map of tiles), the immersive
+# square (a place touched opens its story) and story list -> map, against the
+# map stand-ins (started here with scripts/standins.sh unless
+# VESK_MAP_SEARCH_URL and VESK_MAP_TILE_URL name running ones); then the AR developer
 # scene ARLab on a simulated room (its hotspot, a tap on it, a tap on the UI
 # over the floor, an anchor on the floor, the camera moved by keys and
 # commands). Checks from the event lines and dumps that the stories arrived
@@ -16,7 +20,12 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
 OUT=${VESK_E2E_OUT:-$(mktemp -d)}
 DATA=$(mktemp -d)
-trap 'rm -rf "$DATA"' EXIT
+STANDINS_STARTED=0
+cleanup() {
+    [[ $STANDINS_STARTED -eq 0 ]] || "$ROOT/scripts/standins.sh" stop --test "$DATA/standins" 2>/dev/null
+    rm -rf "$DATA"
+}
+trap cleanup EXIT
 mkdir -p "$OUT"
 LOG=$OUT/vesk.log
 AR_LOG=$OUT/vesk-ar.log
@@ -98,6 +107,46 @@ PY
 for shot in desktop-published.png desktop-story-square.png desktop-story-portrait.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
+
+# The map and immersive scenes, with the map stand-ins.
+if [[ -z "${VESK_MAP_SEARCH_URL:-}" || -z "${VESK_MAP_TILE_URL:-}" ]]; then
+    STANDINS_STARTED=1
+    exports=$("$ROOT/scripts/standins.sh" start --test "$DATA/standins") || fail "the stand-ins did not start"
+    eval "$exports"
+fi
+MAP_DATA=$DATA/map
+mkdir -p "$MAP_DATA"
+LOG=$OUT/vesk-map.log
+(cd "$OUT" && timeout 120 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --data-dir "$MAP_DATA" \
+    --script "$ROOT/tests/e2e/desktop_map.vesk" >"$LOG" 2>&1) || fail "vesk (map) exited with status $?"
+expect "[scene] Map"
+expect "[info] Story Clicked: Mural of the Fishermen, Location: (44.3911, 8.9815)"
+expect "[info] Place found: Old Harbour (44.3925, 8.9768)"
+expect "[scene] Immersive"
+expect "[info] Found story: The Old Market Square"
+MAP_SHOTS="desktop-map.png desktop-map-card.png desktop-map-search.png desktop-map-tiles.png desktop-immersive.png desktop-immersive-card.png"
+for shot in $MAP_SHOTS; do
+    expect "[screenshot] $shot"
+done
+python3 - "$LOG" <<'PY' || fail "the map did not show the server's stories, the tiles or the scenes in order"
+import json, re, sys
+log = open(sys.argv[1], encoding="utf-8").read().splitlines()
+answers = [l.split("[info] Response: ", 1)[1] for l in log if "[info] Response: {\"data\":[" in l]
+published = [s["attributes"]["title"] for s in json.loads(answers[0])["data"][:50]
+             if s["attributes"].get("isPublished") is not False]
+# The dump after the search: one marker per published story (the reload did not double them).
+markers = [l.strip()[len("StoryMarker_"):] for l in log if l.startswith("      StoryMarker_")]
+assert sorted(markers) == sorted(published), "markers %r, published %r" % (markers, published)
+tiles = [l for l in log if "[info] Successfully fetched tile at " in l]
+assert len(tiles) == 28, "%d tiles" % len(tiles)
+scenes = [l.split("[scene] ", 1)[1] for l in log if "[scene] " in l]
+assert scenes[-4:] == ["Immersive", "Home", "Story", "Map"], scenes
+print("desktop e2e: map showed %d stories, 28 tiles; immersive opened its story; story list -> map" % len(markers))
+PY
+for shot in $MAP_SHOTS; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+LOG=$OUT/vesk.log
 
 # ARLab: a fresh data directory, so no anchor or save data of the first run counts.
 AR_DATA=$DATA/ar

@@ -65,7 +65,10 @@ unset VESK_STANDINS_STATE
 
 # --- stand-ins that fail -----------------------------------------------------
 printf '#!/bin/sh\necho "cannot open the map" >&2\nexit 3\n' >"$WORK/exits"
-printf '#!/bin/sh\nsleep 60.25 &\nexec sleep 61.25\n' >"$WORK/silent"
+# Sleeps of lengths no other process on the machine has (other test runs may
+# be running this same test), so the check below finds only this run's.
+mark="$$$RANDOM"
+printf '#!/bin/sh\nsleep 60.%s &\nexec sleep 61.%s\n' "$mark" "$mark" >"$WORK/silent"
 chmod +x "$WORK/exits" "$WORK/silent"
 for bad in exits silent; do
   label="$([[ $bad == exits ]] && echo "exits at once" || echo "never answers")"
@@ -77,7 +80,7 @@ for bad in exits silent; do
   check "a stand-in that $label fails the start, named with its log" \
     '[[ $status -ne 0 && -z "$out" ]] && grep -q "b-bad did not answer" "$WORK/err" && { [[ $bad == silent ]] || grep -q "cannot open the map" "$WORK/err"; }' "$(cat "$WORK/err")"
   check "a stand-in that $label: the one started before it is stopped again" \
-    '[[ -z "$(pgrep -f "$WORK/found/a-good/run" || true)" && -z "$(pgrep -fx "sleep 6[01].25" || true)" ]]'
+    '[[ -z "$(pgrep -f "$WORK/found/a-good/run" || true)" && -z "$(pgrep -fx "sleep 6[01]\\.$mark" || true)" ]]'
 done
 
 rm -rf "$WORK/found"

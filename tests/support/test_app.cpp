@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/app_scenes.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/sim/script_runner.h"
 #include "platform/ui/ui_controls.h"
@@ -20,7 +21,10 @@ TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
     engine_->paths().SetPersistentDataPath(dataDir_.string());
     engine_->paths().SetAssetsPath(std::string(VESK_SOURCE_DIR) + "/assets");
     InstallSimPhone(*engine_, phone);
-    if (withHttp_) InstallHttp(*engine_);
+    if (withHttp_) {
+        InstallHttp(*engine_);
+        InstallWorkerPool(*engine_);
+    }
     sinkId_ = engine_->log().AddSink([this](LogLevel level, std::string_view text) {
         logs_.push_back({level, std::string(text), engine_ ? engine_->time().unscaledTime() : 0});
     });
@@ -47,24 +51,30 @@ void TestApp::Load(const std::string& sceneName) {
 
 void TestApp::Run(double seconds) {
     const double end = now() + seconds;
-    auto* http = engine_->services().Get<HttpClient>();
     while (now() + kTimeEpsilon < end) {
         engine_->Step(kStep);
-        if (http && http->InFlight() > 0)
-            http->Wait(std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        KeepPace();
     }
 }
 
 bool TestApp::RunUntil(const std::function<bool()>& done, double seconds) {
     const double end = now() + seconds;
-    auto* http = engine_->services().Get<HttpClient>();
     while (now() + kTimeEpsilon < end) {
         if (done()) return true;
         engine_->Step(kStep);
-        if (http && http->InFlight() > 0)
-            http->Wait(std::chrono::microseconds(static_cast<long long>(kStep * 1e6)));
+        KeepPace();
     }
     return done();
+}
+
+void TestApp::KeepPace() {
+    // Like the headless runner: a frame that waits on the network or on
+    // background work lasts up to its own time step in real time.
+    const auto frame = std::chrono::microseconds(static_cast<long long>(kStep * 1e6));
+    auto* http = engine_->services().Get<HttpClient>();
+    auto* workers = engine_->services().Get<WorkerPool>();
+    if (http && http->InFlight() > 0) http->Wait(frame);
+    else if (workers) workers->Wait(frame);
 }
 
 SceneObject& TestApp::Object(const std::string& name) {

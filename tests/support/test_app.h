@@ -65,6 +65,8 @@ public:
     void ClearRecords() { logs_.clear(); events_.clear(); }
 
 private:
+    void KeepPace();
+
     std::filesystem::path dataDir_;
     std::unique_ptr<Engine> engine_;
     std::vector<LogLine> logs_;

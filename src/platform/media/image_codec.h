@@ -18,6 +18,9 @@ struct ImageLimits {
     std::uint64_t maxPixels = 64ull * 1024 * 1024;
 };
 
+// Pictures downloaded from a server: larger ones are refused rather than decoded.
+inline constexpr ImageLimits kDownloadedPictureLimits{8192, 8192, 40ull * 1024 * 1024};
+
 // PNG (libspng) and JPEG (libjpeg-turbo); the format is told by the bytes.
 // The error says why the bytes are no picture (or too large a one).
 Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {});

@@ -254,9 +254,11 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
-    // No overall time-out: a transfer ends only when it stalls below 1 byte/s for a minute.
+    // Without a time-out of its own a transfer ends only when it stalls below 1 byte/s for a minute.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (request.timeout.count() > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<long long>(request.timeout.count(), LONG_MAX)));
     // Refuses a too long Content-Length up front; OnBody counts the rest.
     const auto maxFileSize = std::min<std::uint64_t>(t.maxBytes, std::numeric_limits<curl_off_t>::max());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxFileSize));

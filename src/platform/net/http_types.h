@@ -1,5 +1,6 @@
 #pragma once
 // Requests and responses as the HTTP client and its callers exchange them.
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,9 @@ struct HttpRequest {
     // Sent for POST and PUT (an empty body as Content-Length: 0). A POST without
     // a Content-Type header goes out labelled application/x-www-form-urlencoded.
     std::string body;
+    // The whole transfer may take at most this long (0: no limit; a transfer
+    // then ends only when it stalls). Ends with curl's "Operation timed out" text.
+    std::chrono::milliseconds timeout{0};
 };
 
 struct HttpResponse {

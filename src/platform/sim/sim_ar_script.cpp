@@ -53,6 +53,32 @@ Status Camera(ScriptRunner& runner, const ScriptCommand& c) {
     return {};
 }
 
+// Moves the simulated phone to a geographic place: the AR camera keeps its
+// height, heading and pitch; the location service reports the place once it
+// runs (its next fix). ACCURACY, in metres, holds for the fixes from then on.
+Status MoveToPlace(ScriptRunner& runner, const ScriptCommand& c) {
+    SimARWorld* world = FindSimAR(runner.engine()).world;
+    if (!world) return Fail("no simulated AR world is installed");
+    if (c.args.size() < 2 || c.args.size() > 3) return Fail("usage: location LAT LON [ACCURACY]");
+    const auto lat = ParseGeneralNumber(c.args[0]);
+    const auto lon = ParseGeneralNumber(c.args[1]);
+    if (!lat || !lon || std::abs(*lat) > 90 || std::abs(*lon) > 180)
+        return Fail("location needs a latitude (-90..90) and a longitude (-180..180) in degrees");
+    std::optional<double> accuracy;
+    if (c.args.size() == 3) {
+        accuracy = ParseGeneralNumber(c.args[2]);
+        if (!accuracy || *accuracy < 0 || *accuracy > 1e4) return Fail("location needs an accuracy of 0 to 10000 metres");
+    }
+    const GeoPoint here = world->geodesy().ToGeo(world->cameraPose().position);
+    const Vec3 there = world->geodesy().ToWorld({*lat, *lon, here.altitude});
+    if (!std::isfinite(there.x) || !std::isfinite(there.z) || std::abs(there.x) > kCoordinateLimit ||
+        std::abs(there.y) > kCoordinateLimit || std::abs(there.z) > kCoordinateLimit)
+        return Fail("location: the place is more than 1000 km from the simulated world's origin");
+    if (accuracy) world->mutableDesc().locationAccuracy = static_cast<float>(*accuracy);
+    world->SetCameraPose(there, world->cameraYaw(), world->cameraPitch());
+    return {};
+}
+
 struct DragState {
     Vec2 from, to;
     double seconds, start;
@@ -90,6 +116,7 @@ Status Drag(ScriptRunner& runner, const ScriptCommand& c) {
 void RegisterSimARScriptCommands(Engine& engine) {
     RegisterScriptCommand(engine, "camera", Camera);
     RegisterScriptCommand(engine, "drag", Drag);
+    RegisterScriptCommand(engine, "location", MoveToPlace);
 }
 
 }  // namespace vesk

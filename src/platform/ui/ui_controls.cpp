@@ -171,15 +171,20 @@ void InputField::Backspace() {
 }
 
 void InputField::Submit() {
-    onEndEdit.Invoke(text_);
-    setFocused(false);
+    if (focused_) setFocused(false);  // ends the edit
+    else onEndEdit.Invoke(text_);
 }
 
 void InputField::setFocused(bool f) {
     if (focused_ == f) return;
     focused_ = f;
-    if (f) EventSystem::Of(engine()).Focus(this);
-    else if (EventSystem::Of(engine()).focusedInput() == this) EventSystem::Of(engine()).Focus(nullptr);
+    if (f) {
+        EventSystem::Of(engine()).Focus(this);
+        return;
+    }
+    if (EventSystem::Of(engine()).focusedInput() == this) EventSystem::Of(engine()).Focus(nullptr);
+    // Leaving the field ends the edit, as Enter does.
+    onEndEdit.Invoke(text_);
 }
 
 void InputField::Click() {

@@ -1,11 +1,13 @@
 // The simulated AR platform's script commands: the camera commands move the
-// world's camera, and drag is one finger moving across frames.
+// world's camera, drag is one finger moving across frames, and location puts
+// the phone at a geographic place.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "ar_sim_fixture.h"
 #include "platform/engine/input.h"
+#include "platform/services/location.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_script.h"
 
@@ -33,13 +35,13 @@ public:
 class ScriptCommands : public ARSimTest {
 protected:
     // Runs a script frame by frame to its end.
-    void RunScript(const std::string& text) {
+    void RunScript(const std::string& text, ScriptRunner::Status expected = ScriptRunner::Status::Finished) {
         std::istringstream in(text);
         Script script;
         ASSERT_TRUE(ParseScript(app.engine(), in, script));
         ScriptRunner runner(app.engine(), std::move(script), output, [this] { return app.now(); });
         for (int i = 0; i < 10000 && runner.Advance() == ScriptRunner::Status::Running; ++i) app.Frames(1);
-        EXPECT_EQ(runner.status(), ScriptRunner::Status::Finished);
+        EXPECT_EQ(runner.status(), expected);
     }
     Output output;
 };
@@ -76,6 +78,33 @@ TEST_F(ScriptCommands, DragMovesOneFingerAcrossFrames) {
         EXPECT_GE(t.position.x, recorder.seen[i - 1].position.x);
     }
     EXPECT_TRUE(output.errors.empty());
+}
+
+TEST_F(ScriptCommands, LocationPutsThePhoneAtAPlaceTheServiceReports) {
+    StartWorld(RoomWorld());
+    ILocationService& service = *app.engine().services().Get<ILocationService>();
+    service.Start(1, 0.1f);
+    Seconds(3);
+    ASSERT_EQ(service.status(), LocationServiceStatus::Running);
+    world().SetCameraPose({0, 1.5f, 0}, 30, 5);
+    const double altitude = world().geodesy().ToGeo(world().cameraPose().position).altitude;
+    RunScript("location 44.3925 8.9768 12\n");
+    app.Frames(1);
+    const LocationInfo fix = service.lastData();
+    EXPECT_NEAR(fix.latitude, 44.3925, 1e-5);  // a fix holds floats
+    EXPECT_NEAR(fix.longitude, 8.9768, 1e-5);
+    EXPECT_FLOAT_EQ(fix.horizontalAccuracy, 12);
+    EXPECT_NEAR(world().geodesy().ToGeo(world().cameraPose().position).altitude, altitude, 1e-3)
+        << "the phone keeps its height";
+    EXPECT_FLOAT_EQ(world().cameraYaw(), 30);
+    EXPECT_FLOAT_EQ(world().cameraPitch(), 5);
+
+    for (const char* bad : {"location 44.39\n", "location 91 8\n", "location 44 north\n", "location 44 8 -1\n",
+                            "location -44 -170\n"}) {
+        output.errors.clear();
+        RunScript(bad, ScriptRunner::Status::Failed);
+        EXPECT_EQ(output.errors.size(), 1u) << bad;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#pragma once
+// A few threads for CPU-heavy work that must not stall a frame, such as
+// decoding a large picture. A routine hands the work over with
+// `T result = co_await RunInBackground(fn);` and resumes on the frame loop
+// once it is done; the work itself touches nothing of the frame loop's.
+//
+// Destroying a waiting routine leaves its work to finish unseen. Destroying
+// the pool (with the engine's services) drops work not yet started and waits
+// for the running jobs. Without a pool the work runs at once, inline.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/routine.h"
+
+namespace vesk {
+
+class Engine;
+
+class WorkerPool {
+public:
+    explicit WorkerPool(int threads);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    void Post(std::function<void()> job);
+
+    // Jobs queued or running.
+    std::size_t Busy() const;
+    // Sleeps until a job finishes or maxWait has passed; returns at once when
+    // nothing is queued or running. A frame loop in virtual time calls it so
+    // that time keeps pace with the work it waits for, as with the network.
+    void Wait(std::chrono::microseconds maxWait);
+
+private:
+    void Run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t running_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Gives the engine a pool (once; later calls return the same pool).
+WorkerPool& InstallWorkerPool(Engine& engine, int threads = 2);
+
+// The engine's pool, or null.
+WorkerPool* PoolOf(Engine* engine);
+
+template <typename T>
+class BackgroundAwaiter {
+public:
+    explicit BackgroundAwaiter(std::function<T()> work) : state_(std::make_shared<State>()) {
+        state_->work = std::move(work);
+    }
+
+    bool await_ready() const noexcept { return false; }
+    // Without a pool in the routine's engine the work runs here and now.
+    bool await_suspend(Routine::Handle h) {
+        WorkerPool* pool = PoolOf(h.promise().engine);
+        if (!pool) {
+            state_->result = state_->work();
+            return false;
+        }
+        std::shared_ptr<State> state = state_;
+        pool->Post([state] {
+            state->result = state->work();
+            state->work = nullptr;
+            state->done.store(true, std::memory_order_release);
+        });
+        h.promise().wait.kind = WaitKind::Condition;
+        h.promise().wait.condition = [state] { return state->done.load(std::memory_order_acquire); };
+        return true;
+    }
+    T await_resume() { return std::move(*state_->result); }
+
+private:
+    struct State {
+        std::function<T()> work;
+        std::optional<T> result;
+        std::atomic<bool> done{false};
+    };
+    std::shared_ptr<State> state_;
+};
+
+template <typename Fn>
+auto RunInBackground(Fn work) -> BackgroundAwaiter<decltype(work())> {
+    return BackgroundAwaiter<decltype(work())>(std::function<decltype(work())()>(std::move(work)));
+}
+
+}  // namespace vesk
