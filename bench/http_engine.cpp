@@ -123,6 +123,9 @@ int main(int argc, char** argv) {
         "BM_HttpClient", "BM_RawCurlMulti", vesk::bench::RatioReporter::Clock::Real, [](double ours, double raw) {
             std::printf("\nper request: HttpClient %.1f us, plain curl multi %.1f us, ratio %.3f (goal <= 1.10)\n",
                         ours * 1e6, raw * 1e6, ours / raw);
+            vesk::bench::PrintGoalRow("HTTP request on loopback (HttpClient vs plain curl multi)",
+                                      vesk::bench::FormatSeconds(ours), vesk::bench::FormatSeconds(raw), ours / raw,
+                                      "<= 1.10x");
         });
     return vesk::bench::RunInterleaved(argc, argv, reporter, "0.3");
 }

@@ -15,8 +15,8 @@
 
 #include "app/app_host.h"
 #include "app/app_options.h"
+#include "app/frame_bench.h"
 #include "desktop_commands.h"
-#include "frame_bench.h"
 #include "platform/ar/ar_session_components.h"
 #include "platform/desktop/ar_camera_keys.h"
 #include "platform/desktop/desktop_ar_world.h"
@@ -193,9 +193,9 @@ int main(int argc, char** argv) {
     DesktopServices services = InstallDesktopServices(engine, layouter, window.sdl());
     if (o.world.empty()) PlaceAtDeploymentFix(engine.deployment(), engine.log(), *world);
     InstallSimAR(engine, std::move(*world));
+    // The CPU camera image a component asks for takes the window's shape;
+    // behind the 3D scene the window draws the simulated world itself.
     FitCameraImageToWindow(engine, window.drawableWidth(), window.drawableHeight());
-    // This window draws the scene, so it draws the camera's picture behind it too.
-    ARCameraBackground::SetEnabledOnThisPlatform(engine, true);
     DesktopScriptState scriptState{.gallery = services.gallery};
     RegisterDesktopScriptCommands(engine, scriptState);
     Script script;
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
             if (bench.done()) {
                 Scene* scene = engine.activeScene();
                 engine.events().Emit("bench", bench.Report(scene ? scene->name() : "-", window.drawableWidth(),
-                                                           window.drawableHeight()));
+                                                           window.drawableHeight(), true));
                 running = false;
             }
             continue;  // no frame cap while measuring

@@ -1,11 +1,14 @@
 // vesk-headless: the app on the simulated platform, without a window, frame
 // by frame at a fixed step of virtual time, driven by a script.
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <string>
 
 #include "app/app_host.h"
 #include "app/app_options.h"
+#include "app/frame_bench.h"
+#include "platform/engine/text_format.h"
 #include "platform/engine/worker_pool.h"
 #include "platform/net/http_client.h"
 #include "platform/sim/script_runner.h"
@@ -20,7 +23,7 @@ namespace {
 const char* kUsage =
     "usage: vesk-headless [--data-dir DIR] [--config FILE] [--fps N] [--seconds S]\n"
     "                     [--script FILE|-] [--grant camera,location|camera|location|none]\n"
-    "                     [--world FILE]\n";
+    "                     [--world FILE] [--bench-frames N]\n";
 
 class StdoutPrinter : public ScriptOutput {
 public:
@@ -32,10 +35,20 @@ public:
 
 int main(int argc, char** argv) {
     AppOptions o;
+    int benchFrames = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
             std::cout << kUsage;
             return 0;
+        }
+        if (std::string(argv[i]) == "--bench-frames" && i + 1 < argc) {
+            auto n = ParseGeneralNumber(argv[++i]);
+            if (!n || *n < 1 || *n > 100000 || *n != std::floor(*n)) {
+                std::cerr << kUsage;
+                return 2;
+            }
+            benchFrames = static_cast<int>(*n);
+            continue;
         }
         if (ParseSharedOption(argc, argv, i, o) != OptionResult::Taken) {
             std::cerr << kUsage;
@@ -91,11 +104,15 @@ int main(int argc, char** argv) {
     // network and background work while the app waits on them.
     const double step = 1.0 / o.fps;
     const bool hasScript = !o.script.empty();
-    const double limit = o.seconds >= 0 ? o.seconds : (hasScript ? -1 : 10.0);
+    // With --bench-frames the frames after the script are measured (in real
+    // time: the app's work; waiting on the network is not) and then it stops.
+    const double limit = o.seconds >= 0 ? o.seconds : (hasScript || benchFrames > 0 ? -1 : 10.0);
     int exitCode = 0;
     bool scriptDone = !hasScript;
     bool ranFrame = false;
+    FrameBench bench(benchFrames);
     while (true) {
+        const auto frameStart = FrameBench::Clock::now();
         if (!scriptDone) {
             auto status = runner.Advance();
             if (status == ScriptRunner::Status::Failed) {
@@ -104,7 +121,7 @@ int main(int argc, char** argv) {
             }
             if (status == ScriptRunner::Status::Finished) {
                 scriptDone = true;
-                if (limit < 0) {
+                if (limit < 0 && benchFrames == 0) {
                     // One more frame lets a last press or scene load take effect.
                     host.Frame(step);
                     break;
@@ -117,8 +134,21 @@ int main(int argc, char** argv) {
             pausedFor += step;  // the app stands still; the script's time goes on
             continue;
         }
+        const auto appStart = FrameBench::Clock::now();
         host.Frame(step);
+        const auto appEnd = FrameBench::Clock::now();
         ranFrame = true;
+        if (scriptDone && bench.measuring()) {
+            // The whole frame is the loop's work; its app part the engine's frame.
+            bench.Add(frameStart, frameStart + (appEnd - appStart), appEnd, appEnd);
+            if (bench.done()) {
+                Scene* scene = engine.activeScene();
+                const Vec2 screen = engine.screenSize();
+                engine.events().Emit("bench", bench.Report(scene ? scene->name() : "-", static_cast<int>(screen.x),
+                                                           static_cast<int>(screen.y), false));
+                break;
+            }
+        }
         // Virtual time keeps pace with the network while a transfer is in
         // flight, and with background work (picture decoding) while it runs.
         const auto frame = std::chrono::microseconds(static_cast<long long>(step * 1e6));

@@ -3,6 +3,7 @@
 #include "browsing/immersive_scene.h"
 #include "browsing/map_scene.h"
 #include "browsing/story_scene.h"
+#include "capture/record_scene.h"
 #include "indoor/ar_lab_scene.h"
 #include "indoor/indoor_scene.h"
 #include "shell/shell_scenes.h"
@@ -18,6 +19,7 @@ void RegisterAppScenes(SceneManager& scenes) {
     scenes.Register("Immersive", BuildImmersiveScene);
     scenes.Register(kARLabSceneName, BuildARLabScene);
     scenes.Register(kIndoorSceneName, BuildIndoorScene);
+    scenes.Register(kRecordSceneName, BuildRecordScene);
 }
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "browsing/immersive.h"
 #include "browsing/story_card_ui.h"
+#include "browsing/qo_pan_camera.h"
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
 #include "platform/engine/physics.h"
@@ -156,6 +157,12 @@ void BuildImmersiveScene(Scene& scene) {
     SceneObject& rig = scene.CreateObject("CameraRig");
     rig.localPosition = {0, 13, -24};
     rig.setLocalEulerAngles({24, 0, 0});
+    // Dragging pans the rig over the square, no further than the town reaches.
+    auto& pan = rig.AddComponent<qo_pan_camera>();
+    pan.limit_left = -10;
+    pan.limit_right = 10;
+    pan.limit_bottom = 6;
+    pan.limit_top = 20;
     SceneObject& cameraObject = scene.CreateObject("Main Camera", &rig);
     cameraObject.setTag("MainCamera");
     auto& camera = cameraObject.AddComponent<Camera>();

@@ -10,10 +10,12 @@
 # over the floor, an anchor on the floor, the camera moved by keys and
 # commands). Checks from the event lines and dumps that the stories arrived
 # and the taps went where they should, and from the screenshots that the
-# window drew real content. Last, the indoor scene's curator's flow, from a
-# tap on the floor to the story resolved at its new anchor. Needs the story
-# server (server/scripts/start.sh) and build/bin/vesk (or VESK_BIN). Leaves
-# its files in VESK_E2E_OUT or a temp folder.
+# window drew real content. Then the indoor scene's curator's flow, from a
+# tap on the floor to the story resolved at its new anchor; last, a short
+# capture in the ARLab room, sent to the processing server's stand-in (the
+# pictures and the anchor checked in its folder). Needs the story server
+# (server/scripts/start.sh) and build/bin/vesk (or VESK_BIN). Leaves its
+# files in VESK_E2E_OUT or a temp folder.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -21,8 +23,10 @@ BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
 OUT=${VESK_E2E_OUT:-$(mktemp -d)}
 DATA=$(mktemp -d)
 STANDINS_STARTED=0
+CAPTURE_STANDIN_PID=
 cleanup() {
     [[ $STANDINS_STARTED -eq 0 ]] || "$ROOT/scripts/standins.sh" stop --test "$DATA/standins" 2>/dev/null
+    [[ -z "$CAPTURE_STANDIN_PID" ]] || kill "$CAPTURE_STANDIN_PID" 2>/dev/null || true
     rm -rf "$DATA"
 }
 trap cleanup EXIT
@@ -243,4 +247,56 @@ PY
 for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
+# Capture: a short recording in the same room, sent to a processing-server
+# stand-in of its own (its port, and a data folder whose uploads are checked).
+CAPTURE_DATA=$DATA/capture
+STANDIN_DATA=$DATA/standin
+mkdir -p "$CAPTURE_DATA" "$STANDIN_DATA"
+STANDIN_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$ROOT/standins/capture/run" --port "$STANDIN_PORT" --data-dir "$STANDIN_DATA" --quiet 2>"$OUT/standin.log" &
+CAPTURE_STANDIN_PID=$!
+python3 - "$STANDIN_PORT" <<'PY' || fail "the capture stand-in did not start: $(cat "$OUT/standin.log")"
+import sys, time, urllib.request
+for _ in range(100):
+    try:
+        urllib.request.urlopen("http://127.0.0.1:%s/health" % sys.argv[1], timeout=1)
+        sys.exit(0)
+    except OSError:
+        time.sleep(0.1)
+sys.exit(1)
+PY
+LOG=$OUT/vesk-capture.log
+(cd "$OUT" && VESK_CAPTURE_SERVER_URL="http://127.0.0.1:$STANDIN_PORT" timeout 60 \
+    xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --data-dir "$CAPTURE_DATA" \
+    --world "$ROOT/tests/e2e/desktop_ar_world.json" --script "$ROOT/tests/e2e/desktop_capture.vesk" >"$LOG" 2>&1) ||
+    fail "vesk (Record) exited with status $?"
+expect "[scene] Record"
+expect "[snackbar] Connected to the server successfully!"
+expect "[snackbar] Hit location: ((0.00, 0.00, 2.60), "
+expect "[object] created CaptureAnchorMarker at (0.00, 0.00, 2.60)"
+expect "[snackbar] Hosting Succefull with anchor id: ua-"
+expect "[snackbar] Files uploaded successfully!"
+for shot in desktop-capture-anchor.png desktop-capture-recording.png desktop-capture-sent.png; do
+    expect "[screenshot] $shot"
+done
+python3 - "$LOG" "$STANDIN_DATA/uploads" <<'PY' || fail "the stand-in did not receive the capture as it was sent"
+import json, os, re, sys
+log = open(sys.argv[1], encoding="utf-8").read()
+anchor = re.search(r"\[snackbar\] Hosting Succefull with anchor id: (\S+)", log).group(1)
+uploads = [os.path.join(sys.argv[2], n) for n in os.listdir(sys.argv[2]) if not n.startswith(".")]
+assert len(uploads) == 1, "%d uploads" % len(uploads)
+manifest = json.load(open(os.path.join(uploads[0], "upload.json")))
+assert manifest["anchor_id"] == anchor, (manifest["anchor_id"], anchor)
+pictures = manifest["pictures"]
+assert len(pictures) >= 3, "%d pictures" % len(pictures)
+z = [p["position"]["z"] for p in pictures]
+assert z == sorted(z) and z[-1] - z[0] > 1, "the positions do not follow the walk: %r" % z
+assert all(p["height"] == 480 for p in pictures), [p["height"] for p in pictures]
+print("desktop e2e: the stand-in received %d pictures along z %s with anchor %s" % (len(pictures), z, anchor))
+PY
+for shot in desktop-capture-anchor.png desktop-capture-recording.png desktop-capture-sent.png; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+first=$(ls "$STANDIN_DATA"/uploads/*/image0.png)
+python3 "$ROOT/tests/e2e/png_check.py" "$first" || fail "the uploaded picture $first holds no real frame"
 echo "desktop e2e: PASS"

@@ -65,9 +65,9 @@ void ARCloudAnchor::OnDestroy() {
 
 HostCloudAnchorPromise::Task::~Task() {
     if (id == 0) return;
-    if (auto cloud = this->cloud.lock()) {
-        if (cloud->GetTask(id).state == CloudAnchorState::TaskInProgress) cloud->CancelTask(id);
-        cloud->ReleaseTask(id);
+    if (auto framework = cloud.lock()) {
+        if (framework->GetTask(id).state == CloudAnchorState::TaskInProgress) framework->CancelTask(id);
+        framework->ReleaseTask(id);
     }
 }
 

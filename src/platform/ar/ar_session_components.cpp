@@ -67,7 +67,8 @@ void ARCameraBackground::SetEnabledOnThisPlatform(Engine& engine, bool enabled) 
 }
 
 void ARCameraBackground::Update() {
-    if (!enabledOnThisPlatform(engine())) return;
+    // Where the platform shows the camera itself, there is nothing to do, ever.
+    if (!enabledOnThisPlatform(engine())) return Component::Update();
     const double now = engine().time().unscaledTime();
     if (now < next_) return;
     next_ = now + interval;

@@ -56,9 +56,11 @@ public:
 };
 
 // Shows the camera's picture behind the scene (the CameraBackground on the
-// AR camera's object), refreshed from the CPU image a few times a second.
-// Off unless the platform draws the scene (the desktop app switches it on);
-// a phone's framework draws its camera feed itself.
+// AR camera's object), refreshed from the CPU image a few times a second,
+// on a platform that asks for it (SetEnabledOnThisPlatform). Off otherwise:
+// a phone's framework draws its camera feed itself, and so does the desktop
+// window, which draws the simulated world live behind an AR camera with
+// this component; without per-frame work it then leaves the frame loop.
 class ARCameraBackground : public Component {
 public:
     // Whether this app's platform draws the scene (set once by the platform).

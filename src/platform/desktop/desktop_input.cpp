@@ -34,7 +34,7 @@ void DesktopInput::UpdateSecondFinger(SecondFinger wanted) {
         offset_ = {engine_.screenSize().x * 0.15f, 0};
     second_ = wanted;
     if (second_ != SecondFinger::None)
-        input.SetFinger(1, SecondFingerAt(second_, finger_, engine_.screenSize(), offset_));
+        input.SetFinger(1, SecondFingerAt(second_, finger_, engine_.screenSize(), offset_), true);
 }
 
 bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
@@ -54,10 +54,12 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
         case SDL_MOUSEMOTION: {
             Vec2 p = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), window);
             input.SetMousePosition(p);
+            input.AddMouseMotion({static_cast<float>(e.motion.xrel) * window.pixelRatioX(),
+                                  -static_cast<float>(e.motion.yrel) * window.pixelRatioY()});
             pointerInside_ = true;
             if (down_) {
                 finger_ = p;
-                input.SetFinger(0, p);
+                input.SetFinger(0, p, true);
                 UpdateSecondFinger(ModeFor(SDL_GetModState()));
             }
             break;
@@ -73,11 +75,11 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
             if (pressed) {
                 down_ = true;
                 finger_ = p;
-                input.SetFinger(0, p);
+                input.SetFinger(0, p, true);
                 UpdateSecondFinger(ModeFor(SDL_GetModState()));
             } else if (down_) {
                 finger_ = p;
-                input.SetFinger(0, p);
+                input.SetFinger(0, p, true);
                 input.ReleaseFinger(0);
                 down_ = false;
                 UpdateSecondFinger(SecondFinger::None);

@@ -37,6 +37,8 @@ public:
 }  // namespace
 
 DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layouter, SDL_Window* window) {
+    // A program with a mouse: scenes that offer mouse drags take them.
+    engine.setRuntimePlatform(RuntimePlatform::Desktop);
     auto& s = engine.services();
     DesktopServices out;
     s.Set<ITextMeasurer>(std::make_unique<FontTextMeasurer>(layouter));

@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <functional>
 
+#include "platform/ar/ar_session_components.h"
 #include "platform/desktop/gl_program.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
+#include "platform/sim/sim_ar_install.h"
+#include "platform/sim/sim_ar_world.h"
 
 namespace vesk {
 namespace {
@@ -79,6 +82,7 @@ SceneRenderer::~SceneRenderer() {
 }
 
 Status SceneRenderer::Init() {
+    if (Status backdrop = world_.Init(); !backdrop) return backdrop;
     auto program = CompileProgram(kVertex, kFragment);
     if (!program) return program.status();
     program_ = *program;
@@ -185,7 +189,15 @@ void SceneRenderer::DrawDynamic(const std::vector<Vertex>& vertices, const Vec4&
     ++drawCalls_;
 }
 
-void SceneRenderer::DrawBackground(Camera& camera, int width, int height) {
+void SceneRenderer::DrawBackground(Engine& engine, Camera& camera, int width, int height) {
+    // An AR camera over the simulated world: the world itself, as its camera sees it now.
+    if (auto* live = camera.gameObject().GetComponent<ARCameraBackground>(); live && live->isActiveAndEnabled()) {
+        const SimARWorld* world = FindSimAR(engine).world;
+        if (world && world->tracking() && !world->desc().faults.noCameraImage) {
+            world_.Draw(*world, width, height);
+            return;
+        }
+    }
     auto* bg = camera.gameObject().GetComponent<CameraBackground>();
     GLuint tex = bg && bg->isActiveAndEnabled() ? textures_.Get(bg->texture) : 0;
     if (!tex) return;
@@ -217,7 +229,7 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
     const Vec4 clear = camera.backgroundColor;
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear((first ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
-    DrawBackground(camera, width, height);
+    DrawBackground(engine, camera, width, height);
 
     const Mat4 view = camera.ViewMatrix();
     viewProj_ = camera.ProjectionMatrix() * view;

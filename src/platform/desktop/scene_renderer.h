@@ -1,6 +1,7 @@
 #pragma once
 // Draws the 3D scene under every active Camera: the camera background (the
-// simulated camera picture) or the camera's clear colour, then opaque meshes
+// simulated AR world live behind an AR camera, a background picture, or the
+// camera's clear colour), then opaque meshes
 // with depth test, then translucent meshes, sprites, polygons and lines from
 // far to near. Reads the render components of platform/render_components.h.
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/desktop/gl.h"
 #include "platform/desktop/quad_batch.h"
+#include "platform/desktop/sim_world_backdrop.h"
 #include "platform/desktop/texture_cache.h"
 #include "platform/engine/render_mesh.h"
 #include "platform/engine/result.h"
@@ -47,13 +49,14 @@ private:
 
     const GpuMesh* Upload(const MeshPtr& mesh);
     void DrawCamera(Engine& engine, Camera& camera, int width, int height, bool first);
-    void DrawBackground(Camera& camera, int width, int height);
+    void DrawBackground(Engine& engine, Camera& camera, int width, int height);
     void DrawMesh(const GpuMesh& gpu, const Mat4& model, const Vec4& color, GLuint texture, bool lit, bool cull);
     void DrawDynamic(const std::vector<Vertex>& vertices, const Vec4& color, GLuint texture);
     void SetCommon(const Mat4& model, const Vec4& color, GLuint texture, bool lit);
 
     QuadBatch& batch_;
     TextureCache& textures_;
+    SimWorldBackdrop world_;
     GLuint program_ = 0;
     GLint uMvp_ = -1, uNormal_ = -1, uColor_ = -1, uTexture_ = -1, uUseTexture_ = -1, uLit_ = -1, uLight_ = -1;
     GLuint dynVao_ = 0, dynVbo_ = 0;

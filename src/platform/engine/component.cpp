@@ -15,12 +15,11 @@ Routine DelayedCall(std::function<void()> fn, double seconds) {
 }
 }  // namespace
 
+void Component::Update() { frameHooks_ &= static_cast<std::uint8_t>(~kUpdateHook); }
+void Component::LateUpdate() { frameHooks_ &= static_cast<std::uint8_t>(~kLateUpdateHook); }
+
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->scene().engine(); }
-
-bool Component::isActiveAndEnabled() const {
-    return !destroyed_ && enabled_ && object_ && object_->activeInHierarchy();
-}
 
 void Component::setEnabled(bool value) {
     if (enabled_ == value || destroyed_) return;
@@ -52,17 +51,22 @@ std::uint64_t Component::StartRoutine(Routine routine) {
     }
     routine.Begin(id, &app, &app.time());
     if (destroyed_) return id;  // the routine destroyed its owner while starting
-    if (!routine.finished()) routines_.push_back(std::move(routine));
+    if (!routine.finished()) {
+        routines_.push_back(std::move(routine));
+        object_->scene().RoutineStarted(*this);
+    }
     return id;
 }
 
 void Component::StopRoutine(std::uint64_t id) {
     for (auto& r : routines_)
         if (r.id() == id) r.Cancel();
+    if (routineOwner_) object_->scene().RoutineStopped(*this);
 }
 
 void Component::StopAllRoutines() {
     for (auto& r : routines_) r.Cancel();
+    if (routineOwner_) object_->scene().RoutineStopped(*this);
 }
 
 std::uint64_t Component::Invoke(std::function<void()> fn, double seconds) {
@@ -75,15 +79,31 @@ std::size_t Component::RoutineCount() const {
     }));
 }
 
-void Component::StepRoutines() {
-    const Time& clock = engine().time();
+bool Component::StepRoutines(const Time& clock, Due& due) {
+    bool finished = false;
     const std::size_t count = routines_.size();
     for (std::size_t i = 0; i < count && i < routines_.size(); ++i) {
-        if (destroyed_) return;
+        if (destroyed_) return finished;
         auto& r = routines_[i];
         if (r.cancelled() || r.finished()) continue;
-        routines_[i].Step(clock);
+        finished = routines_[i].Step(clock) || finished;
     }
+    if (!destroyed_) due = RoutinesDue();
+    return finished;
+}
+
+Component::Due Component::RoutinesDue() const {
+    Due due{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (const Routine& r : routines_) {
+        const Routine::Wait* wait = r.InnermostWait();
+        if (!wait) continue;  // finished or cancelled: never resumed again
+        switch (wait->kind) {
+            case WaitKind::ScaledTime: due.scaled = std::min(due.scaled, wait->until); break;
+            case WaitKind::RealTime: due.real = std::min(due.real, wait->until); break;
+            default: return Due{};
+        }
+    }
+    return due;
 }
 
 void Component::ReapRoutines() {

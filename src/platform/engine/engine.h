@@ -29,6 +29,10 @@
 
 namespace vesk {
 
+// What the app runs as: a phone (the real one, or the simulated one of the
+// headless runner and the tests), or a desktop program with a mouse.
+enum class RuntimePlatform { Phone, Desktop };
+
 struct EngineOptions {
     int screenWidth = 1080;
     int screenHeight = 1920;
@@ -56,6 +60,8 @@ public:
     ServiceRegistry& services() { return services_; }
     EventBus& events() { return events_; }
     std::mt19937& random() { return random_; }
+    RuntimePlatform runtimePlatform() const { return runtimePlatform_; }
+    void setRuntimePlatform(RuntimePlatform platform) { runtimePlatform_ = platform; }
     Log& log() { return log_; }
     AppPaths& paths() { return paths_; }
     const AppPaths& paths() const { return paths_; }
@@ -106,6 +112,7 @@ private:
     std::mt19937 random_;
     int screenWidth_;
     int screenHeight_;
+    RuntimePlatform runtimePlatform_ = RuntimePlatform::Phone;
     struct Phase {
         int id;
         FramePhase where;

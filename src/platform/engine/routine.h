@@ -94,6 +94,15 @@ public:
     // Resumes the innermost waiting routine if its wait is over.
     // Returns true when this routine has finished.
     bool Step(const Time& clock);
+    // What Step would look at: the wait of the innermost routine; null when
+    // Step would resume nothing ever again (finished or cancelled).
+    const Wait* InnermostWait() const {
+        if (!handle_) return nullptr;
+        const promise_type* p = &handle_.promise();
+        if (p->finished || p->cancelled) return nullptr;
+        while (p->wait.kind == WaitKind::Child && p->wait.child) p = p->wait.child;
+        return p->finished ? nullptr : &p->wait;
+    }
 
     // `co_await Child()` runs the child at once and resumes when it ends.
     auto operator co_await() && noexcept;

@@ -18,6 +18,7 @@ SceneObject& Scene::CreateObject(std::string objectName, SceneObject* parent) {
     auto obj = std::make_unique<SceneObject>(*this, std::move(objectName));
     SceneObject& ref = *obj;
     ref.parent_ = parent;
+    ref.activeInHierarchy_ = !parent || parent->activeInHierarchy_;
     (parent ? parent->children_ : roots_).push_back(std::move(obj));
     return ref;
 }
@@ -37,12 +38,44 @@ SceneObject& Scene::Instantiate(const Template& prefab, const Vec3& position, co
 }
 
 void Scene::Register(Component& c) {
+    c.order_ = nextOrder_++;
     components_.push_back(&c);
+    unstarted_.push_back(&c);
+    updaters_.push_back(&c);
+    lateUpdaters_.push_back(&c);
     if (building()) {
         pendingWake_.push_back(&c);
     } else {
         Wake(c);
     }
+}
+
+std::size_t Scene::RoutineOwnerIndex(std::uint64_t order) const {
+    auto at = std::upper_bound(routineOwners_.begin(), routineOwners_.end(), order,
+                               [](std::uint64_t o, const RoutineOwner& owner) { return o < owner.order; });
+    return static_cast<std::size_t>(at - routineOwners_.begin());
+}
+
+Scene::RoutineOwner* Scene::FindRoutineOwner(const Component& c) {
+    const std::size_t i = RoutineOwnerIndex(c.order_);
+    return i > 0 && routineOwners_[i - 1].component == &c ? &routineOwners_[i - 1] : nullptr;
+}
+
+void Scene::RoutineStarted(Component& c) {
+    if (RoutineOwner* owner = FindRoutineOwner(c)) {
+        owner->dueScaled = owner->dueReal = Component::kEveryFrame;  // the next frame looks and sets the times
+        routinesDueScaled_ = routinesDueReal_ = Component::kEveryFrame;
+        return;
+    }
+    routinesDueScaled_ = routinesDueReal_ = Component::kEveryFrame;
+    routineOwners_.insert(routineOwners_.begin() + static_cast<std::ptrdiff_t>(RoutineOwnerIndex(c.order_)),
+                          {c.order_, Component::kEveryFrame, Component::kEveryFrame, &c, false});
+    c.routineOwner_ = true;
+    ++routineOwnersChanged_;
+}
+
+void Scene::RoutineStopped(Component& c) {
+    if (RoutineOwner* owner = FindRoutineOwner(c)) owner->reap = routinesToReap_ = true;
 }
 
 void Scene::Wake(Component& c) {
@@ -83,6 +116,7 @@ void Scene::MarkDestroyed(SceneObject& object) {
     for (std::size_t i = 0; i < object.children_.size(); ++i) MarkDestroyed(*object.children_[i]);
     for (std::size_t i = 0; i < object.components_.size(); ++i) MarkDestroyed(*object.components_[i]);
     object.destroyed_ = true;
+    object.RefreshActiveInHierarchy();
 }
 
 void Scene::Destroy(SceneObject& object) {
@@ -159,46 +193,114 @@ void Scene::ForEachObject(const std::function<void(SceneObject&, int)>& fn, bool
 }
 
 void Scene::RunStart() {
-    const std::size_t count = components_.size();
+    // Components added meanwhile start next frame.
+    const std::size_t count = unstarted_.size();
+    if (count == 0) return;
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (!c || c->started_ || !c->isActiveAndEnabled() || !c->awoken_) continue;
+        Component* c = unstarted_[i];
+        if (c->started_ || !c->isActiveAndEnabled() || !c->awoken_) continue;
         c->started_ = true;
         c->Start();
     }
+    std::erase_if(unstarted_, [](const Component* c) { return c->started_ || c->destroyed_; });
 }
 
-void Scene::RunUpdate() {
-    const std::size_t count = components_.size();
+template <bool kLate>
+void Scene::RunFrameHook(std::vector<Component*>& list) {
+    // Components added meanwhile are not started yet; those whose hook turned
+    // out to be the base class's empty one leave the list afterwards.
+    constexpr std::uint8_t bit = kLate ? Component::kLateUpdateHook : Component::kUpdateHook;
+    const std::size_t count = list.size();
+    bool dropped = false;
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+        Component* c = list[i];
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        if constexpr (kLate) {
+            c->LateUpdate();
+        } else {
+            c->Update();
+        }
+        dropped = dropped || (c->frameHooks_ & bit) == 0;
     }
+    if (dropped) std::erase_if(list, [](const Component* c) { return (c->frameHooks_ & bit) == 0; });
 }
+
+void Scene::RunUpdate() { RunFrameHook<false>(updaters_); }
 
 void Scene::RunRoutines() {
-    // Routines run even on disabled components, but not on inactive objects.
-    const std::size_t count = components_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c && !c->destroyed_ && !c->routines_.empty() && c->object_->activeInHierarchy()) c->StepRoutines();
+    // Routines run even on disabled components, but not on inactive objects;
+    // in creation order, and not those of components added meanwhile. A
+    // component that starts its first routine meanwhile joins the list at its
+    // place and is stepped when the loop gets there, as if it had been on it.
+    const Time& clock = engine_->time();
+    const double scaledNow = clock.time() + kTimeEpsilon, realNow = clock.unscaledTime() + kTimeEpsilon;
+    if (scaledNow < routinesDueScaled_ && realNow < routinesDueReal_) return;  // no wait can be over
+    // The earliest times again, over what this loop sees; a routine started
+    // meanwhile sets them to every frame.
+    double dueScaled = std::numeric_limits<double>::infinity(), dueReal = dueScaled;
+    routinesDueScaled_ = routinesDueReal_ = dueScaled;
+    const std::uint64_t limit = nextOrder_;
+    std::uint64_t seen = routineOwnersChanged_;
+    for (std::size_t i = 0; i < routineOwners_.size(); ++i) {
+        const RoutineOwner& owner = routineOwners_[i];
+        if (owner.order >= limit) break;
+        if (scaledNow < owner.dueScaled && realNow < owner.dueReal) {  // no wait can be over
+            dueScaled = std::min(dueScaled, owner.dueScaled);
+            dueReal = std::min(dueReal, owner.dueReal);
+            continue;
+        }
+        Component* c = owner.component;
+        if (c->destroyed_ || c->routines_.empty() || !c->object_->activeInHierarchy()) {
+            dueScaled = dueReal = Component::kEveryFrame;
+            continue;
+        }
+        const std::uint64_t order = owner.order;
+        Component::Due due;
+        const bool finished = c->StepRoutines(clock, due);
+        if (seen != routineOwnersChanged_) {  // the list grew meanwhile: find our place again
+            seen = routineOwnersChanged_;
+            i = RoutineOwnerIndex(order) - 1;
+        }
+        RoutineOwner& after = routineOwners_[i];
+        after.dueScaled = due.scaled;
+        after.dueReal = due.real;
+        after.reap = after.reap || finished;
+        routinesToReap_ = routinesToReap_ || finished;
+        dueScaled = std::min(dueScaled, due.scaled);
+        dueReal = std::min(dueReal, due.real);
     }
+    routinesDueScaled_ = std::min(routinesDueScaled_, dueScaled);
+    routinesDueReal_ = std::min(routinesDueReal_, dueReal);
 }
 
-void Scene::RunLateUpdate() {
-    const std::size_t count = components_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
-    }
-}
+void Scene::RunLateUpdate() { RunFrameHook<true>(lateUpdaters_); }
 
 void Scene::EndFrame() {
-    for (Component* c : components_)
-        if (c && !c->destroyed_) c->ReapRoutines();
+    bool emptied = false;
+    for (std::size_t i = 0; routinesToReap_ && i < routineOwners_.size(); ++i) {
+        RoutineOwner& owner = routineOwners_[i];
+        if (!owner.reap) continue;
+        owner.reap = false;
+        Component* c = owner.component;
+        if (!c->destroyed_) c->ReapRoutines();
+        emptied = emptied || c->destroyed_ || c->routines_.empty();
+    }
+    if (emptied) {
+        std::erase_if(routineOwners_, [](const RoutineOwner& owner) {
+            Component* c = owner.component;
+            if (!c->destroyed_ && !c->routines_.empty()) return false;
+            c->routineOwner_ = false;
+            return true;
+        });
+    }
+    routinesToReap_ = false;
     if (!hasDestroyed_) return;
-    std::erase_if(components_, [](Component* c) { return c->destroyed_; });
-    std::erase_if(pendingWake_, [](Component* c) { return c->destroyed_; });
+    auto destroyed = [](const Component* c) { return c->destroyed_; };
+    std::erase_if(components_, destroyed);
+    std::erase_if(pendingWake_, destroyed);
+    std::erase_if(unstarted_, destroyed);
+    std::erase_if(updaters_, destroyed);
+    std::erase_if(lateUpdaters_, destroyed);
     graveyard_.clear();
     componentGraveyard_.clear();
     hasDestroyed_ = false;

@@ -1,7 +1,9 @@
 #pragma once
 // One loaded scene: its object tree, lookups, templates, destruction, and the
 // per-frame phases the engine runs over its components.
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,12 +90,25 @@ public:
     void DestroyAll();
 
     std::size_t componentCount() const { return components_.size(); }
+    // The components the frame loop still visits: for Update, for LateUpdate,
+    // and for their routines (those without such work drop out after a frame).
+    struct PerFrameWork {
+        std::size_t updates = 0, lateUpdates = 0, routineOwners = 0;
+    };
+    PerFrameWork perFrameWork() const { return {updaters_.size(), lateUpdaters_.size(), routineOwners_.size()}; }
 
 private:
     friend class SceneObject;
     friend class Component;
 
     void Register(Component& c);
+    // A component's routines: one started (the component joins the routine
+    // list, or is looked at next frame), one stopped (reaped at the end of the frame).
+    void RoutineStarted(Component& c);
+    void RoutineStopped(Component& c);
+    // Calls Update (or LateUpdate) on the list's started, active and enabled components.
+    template <bool kLate>
+    static void RunFrameHook(std::vector<Component*>& list);
     void WakePending();
     void MarkDestroyed(SceneObject& object);
     void MarkDestroyed(Component& c);
@@ -102,7 +117,29 @@ private:
     Engine* engine_;
     std::string name_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
-    std::vector<Component*> components_;  // creation order; null once destroyed
+    std::vector<Component*> components_;  // creation order
+    // The per-frame lists, each in creation order: components not started
+    // yet, those whose Update or LateUpdate may do work, those with routines.
+    std::vector<Component*> unstarted_;
+    std::vector<Component*> updaters_;
+    std::vector<Component*> lateUpdaters_;
+    // Components with routines, with the earliest times their waits can be
+    // over: the routine loop passes over the others without touching them.
+    struct RoutineOwner {
+        std::uint64_t order;
+        double dueScaled, dueReal;
+        Component* component;
+        bool reap;  // a routine finished or was stopped: reaped at the end of the frame
+    };
+    std::vector<RoutineOwner> routineOwners_;
+    std::size_t RoutineOwnerIndex(std::uint64_t order) const;  // of the first with a later order
+    RoutineOwner* FindRoutineOwner(const Component& c);
+    std::uint64_t routineOwnersChanged_ = 0;  // counts insertions, for the routine loop
+    // The earliest any routine's wait can be over, and whether one needs reaping.
+    double routinesDueScaled_ = -std::numeric_limits<double>::infinity();
+    double routinesDueReal_ = -std::numeric_limits<double>::infinity();
+    bool routinesToReap_ = false;
+    std::uint64_t nextOrder_ = 1;
     std::vector<Component*> pendingWake_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;

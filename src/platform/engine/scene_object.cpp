@@ -10,16 +10,19 @@ namespace vesk {
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_ || o->destroyed_) return false;
-    return true;
+void SceneObject::RefreshActiveInHierarchy() {
+    const bool now = activeSelf_ && !destroyed_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the children's state follows from this one's
+    activeInHierarchy_ = now;
+    for (auto& c : components_) c->objectActive_ = now;
+    for (auto& child : children_) child->RefreshActiveInHierarchy();
 }
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active || destroyed_) return;
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     activeSelf_ = active;
+    RefreshActiveInHierarchy();
     if (parentActive && !scene_->building()) PropagateActivation(active);
 }
 
@@ -53,6 +56,7 @@ void SceneObject::PropagateActivation(bool nowActive) {
 
 void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     c->object_ = this;
+    c->objectActive_ = activeInHierarchy_;
     Component& ref = *c;
     components_.push_back(std::move(c));
     scene_->Register(ref);
@@ -89,6 +93,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
     parent_ = newParent;
     auto& to = parent_ ? parent_->children_ : scene_->roots_;
     to.push_back(std::move(self));
+    RefreshActiveInHierarchy();
     if (worldPositionStays) {
         setPosition(worldPos);
         setRotation(worldRot);

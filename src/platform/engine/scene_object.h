@@ -28,7 +28,7 @@ public:
     Scene& scene() const { return *scene_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
     bool destroyed() const { return destroyed_; }
 
@@ -114,12 +114,18 @@ private:
 
     void AttachComponent(std::unique_ptr<Component> c);
     void PropagateActivation(bool nowActive);
+    // Recomputes activeInHierarchy_ after this object's own state or parent
+    // changed, and hands it down to the components and the children.
+    void RefreshActiveInHierarchy();
 
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     bool destroyed_ = false;
+    // Active, not destroyed, and so is every parent: kept up to date on every
+    // change, since the frame loop asks for every component in every frame.
+    bool activeInHierarchy_ = true;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -62,6 +62,10 @@ void WorkerPool::Run() {
     }
 }
 
+int DefaultWorkerThreads() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 2, 4);
+}
+
 WorkerPool& InstallWorkerPool(Engine& engine, int threads) {
     if (auto* existing = engine.services().Get<WorkerPool>()) return *existing;
     return engine.services().Set<WorkerPool>(std::make_unique<WorkerPool>(threads));

@@ -52,8 +52,13 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Half the machine's cores, two to four: the frame loop and the rest of the
+// system keep theirs, and a burst of work (twenty camera pictures to encode)
+// still spreads.
+int DefaultWorkerThreads();
+
 // Gives the engine a pool (once; later calls return the same pool).
-WorkerPool& InstallWorkerPool(Engine& engine, int threads = 2);
+WorkerPool& InstallWorkerPool(Engine& engine, int threads = DefaultWorkerThreads());
 
 // The engine's pool, or null.
 WorkerPool* PoolOf(Engine* engine);

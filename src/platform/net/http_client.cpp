@@ -49,9 +49,12 @@ struct Transfer {
     CURL* easy = nullptr;
     std::function<void(HttpResponse&&)> onDone;
     std::string requestBody;       // curl reads from here while sending
-    std::size_t uploadOffset = 0;  // PUT bodies go through the read callback
+    std::shared_ptr<const HttpBodySource> bodySource;  // or from here, when set
+    std::uint64_t uploadOffset = 0;  // PUT and streamed bodies go through the read callback
+    std::shared_ptr<HttpTransferProgress> progress;
     curl_slist* headerList = nullptr;
     std::string rejectReason;      // set when the request never reached curl
+    bool plainGet = false;         // a GET: its handle can be reused without a reset
 
     std::size_t maxBytes = 0;
     bool tooLarge = false;
@@ -63,21 +66,30 @@ struct Transfer {
 
 }  // namespace
 
+// An easy handle kept for the next transfer. After a GET it keeps its
+// options (the next transfer sets every one that differs); after a POST or a
+// PUT it is reset, so no body or upload setting can carry over.
+struct IdleHandle {
+    CURL* easy = nullptr;
+    bool configured = false;  // the options every transfer shares are set
+};
+
 struct HttpClient::Impl {
     CURLM* multi = nullptr;
-    std::vector<CURL*> idleHandles;  // reset, ready for the next transfer
+    std::vector<IdleHandle> idleHandles;
     std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;
     std::vector<RequestId> rejected;  // completed as failures in the next Poll
     RequestId nextId = 1;
     std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
+    std::size_t withProgress = 0;  // transfers in flight that report their progress
 
     // Detaches the transfer from curl and keeps its easy handle for reuse.
     void Release(Transfer& transfer) {
         if (transfer.easy != nullptr) {
             curl_multi_remove_handle(multi, transfer.easy);
             if (idleHandles.size() < kMaxIdleHandles) {
-                curl_easy_reset(transfer.easy);
-                idleHandles.push_back(transfer.easy);
+                if (!transfer.plainGet) curl_easy_reset(transfer.easy);
+                idleHandles.push_back({transfer.easy, transfer.plainGet});
             } else {
                 curl_easy_cleanup(transfer.easy);
             }
@@ -85,6 +97,10 @@ struct HttpClient::Impl {
         }
         curl_slist_free_all(transfer.headerList);
         transfer.headerList = nullptr;
+        if (transfer.progress) {
+            --withProgress;
+            transfer.progress.reset();
+        }
     }
 };
 
@@ -123,10 +139,19 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+std::uint64_t BodySize(const Transfer& transfer) {
+    return transfer.bodySource ? transfer.bodySource->size() : transfer.requestBody.size();
+}
+
 size_t OnUploadRead(char* buffer, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t room = size * count;
-    const size_t left = transfer->requestBody.size() - transfer->uploadOffset;
+    if (transfer->bodySource) {
+        const size_t n = transfer->bodySource->Read(transfer->uploadOffset, std::span<char>(buffer, room));
+        transfer->uploadOffset += n;
+        return n;
+    }
+    const auto left = static_cast<size_t>(transfer->requestBody.size() - transfer->uploadOffset);
     const size_t n = std::min(room, left);
     std::memcpy(buffer, transfer->requestBody.data() + transfer->uploadOffset, n);
     transfer->uploadOffset += n;
@@ -136,12 +161,27 @@ size_t OnUploadRead(char* buffer, size_t size, size_t count, void* user) {
 // curl rewinds the body when it must send it again (a redirect keeping PUT).
 int OnUploadSeek(void* user, curl_off_t offset, int origin) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (origin != SEEK_SET || offset < 0 ||
-        static_cast<std::size_t>(offset) > transfer->requestBody.size()) {
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > BodySize(*transfer)) {
         return CURL_SEEKFUNC_CANTSEEK;
     }
-    transfer->uploadOffset = static_cast<std::size_t>(offset);
+    transfer->uploadOffset = static_cast<std::uint64_t>(offset);
     return CURL_SEEKFUNC_OK;
+}
+
+void UpdateProgress(Transfer& transfer) {
+    if (!transfer.progress || transfer.easy == nullptr) return;
+    curl_off_t sent = 0, toSend = -1, received = 0, toReceive = -1;
+    curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &toSend);
+    curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &toReceive);
+    auto bytes = [](curl_off_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : 0; };
+    HttpTransferProgress& p = *transfer.progress;
+    p.sent = bytes(sent);
+    // curl knows the upload's length only once it has started sending.
+    p.toSend = toSend > 0 ? bytes(toSend) : p.toSend;
+    p.received = bytes(received);
+    p.toReceive = bytes(toReceive);
 }
 
 HttpResponse BuildResponse(Transfer& transfer, CURLcode code) {
@@ -188,7 +228,7 @@ HttpClient::~HttpClient() {
         }
         curl_slist_free_all(transfer->headerList);
     }
-    for (CURL* easy : impl_->idleHandles) curl_easy_cleanup(easy);
+    for (const IdleHandle& idle : impl_->idleHandles) curl_easy_cleanup(idle.easy);
     curl_multi_cleanup(impl_->multi);
 }
 
@@ -230,13 +270,15 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
-    if (!hasExpect) {
-        // No 100-continue round trip before a large body.
+    if (!hasExpect && method != "GET") {
+        // No 100-continue round trip before a large body (a GET sends none).
         t.headerList = curl_slist_append(t.headerList, "Expect:");
     }
 
+    bool configured = false;
     if (!impl.idleHandles.empty()) {
-        t.easy = impl.idleHandles.back();
+        t.easy = impl.idleHandles.back().easy;
+        configured = impl.idleHandles.back().configured;
         impl.idleHandles.pop_back();
     } else {
         t.easy = curl_easy_init();
@@ -244,27 +286,42 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
     }
     CURL* easy = t.easy;
     t.requestBody = std::move(request.body);
+    t.bodySource = std::move(request.bodySource);
+    t.progress = std::move(request.progress);
+    if (t.progress) {
+        *t.progress = {};
+        if (method != "GET") t.progress->toSend = BodySize(t);
+        ++impl.withProgress;
+    }
+    // Only a GET without progress reporting leaves nothing on its handle
+    // that the next transfer does not set again.
+    t.plainGet = method == "GET" && !t.progress;
 
+    if (!configured) {
+        // What every transfer shares, set once per handle.
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
+        // Without a time-out of its own a transfer ends only when it stalls below 1 byte/s for a minute.
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    }
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
-    // Without a time-out of its own a transfer ends only when it stalls below 1 byte/s for a minute.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
-    if (request.timeout.count() > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<long long>(request.timeout.count(), LONG_MAX)));
+    // 0: none (a kept handle may hold the last transfer's).
+    const long timeoutMs =
+        request.timeout.count() > 0 ? static_cast<long>(std::min<long long>(request.timeout.count(), LONG_MAX)) : 0L;
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
     // Refuses a too long Content-Length up front; OnBody counts the rest.
     const auto maxFileSize = std::min<std::uint64_t>(t.maxBytes, std::numeric_limits<curl_off_t>::max());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxFileSize));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
 
@@ -272,12 +329,19 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.requestBody.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(BodySize(t)));
+        if (t.bodySource) {
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnUploadRead);
+            curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnUploadSeek);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.requestBody.data());
+        }
     } else {
         // A real upload (not a relabelled POST), so redirects keep method and body.
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(BodySize(t)));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnUploadRead);
         curl_easy_setopt(easy, CURLOPT_READDATA, &t);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnUploadSeek);
@@ -301,6 +365,9 @@ void HttpClient::Poll() {
     Impl& impl = *impl_;
     int running = 0;
     curl_multi_perform(impl.multi, &running);
+    if (impl.withProgress > 0) {
+        for (auto& [id, transfer] : impl.transfers) UpdateProgress(*transfer);
+    }
 
     // Collect first, then call back: a callback may cancel a transfer that
     // finished in this same round, which must then stay silent.

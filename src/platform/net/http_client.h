@@ -6,6 +6,9 @@
 // Each frame the loop calls Poll (progress without blocking, then callbacks of
 // finished transfers); when it has time to spare it calls Wait, which sleeps
 // on curl's sockets until something happens or the time is up.
+//
+// A request's body source is read, and its progress record written, only
+// inside Poll as well.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,8 @@
 #pragma once
 // Percent-encoding and request forms (URL-encoded or multipart).
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,14 @@ public:
     void AddBinaryData(std::string fieldName, const std::vector<std::uint8_t>& bytes,
                        std::string fileName = "file.dat",
                        std::string mimeType = "application/octet-stream");
+    // Shares the bytes instead of copying them; they must not change while
+    // the form or a body streamed from it lives.
+    void AddBinaryData(std::string fieldName, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                       std::string fileName = "file.dat",
+                       std::string mimeType = "application/octet-stream");
 
+    // Makes the form multipart/form-data even while it holds only text fields (or nothing).
+    void UseMultipart() { multipart_ = true; }
     bool IsMultipart() const { return multipart_; }
     // "application/x-www-form-urlencoded", or "multipart/form-data; boundary=..."
     // with a random boundary that occurs in none of the form's data.
@@ -34,16 +43,24 @@ public:
     // name=value pairs joined by '&', both percent-encoded (spaces as %20);
     // or the multipart body, parts in the order they were added.
     std::string Body() const;
+    // The same body as a source the HTTP client reads while sending: the
+    // part headers are small strings, the data stays where it is (shared).
+    std::shared_ptr<const HttpBodySource> StreamBody() const;
+    std::size_t PartCount() const { return parts_.size(); }
 
 private:
     struct Part {
         std::string name;
-        std::string value;
+        std::string value;  // the data, unless shared
+        std::shared_ptr<const std::vector<std::uint8_t>> shared;
         std::string fileName;  // empty for a text field
         std::string mimeType;
         bool binary = false;
+        std::string_view data() const;
     };
-    void EnsureBoundaryAbsentFrom(std::string_view data);
+    // Draws a new boundary when the new part's pieces hold the current one.
+    void EnsureBoundaryAbsentFrom(std::initializer_list<std::string_view> pieces);
+    std::string PartHeader(const Part& part) const;
 
     std::vector<Part> parts_;
     std::string boundary_;
@@ -52,5 +69,7 @@ private:
 
 // Sets the request's body and Content-Type header from the form.
 void SetFormBody(HttpRequest& request, const HttpForm& form);
+// The same, with the body streamed from the form's data (multipart forms).
+void SetStreamedFormBody(HttpRequest& request, const HttpForm& form);
 
 }  // namespace vesk

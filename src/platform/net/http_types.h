@@ -1,6 +1,10 @@
 #pragma once
 // Requests and responses as the HTTP client and its callers exchange them.
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +13,27 @@
 namespace vesk {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// A request body that is read piece by piece while it is sent, so a large
+// upload need not be one string. Read runs on the frame loop (inside the
+// client's Poll); the source must not change while the request is in flight.
+class HttpBodySource {
+public:
+    virtual ~HttpBodySource() = default;
+    virtual std::uint64_t size() const = 0;
+    // Copies up to out.size() bytes from `offset` on; returns how many (0 at the end).
+    virtual std::size_t Read(std::uint64_t offset, std::span<char> out) const = 0;
+};
+
+// How far a transfer has come, in bytes. The client brings it up to date in
+// each Poll while the request is in flight (so readers on the frame loop see
+// it between frames); a total is 0 while unknown.
+struct HttpTransferProgress {
+    std::uint64_t sent = 0;
+    std::uint64_t toSend = 0;
+    std::uint64_t received = 0;
+    std::uint64_t toReceive = 0;
+};
 
 struct HttpRequest {
     std::string method;  // "GET", "POST" or "PUT", in any letter case
@@ -20,6 +45,10 @@ struct HttpRequest {
     // The whole transfer may take at most this long (0: no limit; a transfer
     // then ends only when it stalls). Ends with curl's "Operation timed out" text.
     std::chrono::milliseconds timeout{0};
+    // When set, the body is read from here instead (POST and PUT).
+    std::shared_ptr<const HttpBodySource> bodySource;
+    // When set, receives the transfer's progress.
+    std::shared_ptr<HttpTransferProgress> progress;
 };
 
 struct HttpResponse {

@@ -1,6 +1,9 @@
 #include "platform/net/json_util.h"
 
+#include <simdjson.h>
+
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -134,9 +137,129 @@ private:
     bool failed_ = false;
 };
 
+// The fast path: simdjson reads the text (several times quicker than the
+// library's parser), and the document is built from its result. It takes
+// only texts it reads exactly as the library would; whatever it refuses or
+// could read differently goes the library's way, which decides, so the
+// result is the same document either way (json_util_test, fuzz/json_parse).
+constexpr std::size_t kFastMaxDepth = kMaxJsonDepth - 12;  // deeper texts: the library's way, which applies the limit
+constexpr std::size_t kKeptParserBytes = 1u << 20;        // larger texts get a parser of their own, freed after
+
+// "-0" is a signed integer zero to the library, a zero to simdjson. Dates
+// ("2024-05-01") and "-0.5" are no such number.
+bool MayHoldNegativeZero(std::string_view text) {
+    for (std::size_t at = text.find('-'); at != std::string_view::npos; at = text.find('-', at + 1)) {
+        if (at + 1 >= text.size() || text[at + 1] != '0') continue;
+        const char next = at + 2 < text.size() ? text[at + 2] : ' ';
+        if ((next < '0' || next > '9') && next != '.' && next != 'e' && next != 'E') return true;
+    }
+    return false;
+}
+
+class FastBuilder {
+public:
+    Json Build(simdjson::dom::element e) {
+        using Type = simdjson::dom::element_type;
+        switch (e.type()) {
+            case Type::ARRAY: {
+                simdjson::dom::array items = e.get_array().value_unsafe();
+                Json out = Json::array();
+                auto& list = out.get_ref<Json::array_t&>();
+                list.reserve(items.size());
+                for (simdjson::dom::element item : items) list.push_back(Build(item));
+                return out;
+            }
+            case Type::OBJECT: return BuildObject(e.get_object().value_unsafe());
+            case Type::INT64: {
+                // Without a sign (a "-0" never comes here) the library keeps an integer unsigned.
+                const std::int64_t v = e.get_int64().value_unsafe();
+                return v >= 0 ? Json(static_cast<std::uint64_t>(v)) : Json(v);
+            }
+            case Type::UINT64: return Json(e.get_uint64().value_unsafe());
+            case Type::DOUBLE: return Json(e.get_double().value_unsafe());
+            case Type::STRING: return Json(std::string(e.get_string().value_unsafe()));
+            case Type::BOOL: return Json(e.get_bool().value_unsafe());
+            case Type::NULL_VALUE: return Json(nullptr);
+        }
+        return Json(nullptr);
+    }
+
+private:
+    // Members in the order given; a key given twice keeps its last value at
+    // its first place, as with the library. A cheap signature of each key
+    // keeps the duplicate check from comparing every pair of names.
+    Json BuildObject(simdjson::dom::object fields) {
+        Json out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(fields.size());
+        std::uint64_t seen = 0;
+        std::unordered_map<std::string_view, std::size_t> index;  // only for large objects with a repeated signature
+        for (simdjson::dom::key_value_pair field : fields) {
+            const std::string_view key = field.key;
+            const std::uint64_t bit = std::uint64_t{1}
+                                      << ((key.size() * 7u + (key.empty() ? 0u : static_cast<unsigned char>(key.back()))) &
+                                          63u);
+            if ((seen & bit) != 0) {
+                if (Json* earlier = Find(members, index, key)) {
+                    *earlier = Build(field.value);
+                    continue;
+                }
+            }
+            seen |= bit;
+            members.emplace_back(std::string(key), Build(field.value));
+        }
+        return out;
+    }
+
+    static Json* Find(Json::object_t& members, std::unordered_map<std::string_view, std::size_t>& index,
+                      std::string_view key) {
+        if (members.size() < 64) {
+            for (auto& m : members)
+                if (m.first == key) return &m.second;
+            return nullptr;
+        }
+        // Views of the members' own names: the list was reserved whole, so they never move.
+        if (index.size() != members.size())
+            for (std::size_t i = index.size(); i < members.size(); ++i)
+                index.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : &(members.begin() + static_cast<std::ptrdiff_t>(it->second))->second;
+    }
+};
+
+std::optional<Json> ParseFast(std::string_view text) {
+    if (text.size() > kKeptParserBytes) {
+        simdjson::dom::parser own;
+        if (own.allocate(text.size(), kFastMaxDepth) != simdjson::SUCCESS) return std::nullopt;
+        auto doc = own.parse(text.data(), text.size(), true);
+        if (doc.error()) return std::nullopt;
+        return FastBuilder().Build(doc.value_unsafe());
+    }
+    // One parser per thread, kept: its buffers are reused from text to text.
+    thread_local simdjson::dom::parser parser;
+    thread_local bool sized = false;
+    if (!sized) {
+        if (parser.allocate(64u << 10, kFastMaxDepth) != simdjson::SUCCESS) return std::nullopt;
+        sized = true;
+    }
+    auto doc = parser.parse(text.data(), text.size(), true);
+    if (doc.error()) return std::nullopt;
+    return FastBuilder().Build(doc.value_unsafe());
+}
+
 }  // namespace
 
 std::optional<Json> ParseJson(std::string_view text) {
+    if (!MayHoldNegativeZero(text)) {
+        try {
+            if (auto fast = ParseFast(text)) return fast;
+        } catch (...) {  // allocation failure: the library's way decides
+        }
+    }
+    return ParseJsonReference(text);
+}
+
+std::optional<Json> ParseJsonReference(std::string_view text) {
     if (!NestingWithin(text, kMaxJsonDepth)) return std::nullopt;
     try {
         LinearBuilder builder;

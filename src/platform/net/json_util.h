@@ -25,6 +25,9 @@ inline constexpr int kMaxJsonDepth = 512;
 // (trailing garbage, invalid UTF-8 inside strings, nesting deeper than
 // kMaxJsonDepth, empty text). The text "null" parses to a JSON null.
 std::optional<Json> ParseJson(std::string_view text);
+// The same parse by the JSON library alone, without the faster reader in
+// front: what ParseJson is checked against (tests, fuzzing, benchmarks).
+std::optional<Json> ParseJsonReference(std::string_view text);
 
 // The member `key` of an object; nullptr when `json` is null, not an object,
 // or has no such member.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/engine/event_bus.h"
+#include "platform/sim/sim_camera_picture.h"
 
 namespace vesk {
 namespace {
@@ -188,55 +189,26 @@ bool SimARWorld::TryAcquireLatestCpuImage(ARCpuImage& image) {
     return true;
 }
 
+std::vector<SimPicturePlane> SimARWorld::PicturePlanes() const {
+    std::vector<SimPicturePlane> out;
+    out.reserve(planes_.size());
+    for (const WorldPlane& p : planes_) out.push_back({p.pose, &p.desc.polygon, p.colour});
+    return out;
+}
+
 Image SimARWorld::RenderFrame(int width, int height) const {
-    Image img;
-    img.width = std::max(1, width);
-    img.height = std::max(1, height);
-    img.rgba.resize(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4);
-    const float tv = std::tan(desc_.fieldOfView * 0.5f * kDegToRad);
-    const float th = tv * static_cast<float>(img.width) / static_cast<float>(img.height);
-    std::size_t o = 0;
-    for (int y = 0; y < img.height; ++y) {
-        const float ny = 1 - 2 * (static_cast<float>(y) + 0.5f) / static_cast<float>(img.height);  // row 0 on top
-        for (int x = 0; x < img.width; ++x) {
-            const float nx = 2 * (static_cast<float>(x) + 0.5f) / static_cast<float>(img.width) - 1;
-            Vec3 dir = glm::normalize(camera_.rotation * Vec3(nx * th, ny * tv, 1));
-            // Sky above, ground haze below the horizon.
-            Vec3 c = dir.y > 0 ? glm::mix(Vec3(0.75f, 0.85f, 0.95f), Vec3(0.35f, 0.55f, 0.85f), dir.y)
-                               : Vec3(0.35f, 0.33f, 0.30f);
-            float best = kMaxRayDistance;
-            for (const WorldPlane& p : planes_) {
-                const Vec3 n = p.pose.up();
-                const float denom = glm::dot(dir, n);
-                if (std::abs(denom) < 1e-6f) continue;
-                const float t = glm::dot(p.pose.position - camera_.position, n) / denom;
-                if (t <= 0 || t >= best) continue;
-                const Vec3 local = p.pose.InverseTransformPoint(camera_.position + dir * t);
-                if (!InsidePolygon(p.desc.polygon, {local.x, local.z})) continue;
-                best = t;
-                const bool odd =
-                    (static_cast<int>(std::floor(local.x / 0.25f)) + static_cast<int>(std::floor(local.z / 0.25f))) & 1;
-                c = p.colour * (odd ? 1.0f : 0.82f) / (1 + 0.04f * t);
-            }
-            img.rgba[o++] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255);
-            img.rgba[o++] = static_cast<std::uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255);
-            img.rgba[o++] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255);
-            img.rgba[o++] = 255;
-        }
-    }
-    return img;
+    const std::vector<SimPicturePlane> planes = PicturePlanes();
+    return RenderSimCameraPicture({camera_, desc_.fieldOfView}, planes, width, height);
+}
+
+Image SimARWorld::RenderFrameReference(int width, int height) const {
+    const std::vector<SimPicturePlane> planes = PicturePlanes();
+    return RenderSimCameraPictureReference({camera_, desc_.fieldOfView}, planes, width, height);
 }
 
 // --- planes --------------------------------------------------------------------
 
-bool SimARWorld::InsidePolygon(const std::vector<Vec2>& poly, Vec2 p) {
-    bool inside = false;
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const Vec2 a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
-}
+bool SimARWorld::InsidePolygon(const std::vector<Vec2>& poly, Vec2 p) { return InsideSimPolygon(poly, p); }
 
 void SimARWorld::DetectPlanes(double seconds) {
     for (WorldPlane& p : planes_) {

@@ -16,6 +16,7 @@
 
 #include "platform/ar/ar_framework.h"
 #include "platform/sim/sim_ar_geodesy.h"
+#include "platform/sim/sim_camera_picture.h"
 #include "platform/sim/sim_ar_world_file.h"
 
 namespace vesk {
@@ -74,8 +75,12 @@ public:
     int SectorsSeen(TrackableId anchor) const;
     void Emit(const std::string& kind, const std::string& text) const;
 
-    // The camera frame as the CPU image shows it (width x height, rows top down).
+    // The camera frame as the CPU image shows it (width x height, rows top
+    // down), and the same by the plain per-pixel ray caster it is checked against.
     Image RenderFrame(int width, int height) const;
+    Image RenderFrameReference(int width, int height) const;
+    // The planes as the picture draws them (the desktop draws them too).
+    std::vector<SimPicturePlane> PicturePlanes() const;
 
 private:
     struct WorldPlane {

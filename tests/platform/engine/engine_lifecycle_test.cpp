@@ -244,5 +244,69 @@ TEST_F(EngineTest, TemplatesBuildTreesWhoseComponentsWakeTogether) {
     EXPECT_EQ(log, (std::vector<std::string>{"tree built", "top.Awake", "top.OnEnable", "part.Awake", "part.OnEnable"}));
 }
 
+// Per-frame work is the components' own: one without Update or LateUpdate
+// leaves the frame loop's lists after its first frame, one moved under an
+// inactive parent is passed over, and routines still resume in the order of
+// their components, also when a component starts its first routine while
+// the routine loop is under way.
+struct Quiet : Component {};
+
+struct Starter : Component {
+    std::vector<std::string>* log = nullptr;
+    std::string id;
+    Routine Resumed(std::string name) {
+        log->push_back(name + " began");
+        co_await WaitForSeconds(0);
+        log->push_back(name + " resumed");
+    }
+};
+
+TEST_F(EngineTest, PerFrameWorkIsOptInAndRoutinesKeepTheirComponentsOrder) {
+    auto& quiet = scene().CreateObject("quiet").AddComponent<Quiet>();
+    auto& busy = AddRecorder(scene().CreateObject("busy"), "busy");
+    engine.Step(0);
+    const auto work = scene().perFrameWork();
+    EXPECT_EQ(work.updates, 1u) << "only the component with an Update stays on the list";
+    EXPECT_EQ(work.lateUpdates, 0u);
+    EXPECT_EQ(work.routineOwners, 0u);
+    (void)quiet;
+
+    auto& parent = scene().CreateObject("parent");
+    parent.SetActive(false);
+    log.clear();
+    busy.gameObject().SetParent(&parent, false);
+    engine.Step(kStep);
+    EXPECT_TRUE(log.empty()) << "under an inactive parent nothing runs";
+    busy.gameObject().SetParent(nullptr, false);
+    engine.Step(kStep);
+    EXPECT_EQ(log, (std::vector<std::string>{"busy.Update"}));
+
+    // a, b, c in creation order; b's routine, resumed first, starts routines
+    // on a (before it: its turn has passed, so it resumes next frame) and on
+    // c (after it: resumed in this same frame, its wait being over).
+    std::vector<std::string> order;
+    std::vector<Starter*> s;
+    for (const char* id : {"a", "b", "c"}) {
+        auto& st = scene().CreateObject(id).AddComponent<Starter>();
+        st.log = &order;
+        st.id = id;
+        s.push_back(&st);
+    }
+    s[1]->StartRoutine([](Starter* a, Starter* c, std::vector<std::string>* out) -> Routine {
+        co_await WaitForSeconds(0.5);
+        out->push_back("b resumed");
+        a->StartRoutine(a->Resumed("a"));
+        c->StartRoutine(c->Resumed("c"));
+    }(s[0], s[2], &order));
+    const double started = engine.time().time();
+    while (order.empty() && engine.time().time() < started + 1) engine.Step(kStep);
+    EXPECT_NEAR(engine.time().time() - started, 0.5, kStep / 2) << "on the frame the time is up";
+    EXPECT_EQ(order, (std::vector<std::string>{"b resumed", "a began", "c began", "c resumed"}));
+    engine.Step(kStep);
+    EXPECT_EQ(order.back(), "a resumed");
+    engine.Step(kStep);
+    EXPECT_EQ(scene().perFrameWork().routineOwners, 0u) << "finished routines are reaped";
+}
+
 }  // namespace
 }  // namespace vesk

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vesk {
 namespace {
 
@@ -115,6 +117,57 @@ TEST(JsonDumpCompactTest, CompactInInsertionOrderWithUtf8Kept) {
     auto again = ParseJson(JsonDumpCompact(body));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again, body);
+}
+
+// The same document in every respect the readers can see: types (an
+// unsigned integer is not a signed one), values, member order.
+bool SameDocument(const Json& a, const Json& b) {
+    if (a.type() != b.type()) return false;
+    if (a.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (x.key() != y.key() || !SameDocument(*x, *y)) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!SameDocument(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_number_float()) return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
+    return a == b;
+}
+
+// ParseJson reads most texts with a faster parser and the rest with the
+// library's: for each text below (numbers at the edges of the integer
+// types, signed zeros, escapes, byte order marks, repeated keys, nesting at
+// the limit) both give the same document, or both none.
+TEST(ParseJsonTest, FastPathGivesTheLibrarysDocumentForEveryText) {
+    const std::string deep511 = std::string(511, '[') + std::string(511, ']');
+    const std::string deep512 = std::string(512, '[') + std::string(512, ']');
+    const std::string deep513 = std::string(513, '[') + std::string(513, ']');
+    const std::vector<std::string> texts = {
+        R"({"id":1,"n":-1,"f":1.5,"e":1E2,"z":0,"s":"x","t":true,"u":null,"a":[],"o":{}})",
+        "-0", "[-0]", "{\"a\":-0}", "-0.0", "-0e0", "0", "[0,-0,0.0]", "\"-0\"",
+        "18446744073709551615", "18446744073709551616", "9223372036854775807", "9223372036854775808",
+        "-9223372036854775808", "-9223372036854775809", "1e308", "1e309", "1e-400", "-1e-400", "4.9e-324",
+        "0.1", "123456789012345678901234567890", "1.7976931348623157e308",
+        R"("\u0000\u00e9\ud83d\ude00\/\"")", R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")",
+        "\xEF\xBB\xBF{\"bom\":1}", "\xEF\xBB\xBF", " \t\r\n[1] \n",
+        R"({"k":1,"k":2,"j":3,"k":{"deep":[1]}})", R"({"":1,"":2})",
+        "[1,]", "{\"a\":1,}", "01", "1.", ".5", "+1", "-", "[1 2]", "\"a\tb\"", "\"\x01\"",
+        "{\"a\":1}{\"b\":2}", "nul", "truex", "[\"\xf0\x9f\x98\x80\"]", "\"\xc0\xaf\"",
+        deep511, deep512, deep513,
+    };
+    for (const std::string& text : texts) {
+        auto fast = ParseJson(text);
+        auto reference = ParseJsonReference(text);
+        ASSERT_EQ(fast.has_value(), reference.has_value()) << text.substr(0, 80);
+        if (fast) EXPECT_TRUE(SameDocument(*fast, *reference)) << text.substr(0, 80);
+    }
+    EXPECT_EQ(ParseJson("-0")->type(), Json::value_t::number_integer);
+    EXPECT_EQ(ParseJson("7")->type(), Json::value_t::number_unsigned);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Builds the release and measures everything the goals table holds, then
+# prints that one table: figure, ours, baseline, ratio, goal. Each ratio
+# comes from one run: a benchmark against its baseline (interleaved
+# repetitions, medians), a frame's tail against its own median.
+#
+#   scripts/bench.sh [--frames N] [--runs R] [--quick]
+#
+# --frames: frames measured per tour stop and program (300); --runs: runs of
+# each stop, the median taken (3); --quick: benchmarks with fewer repetitions.
+# The tour is bench/tour/*.vesk in name order, each stop run in vesk-headless
+# and in the window (vesk under Xvfb, default size) against a story server of
+# its own (free port, temporary folder, 50 stories) and the stand-ins. A stop's
+# first lines say what it is:
+#   # tour: LABEL           its name in the table
+#   # world: FILE           the simulated AR world (--world), from the repository
+#   # ar: yes               the AR goals apply: p99 <= 1.5 x median, no frame over 16.7 ms
+#   # arrival: yes          the story-list goal applies: no frame with more than 2 ms of app work
+# A new scene joins the tour with one more file there.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+frames=300
+runs=3
+quick=0
+while (($#)); do
+  case "$1" in
+    --frames) frames="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --quick) quick=1; shift ;;
+    *) sed -n '7,8p' "$0" >&2; exit 2 ;;
+  esac
+done
+
+cd "$root"
+bash scripts/install-deps.sh >/dev/null
+jobs="${VESK_JOBS:-$(nproc)}"
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs" >/dev/null
+
+work="$(mktemp -d /tmp/vesk-bench.XXXXXX)"
+rows="$work/rows.tsv"
+: >"$rows"
+server_dir="$work/server"
+cleanup() {
+  server/scripts/test-server.sh stop "$server_dir" >/dev/null 2>&1 || true
+  scripts/standins.sh stop --test "$work/standins" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- benchmarks ---------------------------------------------------------------
+bench_args=()
+((quick)) && bench_args=(--benchmark_repetitions=5)
+for b in engine_frame story_parse camera_picture http_engine; do
+  echo "bench: $b" >&2
+  build/bin/bench_$b "${bench_args[@]}" 2>/dev/null | grep '^row' | cut -f2- >>"$rows"
+done
+
+# --- the tour -----------------------------------------------------------------
+echo "bench: story server and stand-ins" >&2
+url="$(server/scripts/test-server.sh start "$server_dir" 2>"$work/server.log")"
+eval "$(scripts/standins.sh start --test "$work/standins" 2>>"$work/server.log")"
+export VESK_STORY_SERVER_URL="$url"
+# Up to 50 published stories: the list's full answer.
+python3 - "$url" <<'PY'
+import json, os, sys, urllib.parse, urllib.request
+url = sys.argv[1]
+config = json.load(open(os.environ.get("VESK_CONFIG", "config/deployment.json")))
+user = os.environ.get("VESK_STORY_USERNAME", config["story_username"])
+password = os.environ.get("VESK_STORY_PASSWORD", config["story_password"])
+login = urllib.parse.urlencode({"identifier": user, "password": password}).encode()
+token = json.load(urllib.request.urlopen(url + "/api/auth/local", login))["jwt"]
+auth = {"Authorization": "Bearer " + token, "Content-Type": "application/json"}
+have = json.load(urllib.request.urlopen(urllib.request.Request(
+    url + "/api/stories?pagination[limit]=1", headers=auth)))["meta"]["pagination"]["total"]
+for i in range(have, 50):
+    body = {"data": {"title": f"Bench story {i + 1}", "content": f"<p>Story {i + 1} of the bench tour.</p>",
+                     "latitude": "44.3912", "longitude": "8.9805", "altitude": "10", "tag": "place",
+                     "isPublished": True, "link": "https://example.org/vesk"}}
+    urllib.request.urlopen(urllib.request.Request(url + "/api/stories", json.dumps(body).encode(), auth))
+PY
+
+# The median of a field over the runs' [bench] lines: field PREFIX KEY, e.g. frame_ms p99.
+median_of() {  # file section key
+  python3 - "$@" <<'PY'
+import re, statistics, sys
+path, section, key = sys.argv[1:]
+values = []
+for line in open(path):
+    m = re.search(section + r" p50=\S+ p95=\S+ p99=\S+ max=\S+", line)
+    if not m:
+        continue
+    fields = dict(kv.split("=") for kv in m.group(0).split()[1:])
+    values.append(float(fields[key]))
+print(f"{statistics.median(values):.3f}" if values else "nan")
+PY
+}
+
+row() { printf '%s\t%s ms\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(python3 -c "import sys; a,b=float(sys.argv[1]),float(sys.argv[2].split()[0]); print(f'{a/b:.2f}' if b else 'nan')" "$2" "$3")" "$4" >>"$rows"; }
+
+for stop in bench/tour/*.vesk; do
+  label="$(sed -n 's/^# tour: //p' "$stop")"
+  world="$(sed -n 's/^# world: //p' "$stop")"
+  ar="$(sed -n 's/^# ar: //p' "$stop")"
+  arrival="$(sed -n 's/^# arrival: //p' "$stop")"
+  world_args=()
+  [[ -n "$world" ]] && world_args=(--world "$root/$world")
+  for program in headless desktop; do
+    out="$work/$(basename "$stop" .vesk).$program.txt"
+    : >"$out"
+    for ((r = 0; r < runs; ++r)); do
+      echo "bench: $label, $program, run $((r + 1))" >&2
+      data="$work/data-$program-$r-$(basename "$stop" .vesk)"
+      if [[ $program == headless ]]; then
+        build/bin/vesk-headless --data-dir "$data" "${world_args[@]}" --script "$stop" --bench-frames "$frames" \
+          2>>"$work/app.log" | grep '\[bench\]' >>"$out" || true
+      else
+        xvfb-run -a -s "-screen 0 1080x1920x24" build/bin/vesk --data-dir "$data" "${world_args[@]}" \
+          --script "$stop" --bench-frames "$frames" 2>>"$work/app.log" | grep '\[bench\]' >>"$out" || true
+      fi
+    done
+    p50="$(median_of "$out" frame_ms p50)"
+    p99="$(median_of "$out" frame_ms p99)"
+    max="$(median_of "$out" frame_ms max)"
+    app_max="$(median_of "$out" app_ms max)"
+    name="$label ($program)"
+    if [[ "$ar" == yes && $program == desktop ]]; then
+      row "$name: p99 frame vs median" "$p99" "$p50 ms" "<= 1.5x"
+      row "$name: longest frame vs 16.7 ms" "$max" "16.7 ms" "<= 16.7 ms"
+    elif [[ "$arrival" == yes ]]; then
+      row "$name: longest app part vs 2 ms" "$app_max" "2.0 ms" "<= 2 ms"
+      row "$name: p99 frame vs median" "$p99" "$p50 ms" "-"
+    else
+      row "$name: p99 frame vs median" "$p99" "$p50 ms" "-"
+    fi
+  done
+done
+
+# --- the table ----------------------------------------------------------------
+cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+echo
+echo "Machine: $cpu, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $(date -u +%Y-%m-%d)"
+echo
+echo "| figure | ours | baseline | ratio | goal |"
+echo "|---|---|---|---|---|"
+while IFS=$'\t' read -r figure ours baseline ratio goal; do
+  echo "| $figure | $ours | $baseline | $ratio | $goal |"
+done <"$rows"
