@@ -233,7 +233,9 @@ std::optional<HttpResponse> HttpCache::Renew(const std::string& url, const HttpR
     if (!entry) return std::nullopt;
     // Headers of the 304 replace the stored ones of the same name.
     HttpResponse renewed = std::move(entry->response);
-    for (const auto& [name, value] : notModified.headers) {
+    for (const auto& header : notModified.headers) {
+        // A plain reference: clang 14 does not let a lambda capture a structured binding.
+        const std::string& name = header.first;
         if (HttpHeaderNameEquals(name, "Content-Length") || HttpHeaderNameEquals(name, "Transfer-Encoding")) continue;
         std::erase_if(renewed.headers, [&](const auto& h) { return HttpHeaderNameEquals(h.first, name); });
     }
