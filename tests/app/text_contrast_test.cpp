@@ -138,6 +138,9 @@ std::vector<Finding> LowContrastLabels(test::TestApp& app) {
             if (Text* t = label->GetComponent<Text>(); t->text().empty()) t->setText("Sample text");
         for (SceneObject* hidden : chain) hidden->SetActive(true);
         app.Frames(1);
+        // A view that shows its panels only in some states hides them again
+        // during the frame: they are judged as they look when shown.
+        for (SceneObject* hidden : chain) hidden->SetActive(true);
         for (SceneObject* label : labels) CheckLabel(order, *label, found);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->SetActive(false);
     }
