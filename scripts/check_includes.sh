@@ -29,9 +29,10 @@ allowed[story_service]="$concerns ui_kit shell"
 allowed[browsing]="$concerns ui_kit shell story_service"
 allowed[ar_stories]="$concerns ui_kit shell story_service browsing"
 allowed[indoor]="$concerns ui_kit shell story_service browsing ar_stories"
+allowed[outdoor]="$concerns ui_kit shell story_service browsing ar_stories"
 allowed[capture]="$concerns ui_kit shell story_service browsing ar_stories"
 # the app host: every subsystem, no backend
-allowed[app]="$concerns ui_kit shell story_service browsing ar_stories indoor capture"
+allowed[app]="$concerns ui_kit shell story_service browsing ar_stories indoor outdoor capture"
 
 # The folder a path inside src/ belongs to: platform/<concern> or <subsystem>.
 folder_of() {

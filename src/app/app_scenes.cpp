@@ -6,6 +6,7 @@
 #include "capture/record_scene.h"
 #include "indoor/ar_lab_scene.h"
 #include "indoor/indoor_scene.h"
+#include "outdoor/outdoor_scene.h"
 #include "shell/shell_scenes.h"
 #include "story_service/service_test_scene.h"
 
@@ -19,6 +20,7 @@ void RegisterAppScenes(SceneManager& scenes) {
     scenes.Register("Immersive", BuildImmersiveScene);
     scenes.Register(kARLabSceneName, BuildARLabScene);
     scenes.Register(kIndoorSceneName, BuildIndoorScene);
+    scenes.Register(kOutdoorSceneName, BuildOutdoorScene);
     scenes.Register(kRecordSceneName, BuildRecordScene);
 }
 

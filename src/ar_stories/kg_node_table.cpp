@@ -52,6 +52,7 @@ Routine KGSceneController::StoriesRequestLoop() {
                                         [this, token = lifetime()](std::optional<std::string> answer) {
                                             // A query that failed for good is no answer: the loop asks again.
                                             if (token.expired() || !answer) return;
+                                            if (storiesReceived && !takesLaterStoriesAnswers()) return;
                                             storiesReceived = true;
                                             if (snackbar) snackbar->SnackbarTextUpdate(std::string("Processing data."));
                                             ProcessJson(*answer);

@@ -117,6 +117,11 @@ protected:
     virtual void OnNodeStored(const std::shared_ptr<KGNode>& node, int index);
     // Whether choosing a hotspot shows the play button exactly when the story has a video.
     virtual bool setsPlayButtonOnHotspot() const { return true; }
+    // Whether an answer that arrives after the one the loop took (the loop asks
+    // every 4 seconds, so several may be on their way) still replaces the
+    // table. A scene that places its stories as their nodes are stored says
+    // no: a second answer would place every story again beside the first.
+    virtual bool takesLaterStoriesAnswers() const { return true; }
 
 private:
     void ShowInfoBox();

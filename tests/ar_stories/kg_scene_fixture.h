@@ -43,13 +43,22 @@ struct StorySpec {
     Json objectTransform = Json::array({{{"x", 0}, {"y", 0}, {"z", 0}}});
     std::string tag = "place";
     std::optional<std::string> anchorId;  // default "ua-" and the id
+    Json latitude = 44.39;                // null: the member is left out
+    Json longitude = 8.98;
+    Json altitude = 3;
 };
 
 inline Json StoryElement(const StorySpec& s) {
-    Json attributes = {{"title", s.title},  {"content", "Text of " + std::to_string(s.id)},
-                       {"latitude", 44.39}, {"longitude", 8.98},
-                       {"altitude", 3},     {"anchor_id", s.anchorId.value_or("ua-" + std::to_string(s.id))},
-                       {"tag", s.tag},      {"link", "https://example.org/" + std::to_string(s.id)}};
+    Json attributes = {{"title", s.title},
+                       {"content", "Text of " + std::to_string(s.id)},
+                       {"latitude", s.latitude},
+                       {"longitude", s.longitude},
+                       {"altitude", s.altitude},
+                       {"anchor_id", s.anchorId.value_or("ua-" + std::to_string(s.id))},
+                       {"tag", s.tag},
+                       {"link", "https://example.org/" + std::to_string(s.id)}};
+    for (const char* key : {"latitude", "longitude", "altitude"})
+        if (attributes[key].is_null()) attributes.erase(key);
     if (!s.published.is_null()) attributes["isPublished"] = s.published;
     attributes["object_transform"] = s.objectTransform;
     Json images = Json::array();

@@ -11,9 +11,11 @@
 # commands). Checks from the event lines and dumps that the stories arrived
 # and the taps went where they should, and from the screenshots that the
 # window drew real content. Then the indoor scene's curator's flow, from a
-# tap on the floor to the story resolved at its new anchor; last, a short
-# capture in the ARLab room, sent to the processing server's stand-in (the
-# pictures and the anchor checked in its folder). Needs the story server
+# tap on the floor to the story resolved at its new anchor; the outdoor
+# scene's, from a story placed at its geographic place to the same story
+# placed again where the curator hosted it; last, a short capture in the
+# ARLab room, sent to the processing server's stand-in (the pictures and the
+# anchor checked in its folder). Needs the story server
 # (server/scripts/start.sh) and build/bin/vesk (or VESK_BIN). Leaves its
 # files in VESK_E2E_OUT or a temp folder.
 set -euo pipefail
@@ -247,6 +249,44 @@ PY
 for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
+
+# The outdoor scene (tests/e2e/outdoor_curator.vesk): a story of its own
+# stored 3 m ahead of the camera and 1.5 m up, placed there; the curator
+# gives it a new place 0.3 m to the right of a tap on the ground.
+OUT_DATA=$DATA/outdoor
+mkdir -p "$OUT_DATA"
+LOG=$OUT/vesk-outdoor.log
+read -r story lat lon alt < <(python3 "$ROOT/tests/e2e/outdoor_story.py" create "$ROOT/tests/e2e/outdoor_world.json" \
+    "$OUT_DATA/world.json" 3 0 1.5) || fail "could not create the outdoor run's story on the story server"
+(cd "$OUT" && timeout 120 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --size 1080x1920 --data-dir "$OUT_DATA/data" \
+    --world "$OUT_DATA/world.json" --script "$ROOT/tests/e2e/outdoor_curator.vesk" >"$LOG" 2>&1) ||
+    fail "vesk (Outdoor) exited with status $?"
+expect "[scene] Outdoor"
+expect "InfoText: Horizontal Accuracy: 1.500000m\nVertical Accuracy: 2.00m\nOrientation Yaw Accuracy: 12.3°"
+expect "[object] created MoveTool at (0.00, 0.00, 1.50)"
+for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-replaced.png; do
+    expect "[screenshot] $shot"
+done
+python3 - "$LOG" "$(python3 "$ROOT/tests/e2e/outdoor_story.py" show "$story")" <<'PY' || fail "the story was not placed at its place, or does not hold the hosted one"
+import json, math, re, sys
+log = open(sys.argv[1], encoding="utf-8").read().splitlines()
+story = json.loads(sys.argv[2])
+made = [re.search(r"geospatial created #\d+ at \S+ \S+ \S+ \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)", l) for l in log]
+made = [[float(v) for v in m.groups()] for m in made if m]
+assert len(made) == 3, "geospatial anchors: %r" % made
+stored, hosted, placed = made
+# 32-bit coordinates: within a fifth of a metre of the points they stand for.
+assert math.dist(stored, [0, 1.5, 3]) < 0.25, "the stored story stands at %r" % stored
+assert math.dist(hosted, [0.3, 0, 1.5]) < 0.01, "hosted at %r" % hosted
+assert math.dist(placed, hosted) < 0.25, "placed again at %r, hosted at %r" % (placed, hosted)
+m = re.fullmatch(r"Lat(\S+)Lon(\S+)Alt(\S+)", story["anchor_id"])
+assert m and float(m.group(1)) == story["latitude"] and float(m.group(2)) == story["longitude"], story
+print("desktop e2e: Outdoor placed '%s', gave it the place %s" % (story["title"], story["anchor_id"]))
+PY
+for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-replaced.png; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+
 # Capture: a short recording in the same room, sent to a processing-server
 # stand-in of its own (its port, and a data folder whose uploads are checked).
 CAPTURE_DATA=$DATA/capture

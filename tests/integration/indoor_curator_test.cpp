@@ -9,10 +9,7 @@
 // Needs the server (see story_server_test.cpp); the story is created by
 // tests/e2e/indoor_story.py at a random place far from every other.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -21,15 +18,13 @@
 
 #include "platform/engine/deployment_config.h"
 #include "platform/net/json_util.h"
+#include "support/shell_command.h"
 #include "support/story_server.h"
 
 namespace vesk {
 namespace {
 
-struct ProcessResult {
-    int code = -1;
-    std::string out;
-};
+using ProcessResult = test::CommandResult;
 
 class IndoorCuratorOnTheStoryServer : public ::testing::Test {
 protected:
@@ -48,16 +43,7 @@ protected:
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    static ProcessResult Shell(const std::string& command) {
-        ProcessResult r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
+    static ProcessResult Shell(const std::string& command) { return test::RunCommand(command); }
     static std::string Source(const std::string& path) { return std::string(VESK_SOURCE_DIR) + "/" + path; }
     ProcessResult Story(const std::string& args) {
         return Shell("python3 " + Source("tests/e2e/indoor_story.py") + " " + args + " 2>" + (dir / "py.err").string());

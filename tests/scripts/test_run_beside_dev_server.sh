@@ -71,5 +71,10 @@ check "it still holds the curator's story, and nothing else is new" \
 check "its uploads are unchanged" '[[ "$(ls "$WORK/dev/public/uploads" | sort)" == "$uploads_before" ]]'
 check "the checkout's own server folders are unchanged" '[[ "$(checkout_folders)" == "$checkout_before" ]]' \
   "$(diff <(echo "$checkout_before") <(checkout_folders) | head -n 10)"
-[[ $failed -eq 0 ]] || { echo "--- last lines of the test run:"; tail -n 30 "$WORK/run.log"; }
+if [[ $failed -ne 0 ]]; then
+  echo "--- tests that failed in the test run:"
+  grep -E '\*\*\*(Failed|Timeout|Exception)|^FAIL|desktop e2e: FAIL' "$WORK/run.log" | head -n 20
+  echo "--- last lines of the test run:"
+  tail -n 30 "$WORK/run.log"
+fi
 finish

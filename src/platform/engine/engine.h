@@ -29,9 +29,11 @@
 
 namespace vesk {
 
-// What the app runs as: a phone (the real one, or the simulated one of the
-// headless runner and the tests), or a desktop program with a mouse.
-enum class RuntimePlatform { Phone, Desktop };
+// What the app runs as: a phone (an Android one, or the simulated one of the
+// headless runner and the tests), an iPhone, or a desktop program with a
+// mouse. The AR framework differs on iOS in a few places (the rotation of a
+// plane hit, for one); the code that works around such a difference asks here.
+enum class RuntimePlatform { Phone, IPhone, Desktop };
 
 struct EngineOptions {
     int screenWidth = 1080;

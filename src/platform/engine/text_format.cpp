@@ -23,6 +23,17 @@ std::string FormatWithPrecision(T value, int precision) {
     return text;
 }
 
+template <typename T>
+std::string FormatShortest(T value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    char buffer[64];
+    // Without a format, to_chars writes the shortest text that reads back exactly.
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc()) return "NaN";  // cannot happen with this buffer size
+    return std::string(buffer, end);
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -32,6 +43,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::string FormatGeneral(float value) { return FormatWithPrecision(value, 7); }
 
 std::string FormatGeneral(double value) { return FormatWithPrecision(value, 15); }
+
+std::string FormatRoundTrip(float value) { return FormatShortest(value); }
+
+std::string FormatRoundTrip(double value) { return FormatShortest(value); }
+
+std::string FormatFixed(double value, int decimals) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    decimals = decimals < 0 ? 0 : decimals > 17 ? 17 : decimals;
+    char buffer[400];  // the largest double in plain notation with 17 decimals fits
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "NaN";
+    return std::string(buffer, end);
+}
 
 std::optional<double> ParseGeneralNumber(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);

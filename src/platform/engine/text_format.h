@@ -17,6 +17,19 @@ std::string FormatGeneral(float value);
 // 1000.0 / 111000.0 -> "0.00900900900900901".
 std::string FormatGeneral(double value);
 
+// The shortest text that reads back as the very same number (with
+// ParseGeneralNumber and a narrowing to the same width): plain notation
+// where that is not longer, otherwise "de-XX" / "de+XX".
+// 10.5f -> "10.5", 10.123456789f -> "10.123457", 100.0 -> "100", 1e-05f -> "1e-05".
+// NaN and the infinities as FormatGeneral writes them.
+std::string FormatRoundTrip(float value);
+std::string FormatRoundTrip(double value);
+
+// Exactly `decimals` digits after a point (0 to 17), rounded to the nearest:
+// 1.5, 6 -> "1.500000"; 2, 2 -> "2.00"; 12.34, 1 -> "12.3". NaN and the
+// infinities as FormatGeneral writes them.
+std::string FormatFixed(double value, int decimals);
+
 // The whole text as a decimal number: blanks (space, tab, CR, LF, VT, FF) around
 // it allowed, an optional sign, digits with at most one '.', an optional exponent.
 // "03" -> 3, " -1.5e3 " -> -1500, ".5" -> 0.5. nullopt for "", "abc", "1.2.3",

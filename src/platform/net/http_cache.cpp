@@ -234,7 +234,7 @@ std::optional<HttpResponse> HttpCache::Renew(const std::string& url, const HttpR
     // Headers of the 304 replace the stored ones of the same name.
     HttpResponse renewed = std::move(entry->response);
     for (const auto& header : notModified.headers) {
-        // A plain reference: clang 14 does not let a lambda capture a structured binding.
+        // A plain reference, not a structured binding: clang 14 cannot capture those.
         const std::string& name = header.first;
         if (HttpHeaderNameEquals(name, "Content-Length") || HttpHeaderNameEquals(name, "Transfer-Encoding")) continue;
         std::erase_if(renewed.headers, [&](const auto& h) { return HttpHeaderNameEquals(h.first, name); });

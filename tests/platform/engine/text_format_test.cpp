@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace vesk {
 namespace {
@@ -29,6 +31,33 @@ TEST(FormatGeneralTest, DoublePrecisionShowsFifteenSignificantDigits) {
         {-1e-300, "-1E-300"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(FormatGeneral(value), text) << text;
+}
+
+TEST(FormatRoundTripTest, ShortestTextThatReadsBackTheSameNumber) {
+    const std::vector<std::pair<float, std::string>> floats = {
+        {10.5f, "10.5"}, {-3.25f, "-3.25"}, {10.123456789f, "10.123457"}, {44.39123f, "44.39123"},
+        {8.980497f, "8.980497"}, {0.0f, "0"}, {1e-05f, "1e-05"}, {100.0f, "100"},
+        {std::numeric_limits<float>::quiet_NaN(), "NaN"}, {-std::numeric_limits<float>::infinity(), "-Infinity"},
+    };
+    for (const auto& [value, text] : floats) EXPECT_EQ(FormatRoundTrip(value), text) << text;
+    EXPECT_EQ(FormatRoundTrip(100.0), "100");
+    EXPECT_EQ(FormatRoundTrip(20.000000123), "20.000000123");
+    // Every float of a latitude's range comes back bit for bit, where seven
+    // significant digits would move it by up to half a unit of the 7th digit.
+    for (float v = 44.0f; v < 44.001f; v = std::nextafter(v, 45.0f)) {
+        auto parsed = ParseGeneralNumber(FormatRoundTrip(v));
+        ASSERT_TRUE(parsed.has_value());
+        ASSERT_EQ(static_cast<float>(*parsed), v) << FormatRoundTrip(v);
+    }
+}
+
+TEST(FormatFixedTest, ExactlyTheGivenDecimals) {
+    const std::vector<std::tuple<double, int, std::string>> cases = {
+        {1.5, 6, "1.500000"}, {2, 2, "2.00"}, {12.34, 1, "12.3"}, {12.35, 1, "12.3"},  // 12.35 is 12.3499...
+        {0.96, 1, "1.0"},     {-0.04, 1, "-0.0"}, {7, 0, "7"},      {1234567.891, 2, "1234567.89"},
+        {std::numeric_limits<double>::quiet_NaN(), 2, "NaN"},
+    };
+    for (const auto& [value, decimals, text] : cases) EXPECT_EQ(FormatFixed(value, decimals), text) << text;
 }
 
 TEST(ParseGeneralNumberTest, ReadsWholeDecimalNumbersOnly) {

@@ -164,7 +164,9 @@ TEST(ParseJsonTest, FastPathGivesTheLibrarysDocumentForEveryText) {
         auto fast = ParseJson(text);
         auto reference = ParseJsonReference(text);
         ASSERT_EQ(fast.has_value(), reference.has_value()) << text.substr(0, 80);
-        if (fast) EXPECT_TRUE(SameDocument(*fast, *reference)) << text.substr(0, 80);
+        if (fast) {
+            EXPECT_TRUE(SameDocument(*fast, *reference)) << text.substr(0, 80);
+        }
     }
     EXPECT_EQ(ParseJson("-0")->type(), Json::value_t::number_integer);
     EXPECT_EQ(ParseJson("7")->type(), Json::value_t::number_unsigned);

@@ -1,0 +1,151 @@
+#include "outdoor/outdoor_scene_controller.h"
+
+#include "ar_stories/ar_scene_setup.h"
+#include "browsing/story_detail_panel.h"
+#include "outdoor/geo_anchor.h"
+#include "platform/ar/ar_anchor_manager.h"
+#include "platform/ar/ar_earth_manager.h"
+#include "platform/ar/ar_session_components.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/services/location.h"
+#include "platform/services/services.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "shell/snackbar_text_manager.h"
+
+namespace vesk {
+
+// --- creation and start -------------------------------------------------------------
+
+void OutdoorSceneController::Awake() {
+    WirePresses();
+    HoldPortraitAt60(engine());
+    if (storyTab) storyTab->HideVideoView();
+}
+
+// Every button and toggle of the scene reports its press under a fixed name;
+// the plane toggle as "CreateToggle". There is no Ok button outdoors. The
+// story tab's own buttons (and the external link) are bound with the tab.
+void OutdoorSceneController::WirePresses() {
+    const LifetimeToken owner = lifetime();
+    auto button = [&](SceneObject* o, const char* name) {
+        if (auto* b = o ? o->GetComponent<Button>() : nullptr)
+            b->onClick.AddListener(owner, [this, name] { ButtonClicked(name); });
+    };
+    auto toggle = [&](SceneObject* o, const char* name) {
+        if (auto* t = o ? o->GetComponent<Toggle>() : nullptr)
+            t->onValueChanged.AddListener(owner, [this, name](bool value) { ToggleChanged(name, value); });
+    };
+    button(HostButton, "HostButton");
+    button(KGSettingButton, "KGSettingButton");
+    button(SaveKGButton, "SaveKGButton");
+    button(BackButton, "BackButton");
+    button(HotspotCloseButton, "HotspotCloseButton");
+    button(HotspotReadMoreButton, "HotspotReadMoreButton");
+    toggle(PlaceToggle, "PlaceToggle");
+    toggle(StoryToggle, "StoryToggle");
+    toggle(PlaneToggle, "CreateToggle");
+}
+
+void OutdoorSceneController::OnEnable() {
+    // Scenario A hides the box; it is only found here.
+    if (SceneObject* box = scene().FindIncludingInactive("info_parent")) inf = box;
+    // The platform's geospatial privacy notice counts as shown once the scene ran.
+    if (IPreferences* preferences = engine().services().Get<IPreferences>()) {
+        preferences->SetInt(kPrivacyPromptKey, 1);
+        preferences->Save();
+    }
+    LocationStartupHooks hooks;
+    Log& log = engine().log();
+    hooks.disabledByUser = [&log] { log.Info("Location service is disabled by the user."); };
+    hooks.starting = [&log] { log.Info("Starting location service."); };
+    hooks.notRunning = [&log](LocationServiceStatus status) {
+        log.Warning(std::string("Location service ended with ") + ToString(status) + " status.");
+    };
+    StartRoutine(StartLocationService(&engine(), std::move(hooks)));
+}
+
+void OutdoorSceneController::Start() {
+    if (storyTab) storyTab->HidePanel();
+}
+
+Camera* OutdoorSceneController::arCamera() const {
+    return sessionOrigin ? sessionOrigin->camera : nullptr;
+}
+
+// --- Earth --------------------------------------------------------------------------------
+
+void OutdoorSceneController::CheckGeospatialFeature() {
+    if (!earthManager || !extensions) return;
+    if (earthManager->IsGeospatialModeSupported(GeospatialMode::Enabled) != FeatureSupported::Supported) return;
+    if (extensions->geospatialMode() != GeospatialMode::Disabled) return;
+    engine().log().Info("Geospatial sample switched to GeospatialMode.Enabled.");
+    extensions->setGeospatialMode(GeospatialMode::Enabled);
+}
+
+void OutdoorSceneController::CheckLocalization() {
+    earthTrackingState = earthManager ? earthManager->EarthTrackingState() : TrackingState::None;
+    pose = earthTrackingState == TrackingState::Tracking ? earthManager->CameraGeospatialPose() : GeospatialPose{};
+}
+
+void OutdoorSceneController::UpdateInfoPanel() {
+    if (earthTrackingState != TrackingState::Tracking) return;
+    SetVisibility(InfoPanel, true);
+    if (InfoText) InfoText->setText(AccuracyReadout(pose));
+}
+
+// --- screen elements ------------------------------------------------------------------
+
+void OutdoorSceneController::SetVisibility(SceneObject* object, bool visible) {
+    if (object) object->SetActive(visible);
+}
+
+void OutdoorSceneController::ButtonsVisibility(bool value) {
+    for (SceneObject* o : {HostButton, KGSettingButton, KGSettingPanel, SaveKGButton, PlaneToggle, PlaceToggle,
+                           StoryToggle, KGSettingPanel, NodesToggleGroup})
+        SetVisibility(o, value);
+}
+
+void OutdoorSceneController::SnackbarTextUpdate(SnackbarState state) {
+    if (snackbar) snackbar->SnackbarTextUpdate(state);
+}
+
+// --- placing the stories ------------------------------------------------------------------
+
+void OutdoorSceneController::OnNodeStored(const std::shared_ptr<KGNode>& node, int index) {
+    AddingAnchor(node, index);
+}
+
+void OutdoorSceneController::AddingAnchor(const std::shared_ptr<KGNode>& node, int index) {
+    if (!node || !anchorManager) return;
+    const std::optional<GeoPlace> place = StoredGeoPlace(*node);
+    if (!place) return;  // a cloud anchor of the indoor scene, or no place that reads
+    // No heading: the hotspot faces the camera by itself.
+    ARGeospatialAnchor* anchor =
+        anchorManager->AddAnchor(place->latitude, place->longitude, place->altitude, Quat(1, 0, 0, 0));
+    if (!anchor || !storyHotspotTemplate) return;  // placed at the next pass through browsing
+    // The new anchor sits at the session origin until the framework's next
+    // update; the hotspot goes with it from then on.
+    SceneObject& hotspot = scene().Instantiate(storyHotspotTemplate, Vec3(0), Quat(1, 0, 0, 0));
+    hotspot.setName(kHotspotPrefix + std::to_string(index));
+    hotspot.SetParent(&anchor->gameObject(), true);
+    // The first drift check, 4 s on, brings the model to the story's place.
+    StartRoutine(SpawnAfterDelay(node->label, hotspot.position() + Vec3(0, kModelLift, 0), Quat(1, 0, 0, 0),
+                                 Vec3(kModelScale), static_cast<float>(kSpawnDelay), &hotspot));
+}
+
+void OutdoorSceneController::RestartAR() {
+    for (SceneObject* o : {StoryToggle, PlaceToggle})
+        if (auto* toggle = o ? o->GetComponent<Toggle>() : nullptr) toggle->setIsOn(false);
+    for (SceneObject* hotspot : scene().FindGameObjectsWithTag("hotspot")) scene().Destroy(*hotspot);
+    for (SceneObjectRef* o : {&_anchorSceneB, &_moveTool}) {
+        if (SceneObject* object = o->get()) scene().Destroy(*object);
+        o->reset();
+    }
+    storiesReceived = false;
+    ClearAllSpawnedModels();
+}
+
+}  // namespace vesk
