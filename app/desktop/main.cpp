@@ -28,6 +28,7 @@
 #include "platform/desktop/font.h"
 #include "platform/desktop/pulse_vibrator.h"
 #include "platform/desktop/text_layout.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/text_format.h"
 #include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
@@ -99,10 +100,8 @@ public:
 Status WritePng(const std::string& path, const Image& image) {
     std::vector<std::uint8_t> png = EncodePng(image);
     if (png.empty()) return Fail("could not encode the frame");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) return Fail("could not write " + path);
-    return {};
+    // Whole or not at all: a reader of the screenshot never sees half a picture.
+    return ReplaceFile(path, png, {.mode = 0644, .durable = false});
 }
 
 // The simulated camera picture takes the window's shape (keeping the world's

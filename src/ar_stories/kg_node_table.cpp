@@ -1,6 +1,7 @@
 // The node table of the AR scene controllers: the stories request loop, the
 // table built from a story list, the related stories of every node and the
 // node list.
+#include <algorithm>
 #include <cmath>
 
 #include "ar_stories/kg_scene_controller.h"
@@ -69,11 +70,17 @@ void KGSceneController::ProcessJson(const std::string& json) {
     std::optional<Json> doc = ParseJson(json);
     const Json* data = doc ? JsonGet(*doc, "data") : nullptr;
     if (data && data->is_array()) {
-        nodeCount = static_cast<int>(data->size());
-        allNodes.assign(data->size(), nullptr);
+        // The server sends a page of stories; an answer with more entries must
+        // not grow the scene (hotspots, icons, requests) by an untrusted amount.
+        const std::size_t count = std::min(data->size(), static_cast<std::size_t>(kMaxNodes));
+        if (count < data->size())
+            engine().log().Warning("The stories answer holds " + std::to_string(data->size()) +
+                                   " entries; using the first " + std::to_string(count));
+        nodeCount = static_cast<int>(count);
+        allNodes.assign(count, nullptr);
         indicesOfNodes.clear();
         OnNodeTableReplaced();
-        for (std::size_t i = 0; i < data->size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             const Json& e = (*data)[i];
             indicesOfNodes.push_back(static_cast<int>(i));
             if (Lower(TextAt(e, {"attributes", "isPublished"})) == "false") continue;

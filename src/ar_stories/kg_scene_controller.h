@@ -46,6 +46,7 @@ public:
     static constexpr float kMaxDrift = 1.0f;                // metres a model may stray from its hotspot
     static constexpr float kNodeRowPitch = 50;              // node list row height
     static constexpr float kNodeFirstRow = -35;             // y of the first node toggle
+    static constexpr int kMaxNodes = 100;                   // stories of an answer taken (the largest page)
 
     // --- references set in the scene ---
     StrapiAPI* strapiAPI = nullptr;

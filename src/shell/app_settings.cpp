@@ -29,12 +29,14 @@ void AppSettings::LoadData() {
 
 void AppSettings::UpdateSettings() {
     if (!data) return;
-    // Copy first: the controls report their new values back into `data`.
-    const AppData shown = *data;
-    if (kgDistanceSlider) kgDistanceSlider->setValue(shown.kgMaxDistance);
-    if (kgDistanceValue) kgDistanceValue->setText(FormatGeneral(shown.kgMaxDistance));
-    if (storyIpValue) storyIpValue->setText(shown.serverIp);
-    if (showAck) showAck->setIsOn(shown.showAck);
+    // The controls show the record; they never write back into it. The slider
+    // snaps to its range and step, so a stored 1.2 or 50 sits at the nearest
+    // place on it while the label and the record keep the stored value until
+    // the user moves the slider.
+    if (kgDistanceSlider) kgDistanceSlider->SetValueWithoutNotify(data->kgMaxDistance);
+    if (kgDistanceValue) kgDistanceValue->setText(FormatGeneral(data->kgMaxDistance));
+    if (storyIpValue) storyIpValue->SetTextWithoutNotify(data->serverIp);
+    if (showAck) showAck->SetIsOnWithoutNotify(data->showAck);
 }
 
 void AppSettings::OnKgDistanceChanged(float value) {

@@ -15,8 +15,7 @@ public:
     // Appended to the data directory as it stands (it starts with the separator).
     static inline const std::string fileName = "/Vesk_save.dat";
 
-    // Replaces the file whole: the record goes to "<file>.tmp" beside it,
-    // which is flushed to disk and renamed over the file, so an interrupted
+    // Replaces the file whole and atomically (ReplaceFile), so an interrupted
     // save leaves the previous file as it was. A failure is logged as an error.
     static void Save(Engine& engine, const AppData& data);
 

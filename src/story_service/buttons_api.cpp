@@ -12,6 +12,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
+#include "story_service/secret_mask.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -61,7 +62,7 @@ std::size_t Utf8Cut(const std::string& text, std::size_t bytes) {
 StrapiAPI::TextCallback ButtonsAPI::LogAnswer(std::string prefix) {
     return
         [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](std::optional<std::string> answer) {
-            const std::string line = client->Redacted(prefix + answer.value_or(""));
+            const std::string line = prefix + MaskSecrets(answer.value_or(""));
             client->engine().log().Info(line);
             if (!life.expired()) ShowAnswer(line);
         };

@@ -1,16 +1,21 @@
 #pragma once
-// Masks secrets (the password, the token) in texts that are about to be
-// logged or shown, should a server ever echo one back.
-#include <initializer_list>
+// Masks the story service's secrets where its messages carry them, in texts
+// that are about to be logged or shown:
+//   - the value of a JSON member "jwt" (the token of a login answer) or
+//     "password" (a login sent as JSON): "jwt":"***";
+//   - the password field of a form-encoded login: password=***;
+//   - the value of an Authorization header line: Authorization: ***.
+// Nothing else is touched: a word that happens to contain the password, or a
+// story that quotes a token, is ordinary text and stays as it is.
 #include <string>
 #include <string_view>
 
 namespace vesk {
 
-// `text` with every occurrence of each non-empty secret replaced by "***".
-// Where two secrets start at the same place the longer one is masked whole.
-// One pass over the text: an answer full of echoed secrets costs no more
-// than any other answer of its size.
-std::string MaskSecrets(std::string_view text, std::initializer_list<std::string_view> secrets);
+// `text` with the secrets above masked, in one pass. A value cut off by the
+// end of the text is masked to the end. Mask the server's text before a
+// prefix of the app's own is put in front of it, so a quote in the prefix
+// cannot change what reads as the inside of a JSON string.
+std::string MaskSecrets(std::string_view text);
 
 }  // namespace vesk

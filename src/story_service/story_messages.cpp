@@ -95,6 +95,19 @@ bool IsUnpublishedStory(const Json& storyEntry) {
     return *flag == "false";
 }
 
+LoginAnswer ReadLoginAnswer(std::string_view loginResponse) {
+    LoginAnswer answer;
+    std::optional<Json> json = ParseResponseJson(loginResponse);
+    if (!json || json->is_null()) return answer;
+    answer.kind = LoginAnswer::Kind::NoToken;
+    const Json* jwt = JsonGet(*json, "jwt");
+    if (jwt && jwt->is_string() && !jwt->get_ref<const std::string&>().empty()) {
+        answer.kind = LoginAnswer::Kind::Token;
+        answer.token = jwt->get<std::string>();
+    }
+    return answer;
+}
+
 std::optional<std::string> StoryTagOf(std::string_view storyResponse) {
     auto json = ParseResponseJson(storyResponse);
     if (!json) return std::nullopt;

@@ -42,6 +42,15 @@ std::optional<std::string> UploadedImageId(std::string_view uploadResponse);
 // text, is "false" in any letter case. Drafts are never shown to visitors.
 bool IsUnpublishedStory(const Json& storyEntry);
 
+// What a login answer holds. Only a non-empty text is a token: a number, null
+// or "" would leave the client "logged in" without one.
+struct LoginAnswer {
+    enum class Kind { Token, NotJson, NoToken };  // NotJson also for the text "null"
+    Kind kind = Kind::NotJson;
+    std::string token;  // the "jwt" member when kind is Token
+};
+LoginAnswer ReadLoginAnswer(std::string_view loginResponse);
+
 // data.attributes.tag of a single-story answer, as text; nothing when absent.
 std::optional<std::string> StoryTagOf(std::string_view storyResponse);
 

@@ -48,8 +48,6 @@ void StrapiAPI::LoadData() {
     SearchRadius = data.kgMaxDistance * 1000.0f;
 }
 
-std::string StrapiAPI::Redacted(std::string_view text) const { return MaskSecrets(text, {password, token}); }
-
 void StrapiAPI::ShowLoginStatus(const std::string& text) {
     if (snackbarTextManager) snackbarTextManager->SnackbarTextUpdate(text);
 }
@@ -69,7 +67,7 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
         HttpResponse response = co_await SendHttp(std::move(request));
 
         if (!response.ok) {
-            const std::string message = Redacted("Request failed: " + response.error);
+            const std::string message = "Request failed: " + MaskSecrets(response.error);
             engine().log().Error(message);
             ShowLoginStatus(message);
             ++attempts;
@@ -77,18 +75,15 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
             continue;
         }
 
-        std::optional<Json> json = ParseResponseJson(response.body);
-        if (!json || json->is_null()) {
+        LoginAnswer answer = ReadLoginAnswer(response.body);
+        if (answer.kind == LoginAnswer::Kind::NotJson) {
             engine().log().Error("Strapi Login Error");
             if (snackbarTextManager) snackbarTextManager->SnackbarTextUpdate(SnackbarState::LoginErr);
             ++attempts;
             continue;
         }
-        // Only a non-empty text is a token: a number, null or "" would leave
-        // the client "logged in" without one.
-        const Json* jwt = JsonGet(*json, "jwt");
-        if (jwt && jwt->is_string() && !jwt->get_ref<const std::string&>().empty()) {
-            token = jwt->get<std::string>();
+        if (answer.kind == LoginAnswer::Kind::Token) {
+            token = std::move(answer.token);
             engine().log().Info("Strapi Login Successful.");
             ShowLoginStatus("Strapi login successful");
             isLoggedIn = true;
@@ -153,12 +148,12 @@ Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string 
         HttpResponse response = co_await SendHttp(std::move(request));
 
         if (response.ok) {
-            engine().log().Info(Redacted("Response: " + response.body));
+            engine().log().Info("Response: " + MaskSecrets(response.body));
             if (callback) callback(std::move(response.body));
             co_return;
         }
-        engine().log().Error(Redacted("HTTP error: " + response.error + ". Retrying (" + std::to_string(attempt) + "/" +
-                            std::to_string(kMaxRequestAttempts) + ")..."));
+        engine().log().Error("HTTP error: " + MaskSecrets(response.error) + ". Retrying (" + std::to_string(attempt) +
+                             "/" + std::to_string(kMaxRequestAttempts) + ")...");
         if (attempt >= kMaxRequestAttempts) {
             engine().log().Error("Max retries reached. Request failed.");
             if (callback) callback(std::nullopt);

@@ -7,7 +7,8 @@
 //
 // All work runs as routines on this component: once the scene is left, no
 // callback of a request still in flight runs. The password and the token are
-// never logged or shown.
+// never logged or shown: what the server sends is logged through MaskSecrets
+// (secret_mask.h).
 #include <functional>
 #include <optional>
 #include <string>
@@ -99,11 +100,6 @@ public:
     std::string getFullVideoURL(const std::string& mediaUrl) const;
     // Whether a media path from the server stays on the story server when joined to search_url.
     static bool IsServerPath(std::string_view mediaUrl) { return mediaUrl.empty() || mediaUrl.front() == '/'; }
-
-    // A text about to be logged or shown, with the password and the token
-    // masked, should a server ever echo either back. Callers that log answers
-    // pass them through this.
-    std::string Redacted(std::string_view text) const;
 
 protected:
     void Awake() override;

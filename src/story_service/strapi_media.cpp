@@ -8,6 +8,7 @@
 #include "platform/net/http_awaitable.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
+#include "story_service/secret_mask.h"
 #include "story_service/story_messages.h"
 #include "story_service/story_urls.h"
 #include "story_service/strapi_api.h"
@@ -56,7 +57,7 @@ Routine StrapiAPI::UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCa
     if (response.ok) {
         if (onSuccess) onSuccess(ExtractImageId(response.body));
     } else if (onError) {
-        onError(Redacted(response.error));
+        onError(MaskSecrets(response.error));
     }
 }
 

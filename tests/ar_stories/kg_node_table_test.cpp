@@ -136,6 +136,19 @@ TEST_F(NodeTable, AnswersThatAreNotStoryListsKeepTheTable) {
     EXPECT_EQ(kg->allNodes[3]->wid, "8");
 }
 
+// The server sends a page of stories (25, at most 100); a longer answer is
+// cut there instead of making thousands of nodes, toggles and requests.
+TEST_F(NodeTable, AnAnswerLongerThanAServerPageIsCutToOne) {
+    Load();
+    std::vector<StorySpec> stories;
+    for (int i = 1; i <= KGSceneController::kMaxNodes + 50; ++i) stories.push_back({.id = i, .title = "S"});
+    kg->ProcessJson(StoryList(stories));
+    EXPECT_EQ(kg->nodeCount, KGSceneController::kMaxNodes);
+    ASSERT_EQ(kg->allNodes.size(), static_cast<std::size_t>(KGSceneController::kMaxNodes));
+    EXPECT_EQ(kg->allNodes.back()->wid, std::to_string(KGSceneController::kMaxNodes));
+    EXPECT_TRUE(app.Logged("The stories answer holds 150 entries; using the first 100"));
+}
+
 TEST_F(NodeTable, RelatedStoriesFillTheNeighbourArrays) {
     Load();
     kg->ProcessJson(StoryList({{.id = 1, .title = "A"}}));

@@ -107,10 +107,11 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
 
     // A story opens with its cleaned text and steps through its pictures.
     if (!pictured.empty()) {
-        // Stories added by other tests push it down the list: scroll to it as a user would.
-        auto* listScroll = app.Object("StoryList").GetComponent<ScrollRect>();
-        for (int i = 0; i < 100 && !PressPoint(app.engine(), pictured); ++i) {
-            listScroll->ScrollBy({0, 120});
+        // Stories other tests added come first and may push it below the
+        // fold: the list is scrolled down until it can be tapped.
+        auto* scroll = app.Object("StoryList").GetComponent<ScrollRect>();
+        for (int step = 0; step < 100 && !PressPoint(app.engine(), pictured); ++step) {
+            scroll->ScrollBy({0, 100});
             app.Frames(1);
         }
         app.Press(pictured);

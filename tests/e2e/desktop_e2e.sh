@@ -13,11 +13,12 @@
 # window drew real content. Then the indoor scene's curator's flow, from a
 # tap on the floor to the story resolved at its new anchor; the outdoor
 # scene's, from a story placed at its geographic place to the same story
-# placed again where the curator hosted it; last, a short capture in the
+# placed again where the curator hosted it; then a short capture in the
 # ARLab room, sent to the processing server's stand-in (the pictures and the
-# anchor checked in its folder). Needs the story server
-# (server/scripts/start.sh) and build/bin/vesk (or VESK_BIN). Leaves its
-# files in VESK_E2E_OUT or a temp folder.
+# anchor checked in its folder). Last, the tour of every scene
+# (tests/tour/tour.vesk), whose output must hold neither the password nor a
+# token. Needs the story server (server/scripts/start.sh) and build/bin/vesk
+# (or VESK_BIN). Leaves its files in VESK_E2E_OUT or a temp folder.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -339,4 +340,9 @@ for shot in desktop-capture-anchor.png desktop-capture-recording.png desktop-cap
 done
 first=$(ls "$STANDIN_DATA"/uploads/*/image0.png)
 python3 "$ROOT/tests/e2e/png_check.py" "$first" || fail "the uploaded picture $first holds no real frame"
+
+# The tour of every scene, the creation form and the test panel in the window.
+LOG=$OUT/tour.log
+VESK_REQUIRE_STORY_SERVER=1 python3 "$ROOT/tests/tour/check_tour.py" --xvfb --out "$OUT" "$BIN" ||
+    fail "the tour in the window"
 echo "desktop e2e: PASS"

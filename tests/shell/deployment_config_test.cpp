@@ -119,6 +119,27 @@ TEST_F(DeploymentConfigTest, BrokenFileIsAnErrorWithoutItsValues) {
     EXPECT_FALSE(LoadDeploymentConfig(dir_.string()));  // a directory is not a config file
 }
 
+// Two files of at most 1 MiB that the library's own reader could not take:
+// nesting 100000 deep crashed the app on the stack while the value was
+// written back as text, and 90000 members took it 20 s to read (each new
+// member was compared with all before it).
+TEST_F(DeploymentConfigTest, DeepOrWideFilesAreReadOrRefusedAtOnce) {
+    const std::string deep = R"({"story_username": "u", "corners": )" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}";
+    auto refused = LoadDeploymentConfig(WriteFile(deep));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("not valid JSON"), std::string::npos) << refused.error();
+
+    std::string wide = R"({"story_username": "u")";
+    for (int i = 0; i < 90000; ++i) wide += ",\"k" + std::to_string(i) + "\":1";
+    wide += "}";
+    ASSERT_LE(wide.size(), 1024u * 1024);
+    auto loaded = LoadDeploymentConfig(WriteFile(wide));
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->extra.size(), 90000u);
+    EXPECT_EQ(loaded->Value("k89999", ""), "1");
+}
+
 TEST_F(DeploymentConfigTest, RepositoryConfigLoads) {
     auto loaded = LoadDeploymentConfig(VESK_SOURCE_DIR "/config/deployment.json");
     ASSERT_TRUE(loaded) << loaded.error();

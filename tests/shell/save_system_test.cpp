@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +95,7 @@ TEST_F(SaveSystemTest, SaveWritesTheEncodedRecordAndLoadReadsItBack) {
 
     SaveSystem::Save(engine_, AppData{});  // replaced whole, not patched
     EXPECT_EQ(SaveSystem::Load(engine_), AppData{});
-    EXPECT_FALSE(fs::exists(dir_ / "Vesk_save.dat.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary file left
     EXPECT_TRUE(log_.empty());
 }
 
@@ -132,24 +135,32 @@ TEST_F(SaveSystemTest, SomethingOtherThanAFileInItsPlaceLoadsAsNothing) {
     EXPECT_FALSE(SaveSystem::Load(engine_));
 }
 
-TEST_F(SaveSystemTest, StaleTemporaryFileFromAnInterruptedSaveDoesNotMatter) {
+// What a save cut off before its rename leaves beside the file is never read.
+TEST_F(SaveSystemTest, StaleTemporaryFilesFromAnInterruptedSaveDoNotMatter) {
     SaveSystem::Save(engine_, AppData{});
-    Write(dir_ / "Vesk_save.dat.tmp", Bytes(4096, 0xAB));  // longer than a record: must be truncated
+    Write(dir_ / "Vesk_save.dat.tmp-Ab12Cd", Bytes(4096, 0xAB));
+    Write(dir_ / "Vesk_save.dat.tmp", Bytes(4096, 0xAB));
     EXPECT_EQ(SaveSystem::Load(engine_), AppData{});
 
     SaveSystem::Save(engine_, Custom());
     EXPECT_EQ(SaveSystem::Load(engine_), Custom());
     EXPECT_EQ(Read(File()), EncodeAppData(Custom()));
-    EXPECT_FALSE(fs::exists(dir_ / "Vesk_save.dat.tmp"));
 }
 
 TEST_F(SaveSystemTest, FailedSaveLeavesTheOldFileAndLogsAnError) {
     SaveSystem::Save(engine_, Custom());
-    // The temporary file cannot be created where a directory stands; this
-    // holds for every user, root included.
-    fs::create_directory(dir_ / "Vesk_save.dat.tmp");
+    // The disk fills up in the middle of the record; this binds every user,
+    // root included.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 10;
+    ::setrlimit(RLIMIT_FSIZE, &small);
     SaveSystem::Save(engine_, AppData{});
-    EXPECT_TRUE(Logged(LogLevel::Error, "Settings not saved"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(Logged(LogLevel::Error, "Settings not saved: cannot write "));
     EXPECT_EQ(Read(File()), EncodeAppData(Custom()));
 }
 

@@ -230,6 +230,40 @@ TEST(SettingsScene, EditsAreSavedWhenTheSceneIsLeft) {
     EXPECT_EQ(SaveSystem::Load(app.engine())->serverIp, "");
 }
 
+// The slider runs from 0.5 to 20 in steps of 0.5: a stored distance off its
+// range or step is shown and kept as it is, and only a move of the slider
+// changes it. Showing the record never writes into it (the address and the
+// flag included).
+TEST(SettingsScene, StoredValuesTheSliderCannotHoldAreShownAndKeptUntilTheSliderMoves) {
+    const std::pair<float, const char*> cases[] = {{1.2f, "1.2"}, {0.25f, "0.25"}, {50.0f, "50"}};
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(shown);
+        TestApp app;
+        AppData custom;
+        custom.kgMaxDistance = stored;
+        custom.serverIp = "http://10.0.0.7:60000";
+        custom.showAck = false;
+        SaveSystem::Save(app.engine(), custom);
+        app.RegisterAppScenes();
+
+        app.Load("Settings");
+        EXPECT_EQ(app.TextOf("kgDistanceValue"), shown);
+        EXPECT_EQ(app.TextOf("storyIpValue"), custom.serverIp);
+        app.Load("Home");
+        ASSERT_TRUE(SaveSystem::Load(app.engine()));
+        EXPECT_EQ(*SaveSystem::Load(app.engine()), custom);
+
+        app.Load("Settings");
+        app.Object("kgDistanceSlider").GetComponent<Slider>()->setValue(3.5f);
+        EXPECT_EQ(app.TextOf("kgDistanceValue"), "3.5");
+        app.Load("Home");
+        ASSERT_TRUE(SaveSystem::Load(app.engine()));
+        EXPECT_EQ(SaveSystem::Load(app.engine())->kgMaxDistance, 3.5f);
+        EXPECT_EQ(SaveSystem::Load(app.engine())->serverIp, custom.serverIp);
+        EXPECT_FALSE(SaveSystem::Load(app.engine())->showAck);
+    }
+}
+
 TEST(SettingsScene, ResetRestoresTheDefaultsWhichLeavingTheSceneStores) {
     TestApp app;
     AppData custom;

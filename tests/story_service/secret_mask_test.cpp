@@ -1,4 +1,5 @@
-// Masking the password and the token in texts that are logged or shown.
+// Masking the token and the password where the story service's messages
+// carry them, and nowhere else.
 #include "story_service/secret_mask.h"
 
 #include <gtest/gtest.h>
@@ -9,46 +10,52 @@
 namespace vesk {
 namespace {
 
-TEST(SecretMask, EveryOccurrenceOfEachSecretIsMasked) {
+TEST(SecretMask, MasksTheTokenMemberThePasswordFieldAndTheAuthorizationHeader) {
     struct Case {
         std::string text, want;
     };
-    const std::string pw = "pw", token = "tok.en";
     const std::vector<Case> cases = {
+        // The login answer, compact and spaced out, also with the key escaped.
+        {R"({"jwt":"eyJhbGciOiJIUzI1NiJ9.eyJpZCI6MX0.sig","user":{"id":1,"username":"curator"}})",
+         R"({"jwt":"***","user":{"id":1,"username":"curator"}})"},
+        {"{ \"jwt\" :\n \"tok\\\"en\" }", "{ \"jwt\" :\n \"***\" }"},
+        {R"({"\u006Awt":"tok"})", R"({"\u006Awt":"***"})"},
+        {R"([{"a":{"jwt":"x"}},{"jwt":"y"}])", R"([{"a":{"jwt":"***"}},{"jwt":"***"}])"},
+        // Cut off inside the token: masked to the end.
+        {R"({"jwt":"eyJhbGci)", R"({"jwt":"***)"},
+        // A login sent as a form or as JSON.
+        {"identifier=curator&password=p%40ss%3Dw", "identifier=curator&password=***"},
+        {"password=abc&identifier=x", "password=***&identifier=x"},
+        {R"({"identifier":"curator","password":"hunter2"})", R"({"identifier":"curator","password":"***"})"},
+        // Header lines, any letter case, the rest of the line only.
+        {"Authorization: Bearer eyJ.x.y\r\nAccept: */*", "Authorization: ***\r\nAccept: */*"},
+        {"authorization:Bearer t", "authorization: ***"},
+        {R"({"Authorization":"Bearer t"})", R"({"Authorization":"***"})"},
+        // Ordinary text stays as it is, whatever it contains.
         {"", ""},
-        {"nothing secret", "nothing secret"},
-        {"pw", "***"},
-        {"a pw b tok.en c", "a *** b *** c"},
-        {"pwpwpw", "*********"},  // back to back
-        {"tok.entok.enpw", "*********"},
-        {"ppw", "p***"},  // the search goes on after a partial match
-        {"p", "p"},
-        {"tok.e", "tok.e"},  // a cut-off secret is not one
-        {"HTTP/1.1 400 Bad pw", "HTTP/1.1 400 Bad ***"},
+        {"an example of everything", "an example of everything"},
+        {R"({"data":[{"id":1,"attributes":{"title":"jwt","content":"password: none"}}]})",
+         R"({"data":[{"id":1,"attributes":{"title":"jwt","content":"password: none"}}]})"},
+        {R"({"content":"say \"jwt\":\"x\" and password=y"})", R"({"content":"say \"jwt\":\"x\" and password=y"})"},
+        {R"({"jwt":42,"jwtx":"a","xjwt":"b"})", R"({"jwt":42,"jwtx":"a","xjwt":"b"})"},
+        {"mypassword=x, the authorization code", "mypassword=x, the authorization code"},
+        {"HTTP/1.1 400 Bad Request", "HTTP/1.1 400 Bad Request"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.text, {pw, token}), c.want) << c.text;
-    EXPECT_EQ(MaskSecrets("a pw b", {"", ""}), "a pw b");  // no token held yet, no password set
-    EXPECT_EQ(MaskSecrets("a pw b", {}), "a pw b");
+    for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.text), c.want) << c.text;
 }
 
-// A token that begins with the password must not come out with its tail readable.
-TEST(SecretMask, WhereSecretsOverlapTheLongerIsMaskedWhole) {
-    EXPECT_EQ(MaskSecrets("x secret.tail y", {"secret", "secret.tail"}), "x *** y");
-    EXPECT_EQ(MaskSecrets("x secret.tail y", {"secret.tail", "secret"}), "x *** y");
-    EXPECT_EQ(MaskSecrets("secret.tai secret", {"secret", "secret.tail"}), "***.tai ***");
-}
-
-// A hostile answer made of nothing but echoed secrets, at a size the HTTP
-// client still accepts, is masked in one pass (masking it occurrence by
-// occurrence moved the rest of the text each time and never finished).
-TEST(SecretMask, AnAnswerFullOfEchoedSecretsIsMaskedInOnePass) {
-    const std::string token = "tok.eyJhbGciOi.J9-SECRET";
-    std::string answer;
-    for (std::size_t i = 0; answer.size() < 8u * 1024 * 1024; ++i) answer += i % 2 ? token : token + "pw";
-    const std::string masked = MaskSecrets(answer, {"pw", token});
-    EXPECT_EQ(masked.find(token), std::string::npos);
-    EXPECT_EQ(masked.find("pw"), std::string::npos);
-    EXPECT_EQ(masked.find_first_not_of('*'), std::string::npos);
+// A hostile answer of nothing but token members, at a size the HTTP client
+// still accepts, is masked whole in one pass.
+TEST(SecretMask, AnAnswerFullOfTokenMembersIsMaskedWhole) {
+    const std::string member = R"({"jwt":"eyJhbGciOi.J9-SECRET"},)";
+    std::string answer = "[", want = "[";
+    while (answer.size() < 8u * 1024 * 1024) {
+        answer += member;
+        want += R"({"jwt":"***"},)";
+    }
+    answer += "{}]";
+    want += "{}]";
+    EXPECT_TRUE(MaskSecrets(answer) == want);
 }
 
 }  // namespace

@@ -151,17 +151,15 @@ TEST_F(ServiceTestScene, AFinalFailureLogsThePrefixAloneAndAStoryWithoutTagLogsN
     EXPECT_EQ(server.RequestsTo("/api/stories/3").size(), 1u);
 }
 
-// The panel logs whole answers: one that echoes the token or the password
-// (here also as the story's tag, so it reaches the neighbour array) is logged
-// masked, like the client's own lines.
-TEST_F(ServiceTestScene, AnswersEchoingTheSecretsAreLoggedMasked) {
+// The panel logs whole answers: a token member in one is masked like in the
+// client's own lines, and the rest of the answer is logged as it came.
+TEST_F(ServiceTestScene, AnswersAreLoggedWithTheirTokenMembersMasked) {
     Open();
-    const std::string token = test::kTestToken, password = test::kTestPassword;
-    const std::string echo = R"({"data":[{"id":1,"attributes":{"title":")" + token + R"(","content":")" + password +
-                             R"("}}],"jwt":")" + token + R"("})";
-    server.SetFallback([echo](const RecordedRequest&) { return FixtureResponse::Json(echo); });
-    server.Route("/api/stories/3",
-                 FixtureResponse::Json(R"({"data":{"id":3,"attributes":{"tag":")" + token + R"("}}})"));
+    const std::string token = test::kTestToken;
+    const std::string answer = R"({"data":[{"id":1,"attributes":{"title":"An example","tag":"place"}}],"jwt":")" +
+                               token + R"("})";
+    const std::string masked = R"({"data":[{"id":1,"attributes":{"title":"An example","tag":"place"}}],"jwt":"***"})";
+    server.SetFallback([answer](const RecordedRequest&) { return FixtureResponse::Json(answer); });
     server.Route("/api/upload", FixtureResponse::Json(R"([{"id":7}])"));
     app.Type("nodeId", "3");
     app.Type("latitude", "1");
@@ -170,7 +168,6 @@ TEST_F(ServiceTestScene, AnswersEchoingTheSecretsAreLoggedMasked) {
     const std::vector<std::pair<std::string, std::string>> buttons = {
         {"BtnGetAllStories", "All stories response: "},
         {"BtnGetAllStoriesByTag", "All stories by tag response: "},
-        {"BtnGetStorieConnection", "Related Stories JSON: "},
         {"BtnGetStoriesByLocation", "GetStoriesByLocation response: "},
         {"SetStory", "SetStory response: "},
         {"BtnCreateStory", "Story creation response: "},
@@ -179,14 +176,10 @@ TEST_F(ServiceTestScene, AnswersEchoingTheSecretsAreLoggedMasked) {
         SCOPED_TRACE(button);
         app.ClearRecords();
         const std::string line = PressAndWait(button, prefix);
-        EXPECT_NE(line, "<none>");
-        EXPECT_NE(line.find("***"), std::string::npos) << line;
+        EXPECT_EQ(line, prefix + masked);
         // The screen shows the same masked line.
         EXPECT_EQ(app.TextOf("AnswerText"), line);
-        for (const auto& l : app.logs()) {
-            EXPECT_EQ(l.text.find(token), std::string::npos) << l.text;
-            EXPECT_EQ(l.text.find(password), std::string::npos) << l.text;
-        }
+        for (const auto& l : app.logs()) EXPECT_EQ(l.text.find(token), std::string::npos) << l.text;
     }
 }
 

@@ -1,14 +1,11 @@
 #include "platform/engine/deployment_config.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <cstdint>
-#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/engine/file_io.h"
 
 namespace vesk {
 namespace {
@@ -19,54 +16,32 @@ constexpr const char* kUserKey = "story_username";
 constexpr const char* kPasswordKey = "story_password";
 
 // Deployment files are a few lines; anything larger is not one.
-constexpr std::uintmax_t kMaxFileSize = 1024 * 1024;
+constexpr std::size_t kMaxFileSize = 1024 * 1024;
+constexpr int kMaxDepth = 64;
 
 void ApplyEnv(const std::string& key, std::string& value) {
     if (const char* env = std::getenv(DeploymentEnvName(key).c_str())) value = env;
 }
 
-// Parses the file into `config`. Error texts name the file and the key or
-// byte offset only: a parser's own message may quote the text around the
-// fault, which can be the password.
-Status ReadFile(const std::string& path, DeploymentConfig& config) {
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return {};  // defaults + environment
-    if (!std::filesystem::is_regular_file(status)) return Fail("deployment config " + path + ": not a regular file");
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) return Fail("deployment config " + path + ": cannot read: " + ec.message());
-    if (size > kMaxFileSize) return Fail("deployment config " + path + ": larger than 1 MiB");
-
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail("deployment config " + path + ": cannot open");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail("deployment config " + path + ": read error");
-
-    nlohmann::ordered_json json;
-    try {
-        json = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::ordered_json::parse_error& e) {
-        return Fail("deployment config " + path + ": not valid JSON (at byte " + std::to_string(e.byte) + ")");
-    } catch (const std::exception&) {
-        return Fail("deployment config " + path + ": not valid JSON");
-    }
-    if (!json.is_object()) return Fail("deployment config " + path + ": top level is not an object");
-
-    for (auto it = json.begin(); it != json.end(); ++it) {
-        const std::string& key = it.key();
-        const auto& value = it.value();
-        std::string* field = key == kUrlKey        ? &config.storyServerUrl
-                             : key == kUserKey     ? &config.storyUsername
-                             : key == kPasswordKey ? &config.storyPassword
-                                                   : nullptr;
-        if (field) {
-            if (!value.is_string()) return Fail("deployment config " + path + ": \"" + key + "\" is not a string");
-            *field = value.get<std::string>();
-        } else {
-            config.extra[key] = value.is_string() ? value.get<std::string>() : value.dump();
+// Bracket depth outside strings, checked before parsing: writing a value
+// back as text recurses once per level.
+bool NestingWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
     }
-    return {};
+    return true;
 }
 
 }  // namespace
@@ -81,9 +56,41 @@ std::string DeploymentEnvName(const std::string& key) {
     return name;
 }
 
-Result<DeploymentConfig> LoadDeploymentConfig(const std::string& path) {
+// Error texts name the file and the key only: a parser's own message may
+// quote the text around the fault, which can be the password.
+Result<DeploymentConfig> ParseDeploymentConfig(std::string_view text, const std::string& source) {
+    const std::string where = "deployment config " + source + ": ";
+    // Objects as sorted maps, not in file order: an ordered object compares
+    // each new member with all before it, which made a file of 90000 members
+    // take 20 s (other values' texts therefore list their members sorted).
+    if (!NestingWithin(text, kMaxDepth)) return Fail(where + "not valid JSON");
+    nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) return Fail(where + "not valid JSON");
+    if (!json.is_object()) return Fail(where + "top level is not an object");
+
     DeploymentConfig config;
-    if (Status read = ReadFile(path, config); !read) return Fail(read.error());
+    for (const auto& [key, value] : json.items()) {
+        std::string* field = key == kUrlKey        ? &config.storyServerUrl
+                             : key == kUserKey     ? &config.storyUsername
+                             : key == kPasswordKey ? &config.storyPassword
+                                                   : nullptr;
+        if (field) {
+            if (!value.is_string()) return Fail(where + "\"" + key + "\" is not a string");
+            *field = value.get<std::string>();
+        } else {
+            config.extra[key] = value.is_string() ? value.get<std::string>() : value.dump();
+        }
+    }
+    return config;
+}
+
+Result<DeploymentConfig> LoadDeploymentConfig(const std::string& path) {
+    auto file = ReadFileBounded(path, kMaxFileSize);
+    if (!file) return Fail("deployment config " + path + ": " + file.error());
+    // A missing file means the defaults, then the environment.
+    Result<DeploymentConfig> parsed = *file ? ParseDeploymentConfig(**file, path) : DeploymentConfig{};
+    if (!parsed) return parsed;
+    DeploymentConfig config = std::move(*parsed);
     ApplyEnv(kUrlKey, config.storyServerUrl);
     ApplyEnv(kUserKey, config.storyUsername);
     ApplyEnv(kPasswordKey, config.storyPassword);

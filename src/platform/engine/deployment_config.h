@@ -5,6 +5,7 @@
 // Each engine holds the configuration of its app (Engine::deployment()).
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/result.h"
 
@@ -32,6 +33,10 @@ struct DeploymentConfig {
 // A missing file means defaults plus environment. The error never holds any
 // value of the file.
 Result<DeploymentConfig> LoadDeploymentConfig(const std::string& path);
+
+// The file's part of LoadDeploymentConfig: the configuration a text holds,
+// without the environment. `source` names the file in error texts.
+Result<DeploymentConfig> ParseDeploymentConfig(std::string_view text, const std::string& source);
 
 // The environment variable that overrides `key`: "VESK_" + KEY.
 std::string DeploymentEnvName(const std::string& key);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/file_io.h"
 #include "platform/net/json_util.h"
 
 namespace vesk {
@@ -21,7 +22,8 @@ namespace {
 
 constexpr std::string_view kMagic = "VESK-HTTP-CACHE 1\n";
 constexpr std::string_view kEntrySuffix = ".entry";
-constexpr std::string_view kTempSuffix = ".tmp";
+// In the names of the temporary files of ReplaceFile (and of earlier runs).
+constexpr std::string_view kTempInfix = ".entry.tmp";
 // Metadata lines longer than this are not an entry of ours.
 constexpr std::size_t kMaxMetadataBytes = 64 * 1024;
 
@@ -175,7 +177,7 @@ HttpCache::HttpCache(std::string directory, std::uint64_t maxBytes, Clock clock)
     for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code fileError;
-        if (name.ends_with(kTempSuffix)) {
+        if (name.find(kTempInfix) != std::string::npos) {
             fs::remove(it->path(), fileError);  // left by an interrupted write
             continue;
         }
@@ -265,24 +267,14 @@ bool HttpCache::Write(const std::string& url, const HttpResponse& response, cons
                  {"headers", headers}};
     const std::string name = FileNameOf(url);
     const std::string path = PathOf(name);
-    const std::string temp = path + std::string(kTempSuffix);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << kMagic << JsonDumpCompact(meta) << '\n';
-        out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
-        if (!out.flush()) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
+    std::string text(kMagic);
+    text += JsonDumpCompact(meta);
+    text += '\n';
+    text += response.body;
+    // Not flushed to disk: an entry cut off by a power cut reads back short
+    // and counts as a miss.
+    if (!ReplaceFile(path, text, {.durable = false})) return false;
     std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
     const std::uint64_t bytes = fs::file_size(path, ec);
     if (auto it = index_.find(name); it != index_.end()) totalBytes_ -= it->second.bytes;
     index_[name] = IndexEntry{ec ? 0 : bytes, ++useCounter_};

@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
+#include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 #include "platform/net/json_util.h"
 #include "platform/sim/sim_ar_world.h"
@@ -45,15 +44,13 @@ SimCloudAnchorStore::SimCloudAnchorStore(std::string path, Log& log) : path_(std
 
 void SimCloudAnchorStore::Load() {
     entries_.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;
-    auto size = std::filesystem::file_size(path_, ec);
-    if (ec || size > kMaxFileBytes) {
+    auto file = ReadFileBounded(path_, kMaxFileBytes);
+    if (file && !*file) return;  // nothing hosted yet
+    if (!file) {
         log_.Warning("Simulated cloud-anchor store " + path_ + " is unreadable or too large; starting empty");
         return;
     }
-    std::ifstream in(path_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& text = **file;
     std::optional<Json> doc = ParseJson(text);
     const Json* list = doc ? JsonGet(*doc, "anchors") : nullptr;
     if (!list || !list->is_array()) {
@@ -76,7 +73,12 @@ void SimCloudAnchorStore::Load() {
         entry.id = *id;
         entry.pose.position = {p[0], p[1], p[2]};
         Quat rot(q[3], q[0], q[1], q[2]);
-        entry.pose.rotation = glm::length(rot) > 1e-6f ? glm::normalize(rot) : Quat(1, 0, 0, 0);
+        // A rotation that is a unit quaternion as far as floats go stays as
+        // written: normalising it again moved its last bits on every save.
+        const float length = glm::length(rot);
+        entry.pose.rotation = length <= 1e-6f                  ? Quat(1, 0, 0, 0)
+                              : std::abs(length - 1.0f) > 1e-5f ? rot / length
+                                                                : rot;
         entry.hostedAt = *hosted;
         entry.expiresAt = *expires;
         entries_.push_back(std::move(entry));
@@ -97,19 +99,8 @@ bool SimCloudAnchorStore::Save() const {
                         {"expires_at", e.expiresAt}});
     }
     doc["anchors"] = std::move(list);
-    const std::string tmp = path_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc | std::ios::binary);
-        out << doc.dump(2) << '\n';
-        if (!out) {
-            log_.Error("Couldn't write the simulated cloud-anchor store " + path_);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path_, ec);
-    if (ec) {
-        log_.Error("Couldn't write the simulated cloud-anchor store " + path_);
+    if (Status saved = ReplaceFile(path_, doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"); !saved) {
+        log_.Error("Couldn't write the simulated cloud-anchor store " + path_ + ": " + saved.error());
         return false;
     }
     return true;

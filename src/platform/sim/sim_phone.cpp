@@ -1,12 +1,13 @@
 #include "platform/sim/sim_phone.h"
 
-#include <filesystem>
-#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 #include "platform/media/file_resources.h"
+#include "platform/net/json_util.h"
 #include "platform/services/services.h"
 #include "platform/sim/sim_display.h"
 #include "platform/ui/text_measure.h"
@@ -37,17 +38,19 @@ bool SimActivity::moveTaskToBack(bool) {
 }
 
 FilePreferences::FilePreferences(std::string path, Log& log) : path_(std::move(path)), log_(log) {
-    std::ifstream in(path_);
-    if (!in) return;
-    try {
-        auto j = nlohmann::json::parse(in);
-        if (!j.is_object()) return;
-        for (auto& [k, v] : j.items()) {
-            if (v.is_number_integer()) ints_[k] = v.get<int>();
-            else if (v.is_string()) strings_[k] = v.get<std::string>();
-        }
-    } catch (const std::exception&) {
+    auto file = ReadFileBounded(path_, kMaxFileBytes);
+    if (file && !*file) return;  // no preferences yet
+    std::optional<Json> j;
+    if (file) j = ParseJson(**file);
+    if (!j || !j->is_object()) {
         log_.Warning("Preferences file is unreadable; starting with empty preferences");
+        return;
+    }
+    for (auto& [k, v] : j->items()) {
+        if (v.is_number_integer() && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            ints_[k] = v.get<int>();
+        else if (v.is_string())
+            strings_[k] = v.get<std::string>();
     }
 }
 
@@ -76,18 +79,10 @@ void FilePreferences::Save() {
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : ints_) j[k] = v;
     for (auto& [k, v] : strings_) j[k] = v;
-    std::string tmp = path_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << j.dump(2);
-        if (!out) {
-            log_.Error("Couldn't write preferences to " + path_);
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path_, ec);
-    if (ec) log_.Error("Couldn't write preferences to " + path_);
+    // Texts that are not UTF-8 are written with U+FFFD, never refused.
+    const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (Status saved = ReplaceFile(path_, text); !saved)
+        log_.Error("Couldn't write preferences to " + path_ + ": " + saved.error());
 }
 
 void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {

@@ -51,8 +51,11 @@ private:
     bool inBackground_ = false;
 };
 
+// Kept as a JSON object of texts and whole numbers; each Save replaces the
+// file atomically. A file that does not read as one starts empty.
 class FilePreferences : public IPreferences {
 public:
+    static constexpr std::size_t kMaxFileBytes = 1u << 20;
     FilePreferences(std::string path, Log& log);
     bool HasKey(const std::string& key) const override;
     int GetInt(const std::string& key, int fallback) const override;
