@@ -1,7 +1,8 @@
-// FormatHTML on ordinary and hostile story texts of growing size, against a
-// plain pass over the same bytes (a copy and a count of '<'). Time per byte
-// that stays flat as the size grows shows the clean-up is linear; the ratio
-// to the baseline shows its cost.
+// FormatHTML, and the runs a rich-text label shows of the same text
+// (ParseRichText: the label's rendering of story markup), on ordinary and
+// hostile story texts of growing size, against a plain pass over the same
+// bytes (a copy and a count of '<'). Time per byte that stays flat as the
+// size grows shows both are linear; the ratio to the baseline shows the cost.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "browsing/format_html.h"
+#include "platform/ui/rich_text.h"
 
 namespace {
 
@@ -40,6 +42,12 @@ void BM_FormatHTML(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(1));
 }
 
+void BM_RichTextRuns(benchmark::State& state) {
+    const std::string text = Make(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) benchmark::DoNotOptimize(vesk::ParseRichText(text, vesk::TextStyle{}, true));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(1));
+}
+
 void BM_PlainPass(benchmark::State& state) {
     const std::string text = Make(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
@@ -58,6 +66,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_PlainPass)->Apply(Sizes);
 BENCHMARK(BM_FormatHTML)->Apply(Sizes);
+BENCHMARK(BM_RichTextRuns)->Apply(Sizes);
 
 }  // namespace
 

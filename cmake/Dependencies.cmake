@@ -15,6 +15,8 @@ if(NOT GeographicLib_FOUND)
   set_target_properties(GeographicLib::GeographicLib PROPERTIES IMPORTED_LOCATION ${GEOGRAPHICLIB_LIBRARY})
 endif()
 pkg_check_modules(STB QUIET IMPORTED_TARGET stb)
+# The HTML character references a rich-text label decodes (htmlEntityLookup).
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 
 if(VESK_BUILD_TESTS)
   find_package(GTest REQUIRED)

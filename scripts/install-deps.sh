@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # core libraries
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libre2-dev libspng-dev
-  libturbojpeg0-dev libdeflate-dev zlib1g-dev libglm-dev libgeographiclib-dev libstb-dev
+  libturbojpeg0-dev libdeflate-dev zlib1g-dev libglm-dev libgeographiclib-dev libstb-dev libxml2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # desktop app

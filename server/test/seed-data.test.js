@@ -25,7 +25,10 @@ test('seed stories cover the cases the app displays', () => {
     ['galleries of 2-5 pictures', STORIES.filter((s) => s.pictures >= 2 && s.pictures <= 5).length >= 3],
     ['one gallery of 10+', STORIES.some((s) => s.pictures >= 10)],
     ['a video', STORIES.some((s) => (s.videos || []).length > 0)],
-    ['HTML: paragraphs, bold, entity, break', ['<p>', '<b>', '&amp;', '<br>'].every((m) => STORIES.some((s) => s.content.includes(m)))],
+    ['HTML: paragraphs, bold, entity, break', ['<p>', '<b>', '&nbsp;', '<br>'].every((m) => STORIES.some((s) => s.content.includes(m)))],
+    // Where the app only removes tags, paragraphs and lines must not run together.
+    ['a line break after every paragraph and <br> but the last', STORIES.every((s) => !/<\/p><|<br>[^\n]/.test(s.content))],
+    ['plain ampersands, not escaped ones', STORIES.every((s) => !s.content.includes('&amp;'))],
     ['anchor "0" for most', STORIES.map(storyFields).filter((f) => f.anchor_id === '0').length > STORIES.length / 2],
     ['every story has a link', STORIES.every((s) => /^https?:\/\//.test(s.link))],
   ];

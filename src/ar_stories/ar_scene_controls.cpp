@@ -30,11 +30,18 @@ ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas) {
     Pin(plus.gameObject(), {0, 0}, {0, 0}, {32, 330});
     Text& plusMark = CreateLabel(scene, plus.gameObject(), "PlusIconMark", "+", {0, 4}, {90, 90}, 64);
     plusMark.bold = true;
-    Text& plusText = CreateLabel(scene, canvas, "PlusIconText", "Show the planes to place a story here", {0, 0},
-                                 {470, 90}, 30, TextAlignment::Left, colors::kText);
-    Pin(plusText.gameObject(), {0, 0}, {0, 0}, {140, 330});
+    plusMark.richText = false;  // a sign, never a story's markup
+    // Over the camera image the hint's words keep a dark card under them.
+    UIImage& plusHint = CreatePanel(scene, canvas, "PlusIconText", colors::kScrim, {0, 0}, {500, 90});
+    plusHint.cornerRadius = 20;
+    plusHint.raycastTarget = false;
+    Pin(plusHint.gameObject(), {0, 0}, {0, 0}, {140, 330});
+    Text& plusText = CreateLabel(scene, plusHint.gameObject(), "PlusIconTextLabel",
+                                 "Show the planes to place a story here", {0, 0}, {0, 0}, 30, TextAlignment::Left,
+                                 colors::kText);
+    plusText.gameObject().GetComponent<RectTransform>()->StretchToParent(16, 0, 16, 0);
     out.plusIcon = &plus.gameObject();
-    out.plusIconText = &plusText.gameObject();
+    out.plusIconText = &plusHint.gameObject();
 
     // The two list toggles on their panel, below the back button.
     UIImage& panel =

@@ -1,8 +1,9 @@
 #pragma once
 // The screen elements both AR scenes give the visitor and the curator around
 // their scene controller: the snackbar bar "SnackBar" with its text manager,
-// the plane toggle "PlaneToggle" with its hint ("PlusIcon", "PlusIconText")
-// at the bottom left, the panel "KGSettingPanel" with the two list toggles
+// the plane toggle "PlaneToggle" with its hint ("PlusIcon", and "PlusIconText":
+// a dark card holding the words "PlusIconTextLabel") at the bottom left, the
+// panel "KGSettingPanel" with the two list toggles
 // "PlaceToggle" and "StoryToggle" below the back button, and the buttons of
 // the action slot at the bottom right that the curator's steps take in turn.
 #include <string>

@@ -18,7 +18,13 @@
 namespace vesk {
 namespace {
 
-constexpr float kIconRing = 1.9f;      // hotspot units from the centre to an unfolded icon
+// A hotspot keeps about the same size on screen (its scale grows with its
+// distance, 0.025 per metre): one hotspot unit is about 21 logical pixels of
+// a 960-pixel-high phone screen at a 60-degree field of view. An icon of 3
+// units is then about 62 pixels (51 at 70 degrees), large enough to tap;
+// the ring leaves room between the icons and around the hub (2 units).
+constexpr float kIconSize = 3.0f;
+constexpr float kIconRing = 3.6f;      // hotspot units from the centre to an unfolded icon
 constexpr float kFoldedScale = 0.01f;  // a folded icon shrinks into the hub
 constexpr float kUnfoldSeconds = 0.25f;
 
@@ -51,10 +57,11 @@ SceneObject& BuildHotspot(Scene& scene, SceneObject* parent, const std::string& 
         SceneObject& icon = scene.CreateObject("kg_icon" + std::to_string(i), &items);
         icon.localScale = Vec3(kFoldedScale);
         auto& s = icon.AddComponent<SpriteRenderer>();
-        s.size = {1.2f, 1.2f};
+        s.size = {kIconSize, kIconSize};
         s.billboard = false;
+        s.drawOnTop = true;  // in front of the story's model, which stands at the hotspot
         auto& box = icon.AddComponent<BoxCollider>();
-        box.size = {1.2f, 1.2f, 0.1f};
+        box.size = {kIconSize, kIconSize, 0.1f};
         icon.AddComponent<Connection>();
     }
     scene.CreateObject("kg_hub", &items);  // the last child: not an icon

@@ -10,6 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 
@@ -51,7 +52,11 @@ void KGSceneController::ShowInfoBox() {
 }
 
 void KGSceneController::SetContentSize() {
-    if (InfoParentContent) InfoParentContent->sizeDelta = {0, kInfoContentHeight};
+    if (!InfoParentContent) return;
+    InfoParentContent->sizeDelta = {0, kInfoContentHeight};
+    // A story shown in the box starts at the top of its text.
+    if (auto* scroll = InfoParentContent->gameObject().GetComponent<ScrollRect>(); scroll && scroll->content)
+        scroll->content->anchoredPosition.y = 0;
 }
 
 void KGSceneController::SetStoryTabVideo(const std::optional<std::string>& firstVideo) {
@@ -81,7 +86,7 @@ void KGSceneController::click_hotspot(const std::string& hotspotName) {
     ShowInfoBox();
     SetStoryTabVideo(node->video_urls[0]);
     if (!storyTab) return;
-    storyTab->externalURL = node->external_url;
+    storyTab->SetExternalLink(node->external_url);
     storyTab->ResetMediaLists();
     for (std::size_t k = 0; k < StoryDetailPanel::kMediaSlots; ++k) {
         if (node->image_urls[k] && !node->image_urls[k]->empty()) storyTab->otherImagesURL[k] = node->image_urls[k];
@@ -108,6 +113,8 @@ void KGSceneController::ClickConnections(int hotspotNode, int connection) {
     if (storyTab) storyTab->ResetMediaLists();
     SetStoryTabVideo(videos && !videos->empty() ? std::optional<std::string>(videos->front()) : std::nullopt);
     if (!storyTab) return;
+    // The tab's link is the shown story's, not the hotspot's.
+    storyTab->SetExternalLink(c < node->neighbours_link.size() ? node->neighbours_link[c] : std::nullopt);
     for (std::size_t k = 0; images && k < images->size() && k < StoryDetailPanel::kMediaSlots; ++k)
         if (!(*images)[k].empty()) storyTab->otherImagesURL[k] = (*images)[k];
     for (std::size_t k = 0; videos && k < videos->size() && k < StoryDetailPanel::kMediaSlots; ++k)

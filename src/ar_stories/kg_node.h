@@ -43,6 +43,7 @@ struct KGNode {
     std::vector<std::string> neighbour_description;
     std::vector<std::optional<std::vector<std::string>>> neighbours_images_url;
     std::vector<std::optional<std::vector<std::string>>> neighbours_videos_url;
+    std::vector<std::optional<std::string>> neighbours_link;  // each related story's external link
 
     // Whether the neighbour arrays exist (a related-stories answer arrived).
     bool neighboursReceived = false;

@@ -158,6 +158,7 @@ void KGSceneController::ProcessRelatedStories(KGNode& node, const std::string& a
     node.neighbour_description.assign(n, "");
     node.neighbours_images_url.assign(n, std::nullopt);
     node.neighbours_videos_url.assign(n, std::nullopt);
+    node.neighbours_link.assign(n, std::nullopt);
     for (std::size_t k = 0; k < n; ++k) {
         const Json& entry = (*doc)[k];
         node.neighbour_label[k] = TextAt(entry, {"neighbor_label"});
@@ -177,6 +178,7 @@ void KGSceneController::ProcessRelatedStories(KGNode& node, const std::string& a
             }
             node.neighbours_videos_url[k] = std::move(urls);
         }
+        if (auto link = TextAt(entry, {"neighbor_link"}); !link.empty()) node.neighbours_link[k] = std::move(link);
         ++node.neighbour_count;
     }
 }
@@ -187,7 +189,7 @@ void KGSceneController::PopulateNodesToggleGroup() {
     if (!NodesToggleGroup) return;
     if (auto* rect = NodesToggleGroup->GetComponent<RectTransform>()) {
         rect->pivot.y = 1;
-        rect->SetSizeWithCurrentAnchors(1, static_cast<float>(nodeCount) * kNodeRowPitch + 20);
+        rect->SetSizeWithCurrentAnchors(1, static_cast<float>(nodeCount) * nodeRowPitch + 20);
     }
     std::vector<SceneObject*> old;
     for (auto& child : NodesToggleGroup->children()) old.push_back(child.get());
@@ -195,7 +197,7 @@ void KGSceneController::PopulateNodesToggleGroup() {
         if (!child->destroyed()) scene().Destroy(*child);
     if (!nodeToggleTemplate) return;
     ToggleGroup* group = NodesToggleGroup->GetComponent<ToggleGroup>();
-    float y = kNodeFirstRow;
+    float y = nodeFirstRow;
     for (const std::shared_ptr<KGNode>& node : allNodes) {
         if (!node || node->label.empty()) continue;
         SceneObject& o = scene().Instantiate(nodeToggleTemplate, NodesToggleGroup);
@@ -207,7 +209,7 @@ void KGSceneController::PopulateNodesToggleGroup() {
         if (toggle)
             toggle->onValueChanged.AddListener(lifetime(), [this, label](bool on) { OnNodeToggled(on, label); });
         if (auto* r = o.GetComponent<RectTransform>()) r->anchoredPosition = {0, y};
-        y -= kNodeRowPitch;
+        y -= nodeRowPitch;
     }
 }
 

@@ -52,7 +52,11 @@ public:
     StrapiAPI* strapiAPI = nullptr;
     SnackbarTextManager* snackbar = nullptr;
     SceneObject* NodesToggleGroup = nullptr;  // vertical list with a ToggleGroup
-    Template nodeToggleTemplate;              // a Toggle with a child "Label" text
+    // The node list's geometry, in the list's units; a scene whose rows are
+    // taller than the standard 50 sets its own.
+    float nodeRowPitch = kNodeRowPitch;
+    float nodeFirstRow = kNodeFirstRow;
+    Template nodeToggleTemplate;  // a Toggle with a child "Label" text
     SceneObject* SaveKGButton = nullptr;
     SceneObject* inf = nullptr;  // the hotspot info box
     Text* InfoParentTitle = nullptr;

@@ -4,6 +4,8 @@
 #include "ar_stories/kg_scene_controller.h"
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
+#include "browsing/story_panel_layout.h"
+#include "browsing/text_container_fitter.h"
 #include "platform/engine/scene_object.h"
 #include "ui_kit/ui_factory.h"
 
@@ -15,23 +17,40 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
     box.cornerRadius = 28;
     SceneObject& root = box.gameObject();
     Pin(root, {0.5f, 0}, {0.5f, 0}, {0, 190});
-    Text& title = CreateLabel(scene, root, "InfoParentTitle", "", {0, 210}, {920, 90}, 46, TextAlignment::Left);
+    // Top down: the title (wrapping downward), the text, the buttons; the box
+    // grows upward from its bottom edge with a longer title.
+    Text& title = CreateLabel(scene, root, "InfoParentTitle", "", {0, 0}, {920, 0}, 46, TextAlignment::TopLeft);
     title.bold = true;
     // Stretched across the box: the controller sets its size as a width delta of 0 and a height.
-    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 20}, {0, 311});
+    SceneObject& content = CreateRect(scene, root, "InfoParentContent", {0, 0}, {0, 311});
     auto* contentRect = content.GetComponent<RectTransform>();
     contentRect->anchorMin = {0, 0.5f};
     contentRect->anchorMax = {1, 0.5f};
-    Text& text = CreateLabel(scene, content, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
+    // A longer text scrolls inside the content's height instead of running over the buttons.
+    auto& scroll = content.AddComponent<ScrollRect>();
+    SceneObject& textContainer = CreateRect(scene, content, "InfoParentTextContainer");
+    auto* textRect = textContainer.GetComponent<RectTransform>();
+    textRect->anchorMin = {0, 1};
+    textRect->anchorMax = {1, 1};
+    textRect->pivot = {0.5f, 1};
+    textRect->sizeDelta = {-80, 0};
+    scroll.content = textRect;
+    Text& text = CreateLabel(scene, textContainer, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
                              colors::kTextMuted);
-    text.gameObject().GetComponent<RectTransform>()->StretchToParent(40, 0, 40, 0);
-    Button& more = CreateButton(scene, root, "HotspotReadMoreButton", "Read more", {-230, -215}, {420, 100});
+    text.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    textContainer.AddComponent<TextContainerFitter>();
+    SceneObject& buttons = CreateRect(scene, root, "InfoParentButtons", {0, 0}, {1000, 100});
+    Button& more = CreateButton(scene, buttons, "HotspotReadMoreButton", "Read more", {-230, 0}, {420, 100});
     Button& close =
-        CreateButton(scene, root, "HotspotCloseButton", "Close", {230, -215}, {420, 100}, colors::kSurfaceRaised);
+        CreateButton(scene, buttons, "HotspotCloseButton", "Close", {230, 0}, {420, 100}, colors::kSurfaceRaised);
     if (bindButtons) {
         more.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnReadMoreClicked(); });
         close.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnCloseHotspotBoxClicked(); });
     }
+    auto& layout = root.AddComponent<StoryPanelLayout>();
+    layout.paddingTop = 36;
+    layout.spacing = 16;
+    layout.paddingBottom = 28;
     controller.inf = &root;
     controller.InfoParentTitle = &title;
     controller.InfoParentText = &text;

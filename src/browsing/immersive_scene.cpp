@@ -184,7 +184,8 @@ void BuildImmersiveScene(Scene& scene) {
 
     Button& home = CreateBackButton(scene, canvas, "SwitchToHomeScene");
     home.onClick.AddListener(immersive.lifetime(), [&immersive] { immersive.SwitchToHomeScene(); });
-    UIImage& hintPanel = CreatePanel(scene, canvas, "HintPanel", Vec4(0.05f, 0.06f, 0.09f, 0.7f), {0, 0}, {620, 100});
+    // Over the square's picture: the palette's scrim keeps the words readable on any part of it.
+    UIImage& hintPanel = CreatePanel(scene, canvas, "HintPanel", colors::kScrim, {0, 0}, {620, 100});
     hintPanel.cornerRadius = 20;
     hintPanel.raycastTarget = false;
     Pin(hintPanel.gameObject(), {1, 1}, {1, 1}, {-32, -53});

@@ -64,6 +64,38 @@ void OffsiteSceneController::Start() {
         panel->HideVideoView();
     }
     if (homeButton) homeButton->onClick.AddListener(lifetime(), [this] { HomeButtonClicked(); });
+    ShowListState(ListState::Loading);
+    GetStoriesWithDelay();
+}
+
+void OffsiteSceneController::Update() {
+    // The loader keeps waiting for a login that has given up; the visitor is told.
+    if (!storiesReceived && strapiAPI && strapiAPI->loginFailed && listState_ == ListState::Loading)
+        ShowListState(ListState::LoginFailed);
+}
+
+void OffsiteSceneController::ShowListState(ListState state) {
+    listState_ = state;
+    if (loadingIndicator) loadingIndicator->SetActive(state == ListState::Loading);
+    const bool message = state == ListState::Empty || state == ListState::LoginFailed ||
+                         state == ListState::RequestFailed;
+    if (listMessage) listMessage->SetActive(message);
+    if (listMessageText && message)
+        listMessageText->setText(state == ListState::Empty         ? kNoStoriesMessage
+                                 : state == ListState::LoginFailed ? kLoginFailedMessage
+                                                                   : kRequestFailedMessage);
+}
+
+void OffsiteSceneController::RetryButtonClicked() {
+    PhoneHaptic::Vibrate(engine(), 10);
+    ShowListState(ListState::Loading);
+    if (strapiAPI) strapiAPI->Login();
+    storiesReceived = false;
+    listFilled_ = false;
+    if (contentList) {
+        while (contentList->childCount() > 0) scene().Destroy(*contentList->children().back());
+        if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
+    }
     GetStoriesWithDelay();
 }
 
@@ -98,6 +130,7 @@ void OffsiteSceneController::OnStoriesAnswer(std::uint64_t generation, std::opti
     if (generation != loaderGeneration_ || listFilled_) return;
     if (!response) {
         storiesReceived = true;
+        ShowListState(ListState::RequestFailed);
         return;
     }
     StartRoutine(ReadStoriesAnswer(generation, std::move(*response)));
@@ -112,6 +145,8 @@ Routine OffsiteSceneController::ReadStoriesAnswer(std::uint64_t generation, std:
     if (generation != loaderGeneration_ || listFilled_) co_return;
     storiesReceived = true;
     listFilled_ = AddStoryItems(std::move(parsed));
+    if (!listFilled_) ShowListState(ListState::RequestFailed);
+    else ShowListState(contentList && contentList->childCount() > 0 ? ListState::Shown : ListState::Empty);
 }
 
 void OffsiteSceneController::ProcessJson(std::string_view json) { AddStoryItems(ParseJson(json)); }
@@ -183,7 +218,7 @@ void OffsiteSceneController::ItemClicked(const std::optional<std::string>& id, c
     const bool coordinatesRead = lati && longi && ParseGeneralNumber(*lati) && ParseGeneralNumber(*longi);
     if (!coordinatesRead) engine().log().Warning("Invalid latitude or longitude values.");
     panel->SetVideoAtOpen(videoURL);
-    panel->externalURL = link;
+    panel->SetExternalLink(link);
     panel->FillMediaLists(storyItem);
 }
 
@@ -260,13 +295,27 @@ void OffsiteSceneController::OnSubmitBtnPress() {
     if (snackbar && snackbar->snackBarText && snackbar->snackBarText->text() == kFormIncomplete)
         snackbar->SnackbarTextUpdate(std::string());
     if (!strapiAPI) return;
+    if (publishStatus) publishStatus->setText("");
     const LifetimeToken life = lifetime();
     strapiAPI->CreateStory(title_input->text(), content_input->text(), lati_input->text(), longi_input->text(),
                            alti_input->text(), image,
                            tag_input->options[static_cast<std::size_t>(tag_input->value())].text, true,
-                           [this, life](std::optional<std::string>) {
-                               if (!life.expired()) ResetAfterCreation();
+                           [this, life, title = title_input->text()](std::optional<std::string> response) {
+                               if (!life.expired()) OnStoryCreated(response, title);
                            });
+}
+
+void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& response, const std::string& title) {
+    // A request that failed for good created nothing: clearing the form would
+    // throw away what the curator wrote, so it stays for another try.
+    if (!response) {
+        engine().log().Warning("The story was not created; the form keeps its contents");
+        if (publishStatus) publishStatus->setText(kNotPublishedMessage);
+        return;
+    }
+    if (publishStatus) publishStatus->setText(kPublishedMessage);
+    engine().log().Info("Story published: " + title);
+    ResetAfterCreation();
 }
 
 void OffsiteSceneController::ResetAfterCreation() {
@@ -277,6 +326,7 @@ void OffsiteSceneController::ResetAfterCreation() {
     image = nullptr;
     storiesReceived = false;
     listFilled_ = false;
+    ShowListState(ListState::Loading);
     if (contentList) {
         while (contentList->childCount() > 0) scene().Destroy(*contentList->children().back());
         if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);

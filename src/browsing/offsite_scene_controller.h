@@ -18,6 +18,7 @@ class Button;
 class Dropdown;
 class InputField;
 class RawImage;
+class Text;
 class SnackbarTextManager;
 class StoryDetailPanel;
 class StrapiAPI;
@@ -38,6 +39,18 @@ public:
     bool storiesReceived = false;
     Button* homeButton = nullptr;
 
+    // --- what the list area says (each optional) ---
+    // Shown while the list loads.
+    SceneObject* loadingIndicator = nullptr;
+    // Shown in place of the list when the sign-in or the request failed for
+    // good, or the server has no stories: a message and a Retry button that
+    // loads the list again.
+    SceneObject* listMessage = nullptr;
+    Text* listMessageText = nullptr;
+    // Under the creation form: that the story was published, or that it was
+    // not (the form then keeps what was typed).
+    Text* publishStatus = nullptr;
+
     // --- creation form ---
     InputField* title_input = nullptr;
     InputField* content_input = nullptr;
@@ -52,6 +65,9 @@ public:
 
     // Starts the story loader at once (a reload control may call it).
     void GetStoriesWithDelay();
+    // The list area's Retry: signs in again if that had failed, empties the
+    // list and loads it again.
+    void RetryButtonClicked();
     // Adds a list item for every published story of a story-list response.
     void ProcessJson(std::string_view json);
     // Opens the detail panel with a story. `author` is accepted and not used.
@@ -75,10 +91,20 @@ public:
     void PickImage(int maxSize);
     void OnSubmitBtnPress();
 
+    static constexpr const char* kLoginFailedMessage = "Couldn't sign in to the story server.";
+    static constexpr const char* kRequestFailedMessage = "Couldn't load the stories.";
+    static constexpr const char* kNoStoriesMessage = "There are no stories yet.";
+    static constexpr const char* kPublishedMessage = "Story published.";
+    static constexpr const char* kNotPublishedMessage = "Not published; your text is kept.";
+
 protected:
     void Start() override;
+    void Update() override;
 
 private:
+    enum class ListState { Loading, Shown, Empty, LoginFailed, RequestFailed };
+    void ShowListState(ListState state);
+    void OnStoryCreated(const std::optional<std::string>& response, const std::string& title);
     Routine StoryLoader(std::uint64_t generation);
     void OnStoriesAnswer(std::uint64_t generation, std::optional<std::string> response);
     Routine ReadStoriesAnswer(std::uint64_t generation, std::string response);
@@ -91,6 +117,7 @@ private:
     std::uint64_t loaderGeneration_ = 0;
     std::uint64_t loaderRoutine_ = 0;
     bool listFilled_ = false;  // an answer of the current loader has built the list
+    ListState listState_ = ListState::Loading;
 };
 
 }  // namespace vesk

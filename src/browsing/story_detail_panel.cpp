@@ -7,6 +7,7 @@
 #include "platform/media/url_opener.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
 
@@ -89,6 +90,8 @@ void StoryDetailPanel::BindButtons() {
 
 void StoryDetailPanel::ShowPanel() {
     if (InfoTab) InfoTab->SetActive(true);
+    // A story opens at its top.
+    if (InfoTabScroll && InfoTabScroll->content) InfoTabScroll->content->anchoredPosition.y = 0;
 }
 
 void StoryDetailPanel::HidePanel() {
@@ -262,6 +265,11 @@ void StoryDetailPanel::ExternalLinkButtonClicked() {
     if (!StepwiseVideoNavigation() || !externalURL) return;
     PhoneHaptic::Vibrate(engine(), 10);
     OpenInDefaultHandler(*externalURL);
+}
+
+void StoryDetailPanel::SetExternalLink(const std::optional<std::string>& link) {
+    externalURL = link && !link->empty() ? link : std::nullopt;
+    if (ExternalLinkButton) ExternalLinkButton->gameObject().SetActive(externalURL.has_value());
 }
 
 void StoryDetailPanel::OpenInDefaultHandler(const std::string& url) {

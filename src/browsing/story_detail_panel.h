@@ -23,6 +23,7 @@ namespace vesk {
 
 class Button;
 class RawImage;
+class ScrollRect;
 class SceneObject;
 class StrapiAPI;
 class Text;
@@ -60,6 +61,7 @@ public:
     Button* InfoTabVideoBackButton = nullptr;
     Button* InfoTabPlayButton = nullptr;
     Button* ExternalLinkButton = nullptr;
+    ScrollRect* InfoTabScroll = nullptr;   // the scrolling column; back at its top when a story opens
 
     // --- state -------------------------------------------------------------------
     MediaSlots otherImagesURL{};  // server-relative picture paths
@@ -79,6 +81,9 @@ public:
     void FillMediaLists(const Json& storyItem);
     // Play button shown exactly when video slot 0 holds a URL.
     void UpdatePlayButton();
+    // The shown story's external link; the link button is shown only with one
+    // (an empty text is no link).
+    void SetExternalLink(const std::optional<std::string>& link);
     // Binds every button the scene has set to its handler.
     void BindButtons();
 

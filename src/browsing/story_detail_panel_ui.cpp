@@ -1,12 +1,16 @@
 #include "browsing/story_detail_panel_ui.h"
 
 #include "browsing/story_detail_panel.h"
+#include "browsing/story_panel_layout.h"
 #include "browsing/text_container_fitter.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
 using namespace ui;
+
+constexpr float kTopBarHeight = 190;      // the Back button's bar; the column scrolls under it
+constexpr float kImageButtonHeight = 200;
 
 Button& SmallButton(Scene& scene, SceneObject& parent, const std::string& name, const std::string& caption,
                     Vec2 position, Vec2 size, Vec4 color = colors::kSurfaceRaised) {
@@ -42,20 +46,32 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
         rt->anchoredPosition = {32, -48};
     }
 
-    Text& title = CreateLabel(scene, tab, names.title, "", {0, 0}, {1000, 130}, 56, TextAlignment::Center);
-    PinTop(title.gameObject(), 170);
+    // Everything under the top bar scrolls as one column that follows its
+    // content: the title wraps downward, the picture keeps its size rule and
+    // the rest lays out under it.
+    UIImage& viewport = CreatePanel(scene, tab, "InfoTabContentScroll", Vec4(0, 0, 0, 0));
+    viewport.gameObject().GetComponent<RectTransform>()->StretchToParent(0, 0, 0, kTopBarHeight);
+    auto& scroll = viewport.gameObject().AddComponent<ScrollRect>();
+    SceneObject& column = CreateRect(scene, viewport.gameObject(), "InfoTabColumn");
+    auto* columnRect = column.GetComponent<RectTransform>();
+    columnRect->anchorMin = {0, 1};
+    columnRect->anchorMax = {1, 1};
+    columnRect->pivot = {0.5f, 1};
+    columnRect->sizeDelta = {0, 0};
+    scroll.content = columnRect;
+    panel.InfoTabScroll = &scroll;
+
+    Text& title = CreateLabel(scene, column, names.title, "", {0, 0}, {1000, 0}, 56, TextAlignment::Top);
 
     // Picture gallery: the picture spans its frame's width + 60 (aspect kept).
-    SceneObject& frame = CreateRect(scene, tab, "InfoTabImageFrame", {0, 0}, {660, 520});
-    PinTop(frame, 320);
+    SceneObject& frame = CreateRect(scene, column, "InfoTabImageFrame", {0, 0}, {660, 520});
     UIImage& picture = CreatePanel(scene, frame, "InfoTabImage", colors::kSurface, {0, 0}, {720, 520});
     picture.raycastTarget = false;
-    SmallButton(scene, frame, "InfoTabImageBackButton", "<", {-430, 0}, {110, 200});
-    SmallButton(scene, frame, "InfoTabImageNextButton", ">", {430, 0}, {110, 200});
+    SmallButton(scene, frame, "InfoTabImageBackButton", "<", {-430, 0}, {110, kImageButtonHeight});
+    SmallButton(scene, frame, "InfoTabImageNextButton", ">", {430, 0}, {110, kImageButtonHeight});
 
     // Video controls and status, then the link.
-    SceneObject& videoRow = CreateRect(scene, tab, "InfoTabVideoRow", {0, 0}, {1000, 110});
-    PinTop(videoRow, 880);
+    SceneObject& videoRow = CreateRect(scene, column, "InfoTabVideoRow", {0, 0}, {1000, 110});
     Button& play = CreateButton(scene, videoRow, "InfoTabPlayButton", "Play video", {-330, 0}, {340, 110},
                                 colors::kAccent, 40);
     Button& videoPrev = SmallButton(scene, videoRow, "InfoTabVideoPrevButton", "<", {-80, 0}, {120, 110});
@@ -64,29 +80,25 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     if (hasLink)
         link = &SmallButton(scene, videoRow, "ExternalLinkButton", "Open link", {340, 0}, {300, 110},
                             colors::kAccentSoft);
-    Text& status = CreateLabel(scene, tab, "videoTextError", "", {0, 0}, {1000, 70}, 34, TextAlignment::Center,
+    Text& status = CreateLabel(scene, column, "videoTextError", "", {0, 0}, {1000, 0}, 34, TextAlignment::Top,
                                colors::kTextMuted);
-    PinTop(status.gameObject(), 1000);
 
-    // The story text scrolls inside a fixed viewport; its container follows the text's height.
-    UIImage& viewport = CreatePanel(scene, tab, "InfoTabContentScroll", Vec4(0, 0, 0, 0), {0, 0}, {980, 760});
-    PinTop(viewport.gameObject(), 1090);
-    auto& scroll = viewport.gameObject().AddComponent<ScrollRect>();
-    SceneObject& container = CreateRect(scene, viewport.gameObject(), "InfoTabContentContainer");
-    auto* containerRect = container.GetComponent<RectTransform>();
-    containerRect->anchorMin = {0, 1};
-    containerRect->anchorMax = {1, 1};
-    containerRect->pivot = {0.5f, 1};
-    containerRect->sizeDelta = {0, 0};
-    scroll.content = containerRect;
+    // The story text; its container follows the text's height.
+    SceneObject& container = CreateRect(scene, column, "InfoTabContentContainer", {0, 0}, {980, 0});
     Text& content = CreateLabel(scene, container, names.content, "", {0, 0}, {0, 0}, 38, TextAlignment::TopLeft);
     content.gameObject().GetComponent<RectTransform>()->StretchToParent();
     container.AddComponent<TextContainerFitter>();
 
-    // The video view, over the panel; hidden until Play.
-    RawImage& view = CreateRect(scene, tab, "InfoTabVideoPlayer", {0, 0}, {1030, 580}).AddComponent<RawImage>();
+    // The video view, over the picture and its buttons; hidden until Play.
+    // The frame makes room for it, so the video row under it stays in reach.
+    RawImage& view = CreateRect(scene, frame, "InfoTabVideoPlayer", {0, 0}, {1030, 580}).AddComponent<RawImage>();
     view.color = Vec4(0, 0, 0, 1);
-    PinTop(view.gameObject(), 300);
+
+    auto& layout = column.AddComponent<StoryPanelLayout>();
+    layout.picture = &picture;
+    layout.pictureFrame = frame.GetComponent<RectTransform>();
+    layout.minFrameHeight = kImageButtonHeight;
+    layout.videoView = view.rectTransform();
     Button* videoBack = nullptr;
     if (hasVideoBack) {
         videoBack = &SmallButton(scene, view.gameObject(), "InfoTabVideoBackButton", "Close video", {0, 0},

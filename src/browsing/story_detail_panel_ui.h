@@ -10,8 +10,11 @@
 // Shared by all: "InfoTabImage", "InfoTabImageBackButton", "InfoTabImageNextButton",
 // "InfoTabPlayButton", "InfoTabVideoPrevButton", "InfoTabVideoNextButton",
 // "videoTextError", the video view "InfoTabVideoPlayer" (with "InfoTabVideoBackButton"
-// inside it), and the scrolling text container "InfoTabContentContainer" whose
-// height a TextContainerFitter keeps equal to the text's.
+// inside it), and the text container "InfoTabContentContainer" whose height a
+// TextContainerFitter keeps equal to the text's. Under the Back button
+// everything but the video view scrolls as one column ("InfoTabContentScroll"
+// holding "InfoTabColumn"), laid out under its content by a StoryPanelLayout:
+// title, picture frame "InfoTabImageFrame", "InfoTabVideoRow", status, text.
 #include <string>
 
 #include "platform/engine/scene.h"

@@ -65,6 +65,7 @@ SceneObject& BuildCreateTab(Scene& scene, SceneObject& canvas, OffsiteSceneContr
     PinTop(frame.gameObject(), 1050, -200);
     RawImage& preview = CreateRect(scene, frame.gameObject(), "imageCanvas", {0, 0}, {560, 420}).AddComponent<RawImage>();
     preview.raycastTarget = false;
+    preview.color = colors::kSurface;  // without a picture it shows as the empty frame
     controller.imageCanvas = &preview;
     Button& pick = CreateButton(scene, tab, "OnUploadImageBtnPress", "Pick a picture", {0, 0}, {360, 130},
                                 colors::kSurfaceRaised, 40);
@@ -74,6 +75,10 @@ SceneObject& BuildCreateTab(Scene& scene, SceneObject& canvas, OffsiteSceneContr
     Button& submit = CreateButton(scene, tab, "OnSubmitBtnPress", "Publish story", {0, 0}, {960, 140});
     PinTop(submit.gameObject(), 1540);
     submit.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnSubmitBtnPress(); });
+    Text& status = CreateLabel(scene, tab, "PublishStatus", "", {0, 0}, {960, 70}, 38, TextAlignment::Center,
+                               colors::kAccentText);
+    PinTop(status.gameObject(), 1470);
+    controller.publishStatus = &status;
 
     tab.SetActive(false);
     return tab;
@@ -150,6 +155,24 @@ void BuildStoryScene(Scene& scene) {
     PinTop(list.scroll->gameObject(), 200);
     list.content->setName("contentList");
     controller.contentList = list.content;
+
+    // Over the list area: "Loading stories…" while it loads; a message with
+    // Retry when it could not be loaded.
+    Text& loading = CreateLabel(scene, canvas, "StoryListLoading", "Loading stories\u2026", {0, 0}, {900, 80}, 44,
+                                TextAlignment::Center, colors::kTextMuted);
+    PinTop(loading.gameObject(), 520);
+    controller.loadingIndicator = &loading.gameObject();
+    UIImage& message = CreatePanel(scene, canvas, "StoryListMessage", colors::kSurface, {0, 0}, {900, 340});
+    message.cornerRadius = 24;
+    message.raycastTarget = false;
+    PinTop(message.gameObject(), 420);
+    Text& messageText = CreateLabel(scene, message.gameObject(), "StoryListMessageText", "", {0, 70}, {820, 120},
+                                    42, TextAlignment::Center);
+    controller.listMessageText = &messageText;
+    Button& retry = CreateButton(scene, message.gameObject(), "RetryButton", "Retry", {0, -80}, {360, 120});
+    retry.onClick.AddListener(controller.lifetime(), [&controller] { controller.RetryButtonClicked(); });
+    controller.listMessage = &message.gameObject();
+    message.gameObject().SetActive(false);
 
     SceneObject& createTab = BuildCreateTab(scene, canvas, controller);
     // The snackbar shows over the creation tab (its messages concern the form),

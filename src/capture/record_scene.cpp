@@ -55,6 +55,17 @@ void BuildRecordScene(Scene& scene) {
     ARRig rig = BuildARRig(scene);
 
     SceneObject& canvas = CreateCanvas(scene);
+    // The top bar keeps the title readable over the camera image; the hint's
+    // band starts where it ends.
+    UIImage& topBar = CreatePanel(scene, canvas, "TopBar", colors::kScrim);
+    {
+        auto* rt = topBar.gameObject().GetComponent<RectTransform>();
+        rt->anchorMin = {0, 1};
+        rt->anchorMax = {1, 1};
+        rt->pivot = {0.5f, 1};
+        rt->sizeDelta = {0, 170};
+    }
+    topBar.raycastTarget = false;
     auto& home = scene.CreateObject("HomePage").AddComponent<HomePage>();
     Button& back = CreateBackButton(scene, canvas, "SwitchToHome");
     back.onClick.AddListener(home.lifetime(), [&home] { home.SwitchToHome(); });
@@ -62,7 +73,7 @@ void BuildRecordScene(Scene& scene) {
     title.bold = true;
     PinTop(title.gameObject(), 50);
     // Labels over the camera picture sit on a dark band, readable over any scene.
-    UIImage& hintBand = CreatePanel(scene, canvas, "HintPanel", colors::kOverlay, {0, 0}, {1000, 110});
+    UIImage& hintBand = CreatePanel(scene, canvas, "HintPanel", colors::kScrim, {0, 0}, {1000, 110});
     hintBand.cornerRadius = 16;
     hintBand.raycastTarget = false;
     PinTop(hintBand.gameObject(), 170);
@@ -113,7 +124,7 @@ void BuildRecordScene(Scene& scene) {
     bind(RowButton(scene, canvas, "ClearAnchor", "Clear", 350, anchorRow, colors::kSurfaceRaised), anchors,
          [&anchors] { anchors.ClearAnchor(); });
 
-    UIImage& statusBand = CreatePanel(scene, canvas, "RecordingStatusPanel", colors::kOverlay, {0, 0}, {1000, 76});
+    UIImage& statusBand = CreatePanel(scene, canvas, "RecordingStatusPanel", colors::kScrim, {0, 0}, {1000, 76});
     statusBand.cornerRadius = 16;
     statusBand.raycastTarget = false;
     Pin(statusBand.gameObject(), {0.5f, 0}, {0.5f, 0}, {0, statusRow + 80});

@@ -1,5 +1,7 @@
 #include "indoor/ar_lab_controller.h"
 
+#include <algorithm>
+
 #include "ar_stories/ar_scene_setup.h"
 #include "platform/ar/ar_anchor_manager.h"
 #include "platform/ar/ar_plane_manager.h"
@@ -11,6 +13,7 @@
 #include "platform/services/location.h"
 #include "platform/services/services.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/ui_rect.h"
 #include "shell/snackbar_text_manager.h"
 
 namespace vesk {
@@ -73,6 +76,12 @@ void ARLabController::OnNodeStored(const std::shared_ptr<KGNode>&, int index) {
     PlaceHotspot(index);
 }
 
+void ARLabController::OnStoryPickerClicked() {
+    if (!picker) return;
+    SceneObject& frame = picker->gameObject();
+    frame.SetActive(!frame.activeSelf());
+}
+
 void ARLabController::OnSaveKGClicked() {
     if (!selectedNode) return;
     const std::string text = "Chosen story " + selectedNode->wid + ": " + selectedNode->label;
@@ -83,6 +92,9 @@ void ARLabController::OnSaveKGClicked() {
 // --- anchors ---------------------------------------------------------------------
 
 void ARLabController::Update() {
+    if (picker && picker->gameObject().activeInHierarchy() && NodesToggleGroup)
+        if (auto* rows = NodesToggleGroup->GetComponent<RectTransform>())
+            picker->SetSizeWithCurrentAnchors(1, std::min(rows->size().y, pickerMaxHeight));
     Input& input = engine().input();
     if (input.touchCount() == 0) return;
     const Touch& t = input.GetTouch(0);

@@ -17,6 +17,7 @@ namespace vesk {
 class ARAnchor;
 class ARAnchorManager;
 class ARRaycastManager;
+class RectTransform;
 
 class ARLabController : public KGSceneController {
 public:
@@ -34,10 +35,15 @@ public:
     static constexpr const char* kCloudAnchorKey = "ARLabCloudAnchor";
 
     Pose startPose;  // the camera's pose when the scene started
+    // The story picker around the node list: opened and closed on demand, as
+    // tall as its rows up to pickerMaxHeight (then they scroll).
+    RectTransform* picker = nullptr;
+    float pickerMaxHeight = 720;
 
     Vec3 HotspotPosition(int index) const;
     SceneObject* PlaceHotspot(int index);
     void OnSaveKGClicked();
+    void OnStoryPickerClicked();
     // Places the local anchor where a screen point meets a detected plane.
     bool PlaceAnchor(Vec2 screenPoint);
     void OnHostClicked();

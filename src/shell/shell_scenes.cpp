@@ -42,6 +42,10 @@ void BuildStartScene(Scene& scene) {
     background.gameObject().GetComponent<RectTransform>()->StretchToParent();
     background.preserveAspect = true;
     background.raycastTarget = false;
+    // The start pictures can be light or dark: the words keep a dark card under them.
+    UIImage& backdrop = CreatePanel(scene, canvas, "TitleBackdrop", colors::kScrim, {0, 20}, {960, 360});
+    backdrop.cornerRadius = 32;
+    backdrop.raycastTarget = false;
     Text& title = CreateLabel(scene, canvas, "Title", "Vesk", {0, 80}, {900, 200}, 140);
     title.bold = true;
     CreateLabel(scene, canvas, "Subtitle", "Stories of the places around you", {0, -60}, {900, 80}, 44,
@@ -109,7 +113,7 @@ void BuildSettingsScene(Scene& scene) {
     SceneObject& form = CreateRect(scene, canvas, "SettingsForm", {0, 120}, {900, 1200});
     CreateLabel(scene, form, "DistanceLabel", "Search distance (km)", {-80, 480}, {740, 80}, 42, TextAlignment::Left);
     Text& distanceValue = CreateLabel(scene, form, "kgDistanceValue", "", {370, 480}, {160, 80}, 42,
-                                      TextAlignment::Right, colors::kAccent);
+                                      TextAlignment::Right, colors::kAccentText);
     Slider& slider = CreateSlider(scene, form, "kgDistanceSlider", {0, 390}, {860, 60}, 0.5f, 20.0f);
     slider.step = 0.5f;
 

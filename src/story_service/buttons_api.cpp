@@ -10,6 +10,8 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/text_format.h"
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 #include "story_service/secret_mask.h"
 #include "story_service/strapi_api.h"
 
@@ -43,16 +45,40 @@ std::optional<float> ReadFloat(Log& log, const InputField* field, const char* na
     return static_cast<float>(*value);
 }
 
-// "prefix" + the answer, or the prefix alone when the request finally failed.
-// The answer is masked like the client's own lines. The callback runs on one
-// of the client's routines, so the client is still there.
-StrapiAPI::TextCallback LogAnswer(const StrapiAPI& client, std::string prefix) {
-    return [&client, prefix = std::move(prefix)](std::optional<std::string> answer) {
-        client.engine().log().Info(prefix + MaskSecrets(answer.value_or("")));
-    };
+// The length of the longest prefix of `text` of at most `bytes` bytes that
+// ends between two UTF-8 characters.
+std::size_t Utf8Cut(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text.size();
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+    return bytes;
 }
 
 }  // namespace
+
+// "prefix" + the answer, or the prefix alone when the request finally failed.
+// The answer is masked like the client's own lines, in the log and on
+// screen. The callback runs on one of the client's routines, so the client
+// is still there.
+StrapiAPI::TextCallback ButtonsAPI::LogAnswer(std::string prefix) {
+    return
+        [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](std::optional<std::string> answer) {
+            const std::string line = prefix + MaskSecrets(answer.value_or(""));
+            client->engine().log().Info(line);
+            if (!life.expired()) ShowAnswer(line);
+        };
+}
+
+void ButtonsAPI::ShowAnswer(const std::string& line) {
+    if (!answerText) return;
+    const std::size_t shown = Utf8Cut(line, kMaxShownAnswer);
+    answerText->setText(shown == line.size() ? line
+                                             : line.substr(0, shown) + "\n\u2026 (" +
+                                                   std::to_string(line.size() - shown) + " more bytes in the log)");
+    if (answerScroll && answerScroll->content) {
+        LayoutRebuilder::ForceRebuildLayoutImmediate(*answerScroll->content);
+        answerScroll->setVerticalNormalizedPosition(1);
+    }
+}
 
 void ButtonsAPI::Start() {
     node_input = FindField(scene(), "nodeId");
@@ -64,18 +90,19 @@ void ButtonsAPI::Start() {
 
 void ButtonsAPI::BtnGetAllStories() {
     if (!strapiAPI) return;
-    strapiAPI->GetAllStories(10, LogAnswer(*strapiAPI, "All stories response: "));
+    strapiAPI->GetAllStories(10, LogAnswer("All stories response: "));
 }
 
 void ButtonsAPI::BtnGetAllStoriesByTag() {
     if (!strapiAPI) return;
-    strapiAPI->GetAllStoriesByTag(10, "place", LogAnswer(*strapiAPI, "All stories by tag response: "));
+    strapiAPI->GetAllStoriesByTag(10, "place", LogAnswer("All stories by tag response: "));
 }
 
 void ButtonsAPI::BtnGetStorieConnection() {
     if (!strapiAPI) return;
-    strapiAPI->GetStoryConnections("3", [client = strapiAPI](std::optional<std::string> neighbors) {
-        if (neighbors) client->engine().log().Info("Related Stories JSON: " + MaskSecrets(*neighbors));
+    StrapiAPI::TextCallback show = LogAnswer("Related Stories JSON: ");
+    strapiAPI->GetStoryConnections("3", [show](std::optional<std::string> neighbors) {
+        if (neighbors) show(neighbors);
     });
 }
 
@@ -87,7 +114,7 @@ void ButtonsAPI::BtnGetStoriesByLocation() {
     if (!longitude) return;
     // Read like the others, but the box comes from the client's search radius.
     if (!ReadFloat(engine().log(), radius_input, "radius")) return;
-    strapiAPI->GetStoriesByLocation(*latitude, *longitude, LogAnswer(*strapiAPI, "GetStoriesByLocation response: "));
+    strapiAPI->GetStoriesByLocation(*latitude, *longitude, LogAnswer("GetStoriesByLocation response: "));
 }
 
 void ButtonsAPI::SetStory() {
@@ -101,13 +128,13 @@ void ButtonsAPI::SetStory() {
     const std::string anchorId = anchor_input ? anchor_input->text() : std::string();
     // Numbers go back to text in general notation: "03" is sent as "3".
     strapiAPI->SetStory(FormatGeneral(*storyId), FormatGeneral(*latitude), FormatGeneral(*longitude), "0", anchorId,
-                        Vec3(0, 0, 0), LogAnswer(*strapiAPI, "SetStory response: "));
+                        Vec3(0, 0, 0), LogAnswer("SetStory response: "));
 }
 
 void ButtonsAPI::BtnCreateStory() {
     if (!strapiAPI) return;
     strapiAPI->CreateStory("Test Story Creation", "Test Story Content", "0", "0", "0", nullptr, "buildings", true,
-                           LogAnswer(*strapiAPI, "Story creation response: "));
+                           LogAnswer("Story creation response: "));
 }
 
 }  // namespace vesk

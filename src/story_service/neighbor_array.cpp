@@ -31,7 +31,7 @@ Json BuildNeighborArray(const Json& storyList, std::string_view relationType, st
     std::set<std::string, std::less<>> seen;
     for (const Json& entry : *data) {
         auto id = JsonValueText(JsonGet(entry, "id"));
-        if (!id || *id == nodeId || seen.contains(*id)) continue;
+        if (!id || *id == nodeId || seen.contains(*id) || IsUnpublishedStory(entry)) continue;
         Json neighbor = Json::object();
         neighbor["neighbor_wid"] = *id;
         neighbor["neighbor_label"] = JsonValueText(JsonPath(entry, {"attributes", "title"})).value_or("");
@@ -39,6 +39,9 @@ Json BuildNeighborArray(const Json& storyList, std::string_view relationType, st
         neighbor["relation_type"] = std::string(relationType);
         neighbor["neighbor_images"] = MediaPaths(entry, "cover_image");
         neighbor["neighbor_videos"] = MediaPaths(entry, "video");
+        // After the members every reader knows, so the icons' box can open the right link.
+        if (auto link = JsonValueText(JsonPath(entry, {"attributes", "link"})); link && !link->empty())
+            neighbor["neighbor_link"] = std::move(*link);
         neighbors.push_back(std::move(neighbor));
         seen.insert(std::move(*id));
     }

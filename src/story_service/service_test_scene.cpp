@@ -12,17 +12,21 @@ namespace {
 using namespace ui;
 
 // A caption above an input field; the field carries the name the panel looks up.
-InputField& LabelledField(Scene& scene, SceneObject& form, const std::string& name, const std::string& caption,
-                          const std::string& hint, float y) {
-    CreateLabel(scene, form, name + "Label", caption, {0, y + 75}, {860, 50}, 34, TextAlignment::Left,
-                colors::kTextMuted);
-    return CreateInputField(scene, form, name, hint, {0, y}, {860, 100});
+InputField& LabelledField(Scene& scene, SceneObject& canvas, const std::string& name, const std::string& caption,
+                          const std::string& hint, float top) {
+    Text& label = CreateLabel(scene, canvas, name + "Label", caption, {0, 0}, {900, 48}, 34, TextAlignment::Left,
+                              colors::kTextMuted);
+    PinTop(label.gameObject(), top);
+    InputField& field = CreateInputField(scene, canvas, name, hint, {0, 0}, {900, 96});
+    PinTop(field.gameObject(), top + 50);
+    return field;
 }
 
 // A button calling one panel operation; the object is named after it.
-void PanelButton(Scene& scene, SceneObject& parent, ButtonsAPI& panel, const std::string& name,
-                 const std::string& caption, Vec2 position, void (ButtonsAPI::*op)()) {
-    Button& button = CreateButton(scene, parent, name, caption, position, {420, 120}, colors::kAccent, 34);
+void PanelButton(Scene& scene, SceneObject& canvas, ButtonsAPI& panel, const std::string& name,
+                 const std::string& caption, float top, float x, void (ButtonsAPI::*op)()) {
+    Button& button = CreateButton(scene, canvas, name, caption, {0, 0}, {440, 110}, colors::kAccent, 34);
+    PinTop(button.gameObject(), top, x);
     button.onClick.AddListener(panel.lifetime(), [&panel, op] { (panel.*op)(); });
 }
 }  // namespace
@@ -37,33 +41,49 @@ void BuildServiceTestScene(Scene& scene) {
     Button& back = CreateBackButton(scene, canvas, "SwitchToHome");
     back.onClick.AddListener(home.lifetime(), [&home] { home.SwitchToHome(); });
 
-    Text& title = CreateLabel(scene, canvas, "Title", "Story service", {0, -230}, {960, 140}, 64);
+    Text& title = CreateLabel(scene, canvas, "Title", "Story service", {0, 0}, {560, 120}, 56);
     title.bold = true;
-    auto* titleRect = title.gameObject().GetComponent<RectTransform>();
-    titleRect->anchorMin = titleRect->anchorMax = {0.5f, 1};
+    PinTop(title.gameObject(), 44);
 
-    SceneObject& form = CreateRect(scene, canvas, "ServiceTestForm", {0, 0}, {900, 1400});
-    LabelledField(scene, form, "nodeId", "Story id", "e.g. 3", 540);
-    LabelledField(scene, form, "anchorId", "Anchor id", "cloud or geospatial anchor id", 365);
-    LabelledField(scene, form, "latitude", "Latitude", "e.g. 44.391", 190);
-    LabelledField(scene, form, "longitude", "Longitude", "e.g. 8.98", 15);
-    LabelledField(scene, form, "radius", "Radius", "metres (the settings' distance is used)", -160);
+    // Top down: the five fields, the six buttons, the last answer.
+    float top = 190;
+    LabelledField(scene, canvas, "nodeId", "Story id", "e.g. 3", top);
+    LabelledField(scene, canvas, "anchorId", "Anchor id", "cloud or geospatial anchor id", top += 160);
+    LabelledField(scene, canvas, "latitude", "Latitude", "e.g. 44.391", top += 160);
+    LabelledField(scene, canvas, "longitude", "Longitude", "e.g. 8.98", top += 160);
+    LabelledField(scene, canvas, "radius", "Radius", "metres (the settings' distance is used)", top += 160);
 
     StrapiAPI& strapi = *AddStoryClient(scene, canvas, /*withDefaultImage=*/true).strapi;
 
     auto& panel = scene.CreateObject("ButtonsAPI").AddComponent<ButtonsAPI>();
     panel.strapiAPI = &strapi;
 
-    const float left = -220, right = 220;
-    PanelButton(scene, form, panel, "BtnGetAllStories", "All stories", {left, -320}, &ButtonsAPI::BtnGetAllStories);
-    PanelButton(scene, form, panel, "BtnGetAllStoriesByTag", "Stories by tag", {right, -320},
+    const float left = -230, right = 230, buttons = top + 176;
+    PanelButton(scene, canvas, panel, "BtnGetAllStories", "All stories", buttons, left, &ButtonsAPI::BtnGetAllStories);
+    PanelButton(scene, canvas, panel, "BtnGetAllStoriesByTag", "Stories by tag", buttons, right,
                 &ButtonsAPI::BtnGetAllStoriesByTag);
-    PanelButton(scene, form, panel, "BtnGetStorieConnection", "Connections of 3", {left, -455},
+    PanelButton(scene, canvas, panel, "BtnGetStorieConnection", "Connections of 3", buttons + 126, left,
                 &ButtonsAPI::BtnGetStorieConnection);
-    PanelButton(scene, form, panel, "BtnGetStoriesByLocation", "Stories nearby", {right, -455},
+    PanelButton(scene, canvas, panel, "BtnGetStoriesByLocation", "Stories nearby", buttons + 126, right,
                 &ButtonsAPI::BtnGetStoriesByLocation);
-    PanelButton(scene, form, panel, "SetStory", "Set story", {left, -590}, &ButtonsAPI::SetStory);
-    PanelButton(scene, form, panel, "BtnCreateStory", "Create story", {right, -590}, &ButtonsAPI::BtnCreateStory);
+    PanelButton(scene, canvas, panel, "SetStory", "Set story", buttons + 252, left, &ButtonsAPI::SetStory);
+    PanelButton(scene, canvas, panel, "BtnCreateStory", "Create story", buttons + 252, right,
+                &ButtonsAPI::BtnCreateStory);
+
+    // The last answer, as logged (masked), scrolling between the buttons and the snackbar.
+    const float answerTop = buttons + 252 + 130;
+    const float answerHeight = 1920 - answerTop - 170;
+    UIImage& frame = CreatePanel(scene, canvas, "AnswerFrame", colors::kSurface, {0, 0}, {960, answerHeight});
+    frame.cornerRadius = 16;
+    frame.raycastTarget = false;
+    PinTop(frame.gameObject(), answerTop);
+    ScrollList answers = CreateScrollList(scene, frame.gameObject(), "Answer", {0, 0}, {920, answerHeight - 24}, 0);
+    Text& answer = CreateLabel(scene, *answers.content, "AnswerText", "Answers appear here.", {0, 0}, {920, 40}, 28,
+                               TextAlignment::TopLeft, colors::kTextMuted);
+    answer.richText = false;  // JSON with HTML in it, shown as it came
+    answers.content->GetComponent<VerticalLayoutGroup>()->childControlHeight = true;
+    panel.answerText = &answer;
+    panel.answerScroll = answers.scroll;
 }
 
 }  // namespace vesk

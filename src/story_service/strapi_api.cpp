@@ -33,6 +33,11 @@ void StrapiAPI::Awake() {
 void StrapiAPI::Start() {
     LoadData();
     url = LoginUrl(search_url);
+    Login();
+}
+
+void StrapiAPI::Login() {
+    if (isLoggedIn || loggingIn_) return;
     StartRoutine(_login(url, username, password));
 }
 
@@ -48,6 +53,8 @@ void StrapiAPI::ShowLoginStatus(const std::string& text) {
 }
 
 Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string mypassword) {
+    loggingIn_ = true;
+    loginFailed = false;
     int attempts = 0;
     while (attempts < kMaxLoginAttempts) {
         HttpForm form;
@@ -80,6 +87,7 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
             engine().log().Info("Strapi Login Successful.");
             ShowLoginStatus("Strapi login successful");
             isLoggedIn = true;
+            loggingIn_ = false;
             co_return;
         }
         engine().log().Error("Token not found in response.");
@@ -88,6 +96,8 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
     }
     engine().log().Error("Login failed after multiple attempts.");
     ShowLoginStatus("Login failed after multiple attempts.");
+    loggingIn_ = false;
+    loginFailed = true;
 }
 
 std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl, const std::string& method,

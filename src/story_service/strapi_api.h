@@ -45,6 +45,8 @@ public:
     std::string url;                                   // the login URL
     std::string token;
     bool isLoggedIn = false;
+    // The login gave up after its attempts; a scene may offer to try again (Login).
+    bool loginFailed = false;
     AppData data;
     float SearchRadius = 1000;  // metres
     SnackbarTextManager* snackbarTextManager = nullptr;  // optional status line
@@ -54,6 +56,9 @@ public:
     void LoadData();
 
     // --- request engine and login ------------------------------------------
+    // Logs in with the deployment's identifier (as the scene's start does),
+    // unless logged in already or a login is under way.
+    void Login();
     Routine _login(std::string myurl, std::string myusername, std::string mypassword);
     // `method` is "GET", "POST" or "PUT" in any letter case. POST takes exactly
     // one of jsonData and formData, PUT takes jsonData; other combinations are
@@ -102,6 +107,7 @@ protected:
 
 private:
     void ShowLoginStatus(const std::string& text);
+    bool loggingIn_ = false;
     std::optional<HttpRequest> BuildRequest(const std::string& requestUrl, const std::string& method,
                                             const std::optional<std::string>& jsonData,
                                             const std::optional<HttpForm>& formData);

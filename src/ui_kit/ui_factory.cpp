@@ -12,6 +12,7 @@ void ApplyAppLook(Engine& engine) {
     style.surfaceRaised = colors::kSurfaceRaised;
     style.text = colors::kText;
     style.textMuted = colors::kTextMuted;
+    style.link = colors::kLink;
 }
 
 void Pin(SceneObject& element, Vec2 anchor, Vec2 pivot, Vec2 position) {
@@ -53,6 +54,7 @@ Text& CreateLabel(Scene& scene, SceneObject& parent, const std::string& name, co
     label.fontSize = fontSize;
     label.alignment = align;
     label.color = color;
+    label.linkColor = colors::kLink;
     label.setText(text);
     return label;
 }

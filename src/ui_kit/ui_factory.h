@@ -14,17 +14,29 @@
 
 namespace vesk::ui {
 
-// The app's palette.
+// The app's palette. Every text colour reads at a contrast of at least 4.5:1
+// on every background it is drawn on (kText on all the surfaces and on the
+// accent and danger buttons; kTextMuted, kAccentText and kLink on the
+// surfaces; anything over a picture or the camera image has kScrim under it),
+// also under the desktop's hover lightening of a button (7 %: kText on kAccent
+// 5.3:1, hovered 4.6:1).
+// tests/app/text_contrast_test.cpp checks every label of every scene.
 namespace colors {
 inline constexpr Vec4 kBackground{0.07f, 0.09f, 0.13f, 1};
 inline constexpr Vec4 kSurface{0.13f, 0.16f, 0.22f, 1};
 inline constexpr Vec4 kSurfaceRaised{0.18f, 0.22f, 0.30f, 1};
-inline constexpr Vec4 kAccent{0.20f, 0.62f, 0.96f, 1};
+inline constexpr Vec4 kAccent{0.09f, 0.39f, 0.76f, 1};
 inline constexpr Vec4 kAccentSoft{0.16f, 0.36f, 0.56f, 1};
 inline constexpr Vec4 kText{0.95f, 0.96f, 0.98f, 1};
 inline constexpr Vec4 kTextMuted{0.66f, 0.71f, 0.80f, 1};
-inline constexpr Vec4 kDanger{0.90f, 0.33f, 0.33f, 1};
+inline constexpr Vec4 kDanger{0.78f, 0.18f, 0.18f, 1};
+// Web addresses in texts (the markup's link blue is drawn in it).
+inline constexpr Vec4 kLink{0.55f, 0.76f, 1.0f, 1};
 inline constexpr Vec4 kOverlay{0, 0, 0, 0.6f};
+// Under texts drawn over pictures or the camera image, whatever they show.
+inline constexpr Vec4 kScrim{0.07f, 0.09f, 0.13f, 0.85f};
+// Text in the accent's hue (values, highlights), readable on the surfaces.
+inline constexpr Vec4 kAccentText{0.51f, 0.74f, 1.0f, 1};
 }  // namespace colors
 
 // Gives the engine's UI the palette for what a renderer draws of the controls.

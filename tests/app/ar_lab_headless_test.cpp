@@ -83,7 +83,7 @@ protected:
 
 // Hotspots stand 2 m ahead, 0.3 m below the eye, 1 m apart: with three
 // stories, node 1 is straight ahead at (0, 1.3, 2). Its first icon unfolds
-// straight above it, 0.096 m higher at 2.02 m: 79 pixels up the 1920-pixel screen.
+// straight above it, 0.18 m higher at 2.02 m: 150 pixels up the 1920-pixel screen.
 TEST_F(ARLabHeadless, HotspotTapIconAndReadMore) {
     const auto [code, out] = Run("--world " + (dir / "world.json").string(),
                                  "load ARLab\n"
@@ -93,7 +93,7 @@ TEST_F(ARLabHeadless, HotspotTapIconAndReadMore) {
                                  "touch 540 960\n"
                                  "wait 0.5\n"
                                  "dump\n"
-                                 "touch 540 1039\n"
+                                 "touch 540 1110\n"
                                  "wait 0.3\n"
                                  "press HotspotReadMoreButton\n"
                                  "wait 0.3\n"

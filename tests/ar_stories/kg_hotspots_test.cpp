@@ -90,6 +90,78 @@ TEST_F(Hotspots, IconsUnfoldForTheFirstNeighbours) {
     EXPECT_EQ(eight.GetComponent<Animator>()->currentState(), "show_kg_items");
 }
 
+// Unfolded icons are targets a finger can hit: at least 48 logical pixels of
+// a phone screen 960 pixels high, apart from each other and from the hub,
+// near and far (the hotspot keeps its size on screen), and a tap on one
+// reaches it.
+TEST_F(Hotspots, UnfoldedIconsAreLargeEnoughToTapAndApart) {
+    Nodes({6});
+    const float pixelsPerScreen = 960.0f / app.engine().screenSize().y;
+    for (float depth : {1.5f, 2.0f, 6.0f}) {
+        SCOPED_TRACE(depth);
+        SceneObject& h = Hotspot(0, {0, 1.5f, depth});
+        TapAt(h.position());
+        app.Run(0.5);  // unfolded
+        auto screenRect = [&](SceneObject& o, Vec2 size) {
+            const Vec3 a = rig.camera->WorldToScreenPoint(o.TransformPoint({-size.x / 2, -size.y / 2, 0}));
+            const Vec3 b = rig.camera->WorldToScreenPoint(o.TransformPoint({size.x / 2, size.y / 2, 0}));
+            return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        };
+        const Rect hub = screenRect(h, h.GetComponent<SpriteRenderer>()->size);
+        std::vector<Rect> icons;
+        for (SceneObject* icon : ShownIcons(h)) {
+            auto* sprite = icon->GetComponent<SpriteRenderer>();
+            EXPECT_TRUE(sprite->drawOnTop);
+            const Rect r = screenRect(*icon, sprite->size);
+            EXPECT_GE(r.width * pixelsPerScreen, 48);
+            EXPECT_GE(r.height * pixelsPerScreen, 48);
+            icons.push_back(r);
+        }
+        ASSERT_EQ(icons.size(), 6u);
+        auto apart = [](const Rect& a, const Rect& b) {
+            return a.xMax() <= b.x || b.xMax() <= a.x || a.yMax() <= b.y || b.yMax() <= a.y;
+        };
+        for (std::size_t i = 0; i < icons.size(); ++i) {
+            EXPECT_TRUE(apart(icons[i], hub)) << "icon " << i << " over the hub";
+            for (std::size_t j = i + 1; j < icons.size(); ++j) EXPECT_TRUE(apart(icons[i], icons[j])) << i << ", " << j;
+        }
+        // A tap at an icon's centre opens that related story.
+        SceneObject* third = ShownIcons(h)[2];
+        TapAt(third->position());
+        EXPECT_EQ(kg->InfoParentTitle->text(), "Neighbour 2");
+        app.scene().Destroy(h);
+        app.Frames(1);
+    }
+}
+
+// The info box lays out under a long title: the title wraps downward and the
+// box grows, so the title, the text and the buttons never overlap.
+TEST_F(Hotspots, InfoBoxGrowsWithALongTitle) {
+    const std::string longTitle =
+        "The Palazzo of the Painted Ceilings, Its Twelve Rooms and the Workshop That Painted Them";
+    kg->ProcessJson(StoryList({{.id = 1, .title = "Short"}, {.id = 2, .title = longTitle}}));
+    SceneObject& a = Hotspot(0, {-0.4f, 1.5f, 2});
+    SceneObject& b = Hotspot(1, {0.4f, 1.5f, 2});
+    auto rectOf = [&](const char* name) { return app.Object(name).GetComponent<RectTransform>()->WorldRect(); };
+    float shortBox = 0;
+    for (SceneObject* h : {&a, &b}) {
+        TapAt(h->position());
+        app.Frames(1);
+        const Rect title = rectOf("InfoParentTitle"), text = rectOf("InfoParentContent"),
+                   more = rectOf("HotspotReadMoreButton"), box = rectOf("info_parent");
+        EXPECT_GE(title.height + 0.01f, kg->InfoParentTitle->preferredHeight());
+        EXPECT_GE(title.y, text.yMax());
+        EXPECT_GE(text.y, more.yMax());
+        EXPECT_FLOAT_EQ(text.height, 311);
+        EXPECT_GE(more.y, box.y);
+        EXPECT_LE(title.yMax(), box.yMax());
+        if (h == &a)
+            shortBox = box.height;
+        else
+            EXPECT_GT(box.height, shortBox);
+    }
+}
+
 TEST_F(Hotspots, IconByRelationTypeAndAShorterIconRow) {
     // A hotspot of five icons on a node with eight neighbours of an unknown relation.
     Template five = [](Scene& s, SceneObject* parent) -> SceneObject& {
@@ -143,9 +215,17 @@ TEST_F(Hotspots, TapFillsTheInfoBoxAndTheStoryTab) {
     EXPECT_EQ(tab.videoTextError->text(), "");
     EXPECT_TRUE(tab.InfoTabPlayButton->gameObject().activeSelf());
     EXPECT_EQ(tab.externalURL, "https://example.org/1");
+    EXPECT_TRUE(tab.ExternalLinkButton->gameObject().activeSelf());
 
-    // A related story: its text, first picture, no video; the play button stays as it was.
+    // A related story without a link: the tab has none, and no link button.
+    kg->ClickConnections(0, 0);
+    EXPECT_FALSE(tab.externalURL);
+    EXPECT_FALSE(tab.ExternalLinkButton->gameObject().activeSelf());
+
+    // A related story: its text, first picture, no video, its own link; the play button stays as it was.
     kg->ClickConnections(0, 1);
+    EXPECT_EQ(tab.externalURL, "https://example.org/n1");
+    EXPECT_TRUE(tab.ExternalLinkButton->gameObject().activeSelf());
     EXPECT_EQ(kg->InfoParentTitle->text(), "Neighbour 1");
     EXPECT_EQ(kg->InfoParentText->text(), "About 1");
     EXPECT_EQ(kg->imageURL, "/uploads/n1.jpg");

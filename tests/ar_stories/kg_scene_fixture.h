@@ -77,16 +77,19 @@ inline std::string StoryList(const std::vector<StorySpec>& stories) {
     return JsonDumpCompact(Json{{"data", data}});
 }
 
-// A related-stories answer of `n` neighbours with relation `relation`.
+// A related-stories answer of `n` neighbours with relation `relation`;
+// neighbour k has the link "https://example.org/n<k>" when k is odd.
 inline std::string Neighbours(int n, const std::string& relation = "buildings") {
     Json a = Json::array();
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n; ++k) {
         a.push_back({{"neighbor_wid", std::to_string(100 + k)},
                      {"neighbor_label", "Neighbour " + std::to_string(k)},
                      {"neighbor_description", "About " + std::to_string(k)},
                      {"relation_type", relation},
                      {"neighbor_images", Json::array({"/uploads/n" + std::to_string(k) + ".jpg"})},
                      {"neighbor_videos", Json::array()}});
+        if (k % 2 == 1) a.back()["neighbor_link"] = "https://example.org/n" + std::to_string(k);
+    }
     return JsonDumpCompact(a);
 }
 

@@ -129,6 +129,53 @@ TEST_F(StorySceneTest, FailedListRequestEndsTheLoaderWithAnEmptyList) {
     EXPECT_EQ(ListRequests(), 10u);
 }
 
+// Beside the snackbar's lines, the list area says what is going on: loading,
+// a failure with Retry (the sign-in or the request), or an empty server.
+TEST_F(StorySceneTest, ListAreaShowsLoadingAndFailuresWithARetryThatLoadsAgain) {
+    std::atomic<int> listStatus{500};
+    const std::string answer = ListAnswer();
+    server.Route("/api/stories", [&listStatus, answer](const RecordedRequest&) {
+        return listStatus == 200 ? FixtureResponse::Json(answer) : FixtureResponse::Status(listStatus);
+    });
+    LoadStory();
+    EXPECT_TRUE(app.Maybe("StoryListLoading"));
+    EXPECT_FALSE(app.Maybe("StoryListMessage"));
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("RetryButton") != nullptr; }, 30));
+    EXPECT_FALSE(app.Maybe("StoryListLoading"));
+    EXPECT_EQ(app.TextOf("StoryListMessageText"), OffsiteSceneController::kRequestFailedMessage);
+
+    listStatus = 200;
+    app.Press("RetryButton");
+    EXPECT_TRUE(app.Maybe("StoryListLoading"));
+    EXPECT_FALSE(app.Maybe("StoryListMessage"));
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("StoryItem_9") != nullptr; }, 30));
+    EXPECT_FALSE(app.Maybe("StoryListLoading"));
+    EXPECT_FALSE(app.Maybe("StoryListMessage"));
+    app.Run(8);  // the failed round's second request, still retrying, adds nothing
+    EXPECT_EQ(Items().size(), 5u);
+}
+
+TEST_F(StorySceneTest, AFailedSignInOffersARetryThatSignsInAgain) {
+    std::atomic<bool> refuse{true};
+    server.Route("/api/auth/local", [&refuse](const RecordedRequest&) {
+        return refuse ? FixtureResponse::Status(400) : FixtureResponse::Json(R"({"jwt":"t"})");
+    });
+    server.Route("/api/stories", FixtureResponse::Json(R"({"data":[]})"));
+    LoadStory();
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("RetryButton") != nullptr; }, 30));
+    EXPECT_TRUE(app.Logged("Login failed after multiple attempts."));
+    EXPECT_EQ(app.TextOf("StoryListMessageText"), OffsiteSceneController::kLoginFailedMessage);
+    EXPECT_EQ(server.RequestsTo("/api/auth/local").size(), 3u);
+
+    refuse = false;
+    app.Press("RetryButton");
+    ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 30));
+    EXPECT_EQ(server.RequestsTo("/api/auth/local").size(), 4u);
+    // An empty server is said so, with the same way to look again.
+    EXPECT_EQ(app.TextOf("StoryListMessageText"), OffsiteSceneController::kNoStoriesMessage);
+    EXPECT_TRUE(app.Maybe("RetryButton"));
+}
+
 TEST_F(StorySceneTest, AnswerAfterAFailedRequestStillFillsTheList) {
     // The server is down until the first request has given up; the second
     // request, sent after the 6-second pause, is still retrying and gets the list.
@@ -204,7 +251,9 @@ TEST_F(StorySceneTest, OpeningAStoryShowsItsCleanedTextGalleryVideoAndLink) {
     EXPECT_FALSE(app.Maybe("InfoTabPlayButton"));
     EXPECT_EQ(app.TextOf("InfoTabTitle"), "<b>42</b>");
     EXPECT_EQ(panel->otherImagesIndex, 0);
-    app.Press("ExternalLinkButton");
+    // No link: no link button, and its handler does nothing.
+    EXPECT_FALSE(app.Maybe("ExternalLinkButton"));
+    panel->ExternalLinkButtonClicked();
     EXPECT_TRUE(app.EventsOf("open").empty());
 }
 
@@ -332,7 +381,9 @@ TEST_F(CreationFormTest, PickedPictureIsUploadedAndTheFormResetsAndTheListReload
     EXPECT_EQ((*body)["data"]["isPublished"], true);
     EXPECT_EQ((*body)["data"]["cover_image"], Json::parse(R"([{"id":"77"}])"));
 
-    // The form is empty again, and the list was rebuilt with the new story first.
+    // The form is empty again and says so, and the list was rebuilt with the new story first.
+    EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kPublishedMessage);
+    EXPECT_TRUE(app.Logged("Story published: Fresh"));
     for (const char* field : {"title_input", "content_input", "lati_input", "longi_input", "alti_input"})
         EXPECT_EQ(app.TextOf(field), "") << field;
     EXPECT_EQ(app.Object("tag_input").GetComponent<Dropdown>()->value(), 0);
@@ -376,6 +427,20 @@ TEST_F(CreationFormTest, CancelledOrUnreadablePickKeepsThePreviousPicture) {
     ASSERT_NE(controller->image, nullptr);
     EXPECT_EQ(controller->image->width(), 1024);
     EXPECT_EQ(controller->image->height(), 768);
+}
+
+TEST_F(CreationFormTest, ACreationThatFailsForGoodKeepsWhatWasTyped) {
+    server.Route("/api/stories", [](const RecordedRequest& r) {
+        return r.method == "POST" ? FixtureResponse::Status(500) : FixtureResponse::Json(ListAnswer());
+    });
+    Fill("Kept", "A long story", "1", "2", "3", 1);
+    app.Press("OnSubmitBtnPress");
+    ASSERT_TRUE(app.RunUntil([&] { return !app.TextOf("PublishStatus").empty(); }, 30));
+    EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kNotPublishedMessage);
+    EXPECT_EQ(app.TextOf("title_input"), "Kept");
+    EXPECT_EQ(app.TextOf("content_input"), "A long story");
+    EXPECT_EQ(app.Object("tag_input").GetComponent<Dropdown>()->value(), 1);
+    EXPECT_EQ(ListRequests(), 1u);  // no reload
 }
 
 TEST_F(CreationFormTest, FailedUploadKeepsTheFormAndTheList) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end test of the desktop app under Xvfb against the running story
-# server: start -> home -> story list -> one story; the map (markers, a card,
-# a place search, the street map of tiles), the immersive square (a place
-# touched opens its story) and story list -> map, against the map stand-ins
-# (started here with scripts/standins.sh unless VESK_MAP_SEARCH_URL and
-# VESK_MAP_TILE_URL name running ones); then the AR developer
+# server: start -> home -> story list -> one story; two stories published
+# through the creation form (square and portrait covers) and opened; the map
+# (markers, a card, a place search, the street map of tiles), the immersive
+# square (a place touched opens its story) and story list -> map, against the
+# map stand-ins (started here with scripts/standins.sh unless
+# VESK_MAP_SEARCH_URL and VESK_MAP_TILE_URL name running ones); then the AR developer
 # scene ARLab on a simulated room (its hotspot, a tap on it, a tap on the UI
 # over the floor, an anchor on the floor, the camera moved by keys and
 # commands). Checks from the event lines and dumps that the stories arrived
@@ -74,6 +75,46 @@ for shot in desktop-home.png desktop-list.png desktop-story.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 
+# Two stories published through the creation form, with a square and a
+# portrait cover (written here, plain zlib), each opened from the top of the
+# reloaded list: the panel lays out under the picture at any shape.
+python3 - "$OUT" <<'PY' || fail "could not write the cover pictures"
+import struct, sys, zlib
+def png(path, w, h, seed):
+    rows = bytearray()
+    for y in range(h):
+        rows.append(0)
+        for x in range(w):
+            band = ((x * 7 // w) + (y * 5 // h) + seed) % 4
+            rows += bytes(((40 + 180 * x // w) if band else 230, 60 + 150 * y // h, (200 - 60 * band) % 256))
+    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+    open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                           chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+png(sys.argv[1] + "/square.png", 600, 600, 1)
+png(sys.argv[1] + "/portrait.png", 480, 720, 2)
+PY
+LOG=$OUT/vesk-create.log
+mkdir -p "$DATA/create"
+(cd "$OUT" && timeout 120 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --data-dir "$DATA/create" \
+    --script "$ROOT/tests/e2e/desktop_create.vesk" >"$LOG" 2>&1) || fail "vesk (creation) exited with status $?"
+for shot in desktop-published.png desktop-story-square.png desktop-story-portrait.png; do
+    expect "[screenshot] $shot"
+done
+python3 - "$LOG" <<'PY' || fail "the published stories were not confirmed or did not open from the list"
+import sys
+log = [l.strip() for l in open(sys.argv[1], encoding="utf-8").read().splitlines()]
+square = "The Harbour Lighthouse and the Salt Warehouses Along the Old Eastern Quay"
+assert "PublishStatus: Story published." in log, "no confirmation of the published story"
+assert any(l.endswith("[info] Story published: " + square) for l in log), "the story was not created"
+titles = [l for l in log if l.startswith("InfoTabTitle: ")]
+assert "InfoTabTitle: <b>%s</b>" % square in titles, titles
+assert "InfoTabTitle: <b>Portrait of the Old Pharmacy</b>" in titles, titles
+print("desktop e2e: published and opened two stories with a square and a portrait cover")
+PY
+for shot in desktop-published.png desktop-story-square.png desktop-story-portrait.png; do
+    python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+done
+
 # The map and immersive scenes, with the map stand-ins.
 if [[ -z "${VESK_MAP_SEARCH_URL:-}" || -z "${VESK_MAP_TILE_URL:-}" ]]; then
     STANDINS_STARTED=1
@@ -126,7 +167,8 @@ expect "[object] created HotspotObject0 at (0.00, 1.20, 2.00)"
 expect "[object] created MoveTool at"
 expect "[anchor] local created #"
 expect "[object] created AnchorMarker at (0.00, 0.00, 3.00)"
-for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-anchor.png; do
+for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-readmore.png desktop-ar-picker.png \
+    desktop-ar-anchor.png; do
     expect "[screenshot] $shot"
 done
 
@@ -167,7 +209,8 @@ assert len(anchors) == 1 and "on floor" in anchors[0], anchors
 print("desktop e2e: ARLab showed '%s', keys walked %.2f m and turned %.1f degrees" % (titles[0], moved[2], moved[3]))
 PY
 
-for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-anchor.png; do
+for shot in desktop-ar-room.png desktop-ar-hotspot.png desktop-ar-readmore.png desktop-ar-picker.png \
+    desktop-ar-anchor.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 

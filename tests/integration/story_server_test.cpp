@@ -141,11 +141,15 @@ TEST_F(StoryServerTest, LoginQueriesAndTheNeighbourArrayOfSeededStories) {
     auto buildings = Parsed(Call([&](auto cb) { client->GetStoryConnections(IdOf("Cathedral Steps"), cb); }));
     ASSERT_TRUE(buildings);
     bool palazzo = false;
-    for (const Json& n : *buildings)
+    for (const Json& n : *buildings) {
+        // The seeded draft of the same tag ("Clock Tower") is no visitor's related story.
+        EXPECT_NE(n["neighbor_label"], "Clock Tower");
         if (n["neighbor_label"] == "Palazzo of the Painted Ceilings") {
             palazzo = true;
             EXPECT_EQ(n["neighbor_images"].size(), 9u);
+            EXPECT_EQ(n["neighbor_link"], "https://example.org/vesk/palazzo");
         }
+    }
     EXPECT_TRUE(palazzo);
 }
 

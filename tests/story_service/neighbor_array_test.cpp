@@ -54,6 +54,30 @@ TEST(NeighborArray, LeavesOutTheAskedStoryAndRepeatsAndKeepsTheAnswersOrder) {
               R"("relation_type":"place","neighbor_images":[],"neighbor_videos":["/uploads/1.mp4"]}])");
 }
 
+TEST(NeighborArray, LeavesOutDraftsAndCarriesTheLink) {
+    struct Case {
+        Json published;
+        bool listed;
+    } cases[] = {{false, false}, {"false", false}, {"False", false}, {"FALSE", false},
+                 {true, true},   {"true", true},   {nullptr, true},  {"no", true}};
+    for (const Case& c : cases) {
+        Json draft = Entry(7, "Maybe");
+        if (!c.published.is_null()) draft["attributes"]["isPublished"] = c.published;
+        Json got = BuildNeighborArray(List({draft, Entry(8, "Shown")}), "place", "3");
+        ASSERT_EQ(got.size(), c.listed ? 2u : 1u) << c.published;
+        EXPECT_EQ(got.back()["neighbor_wid"], "8");
+    }
+
+    Json linked = Entry(1, "Linked"), empty = Entry(2, "Empty link");
+    linked["attributes"]["link"] = "https://example.org/1";
+    empty["attributes"]["link"] = "";
+    Json got = BuildNeighborArray(List({linked, empty, Entry(3, "None")}), "place", "9");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0]["neighbor_link"], "https://example.org/1");
+    EXPECT_FALSE(got[1].contains("neighbor_link"));
+    EXPECT_FALSE(got[2].contains("neighbor_link"));
+}
+
 TEST(NeighborArray, TakesPathsFromTheFirstNineMediaEntriesOnly) {
     std::vector<std::string> twelve;
     for (int i = 0; i < 12; ++i) twelve.push_back("/uploads/p" + std::to_string(i) + ".jpg");

@@ -1,6 +1,7 @@
 // The "ServiceTest" developer panel: each button's request and log line.
 #include <gtest/gtest.h>
 
+#include "platform/ui/rich_text.h"
 #include "platform/ui/ui_controls.h"
 #include "story_client_harness.h"
 #include "story_service/buttons_api.h"
@@ -174,8 +175,32 @@ TEST_F(ServiceTestScene, AnswersAreLoggedWithTheirTokenMembersMasked) {
     for (const auto& [button, prefix] : buttons) {
         SCOPED_TRACE(button);
         app.ClearRecords();
-        EXPECT_EQ(PressAndWait(button, prefix), prefix + masked);
+        const std::string line = PressAndWait(button, prefix);
+        EXPECT_EQ(line, prefix + masked);
+        // The screen shows the same masked line.
+        EXPECT_EQ(app.TextOf("AnswerText"), line);
         for (const auto& l : app.logs()) EXPECT_EQ(l.text.find(token), std::string::npos) << l.text;
+    }
+}
+
+TEST_F(ServiceTestScene, ALongAnswerIsCutOnScreenAndKeptWholeInTheLog) {
+    Open();
+    // Two-byte characters, so that the cut must fall between them.
+    std::string title;
+    while (title.size() < 2 * ButtonsAPI::kMaxShownAnswer) title += "\xC3\xA9";
+    const std::string answer = R"({"data":[{"id":1,"attributes":{"title":")" + title + R"("}}]})";
+    server.Route("/api/stories", FixtureResponse::Json(answer));
+    const std::string line = PressAndWait("BtnGetAllStories", "All stories response: ");
+    EXPECT_EQ(line, "All stories response: " + answer);
+    const std::string shown = app.TextOf("AnswerText");
+    EXPECT_LT(shown.size(), ButtonsAPI::kMaxShownAnswer + 100);
+    EXPECT_EQ(shown.substr(0, 40), line.substr(0, 40));
+    EXPECT_NE(shown.find("more bytes in the log)"), std::string::npos);
+    // Cut between characters: every lead byte keeps its continuation.
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        if (static_cast<unsigned char>(shown[i]) == 0xC3) {
+            EXPECT_EQ(static_cast<unsigned char>(shown[i + 1]), 0xA9) << i;
+        }
     }
 }
 

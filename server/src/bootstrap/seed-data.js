@@ -3,6 +3,9 @@
 // Demo stories around the old town (map centre 44.391 N, 8.980 E). Most lie
 // within one kilometre of the centre; three lie outside it. `pictures` is the
 // number of generated cover pictures, `videos` names clips in seed/assets.
+// Texts are HTML as a curator's editor saves it: a line break after each
+// paragraph and after each <br>, so they read well also where the app only
+// removes the tags; a plain "&" where an ampersand is meant.
 
 const CENTRE = { latitude: 44.391, longitude: 8.98 };
 const ORIGIN = [{ x: 0, y: 0, z: 1 }];
@@ -13,8 +16,8 @@ const STORIES = [
     tag: 'place',
     latitude: 44.393, longitude: 8.976, altitude: 12,
     content:
-      '<p>The <b>lighthouse</b> has guided boats into the harbour since 1543.</p>' +
-      '<p>Climb the 365 steps for a view over the whole bay.</p>',
+      '<p>The <b>lighthouse</b> has guided boats into the harbour since 1543.</p>\n' +
+      '<p>Climb the 365&nbsp;steps for a view over the whole bay.</p>',
     link: 'https://example.org/vesk/lighthouse',
     pictures: 3, videos: ['harbour-clip.mp4'],
   },
@@ -23,8 +26,8 @@ const STORIES = [
     tag: 'place',
     latitude: 44.3895, longitude: 8.9832, altitude: 8,
     content:
-      '<p>Every Saturday farmers from the valley sell cheese, olives and basil here.</p>' +
-      '<p>Piazza del Mercato 4<br>Fish &amp; Bread Hall</p>',
+      '<p>Every Saturday farmers from the valley sell cheese, olives and basil here.</p>\n' +
+      '<p>Piazza del Mercato 4<br>\nFish & Bread Hall</p>',
     link: 'https://example.org/vesk/market',
     pictures: 2,
   },
@@ -42,8 +45,8 @@ const STORIES = [
     tag: 'buildings',
     latitude: 44.3921, longitude: 8.9795, altitude: 15,
     content:
-      '<p>Twelve rooms, twelve painted ceilings: <b>gods, ships and seasons</b> by the same workshop.</p>' +
-      '<p>Via Garibaldi 9<br>Open Tuesday &amp; Thursday</p>',
+      '<p>Twelve rooms, twelve painted ceilings: <b>gods, ships and seasons</b> by the same workshop.</p>\n' +
+      '<p>Via Garibaldi 9<br>\nOpen Tuesday & Thursday</p>',
     link: 'https://example.org/vesk/palazzo',
     pictures: 12,
   },
@@ -52,7 +55,7 @@ const STORIES = [
     tag: 'buildings',
     latitude: 44.3887, longitude: 8.9778, altitude: 18,
     content:
-      '<p>Black and white stripes of slate and marble mark the facade.</p>' +
+      '<p>Black and white stripes of slate and marble mark the facade.</p>\n' +
       '<p>Two stone lions guard the steps; children ride them.</p>',
     link: 'https://example.org/vesk/cathedral',
     pictures: 3,
@@ -114,8 +117,8 @@ const STORIES = [
     tag: 'history',
     latitude: 44.3705, longitude: 9.015, altitude: 120,
     content:
-      '<p>Mule trains carried salt from the coast over the mountains.</p>' +
-      '<p>Start: Osteria del Sale<br>Salita Sale &amp; Pepe 2</p>',
+      '<p>Mule trains carried salt from the coast over the mountains.</p>\n' +
+      '<p>Start: Osteria del Sale<br>\nSalita Sale & Pepe 2</p>',
     link: 'https://example.org/vesk/salt-road',
     pictures: 2,
   },
@@ -140,8 +143,8 @@ const STORIES = [
     tag: 'art',
     latitude: 44.3928, longitude: 8.9838, altitude: 10,
     content:
-      '<p>Hand-painted <b>majolica</b> tiles tell the voyages of the spice merchants.</p>' +
-      '<p>Vico delle Spezie 3<br>Tiles &amp; Ceramics Workshop</p>',
+      '<p>Hand-painted <b>majolica</b> tiles tell the voyages of the spice merchants.</p>\n' +
+      '<p>Vico delle Spezie 3<br>\nTiles & Ceramics Workshop</p>',
     link: 'https://example.org/vesk/tiles',
     pictures: 4,
   },

@@ -245,6 +245,7 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     std::vector<Item> translucent;
+    std::vector<Item> onTop;
     auto ribbon = [&](const std::vector<Vec3>& pts, bool loop, float width3d, std::vector<Vertex>& out) {
         const std::size_t n = pts.size();
         if (n < 2 || width3d <= 0) return;
@@ -305,7 +306,8 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
                 const Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
                 for (int i : {0, 1, 2, 0, 2, 3}) v.push_back({p[i].x, p[i].y, p[i].z, 0, 0, -1, uvs[i].x, uvs[i].y});
                 Vec4 color = sr->color;
-                translucent.push_back({viewDepth(centre), [this, v = std::move(v), color, tex] { DrawDynamic(v, color, tex); }});
+                (sr->drawOnTop ? onTop : translucent)
+                    .push_back({viewDepth(centre), [this, v = std::move(v), color, tex] { DrawDynamic(v, color, tex); }});
             } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
                 if (lr->points.size() < 2 || lr->color.a <= 0) continue;
                 std::vector<Vec3> pts = lr->points;
@@ -350,6 +352,8 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
     for (auto& item : translucent) item.draw();
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
+    std::stable_sort(onTop.begin(), onTop.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    for (auto& item : onTop) item.draw();
     glDisable(GL_CULL_FACE);
 }
 

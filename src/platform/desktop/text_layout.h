@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/desktop/font.h"
-#include "platform/desktop/rich_text.h"
+#include "platform/ui/rich_text.h"
 #include "platform/ui/text_measure.h"
 
 namespace vesk {

@@ -65,14 +65,14 @@ float TextRenderer::LineLeft(const LaidLine& line, const vesk::Rect& rect, TextA
 }
 
 void TextRenderer::Draw(const TextLayout& layout, const vesk::Rect& rect, TextAlignment alignment, float scale,
-                        const Vec4& color, float alpha) {
+                        const Vec4& color, float alpha, const Vec4& linkColor) {
     if (layout.lines.empty() || alpha <= 0 || scale <= 0) return;
     const float top = BlockTop(layout, rect, alignment, scale);
     const float inv = 1.0f / static_cast<float>(atlas_.size());
     const auto clip = batch_.clip();
     auto runColor = [&](int run) {
         const TextStyle& s = layout.styles[static_cast<std::size_t>(run)];
-        Vec4 c = s.hasColor ? s.color : color;
+        Vec4 c = !s.hasColor ? color : s.color == kMarkupLinkColor ? linkColor : s.color;
         c.a *= alpha;
         return c;
     };

@@ -20,9 +20,10 @@ public:
     void Init();
 
     // `rect` in pixels; `scale` pixels per layout unit. `color` is the label's
-    // colour (runs with a colour of their own keep it); `alpha` multiplies all.
+    // colour (runs with a colour of their own keep it, runs in the markup's
+    // link blue take `linkColor`); `alpha` multiplies all.
     void Draw(const TextLayout& layout, const vesk::Rect& rect, TextAlignment alignment, float scale,
-              const Vec4& color, float alpha);
+              const Vec4& color, float alpha, const Vec4& linkColor);
 
     // Where the text block starts (top-left, pixels) and each line's left edge.
     static float BlockTop(const TextLayout& layout, const vesk::Rect& rect, TextAlignment alignment, float scale);

@@ -164,7 +164,7 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
             if (groupFade <= 0 || text->color.a <= 0) continue;
             float wrap = text->wrap ? rt->size().x : 0;
             TextLayoutPtr layout = layouter_.Layout(text->text(), text->fontSize, wrap, text->richText, text->bold);
-            text_.Draw(*layout, rect, text->alignment, scale, text->color, groupFade);
+            text_.Draw(*layout, rect, text->alignment, scale, text->color, groupFade, text->linkColor);
             ++drawn_;
         }
     }
@@ -272,7 +272,7 @@ void UIRenderer::DrawDropdownList(Frame& f, const Dropdown& d) {
         else if (pointerInside_ && r.Contains(f.mouse)) batch_.Rect(r, Vec4(1, 1, 1, 0.06f * alpha), {radius});
         Rect textRect{r.x + 28 * scale, r.y, r.width - 56 * scale, r.height};
         TextLayoutPtr layout = layouter_.Layout(d.options[static_cast<std::size_t>(i)].text, fontSize, 0, false, false);
-        text_.Draw(*layout, textRect, TextAlignment::Left, scale, f.style.text, alpha);
+        text_.Draw(*layout, textRect, TextAlignment::Left, scale, f.style.text, alpha, f.style.link);
     }
 }
 

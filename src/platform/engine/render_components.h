@@ -42,6 +42,9 @@ public:
     bool billboard = true;
     // Keep the picture's aspect ratio: the height follows size.x.
     bool preserveAspect = true;
+    // Drawn after the whole scene without a depth test: nothing in the scene
+    // hides it (controls in the world that must stay in sight and tappable).
+    bool drawOnTop = false;
 };
 
 // A polyline of camera-facing ribbons `width` metres wide.

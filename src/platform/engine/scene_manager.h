@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/scene.h"
 
@@ -20,6 +21,12 @@ public:
 
     void Register(const std::string& name, Builder builder);
     bool Has(const std::string& name) const { return builders_.count(name) != 0; }
+    // The registered scene names, in order.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : builders_) names.push_back(entry.first);
+        return names;
+    }
 
     // Loads `name` at the end of the frame; an unknown name is logged and ignored.
     void LoadScene(const std::string& name);

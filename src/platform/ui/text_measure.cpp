@@ -5,19 +5,10 @@
 #include <string_view>
 
 #include "platform/engine/engine.h"
+#include "platform/ui/rich_text.h"
 
 namespace vesk {
 namespace {
-bool IsRichTag(std::string_view tag) {
-    // tag is the text between '<' and '>'
-    if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
-    for (std::string_view name : {"b", "i", "u", "s", "size", "color", "sup", "sub", "mark"}) {
-        if (tag == name) return true;
-        if (tag.size() > name.size() && tag.substr(0, name.size()) == name && tag[name.size()] == '=') return true;
-    }
-    return false;
-}
-
 std::size_t CodePoints(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s)
@@ -26,30 +17,9 @@ std::size_t CodePoints(std::string_view s) {
 }
 }  // namespace
 
-std::string StripRichText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '<') {
-            // Tags are short: look for the '>' only nearby, so a text full of
-            // '<' stays linear.
-            std::size_t close = std::string_view(text).substr(i + 1, 64).find('>');
-            if (close != std::string_view::npos) close += i + 1;
-            if (close != std::string::npos &&
-                IsRichTag(std::string_view(text).substr(i + 1, close - i - 1))) {
-                i = close + 1;
-                continue;
-            }
-        }
-        out.push_back(text[i++]);
-    }
-    return out;
-}
-
 ITextMeasurer::Size FixedTextMeasurer::Measure(const std::string& text, float fontSize, float wrapWidth,
                                                bool richText, bool /*bold: fixed metrics*/) const {
-    const std::string plain = richText ? StripRichText(text) : text;
+    const std::string plain = DisplayedText(text, richText);
     const float charWidth = 0.5f * fontSize;
     const float lineHeight = 1.2f * fontSize;
     float maxWidth = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Text measurement through the platform's ITextMeasurer (the desktop app
 // measures with its real font); without one, fixed metrics: every character
-// is 0.5 em wide, a line is 1.2 em high, words wrap at the width.
+// is 0.5 em wide, a line is 1.2 em high, words wrap at the width. Both
+// measure what the label shows (platform/ui/rich_text.h), not its markup.
 #include <string>
 
 namespace vesk {
@@ -31,8 +32,5 @@ class Engine;
 // Through the engine's ITextMeasurer, or fixed metrics.
 ITextMeasurer::Size MeasureText(Engine& engine, const std::string& text, float fontSize, float wrapWidth, bool richText,
                                 bool bold = false);
-
-// The text without its rich-text tags (<b>, </b>, <i>, <u>, <size=..>, <color=..>).
-std::string StripRichText(const std::string& text);
 
 }  // namespace vesk

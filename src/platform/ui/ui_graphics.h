@@ -48,8 +48,10 @@ public:
 
 enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
-// A label. Rich text (when on) understands <b>, <i>, <u>, <size=N> and
-// <color=#RRGGBB[AA]>; the tags take no room.
+// A label. With rich text on it shows its text as platform/ui/rich_text.h
+// describes: the app's style tags, and a story's HTML rendered (block tags as
+// line breaks, other tags hidden, character references decoded). text()
+// stays exactly what was set.
 class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
@@ -58,6 +60,9 @@ public:
     void setText(std::string value);
 
     float fontSize = 36;
+    // Runs in the markup's link blue (#0000FF, kMarkupLinkColor) are drawn in
+    // this colour, which the app chooses readable on the label's background.
+    Vec4 linkColor{0.55f, 0.76f, 1.0f, 1};
     bool bold = false;
     bool richText = true;
     bool wrap = true;

@@ -28,6 +28,7 @@ struct ControlStyle {
     Vec4 surfaceRaised{0.2f, 0.2f, 0.2f, 1};
     Vec4 text{1, 1, 1, 1};
     Vec4 textMuted{0.7f, 0.7f, 0.7f, 1};
+    Vec4 link{0.55f, 0.76f, 1.0f, 1};  // the markup's link blue in control texts
 };
 
 class UiSystem {

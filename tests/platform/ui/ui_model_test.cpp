@@ -181,7 +181,6 @@ TEST(TextMeasure, FixedMetricsWrapWordsAndIgnoreRichTextTags) {
     EXPECT_FLOAT_EQ(m.Measure("one\ntwo", 10, 0, true, false).height, 24);
     EXPECT_FLOAT_EQ(m.Measure("aaaa bbbb cccc", 10, 44, true, false).height, 36);  // "aaaa bbbb" needs 45 units
     EXPECT_FLOAT_EQ(m.Measure("", 10, 45, true, false).height, 0);
-    EXPECT_EQ(StripRichText("<color=#FF0000>red</color> <x>"), "red <x>");
 }
 
 }  // namespace
