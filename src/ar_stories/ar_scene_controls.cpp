@@ -12,6 +12,10 @@ using namespace ui;
 namespace {
 constexpr Vec2 kActionSlot{-32, 190};
 constexpr Vec2 kActionSize{400, 110};
+constexpr Vec2 kSaveAboveActions{0, 140};
+constexpr float kPanelTop = 220;
+constexpr float kPanelHeight = 150;
+constexpr float kNodeListGap = 30;  // between the list and what bounds it above and below
 }  // namespace
 
 ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas) {
@@ -50,10 +54,10 @@ ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas) {
 
     // The two list toggles on their panel, below the back button.
     UIImage& panel =
-        CreatePanel(scene, canvas, "KGSettingPanel", Vec4(0.08f, 0.10f, 0.15f, 0.85f), {0, 0}, {1000, 150});
+        CreatePanel(scene, canvas, "KGSettingPanel", Vec4(0.08f, 0.10f, 0.15f, 0.85f), {0, 0}, {1000, kPanelHeight});
     panel.cornerRadius = 28;
     panel.raycastTarget = false;
-    PinTop(panel.gameObject(), 220);
+    PinTop(panel.gameObject(), kPanelTop);
     out.kgSettingPanel = &panel.gameObject();
     out.placeToggle = &CreateToggle(scene, panel.gameObject(), "PlaceToggle", "Places", {-245, 0}, {460, 110});
     out.storyToggle = &CreateToggle(scene, panel.gameObject(), "StoryToggle", "Stories", {245, 0}, {460, 110});
@@ -68,9 +72,22 @@ Button& BuildActionButton(Scene& scene, SceneObject& canvas, const std::string& 
 
 void PlaceSaveButtonAboveActions(KGSceneController& controller) {
     if (!controller.SaveKGButton) return;
-    Pin(*controller.SaveKGButton, {1, 0}, {1, 0}, kActionSlot + Vec2(0, 140));
+    Pin(*controller.SaveKGButton, {1, 0}, {1, 0}, kActionSlot + kSaveAboveActions);
     if (SceneObject* caption = controller.SaveKGButton->FindChild("SaveKGButtonText"))
         if (auto* text = caption->GetComponent<Text>()) text->setText("Save");
+}
+
+void PlaceNodeListBetweenPanelAndActions(KGSceneController& controller) {
+    SceneObject* view = controller.NodesToggleGroup ? controller.NodesToggleGroup->parent() : nullptr;
+    auto* rect = view ? view->GetComponent<RectTransform>() : nullptr;
+    if (!rect) return;
+    const float top = kPanelTop + kPanelHeight + kNodeListGap;
+    const float bottom = kActionSlot.y + kSaveAboveActions.y + kActionSize.y + kNodeListGap;
+    rect->anchorMin.y = 0;
+    rect->anchorMax.y = 1;
+    rect->pivot.y = 1;
+    rect->anchoredPosition.y = -top;
+    rect->sizeDelta.y = -(top + bottom);
 }
 
 }  // namespace vesk

@@ -38,4 +38,9 @@ Button& BuildActionButton(Scene& scene, SceneObject& canvas, const std::string& 
 // The node list's save button ("Save") just above the action slot.
 void PlaceSaveButtonAboveActions(KGSceneController& controller);
 
+// The node list's scroll view from just below the list toggles' panel down to
+// just above the save button: a long list scrolls there instead of running
+// behind the action buttons and off the screen.
+void PlaceNodeListBetweenPanelAndActions(KGSceneController& controller);
+
 }  // namespace vesk

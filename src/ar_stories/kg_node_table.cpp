@@ -192,6 +192,9 @@ void KGSceneController::PopulateNodesToggleGroup() {
         rect->pivot.y = 1;
         rect->SetSizeWithCurrentAnchors(1, static_cast<float>(nodeCount) * nodeRowPitch + 20);
     }
+    // A shorter table is not left scrolled past its end, out of sight.
+    if (SceneObject* view = NodesToggleGroup->parent())
+        if (auto* scroll = view->GetComponent<ScrollRect>(); scroll && scroll->content) scroll->ScrollBy({0, 0});
     std::vector<SceneObject*> old;
     for (auto& child : NodesToggleGroup->children()) old.push_back(child.get());
     for (SceneObject* child : old)

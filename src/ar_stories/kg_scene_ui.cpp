@@ -12,6 +12,10 @@
 namespace vesk {
 using namespace ui;
 
+namespace {
+constexpr float kNodeListWidth = 740;
+}  // namespace
+
 SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneController& controller, bool bindButtons) {
     UIImage& box = CreatePanel(scene, canvas, "info_parent", Vec4(0.08f, 0.10f, 0.15f, 0.92f), {0, 0}, {1000, 560});
     box.cornerRadius = 28;
@@ -60,9 +64,20 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
 }
 
 SceneObject& BuildNodeList(Scene& scene, SceneObject& canvas, KGSceneController& controller) {
-    UIImage& list = CreatePanel(scene, canvas, "NodesToggleGroup", Vec4(0.08f, 0.10f, 0.15f, 0.75f), {0, 0}, {740, 20});
+    // The list scrolls inside a clear view as wide as it is; the scene gives
+    // the view its height (see PlaceNodeListBetweenPanelAndActions). The view
+    // has no graphic of its own: with the list hidden, taps and drags reach
+    // the camera image through it.
+    SceneObject& view = CreateRect(scene, canvas, "NodesScrollView", {0, 0}, {kNodeListWidth, 0});
+    auto* viewRect = view.GetComponent<RectTransform>();
+    viewRect->anchorMin = {0.5f, 0};
+    viewRect->anchorMax = {0.5f, 1};
+    auto& scroll = view.AddComponent<ScrollRect>();
+    UIImage& list =
+        CreatePanel(scene, view, "NodesToggleGroup", Vec4(0.08f, 0.10f, 0.15f, 0.75f), {0, 0}, {kNodeListWidth, 20});
     list.raycastTarget = false;
-    Pin(list.gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -170});
+    Pin(list.gameObject(), {0.5f, 1}, {0.5f, 1}, {0, 0});
+    scroll.content = list.gameObject().GetComponent<RectTransform>();
     // A node can be switched off again (the save button then hides).
     list.gameObject().AddComponent<ToggleGroup>().allowSwitchOff = true;
     controller.NodesToggleGroup = &list.gameObject();

@@ -3,7 +3,8 @@
 // wired to a KGSceneController: the hotspot info box "info_parent" (with
 // "InfoParentTitle", "InfoParentContent" holding "InfoParentText",
 // "HotspotReadMoreButton" and "HotspotCloseButton", built hidden), the node
-// list "NodesToggleGroup" with its "SaveKGButton" (hidden), and the story tab
+// list "NodesToggleGroup" (the content of the scroll view "NodesScrollView")
+// with its "SaveKGButton" (hidden), and the story tab
 // (the detail panel in its indoor or outdoor variant, on the controller's object).
 #include "platform/engine/scene.h"
 

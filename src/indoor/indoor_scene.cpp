@@ -52,8 +52,8 @@ void BuildIndoorScene(Scene& scene) {
     controller.mapQualityIndicatorTemplate = BuildMapQualityIndicator;
     controller.moveToolTemplate = BuildMoveTool;
 
-    SceneObject& list = BuildNodeList(scene, canvas, controller);
-    PinTop(list, 400);
+    BuildNodeList(scene, canvas, controller);
+    PlaceNodeListBetweenPanelAndActions(controller);
     PlaceSaveButtonAboveActions(controller);
     BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
     BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Indoor);

@@ -75,8 +75,8 @@ void BuildOutdoorScene(Scene& scene) {
     controller.anchorMarkerTemplate = BuildAnchorMarker;
     controller.moveToolTemplate = BuildMoveTool;
 
-    SceneObject& list = BuildNodeList(scene, canvas, controller);
-    PinTop(list, 400);
+    BuildNodeList(scene, canvas, controller);
+    PlaceNodeListBetweenPanelAndActions(controller);
     PlaceSaveButtonAboveActions(controller);
     BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
     BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Outdoor);

@@ -241,7 +241,8 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
         batch_.SetClip(Intersect(clip, rect));
         f.exits.push_back({depth, [this, scroll, rect, scale, oldClip] {
             batch_.SetClip(oldClip);
-            if (scroll->destroyed() || !scroll->content) return;
+            // A hidden list has no bar to show.
+            if (scroll->destroyed() || !scroll->content || !scroll->content->gameObject().activeInHierarchy()) return;
             float contentH = scroll->content->size().y * scale;
             if (contentH <= rect.height + 1 || rect.height <= 0) return;
             float barH = std::max(40 * scale, rect.height * rect.height / contentH);

@@ -72,6 +72,13 @@ std::string Where(Vec2 p) {
 Result<Vec2> PressPoint(Engine& engine, const std::string& name) {
     SceneObject* o = FindActive(engine, name);
     if (!o) return Fail("no active object named '" + name + "'");
+    return PressPoint(engine, *o);
+}
+
+Result<Vec2> PressPoint(Engine& engine, SceneObject& object) {
+    SceneObject* o = &object;
+    const std::string& name = o->name();
+    if (!o->activeInHierarchy()) return Fail("'" + name + "' is not active");
     Selectable* control = o->GetComponent<Button>();
     if (!control) control = o->GetComponent<Toggle>();
     if (!control) return Fail("'" + name + "' is not a button or toggle");

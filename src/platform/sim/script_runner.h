@@ -22,6 +22,7 @@
 namespace vesk {
 
 class Engine;
+class SceneObject;
 
 struct ScriptCommand {
     int line = 0;
@@ -61,6 +62,8 @@ Status LoadScript(Engine& engine, const std::string& path, Script& out);
 // takes the tap instead, or saying that it is off screen, clipped away or has
 // no area.
 Result<Vec2> PressPoint(Engine& engine, const std::string& name);
+// The same for one object, such as one of several rows of the same name.
+Result<Vec2> PressPoint(Engine& engine, SceneObject& object);
 
 class ScriptRunner {
 public:
