@@ -27,8 +27,11 @@ SceneObject& BuildStoryCard(Scene& scene, SceneObject* parent) {
     background.cornerRadius = 28;
     SceneObject& card = background.gameObject();
 
-    // The thumbnail spans its frame's width + 60, its height from the picture.
+    // The thumbnail spans its frame's width + 60, its height from the picture;
+    // the frame shows the part of it that fits (a portrait picture would reach
+    // past the card).
     SceneObject& frame = CreateRect(scene, card, "StoryCardThumbnailFrame", {-345, 0}, {200, 240});
+    frame.AddComponent<RectMask>();
     UIImage& thumbnail = CreatePanel(scene, frame, "StoryCardThumbnail", colors::kSurfaceRaised, {0, 0}, {260, 200});
     thumbnail.cornerRadius = 12;
     thumbnail.raycastTarget = false;

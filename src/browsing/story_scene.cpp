@@ -98,7 +98,10 @@ SceneObject& BuildStoryListItem(Scene& scene, SceneObject* parent) {
     SceneObject& root = background.gameObject();
     root.AddComponent<Button>().targetGraphic = &background;
 
+    // The thumbnail spans its frame's width + 60, its height from the picture;
+    // the frame shows the part of it that fits, so a portrait picture stays in its row.
     SceneObject& frame = CreateRect(scene, root, "StoryItemThumbnailFrame", {-380, 0}, {180, 180});
+    frame.AddComponent<RectMask>();
     UIImage& thumbnail = CreatePanel(scene, frame, "StoryItemThumbnail", colors::kSurfaceRaised, {0, 0}, {180, 180});
     thumbnail.cornerRadius = 12;
     thumbnail.raycastTarget = false;
