@@ -2,6 +2,7 @@
 
 #include "browsing/server_picture.h"
 #include "browsing/story_record.h"
+#include "ui_kit/fit_font_size.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
@@ -38,6 +39,7 @@ SceneObject& BuildStoryCard(Scene& scene, SceneObject* parent) {
 
     Text& title = CreateLabel(scene, card, "StoryCardTitle", "", {140, 60}, {660, 140}, 44, TextAlignment::Left);
     title.bold = true;
+    title.gameObject().AddComponent<FitFontSize>();  // a long title is set smaller, clear of the buttons
     CreateButton(scene, card, "ReadMoreButton", "Read more", {40, -80}, {300, 100}, colors::kAccent, 40);
     CreateButton(scene, card, "CloseButton", "Close", {350, -80}, {220, 100}, colors::kSurfaceRaised, 40);
     return card;

@@ -108,9 +108,10 @@ TEST_F(StorySceneTest, ListShowsPublishedStoriesWithTitleAuthorAndThumbnail) {
     EXPECT_EQ(ListRequests(), 1u);
 }
 
-TEST_F(StorySceneTest, ThumbnailsOfEveryShapeStayInsideTheirRow) {
+TEST_F(StorySceneTest, ThumbnailsOfEveryShapeAndLongTitlesStayInsideTheirRow) {
     // The thumbnail keeps its size rule (its frame's width + 60, the height
-    // from the picture); what shows of it stays inside the row.
+    // from the picture); what shows of it stays inside the row. A title too
+    // long for its box is set smaller until it fits.
     const struct { int id; const char* path; int width, height; } shapes[] = {
         {21, "/uploads/portrait.png", 30, 60}, {22, "/uploads/square.png", 40, 40},
         {23, "/uploads/wide.png", 90, 20}, {24, "/uploads/landscape.png", 40, 30}};
@@ -121,6 +122,8 @@ TEST_F(StorySceneTest, ThumbnailsOfEveryShapeStayInsideTheirRow) {
         item["attributes"]["cover_image"]["data"][0]["attributes"]["formats"]["thumbnail"]["url"] = shape.path;
         items.push_back(item);
     }
+    const std::string longTitle = "The Harbour Lighthouse and the Salt Warehouses Along the Old Eastern Quay";
+    items[0]["attributes"]["title"] = longTitle;
     server.Route("/api/stories", FixtureResponse::Json(ListAnswer(items)));
     LoadStory();
     const auto thumbnail = [&](int id) {
@@ -143,6 +146,13 @@ TEST_F(StorySceneTest, ThumbnailsOfEveryShapeStayInsideTheirRow) {
         EXPECT_GE(shown.x, row.x);
         EXPECT_LE(shown.xMax(), row.xMax());
     }
+    const auto title = [&](int id) {
+        return app.Object("StoryItem_" + std::to_string(id)).FindChild("StoryItemTitle")->GetComponent<Text>();
+    };
+    ASSERT_EQ(title(21)->text(), longTitle);
+    EXPECT_LT(title(21)->fontSize, 44);
+    EXPECT_LE(title(21)->preferredHeight(), title(21)->rectTransform()->size().y);
+    EXPECT_EQ(title(22)->fontSize, 44) << "a short title keeps its size";
 }
 
 TEST_F(StorySceneTest, AnswerWithMoreEntriesThanAskedForIsCut) {
