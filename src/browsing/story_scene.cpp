@@ -100,8 +100,12 @@ SceneObject& BuildStoryListItem(Scene& scene, SceneObject* parent) {
     root.AddComponent<Button>().targetGraphic = &background;
 
     // The thumbnail spans its frame's width + 60, its height from the picture;
-    // the frame shows the part of it that fits, so a portrait picture stays in its row.
-    SceneObject& frame = CreateRect(scene, root, "StoryItemThumbnailFrame", {-380, 0}, {180, 180});
+    // the frame shows the part of it that fits, so a portrait picture stays in
+    // its row, and a tile where a story has no picture.
+    UIImage& tile = CreatePanel(scene, root, "StoryItemThumbnailFrame", colors::kSurfaceRaised, {-380, 0}, {180, 180});
+    tile.cornerRadius = 12;
+    tile.raycastTarget = false;
+    SceneObject& frame = tile.gameObject();
     frame.AddComponent<RectMask>();
     UIImage& thumbnail = CreatePanel(scene, frame, "StoryItemThumbnail", colors::kSurfaceRaised, {0, 0}, {180, 180});
     thumbnail.cornerRadius = 12;
