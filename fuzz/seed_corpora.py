@@ -6,7 +6,8 @@ usage: fuzz/seed_corpora.py [SERVER_URL]   (default: VESK_STORY_SERVER_URL)
 Runs the scripted tour (tests/tour/tour.vesk) in build/bin/vesk-headless and
 keeps every answer the app logged (story lists, a story, the neighbour
 array, a creation), logs in and uploads a picture itself for the answers the
-app does not log, and fetches a few of the server's thumbnails. The token of
+app does not log, and fetches a few of the server's thumbnails. Opens the
+street map against the tile stand-in for entries of the tile cache. The token of
 the login answer is replaced by one of the same shape, so no seed holds a
 credential. Writes fuzz/corpus/<target>/real-*; other files there (earlier
 findings, hand-made cases) are left alone. The tour adds two stories to the
@@ -15,9 +16,11 @@ server, so point it at a server of its own.
 import json
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.parse
 import urllib.request
 
@@ -54,6 +57,60 @@ def tour_answers(url):
         if m:
             answers.setdefault(m.group(1), []).append(m.group(2))
     return answers
+
+
+# The tile whose entry the cache-entry target looks up (fuzz/http_cache_entry.cpp).
+CACHE_ENTRY_URL = "http://127.0.0.1:60081/18/137610/94920.png"
+MAP_SCRIPT = """await AckCloseBtn 30
+press AckCloseBtn
+wait 0.5
+press SwitchToMapScene
+await PlayerMarker 30
+press StreetMapToggle
+wait 4
+"""
+
+
+def tile_cache_entries(story_url):
+    """Entries the map's tile cache keeps from the tile stand-in (on a free
+    port, in folders of its own): one of them as the target's tile, one as
+    another tile's."""
+    work = tempfile.mkdtemp(prefix="vesk-seeds-tiles-")
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    standin = subprocess.Popen([os.path.join(ROOT, "standins", "map_tiles", "run"), "--port", str(port),
+                                "--data-dir", os.path.join(work, "standin")], stdout=subprocess.DEVNULL)
+    try:
+        for _ in range(100):
+            try:
+                urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/health" % port,
+                                                              headers={"User-Agent": "vesk-seeds/1"}), timeout=1)
+                break
+            except OSError:
+                time.sleep(0.1)
+        with open(os.path.join(work, "map.vesk"), "w", encoding="utf-8") as f:
+            f.write(MAP_SCRIPT)
+        env = dict(os.environ, VESK_STORY_SERVER_URL=story_url,
+                   VESK_MAP_TILE_URL="http://127.0.0.1:%d/{z}/{x}/{y}.png" % port)
+        subprocess.run([os.path.join(ROOT, "build", "bin", "vesk-headless"), "--data-dir", os.path.join(work, "data"),
+                        "--script", os.path.join(work, "map.vesk")], cwd=ROOT, env=env, capture_output=True,
+                       timeout=120, check=True)
+        folder = os.path.join(work, "data", "tile_cache")
+        entries = []
+        for name in sorted(os.listdir(folder))[:2]:
+            with open(os.path.join(folder, name), "rb") as f:
+                entries.append(f.read())
+    finally:
+        standin.terminate()
+        standin.wait()
+        subprocess.run(["rm", "-rf", work], check=True)
+    magic, meta, body = entries[0].split(b"\n", 2)
+    record = json.loads(meta)
+    record["url"] = CACHE_ENTRY_URL
+    write("http_cache_entry", "tile.entry", magic + b"\n" + json.dumps(record, separators=(",", ":")).encode() +
+          b"\n" + body)
+    write("http_cache_entry", "other-tile.entry", entries[1])
 
 
 def main():
@@ -119,6 +176,7 @@ def main():
             thumbs.setdefault("jpg", r.read())
     for ext, data in thumbs.items():
         write("picture_decode", "thumbnail." + ext, data)
+    tile_cache_entries(url)
     print("seeds written: %s" % ", ".join(sorted(os.listdir(CORPUS))))
 
 

@@ -19,7 +19,9 @@ cd "$ROOT"
 quick=0
 [[ "${1:-}" == "--quick" ]] && quick=1
 JOBS="${VESK_JOBS:-$(nproc)}"
-FUZZ_SECONDS="${VESK_FUZZ_SECONDS:-30}"
+# Fourteen targets, four at a time: four rounds of 22 s keep the step at
+# about a minute and a half.
+FUZZ_SECONDS="${VESK_FUZZ_SECONDS:-22}"
 
 passed=0
 failed=0

@@ -1,6 +1,7 @@
 #include "ar_stories/ar_scene_controls.h"
 
 #include "ar_stories/kg_scene_controller.h"
+#include "ar_stories/plane_toggle_hint.h"
 #include "platform/engine/scene_object.h"
 #include "shell/snackbar_text_manager.h"
 #include "ui_kit/ui_factory.h"
@@ -42,6 +43,10 @@ ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas) {
     plusText.gameObject().GetComponent<RectTransform>()->StretchToParent(16, 0, 16, 0);
     out.plusIcon = &plus.gameObject();
     out.plusIconText = &plusHint.gameObject();
+    auto& hint = scene.CreateObject("PlaneToggleHint").AddComponent<PlaneToggleHint>();
+    hint.planeToggle = &planeToggle.gameObject();
+    hint.plusIcon = out.plusIcon;
+    hint.plusIconText = out.plusIconText;
 
     // The two list toggles on their panel, below the back button.
     UIImage& panel =

@@ -2,7 +2,8 @@
 // The screen elements both AR scenes give the visitor and the curator around
 // their scene controller: the snackbar bar "SnackBar" with its text manager,
 // the plane toggle "PlaneToggle" with its hint ("PlusIcon", and "PlusIconText":
-// a dark card holding the words "PlusIconTextLabel") at the bottom left, the
+// a dark card holding the words "PlusIconTextLabel"; hidden while the toggle
+// is, see plane_toggle_hint.h) at the bottom left, the
 // panel "KGSettingPanel" with the two list toggles
 // "PlaceToggle" and "StoryToggle" below the back button, and the buttons of
 // the action slot at the bottom right that the curator's steps take in turn.

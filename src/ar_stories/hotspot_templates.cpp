@@ -109,11 +109,11 @@ SceneObject& BuildPlaceHotspot(Scene& scene, SceneObject* parent) {
 SceneObject& BuildNodeToggle(Scene& scene, SceneObject* parent) {
     Scene::BuildScope build(scene);
     SceneObject* holder = parent ? parent : &scene.CreateObject("NodeToggles");
-    Toggle& toggle = ui::CreateToggle(scene, *holder, "NodeToggle", "", {0, 0}, {700, 46});
+    Toggle& toggle = ui::CreateToggle(scene, *holder, "NodeToggle", "", {0, 0}, {700, kNodeToggleHeight});
     SceneObject& o = toggle.gameObject();
     if (SceneObject* label = o.FindChild("NodeToggleLabel")) {
         label->setName("Label");
-        if (auto* text = label->GetComponent<Text>()) text->fontSize = 30;
+        if (auto* text = label->GetComponent<Text>()) text->fontSize = 34;
     }
     if (auto* rect = o.GetComponent<RectTransform>()) {
         rect->anchorMin = rect->anchorMax = {0.5f, 1};

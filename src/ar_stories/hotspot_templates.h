@@ -12,8 +12,10 @@ inline constexpr int kHotspotIconCount = 6;
 SceneObject& BuildStoryHotspot(Scene& scene, SceneObject* parent);
 SceneObject& BuildPlaceHotspot(Scene& scene, SceneObject* parent);
 
-// A toggle of the node list: 50 units high, anchored at the top of the list,
-// its caption in the child "Label".
+// A toggle of the node list: kNodeToggleHeight units high (a finger's height
+// on the phone), anchored at the top of the list, its caption in the child
+// "Label".
+inline constexpr float kNodeToggleHeight = 100;
 SceneObject& BuildNodeToggle(Scene& scene, SceneObject* parent);
 
 // The move tool: "MoveTool" with the handles "XAxis" (red), "YAxis" (green)

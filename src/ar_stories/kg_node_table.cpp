@@ -116,6 +116,7 @@ void KGSceneController::ProcessJson(const std::string& json) {
         relatedRoutine_ = StartRoutine(_FetchAndProcessRelatedStories(allNodes));
     }
     PopulateNodesToggleGroup();
+    OnNodeTableBuilt();
 }
 
 Routine KGSceneController::_FetchAndProcessRelatedStories(std::vector<std::shared_ptr<KGNode>> nodes) {

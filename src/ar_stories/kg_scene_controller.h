@@ -116,6 +116,8 @@ protected:
     virtual void OnNodeTableReplaced() {}
     // Called right after node `index` is stored in a new table.
     virtual void OnNodeStored(const std::shared_ptr<KGNode>& node, int index);
+    // Called once an answer's table and node list are built.
+    virtual void OnNodeTableBuilt() {}
     // Whether choosing a hotspot shows the play button exactly when the story has a video.
     virtual bool setsPlayButtonOnHotspot() const { return true; }
     // Whether an answer that arrives after the one the loop took (the loop asks

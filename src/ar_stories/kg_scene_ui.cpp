@@ -67,6 +67,10 @@ SceneObject& BuildNodeList(Scene& scene, SceneObject& canvas, KGSceneController&
     list.gameObject().AddComponent<ToggleGroup>().allowSwitchOff = true;
     controller.NodesToggleGroup = &list.gameObject();
     controller.nodeToggleTemplate = BuildNodeToggle;
+    // Rows a finger can tap: 50 units would be 25 pixels on a 960-pixel phone
+    // screen. The rows keep 10 units between them and above the first.
+    controller.nodeRowPitch = kNodeToggleHeight + 10;
+    controller.nodeFirstRow = -(10 + kNodeToggleHeight / 2);
     Button& save = CreateButton(scene, canvas, "SaveKGButton", "Save", {0, 0}, {420, 100});
     Pin(save.gameObject(), {1, 1}, {1, 1}, {-32, -48});
     save.gameObject().SetActive(false);

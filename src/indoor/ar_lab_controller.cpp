@@ -76,6 +76,19 @@ void ARLabController::OnNodeStored(const std::shared_ptr<KGNode>&, int index) {
     PlaceHotspot(index);
 }
 
+// "Processing data." is done once the hotspots stand: the snackbar says what
+// there is to try instead.
+void ARLabController::OnNodeTableBuilt() {
+    if (!snackbar) return;
+    const auto stories = std::count_if(allNodes.begin(), allNodes.end(), [](const auto& n) { return n != nullptr; });
+    if (stories == 0)
+        snackbar->SnackbarTextUpdate(std::string("No stories nearby."));
+    else if (stories == 1)
+        snackbar->SnackbarTextUpdate(std::string("1 story nearby: tap its hotspot to read it."));
+    else
+        snackbar->SnackbarTextUpdate(std::to_string(stories) + " stories nearby: tap a hotspot to read one.");
+}
+
 void ARLabController::OnStoryPickerClicked() {
     if (!picker) return;
     SceneObject& frame = picker->gameObject();
@@ -131,7 +144,9 @@ Routine ARLabController::HostAnchor() {
     hosting_ = true;
     if (snackbar) snackbar->SnackbarTextUpdate(SnackbarState::CloudAnchorHostingProcess);
     HostCloudAnchorPromise promise = anchorManager->HostCloudAnchorAsync(anchor_.get(), 365);
-    co_await promise.WaitForCompletion();
+    // A named awaiter: GCC 12 releases an owning capture of a temporary one twice.
+    WaitUntil completion = promise.WaitForCompletion();
+    co_await completion;
     hosting_ = false;
     const HostCloudAnchorResult result = promise.Result();
     if (result.state != CloudAnchorState::Success) {

@@ -54,6 +54,7 @@ protected:
     void Update() override;
     void OnNodeTableReplaced() override;
     void OnNodeStored(const std::shared_ptr<KGNode>& node, int index) override;
+    void OnNodeTableBuilt() override;
 
 private:
     Routine LocationStartup();

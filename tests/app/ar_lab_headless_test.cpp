@@ -103,6 +103,11 @@ TEST_F(ARLabHeadless, HotspotTapIconAndReadMore) {
     EXPECT_NE(out.find("[object] created HotspotObject1 at (0.00, 1.30, 2.00)"), std::string::npos);
     EXPECT_NE(out.find("[object] created HotspotObject2 at (1.00, 1.30, 2.00)"), std::string::npos);
     EXPECT_NE(out.find("[object] created BinocularsModel at (0.00, 1.40, 2.00)"), std::string::npos);
+    // "Processing data." gives way to what there is to try once the hotspots stand.
+    const auto processing = out.find("[snackbar] Processing data.");
+    ASSERT_NE(processing, std::string::npos) << out;
+    EXPECT_NE(out.find("[snackbar] 3 stories nearby: tap a hotspot to read one.", processing), std::string::npos)
+        << out;
     const auto firstDump = out.find("InfoParentTitle: Bonsecours Market");
     ASSERT_NE(firstDump, std::string::npos) << out;
     // The first related story of story 2 (the server's tag search gives all three).

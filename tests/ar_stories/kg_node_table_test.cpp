@@ -24,13 +24,13 @@ TEST_F(NodeTable, UnpublishedStoryKeepsItsPlaceButGetsNoNodeOrToggle) {
     EXPECT_FALSE(kg->allNodes[1]);
     EXPECT_EQ(kg->indicesOfNodes, (std::vector<int>{0, 1, 2}));
     auto* list = kg->NodesToggleGroup->GetComponent<RectTransform>();
-    EXPECT_EQ(list->size().y, 170);
+    EXPECT_EQ(list->size().y, 350) << "three rows of 110 units and 20 more";
     EXPECT_EQ(list->pivot.y, 1);
     app.Frames(1);  // the old toggles go at the end of the frame
     const auto& toggles = kg->NodesToggleGroup->children();
     ASSERT_EQ(toggles.size(), 2u);
-    EXPECT_EQ(toggles[0]->GetComponent<RectTransform>()->anchoredPosition.y, -35);
-    EXPECT_EQ(toggles[1]->GetComponent<RectTransform>()->anchoredPosition.y, -85);
+    EXPECT_EQ(toggles[0]->GetComponent<RectTransform>()->anchoredPosition.y, -60);
+    EXPECT_EQ(toggles[1]->GetComponent<RectTransform>()->anchoredPosition.y, -170);
     EXPECT_EQ(toggles[1]->FindChild("Label")->GetComponent<Text>()->text(), "Third");
 
     // A second answer replaces the table and the list.

@@ -188,6 +188,31 @@ TEST_F(RecordSceneTest, ARefusedOrBrokenUploadIsReportedAndTheDataIsDroppedAllTh
     }
 }
 
+// The app shows and logs only the status line of the processing server's
+// answers; a hostile one (60 KB of reason phrase with terminal escapes, a
+// megabyte of body) comes out short and printable, in the snackbar and the log.
+TEST_F(RecordSceneTest, AHostileAnswerIsShownAndLoggedShortAndPrintable) {
+    FixtureResponse hostile = FixtureResponse::Text(503, std::string(1 << 20, 'b'));
+    hostile.reason = "\x1b]0;owned\x07\x1b[2J" + std::string(60 * 1024, 'r');
+    server.Enqueue("/", hostile);
+    hostile.status = 500;
+    Open();
+    ASSERT_EQ(startMessages.size(), 1u);
+    EXPECT_THAT(startMessages[0], StartsWith("Error connecting to the server: HTTP/1.1 503 ?]0;owned?" "?[2Jrrr"));
+    RecordWalking(1);
+    app.Press("StopRecording");
+    server.Enqueue("/upload", hostile);
+    app.Press("SendDataToServer");
+    ASSERT_TRUE(WaitForUpload());
+    EXPECT_THAT(Snackbar().back(), StartsWith("Error uploading files: HTTP/1.1 500 ?]0;owned?" "?[2Jrrr"));
+    EXPECT_TRUE(app.Logged(Snackbar().back()));
+    for (const std::string& text : Snackbar()) {
+        EXPECT_LE(text.size(), 40 + kMaxStatusLineText) << text.substr(0, 80);
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    }
+    for (const auto& line : app.logs()) EXPECT_LE(line.text.size(), 40 + kMaxStatusLineText) << line.text.substr(0, 80);
+}
+
 // A server that takes the start of the body, then resets the connection
 // while the app is still sending.
 class ResettingServer {

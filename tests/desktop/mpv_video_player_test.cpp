@@ -16,15 +16,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A two-second test clip made with the ffmpeg tool, once per test run.
+// A two-second test clip made with the ffmpeg tool, once per test process
+// (ctest runs each test in a process of its own), removed when it exits.
+struct ClipFile {
+    std::string path;
+    ~ClipFile() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove(path, ec);
+    }
+};
+
 std::string Clip() {
-    static std::string path = [] {
+    static ClipFile clip = [] {
         fs::path p = fs::temp_directory_path() / ("vesk-clip-" + std::to_string(getpid()) + ".mp4");
         std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=320x180:rate=25 "
                           "-c:v libx264 -pix_fmt yuv420p '" + p.string() + "' </dev/null >/dev/null 2>&1";
-        return std::system(cmd.c_str()) == 0 && fs::exists(p) ? p.string() : std::string();
+        const bool made = std::system(cmd.c_str()) == 0 && fs::exists(p);
+        if (!made) fs::remove(p);
+        return ClipFile{made ? p.string() : std::string()};
     }();
-    return path;
+    return clip.path;
 }
 
 bool PollUntil(IVideoPlayer& player, const std::function<bool()>& done, double seconds = 15) {

@@ -130,7 +130,7 @@ def main():
     tour = output.read().splitlines()
 
     check("an instance was killed during the tour", killed is not None)
-    check("the tour ends normally", app.returncode == 0, "exit code %s; output in %s" % (app.returncode, output.name))
+    check("the tour ends normally", app.returncode == 0, "exit code %s" % app.returncode)
     scenes = [l.split("[scene] ", 1)[1] for l in tour if "[scene] " in l]
     check("the tour went through every scene", scenes == ["Start", "Home", "Story", "ServiceTest", "Story"], str(scenes))
     check("every scene logged in", sum("Strapi Login Successful." in l for l in tour) == 3)
@@ -154,10 +154,10 @@ def main():
     check("no story was lost", not lost, str(lost))
     new = [t for i, t in after.items() if i not in before]
     check("the tour's story was stored once, and nothing else", new == [title], str(new))
-    if failed:
-        print("tour output: %s" % output.name)
-    else:
-        subprocess.run(["rm", "-rf", work])
+    if failed:  # the folder goes either way: the end of the tour's output is shown instead
+        print("tour output, last lines:\n" + "\n".join(tour[-40:]))
+    output.close()
+    subprocess.run(["rm", "-rf", work])
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

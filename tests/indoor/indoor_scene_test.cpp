@@ -249,6 +249,31 @@ TEST_F(Indoor, ThePlaneToggleEntersCreationAndOnlyBackLeavesIt) {
     EXPECT_FALSE(indoor->planeManager->trackables().empty());
 }
 
+// The hint asks to show the planes: it goes when the anchor is placed and the
+// toggle is hidden, through hosting and saving, and comes back with the toggle.
+TEST_F(Indoor, ThePlaneToggleHintGoesAndComesBackWithTheToggle) {
+    Open();
+    WaitForStories();
+    EXPECT_TRUE(Shown("PlusIcon"));
+    EXPECT_TRUE(Shown("PlusIconText"));
+    PlaceAnchorAt({0, 0, 2});
+    ASSERT_TRUE(Shown("AnchorMarker"));
+    app.Frames(1);
+    EXPECT_FALSE(Shown("PlaneToggle"));
+    EXPECT_FALSE(Shown("PlusIcon"));
+    EXPECT_FALSE(Shown("PlusIconText"));
+    ReachQualityThreshold();
+    HostAndWait();
+    EXPECT_FALSE(Shown("PlusIconText")) << "moving the anchor";
+    EXPECT_EQ(app.CountLogged("CreatingAnchor state"), 1) << "asked for the tap once, before it";
+
+    Tap("BackButton");
+    app.Frames(1);
+    EXPECT_TRUE(Shown("PlaneToggle"));
+    EXPECT_TRUE(Shown("PlusIcon"));
+    EXPECT_TRUE(Shown("PlusIconText"));
+}
+
 TEST_F(Indoor, PlaneDisplayOffWithTheHintInAHiddenPanelStillAsksForATap) {
     Open();
     app.Run(0.5);

@@ -26,9 +26,9 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "vesk-deploy-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        for (const char* name : {"VESK_STORY_SERVER_URL", "VESK_STORY_USERNAME", "VESK_STORY_PASSWORD",
-                                 "VESK_CAPTURE_SERVER_URL", "VESK_MAP_TOP"})
-            SetEnv(name, std::nullopt);
+        // The test run exports some of them (the stand-ins' addresses).
+        for (std::string_view key : kDeploymentKeys) SetEnv(DeploymentEnvName(std::string(key)), std::nullopt);
+        for (const char* name : {"VESK_MAP_TOP", "VESK_NOT_A_KEY"}) SetEnv(name, std::nullopt);
     }
     void TearDown() override {
         for (auto it = env_.rbegin(); it != env_.rend(); ++it) {
@@ -87,6 +87,43 @@ TEST_F(DeploymentConfigTest, EnvironmentOverridesTheFile) {
     EXPECT_EQ(config.storyPassword, "from-env");
     EXPECT_EQ(config.Value("capture_server_url", ""), "http://127.0.0.1:5001");
     EXPECT_EQ(DeploymentEnvName("tile-server.url"), "VESK_TILE_SERVER_URL");
+}
+
+// Which variables count: those of the keys the app reads, whether or not
+// the file names them, and those of any other key the file holds.
+TEST_F(DeploymentConfigTest, OverridesApplyToKnownKeysAndKeysOfTheFile) {
+    struct Case {
+        const char* what;
+        const char* variable;
+        const char* value;
+        const char* key;
+        const char* expected;  // Value(key, "fallback")
+    };
+    const Case cases[] = {
+        {"a known key in the file", "VESK_CAPTURE_SERVER_URL", "http://127.0.0.1:5001", "capture_server_url",
+         "http://127.0.0.1:5001"},
+        {"a known key the file leaves out", "VESK_MAP_TILE_URL", "http://127.0.0.1:62381/{z}/{x}/{y}.png",
+         "map_tile_url", "http://127.0.0.1:62381/{z}/{x}/{y}.png"},
+        {"a known key left out, set empty", "VESK_MAP_SEARCH_URL", "", "map_search_url", ""},
+        {"a known key left out, not set", "VESK_NOT_A_KEY", "x", "map_tile_cache_mb", "fallback"},
+        {"another key of the file", "VESK_MAP_TOP", "44.6", "map_top", "44.6"},
+        {"a key neither known nor in the file", "VESK_NOT_A_KEY", "x", "not_a_key", "fallback"},
+    };
+    const std::string path = WriteFile(kFile);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetEnv(c.variable, std::string(c.value));
+        auto loaded = LoadDeploymentConfig(path);
+        ASSERT_TRUE(loaded) << loaded.error();
+        EXPECT_EQ(loaded->Value(c.key, "fallback"), c.expected);
+        SetEnv(c.variable, std::nullopt);
+    }
+    // The story server's login, left out of the file.
+    SetEnv("VESK_STORY_PASSWORD", "from-env");
+    auto loaded = LoadDeploymentConfig(WriteFile(R"({"story_username": "curator"})"));
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->storyPassword, "from-env");
+    EXPECT_FALSE(loaded->extra.count("not_a_key"));
 }
 
 TEST_F(DeploymentConfigTest, MissingFileGivesDefaultsAndEnvironment) {

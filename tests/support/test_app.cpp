@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include <cerrno>
+#include <csignal>
+#include <string_view>
+
+#include <unistd.h>
+
 #include "app/app_scenes.h"
 #include "platform/engine/worker_pool.h"
 #include "platform/net/http_awaitable.h"
@@ -12,7 +18,36 @@
 
 namespace vesk::test {
 
+namespace {
+constexpr std::string_view kDataDirPrefix = "vesk-test-";
+}
+
+int RemoveDataDirsOfEndedTests() {
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::temp_directory_path(ec), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(kDataDirPrefix)) continue;
+        // "PID-N", both in digits.
+        const std::string rest = name.substr(kDataDirPrefix.size());
+        const std::size_t dash = rest.find('-');
+        const auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
+        if (dash == std::string::npos || dash > 9 || !digits(std::string_view(rest).substr(0, dash)) ||
+            !digits(std::string_view(rest).substr(dash + 1)))
+            continue;
+        const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        // Only a process that is certainly gone: EPERM means it runs as someone else.
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code removeError;
+        if (fs::remove_all(it->path(), removeError) > 0 && !removeError) ++removed;
+    }
+    return removed;
+}
+
 TestApp::TestApp(SimPhoneOptions phone, bool withHttp) : withHttp_(withHttp) {
+    static const int swept = RemoveDataDirsOfEndedTests();
+    (void)swept;
     std::random_device rd;
     dataDir_ = std::filesystem::temp_directory_path() /
                ("vesk-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));

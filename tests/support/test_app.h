@@ -24,6 +24,12 @@ struct BusEvent {
     double time;
 };
 
+// The data directories of earlier test processes that ended without
+// removing theirs (a crash, an abort, a timeout's kill): "vesk-test-PID-N"
+// in the temporary folder whose process no longer runs. Returns how many
+// went. TestApp calls it once per process.
+int RemoveDataDirsOfEndedTests();
+
 class TestApp {
 public:
     static constexpr double kStep = 1.0 / 60.0;

@@ -85,7 +85,9 @@ public:
     // The outcome once Done (state None before, and after a cancel).
     HostCloudAnchorResult Result() const;
     void Cancel();
-    // For routines: `co_await promise.WaitForCompletion();`
+    // For routines, as a named awaiter (its condition owns a copy of the
+    // promise, see CODE_STYLE.md): `WaitUntil done = promise.WaitForCompletion();
+    // co_await done;`
     WaitUntil WaitForCompletion() const;
 
 private:

@@ -95,6 +95,12 @@ Result<DeploymentConfig> LoadDeploymentConfig(const std::string& path) {
     ApplyEnv(kUserKey, config.storyUsername);
     ApplyEnv(kPasswordKey, config.storyPassword);
     for (auto& [key, value] : config.extra) ApplyEnv(key, value);
+    // A key the app knows, left out of the file, still takes its variable.
+    for (std::string_view known : kDeploymentKeys) {
+        const std::string key(known);
+        if (key == kUrlKey || key == kUserKey || key == kPasswordKey || config.extra.count(key)) continue;
+        if (const char* env = std::getenv(DeploymentEnvName(key).c_str())) config.extra[key] = env;
+    }
     return config;
 }
 

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -103,11 +101,18 @@ struct StoredEntry {
     HttpCache::Entry entry;
 };
 
-std::optional<StoredEntry> ReadEntry(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !text.starts_with(kMagic)) return std::nullopt;
+// An entry holds at most the magic line, the metadata line and a body of a
+// quarter of the cap; a larger file is not one the cache wrote, and is
+// refused before it is read (a file grown to gigabytes, a FIFO in its place).
+std::size_t MaxEntryBytes(std::uint64_t maxBytes) {
+    return kMagic.size() + kMaxMetadataBytes + 1 + static_cast<std::size_t>(maxBytes / 4);
+}
+
+std::optional<StoredEntry> ReadEntry(const std::string& path, std::size_t maxBytes) {
+    auto file = ReadFileBounded(path, maxBytes);
+    if (!file || !*file) return std::nullopt;
+    const std::string& text = **file;
+    if (!text.starts_with(kMagic)) return std::nullopt;
     const std::size_t metaStart = kMagic.size();
     const std::size_t metaEnd = text.find('\n', metaStart);
     if (metaEnd == std::string::npos || metaEnd - metaStart > kMaxMetadataBytes) return std::nullopt;
@@ -208,7 +213,7 @@ std::string HttpCache::PathOf(const std::string& fileName) const {
 std::optional<HttpCache::Entry> HttpCache::Find(const std::string& url) {
     const std::string name = FileNameOf(url);
     if (!index_.count(name)) return std::nullopt;
-    auto stored = ReadEntry(PathOf(name));
+    auto stored = ReadEntry(PathOf(name), MaxEntryBytes(maxBytes_));
     if (!stored) {
         Drop(name);
         return std::nullopt;
@@ -267,8 +272,11 @@ bool HttpCache::Write(const std::string& url, const HttpResponse& response, cons
                  {"headers", headers}};
     const std::string name = FileNameOf(url);
     const std::string path = PathOf(name);
+    std::string metaLine = JsonDumpCompact(meta);
+    // Headers too long for the reader would make an entry that never reads back.
+    if (metaLine.size() > kMaxMetadataBytes) return false;
     std::string text(kMagic);
-    text += JsonDumpCompact(meta);
+    text += metaLine;
     text += '\n';
     text += response.body;
     // Not flushed to disk: an entry cut off by a power cut reads back short

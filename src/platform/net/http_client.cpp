@@ -206,7 +206,7 @@ HttpResponse BuildResponse(Transfer& transfer, CURLcode code) {
     response.ok = status < 400;
     if (!response.ok) {
         response.error = transfer.statusLine.empty() ? "HTTP " + std::to_string(status)
-                                                     : transfer.statusLine;
+                                                     : StatusLineText(transfer.statusLine);
     }
     response.body = std::move(transfer.body);
     response.headers = std::move(transfer.headers);

@@ -62,6 +62,13 @@ struct HttpResponse {
     HttpHeaders headers;  // of the final response, names as received; empty on a transport failure
 };
 
+// A status line as the app shows and logs it (HttpResponse::error): at most
+// kMaxStatusLineText bytes (a longer one is cut at a character and ends in
+// "…"), control characters and bytes that are not UTF-8 as '?'. A server
+// may send a reason phrase of 100 KB, or one that drives a terminal.
+inline constexpr std::size_t kMaxStatusLineText = 200;
+std::string StatusLineText(std::string_view line);
+
 // Header names compare without regard to ASCII letter case.
 bool HttpHeaderNameEquals(std::string_view a, std::string_view b);
 // The value of the first header named `name`, or nullptr.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -160,6 +162,35 @@ TEST_F(HttpCacheFolderTest, DamagedFilesAreMissesAndGoAway) {
     EXPECT_FALSE(cache.Find("http://t/a"));
     EXPECT_FALSE(cache.Find("http://t/b"));
     EXPECT_EQ(cache.entryCount(), 0u);
+    EXPECT_TRUE(Files().empty());
+}
+
+// Files put in an entry's place while the cache is open: one grown far past
+// what an entry can hold (sparse, so it costs no disk) is refused unread, a
+// FIFO with no writer does not block the frame loop; an answer whose headers
+// would not read back is not kept.
+TEST_F(HttpCacheFolderTest, FilesThatCannotBeEntriesAreNotRead) {
+    HttpCache cache(dir.string(), 1 << 20, clock);
+    const HttpHeaders keep{{"Cache-Control", "max-age=600"}};
+    cache.Store("http://t/a", Answer("abcdef", keep));
+    const fs::path grown = Files().at(0);
+    cache.Store("http://t/b", Answer("ghijkl", keep));
+    fs::path fifo;
+    for (const auto& f : Files())
+        if (f != grown) fifo = f;
+    fs::resize_file(grown, std::uintmax_t{1} << 30);
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    EXPECT_FALSE(cache.Find("http://t/a"));
+    EXPECT_FALSE(cache.Find("http://t/b"));
+    EXPECT_EQ(cache.entryCount(), 0u);
+    EXPECT_TRUE(Files().empty());
+
+    HttpHeaders huge = keep;
+    for (int i = 0; i < 40; ++i) huge.emplace_back("X-Padding-" + std::to_string(i), std::string(2000, 'p'));
+    cache.Store("http://t/c", Answer("mnopqr", huge));
+    EXPECT_FALSE(cache.Find("http://t/c"));
     EXPECT_TRUE(Files().empty());
 }
 
