@@ -8,6 +8,7 @@
 #
 # usage: scripts/run-app.sh [--headless] [--xvfb] [--scaled] [APP ARGS...]
 #   --scaled  the story server's scaled set-up (server/scripts/start.sh --scaled)
+# VESK_JOBS caps the build's parallel jobs (default: all cores).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -26,7 +27,7 @@ done
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "${VESK_JOBS:-$(nproc)}"
 server/scripts/start.sh "${server_args[@]}"
 standins="$(scripts/standins.sh start --dev)"
 eval "$standins"

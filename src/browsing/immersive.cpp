@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browsing/stories_notice.h"
 #include "browsing/story_card_ui.h"
 #include "browsing/story_detail_panel.h"
 #include "platform/engine/engine.h"
@@ -93,7 +94,15 @@ void Immersive::Start() {
         if (panel->InfoTabBackButton)
             panel->InfoTabBackButton->onClick.AddListener(lifetime(), [this] { blockRaycast = false; });
     }
-    StartRoutine(StoryLoader(++loaderGeneration_));
+    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+}
+
+void Immersive::ReloadStories() {
+    // One loader at a time; answers to an earlier loader's requests are dropped.
+    if (loaderRoutine_) StopRoutine(loaderRoutine_);
+    storiesReceived = false;
+    listRead_ = false;
+    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
 }
 
 Routine Immersive::StoryLoader(std::uint64_t generation) {
@@ -115,9 +124,12 @@ void Immersive::OnStoriesAnswer(std::uint64_t generation, const std::optional<st
     // while the first was slow does not list every story twice.
     if (generation != loaderGeneration_ || listRead_) return;
     storiesReceived = true;
-    if (!response) return;
-    auto read = ReadStoryList(*response, kListSize, engine().log());
-    if (!read) return;
+    auto read = response ? ReadStoryList(*response, kListSize, engine().log()) : std::nullopt;
+    if (!read) {
+        if (storiesNotice) storiesNotice->ShowRequestFailed();
+        return;
+    }
+    if (storiesNotice) storiesNotice->Hide();
     listRead_ = true;
     for (auto& story : *read) stories.push_back(std::move(story));
 }

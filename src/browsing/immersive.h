@@ -20,6 +20,7 @@
 
 namespace vesk {
 
+class StoriesNotice;
 class StoryDetailPanel;
 class StrapiAPI;
 
@@ -39,6 +40,7 @@ public:
     SceneObject* canvasContainer = nullptr;       // where cards go
     SceneObject* infoTab = nullptr;
     bool blockRaycast = false;
+    StoriesNotice* storiesNotice = nullptr;  // optional: says when the stories could not be loaded
 
     void ProcessJson(std::string_view json);
     // Finds the story of the object the ray hits first, and opens it.
@@ -49,6 +51,8 @@ public:
     void OnReadMoreClicked(const Story& story);
     void OnCloseClicked(SceneObject* card);
     void SwitchToHomeScene();
+    // Loads the stories again (the notice's Retry after a failed request).
+    void ReloadStories();
 
 protected:
     void Start() override;
@@ -60,6 +64,7 @@ private:
     void RemoveCards();
 
     std::uint64_t loaderGeneration_ = 0;
+    std::uint64_t loaderRoutine_ = 0;
     bool listRead_ = false;
 };
 

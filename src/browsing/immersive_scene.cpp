@@ -1,6 +1,7 @@
 #include "browsing/immersive_scene.h"
 
 #include "browsing/immersive.h"
+#include "browsing/stories_notice.h"
 #include "browsing/story_card_ui.h"
 #include "browsing/qo_pan_camera.h"
 #include "browsing/story_detail_panel.h"
@@ -191,6 +192,13 @@ void BuildImmersiveScene(Scene& scene) {
     Pin(hintPanel.gameObject(), {1, 1}, {1, 1}, {-32, -53});
     CreateLabel(scene, hintPanel.gameObject(), "Hint", "Touch a place to read its story", {0, 0}, {600, 100}, 34,
                 TextAlignment::Center);
+
+    // A message with Retry when the stories could not be loaded.
+    auto& notice = controllerObject.AddComponent<StoriesNotice>();
+    notice.strapiAPI = &strapi;
+    notice.reload = [&immersive] { immersive.ReloadStories(); };
+    immersive.storiesNotice = &notice;
+    BuildStoriesNotice(scene, canvas, notice);
 
     immersive.infoTab = &BuildStoryDetailPanel(scene, canvas, panel);
 }

@@ -5,6 +5,7 @@
 #include "browsing/map_panner.h"
 #include "browsing/map_services.h"
 #include "browsing/story_card_ui.h"
+#include "browsing/stories_notice.h"
 #include "browsing/story_detail_panel.h"
 #include "platform/engine/engine.h"
 #include "platform/net/http_awaitable.h"
@@ -62,10 +63,12 @@ void InteractiveMap::Start() {
         // play now; its Back button when a story opens.
         panel->BindButtons();
     }
+    // The map and the user's marker exist before the updater's first step,
+    // so entering the scene reports no missing marker.
+    if (!isMapInstantiated) InstantiateStaticMap();
     StartLocationService();
     StartStoryLoader();
     StartRoutine(PlayerLocationUpdater());
-    if (!isMapInstantiated) InstantiateStaticMap();
     CenterView();
 }
 
@@ -172,12 +175,20 @@ void InteractiveMap::OnStoriesAnswer(std::uint64_t generation, const std::option
     // that failed for good does not hide what a later answer brings.
     if (generation != loaderGeneration_ || listShown_) return;
     storiesReceived = true;
-    if (!response) return;
-    auto read = ReadStoryList(*response, kListSize, engine().log());
-    if (!read) return;
+    auto read = response ? ReadStoryList(*response, kListSize, engine().log()) : std::nullopt;
+    if (!read) {
+        if (storiesNotice) storiesNotice->ShowRequestFailed();
+        return;
+    }
+    if (storiesNotice) storiesNotice->Hide();
     listShown_ = true;
     for (auto& story : *read) stories.push_back(std::move(story));
     CreateStoryMarkers();
+}
+
+void InteractiveMap::ReloadStories() {
+    storiesReceived = false;
+    StartStoryLoader();
 }
 
 void InteractiveMap::ProcessJson(std::string_view json) {

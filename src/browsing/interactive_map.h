@@ -30,6 +30,7 @@ namespace vesk {
 class MapPanner;
 class RectTransform;
 class StoryDetailPanel;
+class StoriesNotice;
 class StrapiAPI;
 class Text;
 
@@ -74,6 +75,7 @@ public:
     double searchTimeoutSeconds = 15;  // a slower answer counts as a failed search
     MapPanner* panner = nullptr;       // optional: the view the search and "my position" centre
     Text* searchStatus = nullptr;      // optional: tells a failed or fruitless search
+    StoriesNotice* storiesNotice = nullptr;  // optional: says when the stories could not be loaded
 
     // --- operations ---
     void StartLocationService();
@@ -93,6 +95,8 @@ public:
     void ShowMyLocation();
     // The user moved the map: a searched place gives way to the device's position again.
     void OnMapMoved();
+    // Loads the stories again (the notice's Retry after a failed request).
+    void ReloadStories();
 
     MapCorners corners() const;
     // Whether a searched place holds the current position.

@@ -8,6 +8,7 @@
 #include "browsing/map_panner.h"
 #include "browsing/map_services.h"
 #include "browsing/osm_map_grid.h"
+#include "browsing/stories_notice.h"
 #include "browsing/story_card_ui.h"
 #include "browsing/story_detail_panel.h"
 #include "browsing/story_detail_panel_ui.h"
@@ -195,6 +196,13 @@ void BuildMapScene(Scene& scene) {
         CreateLabel(scene, top, "searchStatus", "", {0, 0}, {260, 100}, 32, TextAlignment::Center, colors::kTextMuted);
     Pin(status.gameObject(), {0, 1}, {0, 1}, {384, -182});
     map.searchStatus = &status;
+
+    // Over the map: a message with Retry when the stories could not be loaded.
+    auto& notice = controllerObject.AddComponent<StoriesNotice>();
+    notice.strapiAPI = &strapi;
+    notice.reload = [&map] { map.ReloadStories(); };
+    map.storiesNotice = &notice;
+    BuildStoriesNotice(scene, canvas, notice);
 
     // The detail panel over everything; hidden when the scene starts.
     map.InfoTabMap = &BuildStoryDetailPanel(scene, canvas, panel);

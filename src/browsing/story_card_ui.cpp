@@ -2,6 +2,7 @@
 
 #include "browsing/server_picture.h"
 #include "browsing/story_record.h"
+#include "ui_kit/fit_font_size.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
@@ -27,14 +28,18 @@ SceneObject& BuildStoryCard(Scene& scene, SceneObject* parent) {
     background.cornerRadius = 28;
     SceneObject& card = background.gameObject();
 
-    // The thumbnail spans its frame's width + 60, its height from the picture.
+    // The thumbnail spans its frame's width + 60, its height from the picture;
+    // the frame shows the part of it that fits (a portrait picture would reach
+    // past the card).
     SceneObject& frame = CreateRect(scene, card, "StoryCardThumbnailFrame", {-345, 0}, {200, 240});
+    frame.AddComponent<RectMask>();
     UIImage& thumbnail = CreatePanel(scene, frame, "StoryCardThumbnail", colors::kSurfaceRaised, {0, 0}, {260, 200});
     thumbnail.cornerRadius = 12;
     thumbnail.raycastTarget = false;
 
     Text& title = CreateLabel(scene, card, "StoryCardTitle", "", {140, 60}, {660, 140}, 44, TextAlignment::Left);
     title.bold = true;
+    title.gameObject().AddComponent<FitFontSize>();  // a long title is set smaller, clear of the buttons
     CreateButton(scene, card, "ReadMoreButton", "Read more", {40, -80}, {300, 100}, colors::kAccent, 40);
     CreateButton(scene, card, "CloseButton", "Close", {350, -80}, {220, 100}, colors::kSurfaceRaised, 40);
     return card;

@@ -69,9 +69,12 @@ void StoryDetailPanel::FillMediaLists(const Json& storyItem) {
 }
 
 void StoryDetailPanel::UpdatePlayButton() {
-    if (!InfoTabPlayButton) return;
     const auto& first = otherVideosURL[0];
-    InfoTabPlayButton->gameObject().SetActive(first && !first->empty());
+    const bool hasVideo = first && !first->empty();
+    // The video's previous/next buttons go with Play: without a video they
+    // would be buttons that do nothing.
+    for (Button* button : {InfoTabPlayButton, InfoTabVideoPrevButton, InfoTabVideoNextButton})
+        if (button) button->gameObject().SetActive(hasVideo);
 }
 
 void StoryDetailPanel::BindButtons() {

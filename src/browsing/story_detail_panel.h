@@ -79,7 +79,7 @@ public:
     // From a story item of a story-list response: up to nine cover pictures and
     // nine videos (lists reset first), then the play button's visibility.
     void FillMediaLists(const Json& storyItem);
-    // Play button shown exactly when video slot 0 holds a URL.
+    // Play and the video's previous/next buttons shown exactly when video slot 0 holds a URL.
     void UpdatePlayButton();
     // The shown story's external link; the link button is shown only with one
     // (an empty text is no link).

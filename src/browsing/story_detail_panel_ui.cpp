@@ -98,6 +98,7 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     layout.picture = &picture;
     layout.pictureFrame = frame.GetComponent<RectTransform>();
     layout.minFrameHeight = kImageButtonHeight;
+    layout.collapseHiddenRows = true;
     layout.videoView = view.rectTransform();
     Button* videoBack = nullptr;
     if (hasVideoBack) {

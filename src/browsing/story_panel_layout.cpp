@@ -7,6 +7,19 @@
 #include "platform/ui/ui_rect.h"
 
 namespace vesk {
+namespace {
+
+bool AllChildrenHidden(const SceneObject& o) {
+    bool any = false;
+    for (const auto& child : o.children()) {
+        if (child->destroyed()) continue;
+        if (child->activeSelf()) return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
 
 void StoryPanelLayout::Apply() {
     auto* content = gameObject().GetComponent<RectTransform>();
@@ -27,6 +40,13 @@ void StoryPanelLayout::Apply() {
         } else if (rect == pictureFrame && picture) {
             height = std::max(picture->rectTransform() ? picture->rectTransform()->size().y : 0.0f, minFrameHeight);
             if (videoView && videoView->gameObject().activeSelf()) height = std::max(height, videoView->size().y);
+        } else if (collapseHiddenRows && AllChildrenHidden(*child)) {
+            // A row of controls all hidden (a story without video or link) leaves no gap.
+            if (height > 0) collapsed_[rect] = height;
+            height = 0;
+        } else if (auto it = collapsed_.find(rect); it != collapsed_.end()) {
+            height = it->second;
+            collapsed_.erase(it);
         }
         if (height <= 0) {  // an empty element takes no room and no spacing
             rect->sizeDelta.y = 0;

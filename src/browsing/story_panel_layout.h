@@ -9,7 +9,11 @@
 // view that lies over the picture, anything else at its own height —
 // and the object itself as tall as the stack (a column scrolls, a box grows
 // from its pinned edge). Whatever a download, a new title or a longer text
-// changes, nothing overlaps.
+// changes, nothing overlaps. With `collapseHiddenRows`, a child whose own
+// children are all hidden (a row of buttons none of which applies) takes no
+// room until one of them shows again.
+#include <unordered_map>
+
 #include "platform/engine/component.h"
 
 namespace vesk {
@@ -26,6 +30,7 @@ public:
     float spacing = 28;
     float paddingTop = 16;
     float paddingBottom = 48;
+    bool collapseHiddenRows = false;
 
     void Apply();
 
@@ -34,6 +39,10 @@ protected:
     // not even before the frame's late update.
     void OnEnable() override { Apply(); }
     void LateUpdate() override { Apply(); }
+
+private:
+    // The built heights of the rows collapsed now.
+    std::unordered_map<const RectTransform*, float> collapsed_;
 };
 
 }  // namespace vesk

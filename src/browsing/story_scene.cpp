@@ -8,6 +8,7 @@
 #include "shell/snackbar_text_manager.h"
 #include "story_service/story_client.h"
 #include "story_service/strapi_api.h"
+#include "ui_kit/fit_font_size.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
@@ -98,13 +99,24 @@ SceneObject& BuildStoryListItem(Scene& scene, SceneObject* parent) {
     SceneObject& root = background.gameObject();
     root.AddComponent<Button>().targetGraphic = &background;
 
-    SceneObject& frame = CreateRect(scene, root, "StoryItemThumbnailFrame", {-380, 0}, {180, 180});
+    // The thumbnail spans its frame's width + 60, its height from the picture;
+    // the frame shows the part of it that fits, so a portrait picture stays in
+    // its row, and a tile where a story has no picture.
+    UIImage& tile = CreatePanel(scene, root, "StoryItemThumbnailFrame", colors::kSurfaceRaised, {-380, 0}, {180, 180});
+    tile.cornerRadius = 12;
+    tile.raycastTarget = false;
+    SceneObject& frame = tile.gameObject();
+    frame.AddComponent<RectMask>();
     UIImage& thumbnail = CreatePanel(scene, frame, "StoryItemThumbnail", colors::kSurfaceRaised, {0, 0}, {180, 180});
     thumbnail.cornerRadius = 12;
     thumbnail.raycastTarget = false;
 
+    // A title too long for its box above the author is set smaller (down to
+    // 28), and what a very long one still needs is cut at the row's edge.
     Text& title = CreateLabel(scene, root, "StoryItemTitle", "", {110, 40}, {720, 100}, 44, TextAlignment::Left);
     title.bold = true;
+    title.gameObject().AddComponent<FitFontSize>();
+    root.AddComponent<RectMask>();
     Text& author = CreateLabel(scene, title.gameObject(), "StoryItemAuthor", "", {0, -90}, {720, 70}, 34,
                                TextAlignment::Left, colors::kTextMuted);
     (void)author;

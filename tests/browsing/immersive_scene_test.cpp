@@ -1,6 +1,9 @@
 // The "Immersive" scene against an HTTP fixture story server: touching a
 // place opens the story of the same title, and which touches count.
+#include <atomic>
+
 #include "browsing/immersive.h"
+#include "browsing/stories_notice.h"
 #include "detail_panel_fixture.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/scene_object.h"
@@ -136,6 +139,26 @@ TEST_F(ImmersiveSceneTest, TouchingAPlaceOpensTheStoryOfTheSameName) {
     EXPECT_FALSE(panel->panelShown());
     EXPECT_FALSE(immersive->blockRaycast);
     EXPECT_EQ(Vibrations(), before + 1);
+}
+
+TEST_F(ImmersiveSceneTest, AFailedListOffersARetryThatLoadsTheStories) {
+    std::atomic<bool> down{true};
+    const std::string answer = JsonDumpCompact(Json{{"data", Json::array({Titled(9, "Harbour Lighthouse", "x")})}});
+    server.Route("/api/stories", [&down, answer](const RecordedRequest&) {
+        return down ? FixtureResponse::Status(503) : FixtureResponse::Json(answer);
+    });
+    LoadImmersive(false);
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("StoriesMessage") != nullptr; }, 30));
+    EXPECT_EQ(app.TextOf("StoriesMessageText"), StoriesNotice::kRequestFailedMessage);
+    EXPECT_TRUE(immersive->stories.empty());
+
+    down = false;
+    app.Press("RetryButton");
+    EXPECT_FALSE(app.Maybe("StoriesMessage"));
+    ASSERT_TRUE(app.RunUntil([&] { return immersive->stories.size() == 1; }, 30));
+    app.Run(20);  // the failed round's requests still on their way add nothing
+    EXPECT_EQ(immersive->stories.size(), 1u);
+    EXPECT_FALSE(app.Maybe("StoriesMessage"));
 }
 
 TEST_F(ImmersiveSceneTest, OnlyTheBeginningOfTheFirstTouchOutsideTheInterfaceCounts) {

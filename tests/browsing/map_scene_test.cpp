@@ -11,6 +11,7 @@
 #include "browsing/map_panner.h"
 #include "browsing/osm_map_grid.h"
 #include "browsing/slippy_tiles.h"
+#include "browsing/stories_notice.h"
 #include "detail_panel_fixture.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/services/location.h"
@@ -146,10 +147,43 @@ TEST_F(MapSceneTest, PublishedStoriesGetMarkersAtTheirPlacesPinnedToTheEdges) {
     EXPECT_EQ(Markers().size(), kPublished);
 }
 
+// A sign-in that gave up and a list request that failed for good each show
+// a message over the map with Retry, which loads the markers after all.
+TEST_F(MapSceneTest, FailedSignInAndFailedListOfferARetryThatBringsTheMarkers) {
+    std::atomic<bool> refuse{true};
+    std::atomic<int> listStatus{500};
+    const std::string answer = ListAnswer();
+    server.Route("/api/auth/local", [&refuse](const RecordedRequest&) {
+        return refuse ? FixtureResponse::Status(400) : FixtureResponse::Json(R"({"jwt":"t"})");
+    });
+    server.Route("/api/stories", [&listStatus, answer](const RecordedRequest&) {
+        return listStatus == 200 ? FixtureResponse::Json(answer) : FixtureResponse::Status(listStatus);
+    });
+    LoadMap();
+    EXPECT_FALSE(app.Maybe("StoriesMessage"));
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("StoriesMessage") != nullptr; }, 30));
+    EXPECT_EQ(app.TextOf("StoriesMessageText"), StoriesNotice::kLoginFailedMessage);
+
+    refuse = false;
+    app.Press("RetryButton");
+    EXPECT_FALSE(app.Maybe("StoriesMessage"));
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("StoriesMessage") != nullptr; }, 60));
+    EXPECT_EQ(app.TextOf("StoriesMessageText"), StoriesNotice::kRequestFailedMessage);
+    EXPECT_TRUE(Markers().empty());
+
+    listStatus = 200;
+    app.Press("RetryButton");
+    ASSERT_TRUE(WaitForMarkers(kPublished));
+    EXPECT_FALSE(app.Maybe("StoriesMessage"));
+    app.Run(20);  // the failed round's requests still on their way add nothing
+    EXPECT_EQ(Markers().size(), kPublished);
+    EXPECT_FALSE(app.Maybe("StoriesMessage"));
+}
+
 TEST_F(MapSceneTest, ThePlayerMarkerFollowsFixesInsideTheArea) {
     LoadMap();
-    EXPECT_EQ(app.CountLogged("Player marker not instantiated."), 1)
-        << "the updater's first step runs before the map exists";
+    EXPECT_EQ(app.CountLogged("Player marker not instantiated."), 0)
+        << "the map and the user's marker exist before the updater's first step";
     SceneObject& player = app.Object("PlayerMarker");
     app.Run(2.1);
     EXPECT_EQ(PositionOf(player), Expected(kInside.latitude, kInside.longitude));
@@ -166,7 +200,7 @@ TEST_F(MapSceneTest, ThePlayerMarkerFollowsFixesInsideTheArea) {
     location->setLocation(moved);
     app.Run(2.1);
     EXPECT_EQ(PositionOf(player), Expected(moved.latitude, moved.longitude));
-    EXPECT_EQ(app.CountLogged("Player marker not instantiated."), 1);
+    EXPECT_EQ(app.CountLogged("Player marker not instantiated."), 0);
 
     // A map without the user's marker picture says so at every update.
     map->playerSprite = nullptr;

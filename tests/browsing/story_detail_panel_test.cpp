@@ -64,6 +64,8 @@ TEST_F(DetailPanelTest, StoryWithoutMediaLeavesBothListsEmpty) {
         EXPECT_FALSE(panel->otherVideosURL[static_cast<std::size_t>(i)]);
     }
     EXPECT_FALSE(panel->InfoTabPlayButton->gameObject().activeSelf());
+    EXPECT_FALSE(panel->InfoTabVideoPrevButton->gameObject().activeSelf()) << "no video: no video navigation";
+    EXPECT_FALSE(panel->InfoTabVideoNextButton->gameObject().activeSelf());
     app.Press("InfoTabImageNextButton");
     app.Press("InfoTabImageBackButton");
     EXPECT_EQ(panel->otherImagesIndex, 0);
@@ -76,6 +78,8 @@ TEST_F(DetailPanelTest, FillingReplacesThePreviousStory) {
     panel->FillMediaLists(StoryItem(1, 4, {"/videos/a.mp4", "/videos/b.mp4"}));
     EXPECT_EQ(panel->otherVideosURL[1], server.BaseUrl() + "/videos/b.mp4");
     EXPECT_TRUE(panel->InfoTabPlayButton->gameObject().activeSelf());
+    EXPECT_TRUE(panel->InfoTabVideoPrevButton->gameObject().activeSelf());
+    EXPECT_TRUE(panel->InfoTabVideoNextButton->gameObject().activeSelf());
     EXPECT_TRUE(app.Logged("URL ++++ " + PicturePath(3)));
     app.Press("InfoTabImageNextButton");
     app.Press("InfoTabVideoNextButton");
@@ -92,6 +96,7 @@ TEST_F(DetailPanelTest, FillingReplacesThePreviousStory) {
     EXPECT_FALSE(panel->otherImagesURL[2]);
     EXPECT_FALSE(panel->otherVideosURL[0]);
     EXPECT_FALSE(panel->InfoTabPlayButton->gameObject().activeSelf());
+    EXPECT_FALSE(panel->InfoTabVideoNextButton->gameObject().activeSelf());
 }
 
 TEST_F(DetailPanelTest, UndecodablePictureLeavesTheElementEmptyAndNavigationGoesOn) {

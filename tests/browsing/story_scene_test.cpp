@@ -10,6 +10,7 @@
 #include "browsing/offsite_scene_controller.h"
 #include "platform/media/image_codec.h"
 #include "platform/sim/sim_gallery_picker.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "story_service/default_story_image.h"
@@ -105,6 +106,53 @@ TEST_F(StorySceneTest, ListShowsPublishedStoriesWithTitleAuthorAndThumbnail) {
     // The loader has ended: one request, also much later.
     app.Run(15);
     EXPECT_EQ(ListRequests(), 1u);
+}
+
+TEST_F(StorySceneTest, ThumbnailsOfEveryShapeAndLongTitlesStayInsideTheirRow) {
+    // The thumbnail keeps its size rule (its frame's width + 60, the height
+    // from the picture); what shows of it stays inside the row. A title too
+    // long for its box is set smaller until it fits.
+    const struct { int id; const char* path; int width, height; } shapes[] = {
+        {21, "/uploads/portrait.png", 30, 60}, {22, "/uploads/square.png", 40, 40},
+        {23, "/uploads/wide.png", 90, 20}, {24, "/uploads/landscape.png", 40, 30}};
+    std::vector<Json> items;
+    for (const auto& shape : shapes) {
+        server.Route(shape.path, FixtureResponse::Bytes(SolidPng(shape.width, shape.height, 20, 120, 200), "image/png"));
+        Json item = StoryItem(shape.id, 1);
+        item["attributes"]["cover_image"]["data"][0]["attributes"]["formats"]["thumbnail"]["url"] = shape.path;
+        items.push_back(item);
+    }
+    const std::string longTitle = "The Harbour Lighthouse and the Salt Warehouses Along the Old Eastern Quay";
+    items[0]["attributes"]["title"] = longTitle;
+    server.Route("/api/stories", FixtureResponse::Json(ListAnswer(items)));
+    LoadStory();
+    const auto thumbnail = [&](int id) {
+        return app.Object("StoryItem_" + std::to_string(id)).FindChild("StoryItemThumbnail")->GetComponent<UIImage>();
+    };
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("StoryItem_21") != nullptr; }, 10));
+    ASSERT_TRUE(app.RunUntil([&] {
+        for (const auto& shape : shapes)
+            if (!thumbnail(shape.id)->sprite) return false;
+        return true;
+    }, 10));
+    app.Frames(1);
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.path);
+        const Rect row = app.Object("StoryItem_" + std::to_string(shape.id)).GetComponent<RectTransform>()->ScreenRect();
+        const Rect shown = EventSystem::VisibleScreenRect(*thumbnail(shape.id)->rectTransform());
+        EXPECT_FALSE(shown.empty());
+        EXPECT_GE(shown.y, row.y);
+        EXPECT_LE(shown.yMax(), row.yMax());
+        EXPECT_GE(shown.x, row.x);
+        EXPECT_LE(shown.xMax(), row.xMax());
+    }
+    const auto title = [&](int id) {
+        return app.Object("StoryItem_" + std::to_string(id)).FindChild("StoryItemTitle")->GetComponent<Text>();
+    };
+    ASSERT_EQ(title(21)->text(), longTitle);
+    EXPECT_LT(title(21)->fontSize, 44);
+    EXPECT_LE(title(21)->preferredHeight(), title(21)->rectTransform()->size().y);
+    EXPECT_EQ(title(22)->fontSize, 44) << "a short title keeps its size";
 }
 
 TEST_F(StorySceneTest, AnswerWithMoreEntriesThanAskedForIsCut) {

@@ -236,6 +236,11 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
     }
     if (auto* dropdown = o.GetComponent<Dropdown>(); dropdown && dropdown->isActiveAndEnabled() && dropdown->expanded())
         f.openDropdowns.push_back(dropdown);
+    if (auto* mask = o.GetComponent<RectMask>(); mask && mask->isActiveAndEnabled()) {
+        const auto oldClip = clip;
+        batch_.SetClip(Intersect(clip, rect));
+        f.exits.push_back({depth, [this, oldClip] { batch_.SetClip(oldClip); }});
+    }
     if (auto* scroll = o.GetComponent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
         const auto oldClip = clip;
         batch_.SetClip(Intersect(clip, rect));

@@ -18,6 +18,10 @@ Dropdown* OpenDropdown(Scene& scene) {
     }, true);
     return open;
 }
+// Whether the element clips what lies on it: scroll views, input fields, masks.
+bool Clips(const SceneObject& o) {
+    return o.GetComponent<ScrollRect>() || o.GetComponent<InputField>() || o.GetComponent<RectMask>();
+}
 }  // namespace
 
 EventSystem& EventSystem::Of(Engine& engine) { return UiSystem::Of(engine).eventSystem(); }
@@ -31,7 +35,7 @@ Rect EventSystem::VisibleScreenRect(const RectTransform& rect, const SceneObject
     const Vec2 screen = rect.engine().screenSize();
     Rect visible = rect.ScreenRect().Intersect({0, 0, screen.x, screen.y});
     for (const SceneObject* p = rect.gameObject().parent(); p && !visible.empty(); p = p->parent()) {
-        if (!p->GetComponent<ScrollRect>() && !p->GetComponent<InputField>()) continue;
+        if (!Clips(*p)) continue;
         if (auto* clip = p->GetComponent<RectTransform>()) {
             visible = visible.Intersect(clip->ScreenRect());
             if (visible.empty() && clippedBy) *clippedBy = p;
@@ -44,7 +48,7 @@ namespace {
 // Whether the point lies in what the element's clipping ancestors show.
 bool InsideClips(const SceneObject& o, Vec2 p) {
     for (const SceneObject* a = o.parent(); a; a = a->parent()) {
-        if (!a->GetComponent<ScrollRect>() && !a->GetComponent<InputField>()) continue;
+        if (!Clips(*a)) continue;
         if (auto* clip = a->GetComponent<RectTransform>(); clip && !clip->ContainsScreenPoint(p)) return false;
     }
     return true;

@@ -155,4 +155,9 @@ public:
     void ScrollBy(Vec2 delta);  // canvas units, a drag upwards is +y
 };
 
+// Clips what lies on this element to its rectangle, as a scroll view does:
+// its children are drawn, and can be tapped, only inside it (a picture frame
+// whose picture is sized by its own rule).
+class RectMask : public Component {};
+
 }  // namespace vesk

@@ -1,0 +1,49 @@
+#pragma once
+// The in-place message of a scene that shows the server's stories on
+// something of its own (the map, the immersive square) when they could not
+// be loaded: the sign-in gave up, or the list request failed for good. Its
+// Retry signs in again and lets the scene load its stories again, as the
+// story list's Retry does.
+#include <functional>
+
+#include "platform/engine/component.h"
+
+namespace vesk {
+
+class Scene;
+class SceneObject;
+class StrapiAPI;
+class Text;
+
+class StoriesNotice : public Component {
+public:
+    static constexpr const char* kLoginFailedMessage = "Couldn't sign in to the story server.";
+    static constexpr const char* kRequestFailedMessage = "Couldn't load the stories.";
+
+    StrapiAPI* strapiAPI = nullptr;
+    SceneObject* message = nullptr;  // hidden until needed
+    Text* messageText = nullptr;
+    // Starts the scene's story loader again (after a request that failed for good).
+    std::function<void()> reload;
+
+    // The list request failed for good, or its answer held no list.
+    void ShowRequestFailed();
+    // The stories arrived after all (a second request that was still on its way).
+    void Hide();
+    void RetryClicked();
+    bool shown() const;
+
+protected:
+    // A sign-in that gave up shows the message.
+    void Update() override;
+
+private:
+    void Show(const char* text);
+    bool requestFailed_ = false;
+};
+
+// The message panel over the scene's canvas ("StoriesMessage", its text
+// "StoriesMessageText" and "RetryButton"), hidden, wired to `notice`.
+void BuildStoriesNotice(Scene& scene, SceneObject& canvas, StoriesNotice& notice);
+
+}  // namespace vesk
