@@ -3,6 +3,8 @@
 const { uploadSizeLimit } = require('../lib/upload-limit');
 
 module.exports = [
+  // First: the client's address (a proxy's forwarding header only with its secret).
+  'global::client-address',
   'strapi::logger',
   'strapi::errors',
   'strapi::security',

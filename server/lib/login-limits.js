@@ -13,7 +13,8 @@
 // a core busy. Every other account keeps
 // the tight limit that makes guessing passwords impractical: 5 attempts a
 // minute per address, all other identifiers together, so spreading guesses
-// over many identifiers gains nothing. The two budgets are separate: visitors
+// over many identifiers gains nothing; a successful login is not counted
+// there, so it is failed attempts (guesses) that are limited. The two budgets are separate: visitors
 // never use up a curator's attempts, and guesses never lock the app out.
 //
 // Each budget is a token bucket per address: `max` attempts at once, regained
@@ -48,6 +49,12 @@ class TokenBuckets {
     return { allowed: false, retryAfterMs: Math.ceil((1 - bucket.tokens) / refillPerMs) };
   }
 
+  // Gives back one attempt spent for `key` (never above the full number).
+  give(key) {
+    const bucket = this.buckets.get(key);
+    if (bucket) bucket.tokens = Math.min(this.max, bucket.tokens + 1);
+  }
+
   // Forgets buckets that have filled up again, so idle addresses cost nothing.
   sweep(now) {
     this.sinceSweep += 1;
@@ -67,10 +74,17 @@ function createLoginLimits({ appUsername, max = DEFAULTS.max, appMax = DEFAULTS.
   const app = new TokenBuckets({ max: appMax, windowMs, now });
   const others = new TokenBuckets({ max, windowMs, now });
   return {
-    // One login attempt with `identifier` from `address`.
+    // One login attempt with `identifier` from `address`:
+    // { allowed, retryAfterMs, succeeded() }. A successful login with an
+    // account other than the app's is given back (succeeded()), so the
+    // limit counts guesses, not curators signing in on many phones; the
+    // attempt is spent first, so guesses sent all at once still stop at the
+    // limit.
     attempt(identifier, address) {
       const isApp = Boolean(appUsername) && identifier === appUsername;
-      return (isApp ? app : others).take(String(address));
+      const key = String(address);
+      const verdict = (isApp ? app : others).take(key);
+      return { ...verdict, succeeded: () => (isApp ? undefined : others.give(key)) };
     },
   };
 }
