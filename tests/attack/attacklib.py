@@ -44,6 +44,7 @@ def arguments(description, need_scaled=False):
     args.add_argument("--url", required=True, help="the story server (single or the scaled set-up's proxy)")
     args.add_argument("--server-dir", required=True, help="its folder (test-server.sh start DIR)")
     args.add_argument("--scaled-url", help="a scaled set-up's proxy, for the attacks that need one")
+    args.add_argument("--scaled-dir", help="that set-up's folder (test-server.sh start DIR --scaled)")
     opts = args.parse_args()
     opts.url = opts.url.rstrip("/")
     for url in (opts.url, opts.scaled_url):
@@ -150,3 +151,44 @@ def all_stories(url, token):
         if page >= data["meta"]["pagination"]["pageCount"]:
             return out
         page += 1
+
+
+def post_form(base, path, fields, headers=None, source=None, timeout=30):
+    """A form POST over http.client, from loopback address `source` when
+    given (127.0.0.N are all this machine's): (status, headers)."""
+    import http.client
+    parts = urllib.parse.urlsplit(base)
+    conn = http.client.HTTPConnection(parts.hostname, parts.port, timeout=timeout,
+                                      source_address=(source, 0) if source else None)
+    try:
+        body = urllib.parse.urlencode(fields)
+        conn.request("POST", path, body, {"Content-Type": "application/x-www-form-urlencoded", **(headers or {})})
+        answer = conn.getresponse()
+        answer.read()
+        return answer.status, dict(answer.getheaders())
+    finally:
+        conn.close()
+
+
+def scaled_dir(opts):
+    """The run folder of a scaled set-up given to the attack: --scaled-dir, or
+    the server folder's own when --url is a scaled set-up; None without."""
+    for d in (getattr(opts, "scaled_dir", None), opts.server_dir):
+        if d and os.path.isdir(os.path.join(d, "run", "scaled")):
+            return os.path.join(d, "run", "scaled")
+    return None
+
+
+def instances(run_scaled):
+    """{number: (port, pid)} of a scaled set-up's instances."""
+    out = {}
+    for name in sorted(os.listdir(run_scaled)):
+        if name.startswith("instance-") and name.endswith(".port"):
+            n = name[len("instance-"):-len(".port")]
+            port = int(open(os.path.join(run_scaled, name)).read().strip())
+            try:
+                pid = int(open(os.path.join(run_scaled, "instance-%s.pid" % n)).read().strip())
+            except (OSError, ValueError):
+                pid = None
+            out[int(n)] = (port, pid)
+    return out
