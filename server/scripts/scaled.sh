@@ -229,11 +229,9 @@ $servers  }
     proxy_http_version 1.1;
     proxy_set_header Connection "";
     proxy_set_header Host \$http_host;
-    # The instances trust this header (PROXY=true): it carries the client's
-    # own address, never one the client sent.
+    # The client's own address, never one the client sent; the instances
+    # believe it only with this set-up's secret (src/middlewares/client-address.js).
     proxy_set_header X-Forwarded-For \$remote_addr;
-    # The instances believe that header only with this set-up's secret
-    # (src/middlewares/client-address.js); a client's own is replaced.
     proxy_set_header X-Vesk-Proxy-Secret $(cat "$PROXY_SECRET_FILE");
     proxy_set_header X-Forwarded-Proto \$scheme;
     proxy_connect_timeout 2s;

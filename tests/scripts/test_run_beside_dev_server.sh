@@ -35,10 +35,11 @@ if ! server/scripts/start.sh >"$WORK/start.log" 2>&1; then
 fi
 pid="$(cat "$WORK/dev/run/server.pid")"
 
-(umask 077; node -e "process.stdout.write(require(process.argv[1]).load().password)" \
+# The curator account: it writes published stories and reads drafts too.
+(umask 077; node -e "process.stdout.write(require(process.argv[1]).load().appCurator.password)" \
   "$ROOT/server/lib/deployment.js" >"$WORK/password")
 token() {
-  curl -s -X POST "$BASE/api/auth/local" --data-urlencode "identifier=$(node server/lib/deployment.js username)" \
+  curl -s -X POST "$BASE/api/auth/local" --data-urlencode "identifier=$(node server/lib/deployment.js curator)" \
     --data-urlencode "password@$WORK/password" | python3 -c 'import json, sys; print(json.load(sys.stdin)["jwt"])'
 }
 # Every story on the server, "id title" a line.
