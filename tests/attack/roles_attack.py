@@ -60,6 +60,11 @@ def main():
         if answer.status not in (200, 400) or got:
             leaks.append((query, answer.status, got))
     check("no filter brings a draft into the shared account's list", not leaks, str(leaks)[:300])
+    # Through the pictures: a file's "related" names every entry using it.
+    answer = request(url + "/api/stories?" + urllib.parse.urlencode(
+        {"populate[cover_image][populate][related]": "*", "pagination[limit]": "100"}), token=visitor)
+    check("no picture's related entries are served to the shared account",
+          answer.status in (200, 400) and b'"related"' not in answer.body, "status %s" % answer.status)
     by_id = {d: request("%s/api/stories/%d?populate=*" % (url, d), token=visitor).status for d in drafts}
     check("a draft by id is 404 to the shared account", all(s == 404 for s in by_id.values()), str(by_id))
     check("a draft by id is there for the curator",

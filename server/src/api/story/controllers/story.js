@@ -31,6 +31,18 @@ function forApp(response) {
   return response;
 }
 
+// A file's `related` (every entry that uses it, drafts too) is not served to
+// those who may not read drafts, whatever `populate` asked for.
+function withoutRelated(node) {
+  if (Array.isArray(node)) {
+    node.forEach(withoutRelated);
+  } else if (node && typeof node === 'object') {
+    if ('mime' in node && 'related' in node) delete node.related;
+    Object.values(node).forEach(withoutRelated);
+  }
+  return node;
+}
+
 const isId = (value) => /^[1-9][0-9]{0,15}$/.test(String(value));
 
 async function storyWithKey(strapi, key) {
@@ -41,6 +53,7 @@ module.exports = factories.createCoreController(STORY_UID, ({ strapi }) => ({
   async find(ctx) {
     if (!readsDrafts(callerRole(ctx.state.user))) {
       ctx.query = { ...ctx.query, filters: publishedOnly(ctx.query.filters) };
+      return withoutRelated(forApp(await super.find(ctx)));
     }
     return forApp(await super.find(ctx));
   },
@@ -58,7 +71,7 @@ module.exports = factories.createCoreController(STORY_UID, ({ strapi }) => ({
       limit: 1,
     });
     if (!story) return ctx.notFound();
-    return forApp(this.transformResponse(await this.sanitizeOutput(story, ctx)));
+    return withoutRelated(forApp(this.transformResponse(await this.sanitizeOutput(story, ctx))));
   },
 
   async create(ctx) {
