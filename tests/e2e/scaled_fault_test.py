@@ -25,6 +25,7 @@ import tempfile
 import time
 import urllib.parse
 import urllib.request
+import uuid
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MARKER = re.compile(r'"GET /api/stories\?[^"]*" 200 ')
@@ -79,14 +80,26 @@ def stories(url):
 
 
 def story_to_open(url):
-    """A story the tour opens: one with several pictures near the end of the
-    list the app shows (the newest 50 a visitor sees; 40, so that the tour's
-    own new story does not push it out), so the tour scrolls to it however
-    many stories the server holds."""
-    answer = get(url, "/api/stories", {"sort[0]": "id:desc", "pagination[limit]": 40, "populate": "cover_image"},
-                 token(url, "visitor"))
-    pictured = [e["id"] for e in answer["data"] if len((e["attributes"]["cover_image"] or {}).get("data") or []) >= 2]
-    return pictured[-1] if pictured else None
+    """A story of the test's own for the tour to open: published, with two
+    pictures, made by the curator just before the tour, so it is among the
+    newest the app lists however many stories the server holds. Its id."""
+    jwt = token(url, "curator")
+    ids = []
+    for name in ("background_1.jpg", "background_2.jpg"):
+        data = open(os.path.join(ROOT, "assets", "resources", "backgrounds", name), "rb").read()
+        boundary = uuid.uuid4().hex
+        body = (("--%s\r\nContent-Disposition: form-data; name=\"files\"; filename=\"%s\"\r\n"
+                 "Content-Type: image/jpeg\r\n\r\n" % (boundary, name)).encode() + data
+                + ("\r\n--%s--\r\n" % boundary).encode())
+        request = urllib.request.Request(url + "/api/upload", body, headers={
+            "Authorization": "Bearer " + jwt, "Content-Type": "multipart/form-data; boundary=" + boundary})
+        ids.append(json.load(urllib.request.urlopen(request, timeout=60))[0]["id"])
+    story = {"data": {"title": "Fault tour's story %d" % os.getpid(), "content": "<p>Opened during the tour.</p>",
+                      "latitude": "44.391", "longitude": "8.98", "altitude": "0", "tag": "place", "isPublished": True,
+                      "cover_image": [{"id": str(i)} for i in ids]}}
+    request = urllib.request.Request(url + "/api/stories", json.dumps(story).encode(), headers={
+        "Authorization": "Bearer " + jwt, "Content-Type": "application/json"})
+    return json.load(urllib.request.urlopen(request, timeout=30))["data"]["id"]
 
 
 def stored_as(url, title):
@@ -111,9 +124,8 @@ def main():
             instances["127.0.0.1:" + port] = m.group(1)
     check("the scaled set-up has two instances", len(instances) == 2, str(instances))
 
-    before = stories(opts.url)
     opened = story_to_open(opts.url)
-    check("the server has a story with several pictures to open", opened is not None)
+    before = stories(opts.url)
     title = "Tour story %d" % os.getpid()
     picture = os.path.join(ROOT, "assets", "resources", "backgrounds", "background_1.jpg")
     script = open(os.path.join(ROOT, "tests", "e2e", "scaled_tour.vesk")).read()
