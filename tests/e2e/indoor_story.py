@@ -8,10 +8,12 @@
   indoor_story.py show ID
       prints the story's attributes as JSON.
 
-The server and the login come from the deployment configuration
-($VESK_CONFIG or config/deployment.json) with the VESK_STORY_SERVER_URL,
-VESK_STORY_USERNAME and VESK_STORY_PASSWORD overrides, as the app reads
-them. Only the standard library is used.
+The server comes from the deployment configuration ($VESK_CONFIG or
+config/deployment.json) with the VESK_STORY_SERVER_URL override, as the app
+reads it; the login is the curator account's (app_curator_username and
+app_curator_password, with the VESK_APP_CURATOR_USERNAME and
+VESK_APP_CURATOR_PASSWORD overrides), which writes published stories and
+reads them back. Only the standard library is used.
 """
 import json
 import os
@@ -35,8 +37,8 @@ def server_url():
 
 def login(base):
     config = deployment()
-    user = os.environ.get("VESK_STORY_USERNAME") or config["story_username"]
-    password = os.environ.get("VESK_STORY_PASSWORD") or config["story_password"]
+    user = os.environ.get("VESK_APP_CURATOR_USERNAME") or config["app_curator_username"]
+    password = os.environ.get("VESK_APP_CURATOR_PASSWORD") or config["app_curator_password"]
     body = urllib.parse.urlencode({"identifier": user, "password": password}).encode()
     with urllib.request.urlopen(urllib.request.Request(base + "/api/auth/local", data=body), timeout=20) as r:
         return json.load(r)["jwt"]
