@@ -108,9 +108,10 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     // A story opens with its cleaned text and steps through its pictures.
     if (!pictured.empty()) {
         // Stories other tests added come first and may push it below the
-        // fold: the list is scrolled down until it can be tapped.
+        // fold: the list is scrolled down until it can be tapped (400 steps
+        // reach the 50th story).
         auto* scroll = app.Object("StoryList").GetComponent<ScrollRect>();
-        for (int step = 0; step < 100 && !PressPoint(app.engine(), pictured); ++step) {
+        for (int step = 0; step < 400 && !PressPoint(app.engine(), pictured); ++step) {
             scroll->ScrollBy({0, 100});
             app.Frames(1);
         }
