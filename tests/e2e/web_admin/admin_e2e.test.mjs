@@ -30,7 +30,9 @@ fs.mkdirSync(OUT, { recursive: true });
 const deployment = createRequire(import.meta.url)(path.join(REPO, 'server', 'lib', 'deployment.js')).load();
 const CURATOR = deployment.curator;
 const ADMIN = deployment.admin;
-const APP_LOGIN = { identifier: deployment.username, password: deployment.password };
+// The app's curator account: it reads drafts too, creates published stories and
+// uploads videos, and is the author the panel gives a story it creates.
+const APP_LOGIN = { identifier: deployment.appCurator.username, password: deployment.appCurator.password };
 const UPLOAD_LIMIT = 2 * 1024 * 1024;
 
 const STORY = {
