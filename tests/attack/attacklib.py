@@ -171,9 +171,22 @@ def post_form(base, path, fields, headers=None, source=None, timeout=30):
 
 
 def scaled_dir(opts):
-    """The run folder of a scaled set-up given to the attack: --scaled-dir, or
-    the server folder's own when --url is a scaled set-up; None without."""
-    for d in (getattr(opts, "scaled_dir", None), opts.server_dir):
+    """The run folder of the scaled set-up the attack is given: --scaled-dir;
+    else the folder beside --server-dir that test-server.sh started at
+    --scaled-url (a test run keeps its servers side by side); else --url's
+    own when that is a scaled set-up. None without."""
+    candidates = [getattr(opts, "scaled_dir", None)]
+    if opts.scaled_url:
+        parent = os.path.dirname(os.path.abspath(opts.server_dir))
+        for name in sorted(os.listdir(parent)) if os.path.isdir(parent) else []:
+            try:
+                url = open(os.path.join(parent, name, "url")).read().strip().rstrip("/")
+            except OSError:
+                continue
+            if url == opts.scaled_url.rstrip("/"):
+                candidates.append(os.path.join(parent, name))
+    candidates.append(opts.server_dir)
+    for d in candidates:
         if d and os.path.isdir(os.path.join(d, "run", "scaled")):
             return os.path.join(d, "run", "scaled")
     return None

@@ -200,7 +200,8 @@ def main():
     lost_answer(opts.url, token, tag)
     lists_while_creating(opts.url, token, tag)
     run = scaled_dir(opts)
-    scaled_url = opts.scaled_url if opts.scaled_dir else (opts.url if run else None)
+    # The set-up's proxy: --scaled-url, or --url when that is the scaled set-up.
+    scaled_url = (opts.scaled_url or opts.url) if run else None
     if run and scaled_url:
         scaled_token = accounts(scaled_url)["curator"]
         lists_while_creating(scaled_url, scaled_token, tag + "-scaled")

@@ -8,6 +8,7 @@ address. Through nginx, another loopback address (127.0.0.N) still has a
 budget of its own, so the proxy's word does count.
 
 usage: xff_attack.py --url URL --server-dir DIR [--scaled-url URL] [--scaled-dir DIR]
+(the scaled set-up's folder: --scaled-dir, or the one beside DIR started at --scaled-url)
 Last line: "N passed, M failed"."""
 import os
 import sys
@@ -53,8 +54,8 @@ def main():
     check("the scaled set-up's instances are found", len(ports) >= 1, str(ports))
     for n, (port, _) in sorted(ports.items()):
         throttled("instance %d, direct" % n, "http://127.0.0.1:%d" % port, "xff-instance-%d-%d" % (n, tag))
-    proxy = opts.scaled_url or opts.url
-    if opts.scaled_url or not scaled_dir_is_single(opts):
+    proxy = opts.scaled_url or (None if scaled_dir_is_single(opts) else opts.url)
+    if proxy:
         throttled("through nginx", proxy, "xff-proxy-%d" % tag)
         # The proxy's own word counts: another loopback address, another budget.
         status, _ = post_form(proxy, "/api/auth/local", {"identifier": "xff-proxy-%d" % tag, "password": "x"},
