@@ -34,8 +34,10 @@ from attacklib import (ROOT, accounts, arguments, check, figure, finish, instanc
 
 
 def story_body(title, picture):
+    # Far from the seeded stories, so the location queries of whatever runs
+    # next on the same server do not meet these.
     return {"data": {"title": title, "content": "<p>Under a fault</p>", "user": "1", "anchor_id": "0",
-                     "latitude": "44.391", "longitude": "8.98", "altitude": "0", "tag": "art", "isPublished": True,
+                     "latitude": "-45.5", "longitude": "-120.5", "altitude": "0", "tag": "attack", "isPublished": True,
                      "object_transform": [{"x": 0, "y": 0, "z": 0}], "cover_image": [{"id": str(picture)}]}}
 
 
@@ -51,7 +53,8 @@ def complete(entry):
 
 
 def picture_id(url, token):
-    answer = upload(url, token, "fault.png", png(colour=(random.randrange(256), 40, 90)), "image/png")
+    # Large enough for the server to make its thumbnail, as for the app's pictures.
+    answer = upload(url, token, "fault.png", png(320, 240, (random.randrange(256), 40, 90)), "image/png")
     return (answer.json() or [{}])[0].get("id")
 
 
