@@ -205,6 +205,13 @@ $servers  }
     proxy_next_upstream error timeout;
 
     location / { proxy_pass http://story; }
+    # The web app (its files and config.json): the instances choose the
+    # encoding and set the caching, isolation and policy headers; passed on
+    # as they are, never compressed twice.
+    location /app/ {
+      proxy_pass http://story;
+      gzip off;
+    }
     location = /api/auth/local { proxy_pass http://story_login; }
     location = /admin/login { proxy_pass http://story_login; }
   }

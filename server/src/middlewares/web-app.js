@@ -84,7 +84,7 @@ module.exports = (config, { strapi }) => {
   const answer = (ctx, { body, etag, type, cacheControl, encoding, vary }) => {
     ctx.set('Cache-Control', cacheControl);
     ctx.set('ETag', etag);
-    if (vary) ctx.set('Vary', vary);
+    if (vary) ctx.vary(vary);
     if (noneMatch(ctx.get('If-None-Match'), etag)) {
       ctx.status = 304;
       return;
