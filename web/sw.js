@@ -79,15 +79,14 @@ async function put(name, key, response) {
 // The network's answer (kept when it is good), else the kept one.
 async function networkFirst(event, cacheName, fallbackKeys) {
   const { request } = event;
+  // A good answer is kept before the page gets it (these answers are small),
+  // so what the page does next (the sign-in reads the kept config.json)
+  // finds it.
   const network = fetch(request).then(async (response) => {
     if (response.ok) {
       const copy = response.clone();
-      event.waitUntil(
-        (async () => {
-          await put(cacheName, request, copy.clone());
-          for (const key of fallbackKeys) await put(cacheName, key, copy.clone());
-        })()
-      );
+      await put(cacheName, request, copy.clone());
+      for (const key of fallbackKeys) await put(cacheName, key, copy.clone());
     }
     return response;
   });
@@ -161,7 +160,7 @@ async function signIn(event) {
   const mayKeep = Boolean(shared) && identifier === shared;
   try {
     const response = await fetch(event.request);
-    if (mayKeep && response.ok) event.waitUntil(put(DATA_CACHE, LAST_LOGIN_KEY, response.clone()));
+    if (mayKeep && response.ok) await put(DATA_CACHE, LAST_LOGIN_KEY, response.clone());
     return response;
   } catch (err) {
     const hit = mayKeep ? await caches.match(LAST_LOGIN_KEY, { cacheName: DATA_CACHE }) : null;

@@ -178,7 +178,8 @@ describe('the server answers of /app/', () => {
   test('page, files, encodings, caching, isolation and policy', async () => {
     const redirect = await raw('/app');
     assert.equal(redirect.status, 301);
-    assert.equal(redirect.headers.location, '/app/');
+    // (nginx makes it absolute)
+    assert.equal(new URL(redirect.headers.location, BASE).href, `${BASE}/app/`);
 
     const pageReply = await raw('/app/', { 'Accept-Encoding': 'gzip, deflate, br' });
     assert.equal(pageReply.status, 200);
@@ -209,7 +210,10 @@ describe('the server answers of /app/', () => {
     const gz = await raw('/app/shell.js', { 'Accept-Encoding': 'gzip' });
     assert.equal(gz.headers['content-encoding'], 'gzip');
     assert.ok(zlib.gunzipSync(gz.body).equals(fs.readFileSync(path.join(REPO, 'web', 'shell.js'))));
-    assert.equal((await raw('/app/%2e%2e/%2e%2e/package.json')).status, 404);
+    // A path out of the folder: refused (nginx already refuses it with 400).
+    const out = await raw('/app/%2e%2e/%2e%2e/package.json');
+    assert.ok([400, 404].includes(out.status), `a path out of the folder answered ${out.status}`);
+    assert.ok(!out.body.includes('"dependencies"'));
     assert.equal((await raw('/app/index.html', {}, 'POST')).status, 405);
   });
 
@@ -266,6 +270,13 @@ describe('the page on a phone', () => {
     // Reloaded once in control, so every answer the page needs is kept.
     await page.reload();
     await ready();
+    await page.waitForFunction(async (pictures) => {
+      const keys = async (name) => (await (await caches.open(name)).keys()).map((r) => r.url);
+      const data = await keys('vesk-data');
+      const media = await keys('vesk-media');
+      return data.some((u) => u.endsWith('/__kept/last-story-list')) && data.some((u) => u.endsWith('/__kept/last-sign-in')) &&
+        media.length >= pictures;
+    }, REAL ? 0 : (await page.evaluate(() => window.standin.pictures)), { timeout: 20000, polling: 200 });
     await shoot(page, 'phone-first-load');
   }));
 
