@@ -39,8 +39,9 @@ self.addEventListener('install', (event) => {
   event.waitUntil(
     (async () => {
       const cache = await caches.open(APP_CACHE);
-      // Every file fresh from the server (no HTTP cache), all or nothing.
-      await cache.addAll(PRECACHE.map((url) => new Request(new URL(url, SCOPE), { cache: 'reload' })));
+      // Every file as the server has it now: revalidated against the browser's
+      // HTTP cache (the page has just loaded them: no second download), all or nothing.
+      await cache.addAll(PRECACHE.map((url) => new Request(new URL(url, SCOPE), { cache: 'no-cache' })));
       await self.skipWaiting();
     })()
   );

@@ -7,19 +7,29 @@
 # page (standin_app/, with the page shell of web/) so the server's answers,
 # the shell, the service worker and the offline case are still tested; the
 # visitor's tour of the real app is then skipped, and the test says so.
-# The server: VESK_STORY_SERVER_URL when it is set and serves the real app
-# (scripts/test.sh's own server), else one started here with
+# The server, with the real app: --url URL, else VESK_STORY_SERVER_URL
+# (scripts/test.sh's own server; not with --scaled); otherwise, and always
+# with the stand-in page, one started here with
 # server/scripts/test-server.sh (with --scaled: the scaled set-up), serving
 # the app's folder, with the map stand-ins of standins/ unless
 # VESK_MAP_TILE_URL names running ones. Ends with "N passed, M failed".
 # Screenshots go to VESK_E2E_OUT (default: a temporary folder, printed).
 #
-# usage: tests/e2e/web/web_e2e.sh [--scaled]
+# usage: tests/e2e/web/web_e2e.sh [--scaled] [--url URL]
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../../.." && pwd)"
 scaled=()
-[[ "${1:-}" == "--scaled" ]] && scaled=(--scaled)
+given_url=""
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --scaled) scaled=(--scaled) ;;
+    --url) given_url="${2:-}"; shift ;;
+    *) echo "usage: web_e2e.sh [--scaled] [--url URL]" >&2; exit 2 ;;
+  esac
+  shift
+done
+[[ -n "$given_url" || ${#scaled[@]} -gt 0 ]] || given_url="${VESK_STORY_SERVER_URL:-}"
 
 fail() { echo "web e2e: FAIL: $*" >&2; echo "0 passed, 1 failed"; exit 1; }
 command -v node >/dev/null || fail "node is not installed (scripts/install-deps.sh)"
@@ -58,8 +68,8 @@ else
   "$HERE/make_standin_app.sh" "$app_dir" || fail "the stand-in page could not be made"
 fi
 
-if [[ $VESK_WEB_REAL -eq 1 && -n "${VESK_STORY_SERVER_URL:-}" && ${#scaled[@]} -eq 0 ]]; then
-  base="$VESK_STORY_SERVER_URL"
+if [[ $VESK_WEB_REAL -eq 1 && -n "$given_url" ]]; then
+  base="$given_url"
 else
   if [[ -z "${VESK_MAP_TILE_URL:-}" ]]; then
     standins="$("$ROOT/scripts/standins.sh" start --test "$WORK/standins")" || fail "the stand-ins did not start"
