@@ -102,6 +102,8 @@
         console.warn('vesk shell: no service worker (the app works, not offline):', err.message);
       });
     });
+  } else {
+    console.info('vesk shell: no service worker here (a page needs HTTPS or the loopback for one): nothing is kept offline');
   }
 
   document.addEventListener('DOMContentLoaded', () => {
