@@ -31,7 +31,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "${VESK_JOBS:-$(nproc)}"
 # The web app (build-web/app/), which the story server serves at /app/.
 if [[ -x scripts/build-web.sh ]]; then
-  scripts/build-web.sh || echo "run-app: the web build failed; /app/ says the app is not built"
+  { scripts/build-web.sh && node web/stage.mjs build-web/app --precompress; } ||
+    echo "run-app: the web build failed; /app/ serves what build-web/app/ holds"
 else
   echo "run-app: scripts/build-web.sh is not there yet: no web build (/app/ says so)"
 fi

@@ -130,7 +130,8 @@ step "web app on a phone in a browser"
 # The web build (scripts/build-web.sh) into build-web/app/, which the test
 # run's story server serves at /app/; without it the test uses a stand-in page.
 if [[ -x scripts/build-web.sh ]]; then
-  scripts/build-web.sh
+  # (web/stage.mjs puts the page shell into the build: web/README.md.)
+  scripts/build-web.sh && node web/stage.mjs build-web/app --precompress
   record "web build" $?
 else
   echo "web build: scripts/build-web.sh is not there yet; the browser test uses a stand-in page"

@@ -2,7 +2,9 @@
 //   node web/stage.mjs APP_DIR [--precompress]
 // - copies shell.js, shell.css, manifest.webmanifest and icons/ into APP_DIR;
 // - links them from APP_DIR/index.html (a marked block before </head>) when
-//   the page does not already load shell.js;
+//   the page does not already load shell.js, and moves the page's inline
+//   scripts and styles into files of their own (page.HASH.js / .css): the
+//   server's policy allows nothing inline;
 // - writes APP_DIR/sw.js: the service worker with the list of every file of
 //   the folder to keep, and a version made from their bytes;
 // - with --precompress, writes NAME.br and NAME.gz beside each file worth
@@ -55,10 +57,35 @@ for (const name of SHELL_FILES) {
 }
 
 let page = fs.readFileSync(index, 'utf8');
+const original = page;
+// The server's policy allows no inline script or style: each inline block
+// of the page moves to a file of its own (named by its content hash, so
+// cached for good), loaded in the same place and order.
+const contentName = (text, ext) => `page.${crypto.createHash('sha256').update(text).digest('hex').slice(0, 12)}.${ext}`;
+page = page.replace(/<script(?![^>]*\bsrc=)([^>]*)>([\s\S]*?)<\/script>/gi, (whole, attributes, body) => {
+  if (/type=["']?(application\/(ld\+)?json|importmap)/i.test(attributes) || !body.trim()) return whole;
+  const name = contentName(body, 'js');
+  fs.writeFileSync(path.join(appDir, name), body);
+  return `<script${attributes} src="${name}"></script>`;
+});
+page = page.replace(/<style([^>]*)>([\s\S]*?)<\/style>/gi, (whole, attributes, body) => {
+  const name = contentName(body, 'css');
+  fs.writeFileSync(path.join(appDir, name), body);
+  return `<link rel="stylesheet" href="${name}"${attributes}>`;
+});
+if (/\sstyle=["']/i.test(page) || /\son[a-z]+=["']/i.test(page)) {
+  console.warn(`stage: ${index} has style="…" or on…="…" attributes, which the server's policy refuses`);
+}
 if (!/src=["']?(\.\/)?shell\.js/.test(page)) {
   if (!/<\/head>/i.test(page)) fail(`${index} has no </head> to put the shell's links before`);
-  page = page.replace(/<\/head>/i, `${SHELL_BLOCK}</head>`);
-  fs.writeFileSync(index, page);
+  // The page's own theme colour, when it has one, stays.
+  const block = /name=["']?theme-color/i.test(page) ? SHELL_BLOCK.replace(/<meta name="theme-color"[^>]*>\n/, '') : SHELL_BLOCK;
+  page = page.replace(/<\/head>/i, `${block}</head>`);
+}
+if (page !== original) fs.writeFileSync(index, page);
+// Blocks of an earlier page that this one no longer loads.
+for (const name of fs.readdirSync(appDir)) {
+  if (/^page\.[0-9a-f]{12}\.(js|css)$/.test(name) && !page.includes(name)) fs.rmSync(path.join(appDir, name));
 }
 
 const files = walk(appDir).filter((name) => !SKIP(name));

@@ -13,7 +13,8 @@
 # server/scripts/test-server.sh (with --scaled: the scaled set-up), serving
 # the app's folder, with the map stand-ins of standins/ unless
 # VESK_MAP_TILE_URL names running ones. Ends with "N passed, M failed".
-# Screenshots go to VESK_E2E_OUT (default: a temporary folder, printed).
+# VESK_WEB_APP=DIR tests a build in another folder. Screenshots go to
+# VESK_E2E_OUT (default: a temporary folder, printed).
 #
 # usage: tests/e2e/web/web_e2e.sh [--scaled] [--url URL]
 set -uo pipefail
@@ -58,6 +59,11 @@ export VESK_E2E_OUT="${VESK_E2E_OUT:-$(mktemp -d "${TMPDIR:-/tmp}/vesk-web-shots
 mkdir -p "$VESK_E2E_OUT"
 
 app_dir="$ROOT/build-web/app"
+if [[ -n "${VESK_WEB_APP:-}" ]]; then
+  # Another folder's build, served by a server of this test's own.
+  app_dir="$(realpath -m "$VESK_WEB_APP")"
+  given_url=""
+fi
 if [[ -f "$app_dir/vesk.wasm" && -f "$app_dir/index.html" ]]; then
   export VESK_WEB_REAL=1
   echo "web e2e: the web build in $app_dir"

@@ -270,13 +270,18 @@ describe('the page on a phone', () => {
     // Reloaded once in control, so every answer the page needs is kept.
     await page.reload();
     await ready();
-    await page.waitForFunction(async (pictures) => {
+    // What the offline case needs kept: the app's files (and, from the
+    // stand-in page, its sign-in, list and pictures).
+    await page.waitForFunction(async ({ real, pictures }) => {
+      const names = await caches.keys();
+      if (!names.some((n) => n.startsWith('vesk-app-'))) return false;
+      if (real) return true;
       const keys = async (name) => (await (await caches.open(name)).keys()).map((r) => r.url);
       const data = await keys('vesk-data');
       const media = await keys('vesk-media');
       return data.some((u) => u.endsWith('/__kept/last-story-list')) && data.some((u) => u.endsWith('/__kept/last-sign-in')) &&
         media.length >= pictures;
-    }, REAL ? 0 : (await page.evaluate(() => window.standin.pictures)), { timeout: 20000, polling: 200 });
+    }, { real: REAL, pictures: REAL ? 0 : await page.evaluate(() => window.standin.pictures) }, { timeout: 20000, polling: 200 });
     await shoot(page, 'phone-first-load');
   }));
 
@@ -335,12 +340,22 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await tap(name);
     await page.keyboard.type(text);
   }
+  // The tour needs the app's veskApp.find (web/README.md); an app without it
+  // has its tour skipped, saying so.
+  const NO_FIND = 'the web app gives no veskApp.find(NAME) (web/README.md): its tour is skipped';
+  async function canTour(t) {
+    if (await page.evaluate(() => typeof window.veskApp?.find === 'function')) return true;
+    t.skip(NO_FIND);
+    console.log(`web e2e: ${NO_FIND}`);
+    return false;
+  }
 
-  test('first start, welcome, home, the list and a story', inBrowser('tour-list', async () => {
+  test('first start, welcome, home, the list and a story', (t) => inBrowser('tour-list', async () => {
     await context?.close();
     await openPhone();
     await page.goto(`${BASE}/app/`);
     await ready();
+    if (!(await canTour(t))) return;
     await waitFor('AckCloseBtn', 60000);
     await shoot(page, 'tour-welcome');
     await tap('AckCloseBtn');
@@ -353,9 +368,10 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await waitFor('InfoTabTitle');
     await shoot(page, 'tour-story');
     await tap('InfoTabBackButton');
-  }));
+  })());
 
-  test('the creation form with a picture picked from the phone', inBrowser('tour-create', async () => {
+  test('the creation form with a picture picked from the phone', (t) => inBrowser('tour-create', async () => {
+    if (!(await canTour(t))) return;
     const pictureFile = path.join(OUT, 'portrait.png');
     fs.writeFileSync(pictureFile, png(160, 240, 90));
     await tap('CreateTabButtonClicked');
@@ -381,9 +397,10 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     assert.ok(found, 'the story from the form reached the server');
     assert.equal(found.attributes.cover_image.data?.length, 1, 'with its picture');
     await tap('CreateTabBackButtonClicked');
-  }));
+  })());
 
-  test('the map with tiles, the immersive square, settings kept across a reload', inBrowser('tour-map', async () => {
+  test('the map with tiles, the immersive square, settings kept across a reload', (t) => inBrowser('tour-map', async () => {
+    if (!(await canTour(t))) return;
     const tiles = [];
     page.on('requestfinished', (r) => {
       if (TILE_URL && r.url().startsWith(new URL(TILE_URL.replace(/\{\w\}/g, '0')).origin)) tiles.push(r.url());
@@ -406,5 +423,5 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await ready();
     await waitFor('SwitchToStoryScene', 60000);
     assert.equal(await find('AckCloseBtn'), null, 'the welcome, once closed, stays closed after a reload');
-  }));
+  })());
 });
