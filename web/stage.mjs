@@ -53,7 +53,9 @@ if (!fs.existsSync(index)) fail(`${index} does not exist: build the app first`);
 
 for (const name of SHELL_FILES) {
   fs.mkdirSync(path.dirname(path.join(appDir, name)), { recursive: true });
-  fs.copyFileSync(path.join(HERE, name), path.join(appDir, name));
+  const to = path.join(appDir, name);
+  const bytes = fs.readFileSync(path.join(HERE, name));
+  if (!fs.existsSync(to) || !fs.readFileSync(to).equals(bytes)) fs.writeFileSync(to, bytes);
 }
 
 let page = fs.readFileSync(index, 'utf8');
@@ -96,7 +98,8 @@ const worker = template
   .replace("'@VERSION@'", JSON.stringify(version.digest('hex').slice(0, 16)))
   .replace('/* @PRECACHE@ */ []', JSON.stringify(files, null, 2));
 if (worker === template) fail('web/sw.js has lost its @VERSION@ / @PRECACHE@ marks');
-fs.writeFileSync(path.join(appDir, 'sw.js'), worker);
+const workerFile = path.join(appDir, 'sw.js');
+if (!fs.existsSync(workerFile) || fs.readFileSync(workerFile, 'utf8') !== worker) fs.writeFileSync(workerFile, worker);
 
 let raw = 0;
 let packedBr = 0;
@@ -112,6 +115,12 @@ for (const name of walk(appDir)) {
   if (!precompress || !COMPRESSIBLE.test(name) || bytes.length < 512) {
     for (const ext of ['.br', '.gz']) fs.rmSync(file + ext, { force: true });
     packedBr += bytes.length;
+    continue;
+  }
+  // Compressed forms newer than the file are still good (a second run is quick).
+  const fresh = (ext) => fs.existsSync(file + ext) && fs.statSync(file + ext).mtimeMs >= fs.statSync(file).mtimeMs;
+  if (fresh('.br') && fresh('.gz')) {
+    packedBr += Math.min(fs.statSync(`${file}.br`).size, bytes.length);
     continue;
   }
   const br = zlib.brotliCompressSync(bytes, {
