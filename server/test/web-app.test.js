@@ -199,6 +199,7 @@ test('web app config.json: the page origin, the public account and the services,
       [{ Host: '192.168.1.20:8080' }, 'http://192.168.1.20:8080'],
       [{ Host: 'stories.example.org', 'X-Forwarded-Proto': 'https' }, 'http://stories.example.org'],
       [{ Host: 'bad host<script>' }, 'http://127.0.0.1:61999'],
+      [{ Host: '127.0.0.1:5', 'X-Forwarded-Host': 'evil.example' }, 'http://127.0.0.1:5'],
     ];
     for (const [headers, origin] of cases) {
       const reply = await request(server.base, '/app/config.json', { headers });

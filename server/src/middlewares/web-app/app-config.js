@@ -71,10 +71,11 @@ function serviceOrigins(settings) {
 const HOST = /^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(?::\d{1,5})?$/;
 
 // The story server's address as the page reached it: the request's scheme
-// (the proxy's X-Forwarded-Proto where the server trusts it) and Host; the
-// configured URL when the Host header is missing or malformed.
+// (the proxy's X-Forwarded-Proto where the server trusts it) and its Host
+// header (the proxy passes the client's on; an X-Forwarded-Host a client
+// adds is not read); the configured URL when Host is missing or malformed.
 function pageOrigin(ctx, fallbackUrl) {
-  const host = ctx.host;
+  const host = ctx.get('Host');
   const protocol = ctx.protocol === 'https' ? 'https' : 'http';
   return host && HOST.test(host) ? `${protocol}://${host}` : fallbackUrl;
 }
