@@ -2,8 +2,7 @@
 # Installs what is needed, builds, and runs every test: unit and scene tests,
 # integration tests against a story server of the run's own, the desktop
 # end-to-end test under Xvfb, the admin panel's test in headless Chromium
-# (with a story server of its own), the web app's build and its test on a
-# phone's screen in headless Chromium, the same tests under AddressSanitizer and
+# (with a story server of its own), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
 # server's scaled set-up (its tests once more, and one instance killed during
 # a tour), and a check that a test run leaves a developer's server alone.
@@ -120,23 +119,24 @@ if [[ -x tests/e2e/desktop_e2e.sh && -x build/bin/vesk ]]; then
   record "desktop end-to-end" $?
 fi
 
+step "web app on a phone in a browser"
+# The web build (scripts/build-web.sh) into build-web/app/, which the test
+# run's story server serves at /app/, tried on a phone's screen in headless
+# Chromium; without a build the test uses a stand-in page.
+if [[ -x scripts/build-web.sh ]]; then
+  # (web/stage.mjs puts the page shell into the build: web/README.md.)
+  scripts/build-web.sh -j "$JOBS" && node web/stage.mjs build-web/app --precompress
+  record "web build" $?
+else
+  echo "web build: scripts/build-web.sh is not there yet; the browser test uses a stand-in page"
+fi
+run_counted "web app end-to-end" tests/e2e/web/visitor_e2e.sh
+
 if [[ -x tests/e2e/web_admin/admin_e2e.sh && -x build/bin/vesk-headless ]]; then
   step "admin panel in a browser"
   tests/e2e/web_admin/admin_e2e.sh
   record "admin panel end-to-end" $?
 fi
-
-step "web app on a phone in a browser"
-# The web build (scripts/build-web.sh) into build-web/app/, which the test
-# run's story server serves at /app/; without it the test uses a stand-in page.
-if [[ -x scripts/build-web.sh ]]; then
-  # (web/stage.mjs puts the page shell into the build: web/README.md.)
-  scripts/build-web.sh && node web/stage.mjs build-web/app --precompress
-  record "web build" $?
-else
-  echo "web build: scripts/build-web.sh is not there yet; the browser test uses a stand-in page"
-fi
-run_counted "web app end-to-end" tests/e2e/web/web_e2e.sh
 
 if [[ $quick -eq 0 ]]; then
   step "build and tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
@@ -157,7 +157,7 @@ if [[ $quick -eq 0 ]]; then
     VESK_STORY_SERVER_URL="$scaled_url" run_ctest "integration tests (scaled)" --preset release -R StoryServer
     run_counted "instance killed during a tour" python3 tests/e2e/scaled_fault_test.py \
       --url "$scaled_url" --server-dir "$TEST_HOME/scaled" --bin build/bin/vesk-headless
-    run_counted "web app end-to-end (scaled)" tests/e2e/web/web_e2e.sh --scaled --url "$scaled_url"
+    run_counted "web app end-to-end (scaled)" tests/e2e/web/visitor_e2e.sh --scaled --url "$scaled_url"
   else
     record "scaled story server start" 1
   fi

@@ -27,7 +27,7 @@ const BASE = (process.env.VESK_WEB_BASE || '').replace(/\/+$/, '');
 const REAL = process.env.VESK_WEB_REAL === '1';
 const OUT = process.env.VESK_E2E_OUT;
 const TILE_URL = process.env.VESK_MAP_TILE_URL || '';
-if (!BASE || !OUT) throw new Error('run through web_e2e.sh (VESK_WEB_BASE and VESK_E2E_OUT unset)');
+if (!BASE || !OUT) throw new Error('run through visitor_e2e.sh (VESK_WEB_BASE and VESK_E2E_OUT unset)');
 const deployment = createRequire(import.meta.url)(path.join(REPO, 'server', 'lib', 'deployment.js')).load();
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The web app on a phone in a real browser (web_e2e.test.mjs): installs this
+# The web app on a phone in a real browser (visitor_e2e.test.mjs): installs this
 # test's npm package (playwright-core only; no browser is downloaded), then
 # runs the test against a story server that serves the app at /app/.
 #
-# The app: build-web/app/ when it holds a build (vesk.wasm), else a stand-in
+# The app: build-web/app/ when it holds a build (vesk.wasm; the page shell of
+# web/ is staged into it first, web/stage.mjs), else a stand-in
 # page (standin_app/, with the page shell of web/) so the server's answers,
 # the shell, the service worker and the offline case are still tested; the
 # visitor's tour of the real app is then skipped, and the test says so.
@@ -16,7 +17,7 @@
 # VESK_WEB_APP=DIR tests a build in another folder. Screenshots go to
 # VESK_E2E_OUT (default: a temporary folder, printed).
 #
-# usage: tests/e2e/web/web_e2e.sh [--scaled] [--url URL]
+# usage: tests/e2e/web/visitor_e2e.sh [--scaled] [--url URL]
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../../.." && pwd)"
@@ -26,7 +27,7 @@ while [[ $# -gt 0 ]]; do
   case "$1" in
     --scaled) scaled=(--scaled) ;;
     --url) given_url="${2:-}"; shift ;;
-    *) echo "usage: web_e2e.sh [--scaled] [--url URL]" >&2; exit 2 ;;
+    *) echo "usage: visitor_e2e.sh [--scaled] [--url URL]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -67,6 +68,8 @@ fi
 if [[ -f "$app_dir/vesk.wasm" && -f "$app_dir/index.html" ]]; then
   export VESK_WEB_REAL=1
   echo "web e2e: the web build in $app_dir"
+  # The page shell in the build (quick when it is there already: web/README.md).
+  node "$ROOT/web/stage.mjs" "$app_dir" --precompress || fail "the page shell could not be put into $app_dir"
 else
   export VESK_WEB_REAL=0
   app_dir="$WORK/standin-app"
@@ -90,7 +93,7 @@ export VESK_WEB_BASE="$base"
 echo "web e2e: the app at $base/app/ (${scaled[*]:-single server}); screenshots in $VESK_E2E_OUT"
 
 log="$WORK/test.log"
-node --test web_e2e.test.mjs 2>&1 | tee "$log"
+node --test visitor_e2e.test.mjs 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 pass="$(grep -E '^# pass [0-9]+$' "$log" | tail -n 1 | cut -d' ' -f3)"
 bad="$(grep -E '^# fail [0-9]+$' "$log" | tail -n 1 | cut -d' ' -f3)"
