@@ -5,7 +5,8 @@
 # p50/p99 in the browser. The app: build-web/app/ when built, else the
 # browser test's stand-in page (the row says so). Against a story server of
 # its own (server/scripts/test-server.sh, free port, removed at the end), or
-# --url URL of one that serves the real app.
+# --url URL of one that serves the real app. VESK_WEB_APP=DIR measures a
+# build in another folder.
 #
 # usage: bench/web_first_load.sh [--url URL] [--tsv]
 #   --tsv   rows as scripts/bench.sh collects them (figure, ours, baseline,
@@ -37,8 +38,10 @@ cleanup() {
 trap cleanup EXIT
 
 app_dir="$ROOT/build-web/app"
+if [[ -n "${VESK_WEB_APP:-}" ]]; then app_dir="$(realpath -m "$VESK_WEB_APP")"; url=""; fi
 if [[ -f "$app_dir/vesk.wasm" ]]; then
   export VESK_WEB_REAL=1
+  node "$ROOT/web/stage.mjs" "$app_dir" --precompress >&2
 else
   export VESK_WEB_REAL=0
   url=""

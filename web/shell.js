@@ -112,7 +112,7 @@
   });
 
   // The app's first screen also counts as "ready" when its log says so (the
-  // "[scene] Home" line of an app that does not call veskShell.ready): the
+  // "[scene] Home" line, after its clock, of an app that does not call veskShell.ready): the
   // Emscripten module object is caught as the page defines it, before the
   // app's script reads its print function.
   let moduleObject;
@@ -120,7 +120,7 @@
     if (!module || typeof module !== 'object' || module.veskShellWatched) return;
     const print = typeof module.print === 'function' ? module.print : console.log.bind(console);
     module.print = function (text) {
-      const scene = /^\[scene\] (\w+)/.exec(String(text));
+      const scene = /(?:^|\s)\[scene\] (\w+)/.exec(String(text));
       if (scene && scene[1] === 'Home' && !document.documentElement.dataset.veskReady) window.veskShell.ready(scene[1]);
       return print.apply(this, arguments);
     };

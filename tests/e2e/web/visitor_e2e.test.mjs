@@ -314,7 +314,8 @@ describe('the page on a phone', () => {
     await shoot(page, 'phone-back-online');
   }));
 
-  test('the tiles seen are kept, within their bound', inBrowser('tiles', async () => {
+  // (The real app fetches tiles on its map: its tour checks them.)
+  test('the tiles seen are kept, within their bound', { skip: REAL && 'the real app shows tiles on its map (the tour)' }, inBrowser('tiles', async () => {
     if (!TILE_URL) return;
     const kept = await page.evaluate(async () => (await (await caches.open('vesk-tiles')).keys()).length);
     assert.ok(kept >= 8 && kept <= 600, `${kept} tiles kept`);
@@ -411,7 +412,11 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await tap('StreetMapToggle');
     for (let i = 0; TILE_URL && tiles.length === 0 && i < 80; i++) await page.waitForTimeout(250);
     await shoot(page, 'tour-map');
-    if (TILE_URL) assert.ok(tiles.length > 0, 'tiles came from the tile service');
+    if (TILE_URL) {
+      assert.ok(tiles.length > 0, 'tiles came from the tile service');
+      const kept = await page.evaluate(async () => (await (await caches.open('vesk-tiles')).keys()).length);
+      assert.ok(kept > 0 && kept <= 600, `${kept} tiles kept by the service worker`);
+    }
     await tap('SwitchToHome');
     await tap('SwitchToImmersiveScene');
     await shoot(page, 'tour-immersive');
