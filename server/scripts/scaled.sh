@@ -244,6 +244,7 @@ $servers  }
     # encoding and set the caching, isolation and policy headers; passed on
     # as they are, never compressed twice.
     location /app/ {
+      limit_req zone=per_client_req burst=2000 nodelay;
       proxy_pass http://story;
       gzip off;
     }
