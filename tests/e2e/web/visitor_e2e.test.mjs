@@ -54,10 +54,12 @@ function raw(target, headers = {}, method = 'GET') {
   });
 }
 
-async function appToken() {
+// A login of the shared visitor account, or of the curator account (which
+// publishes stories and reads a visitor's submissions too).
+async function appToken(account = { identifier: deployment.username, password: deployment.password }) {
   const reply = await fetch(`${BASE}/api/auth/local`, {
     method: 'POST',
-    body: new URLSearchParams({ identifier: deployment.username, password: deployment.password }),
+    body: new URLSearchParams(account),
   });
   const body = await reply.json();
   assert.equal(reply.status, 200, JSON.stringify(body));
@@ -102,9 +104,11 @@ function png(width = 240, height = 160, tint = 160) {
     chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }
 
-// Publishes a story with a cover picture through the app's API; its id.
+const CURATOR_LOGIN = { identifier: deployment.appCurator.username, password: deployment.appCurator.password };
+
+// Publishes a story with a cover picture through the app's API, as the curator; its id.
 async function publish(title) {
-  const token = await appToken();
+  const token = await appToken(CURATOR_LOGIN);
   const form = new FormData();
   form.append('files', new Blob([png()], { type: 'image/png' }), `${title.replace(/\W+/g, '-')}.png`);
   const uploaded = await fetch(`${BASE}/api/upload`, { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: form });
@@ -225,7 +229,8 @@ describe('the server answers of /app/', () => {
     assert.equal(config.story_username, deployment.username);
     assert.equal(config.story_password, deployment.password);
     if (TILE_URL) assert.equal(config.map_tile_url, TILE_URL);
-    for (const secret of [deployment.admin.password, deployment.curator.password, deployment.admin.email, deployment.curator.email]) {
+    for (const secret of [deployment.admin.password, deployment.curator.password, deployment.admin.email, deployment.curator.email,
+      deployment.appCurator.password]) {
       if (secret) assert.ok(!text.includes(secret), 'config.json holds an admin or curator secret');
     }
     for (const key of Object.keys(config)) assert.doesNotMatch(key, /admin|curator/);
@@ -386,7 +391,8 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await (await chooser).setFiles(pictureFile);
     await shoot(page, 'tour-form');
     await tap('OnSubmitBtnPress');
-    const token = await appToken();
+    // The curator reads it, published or (a visitor's) waiting for review.
+    const token = await appToken(CURATOR_LOGIN);
     let found = null;
     for (let i = 0; i < 60 && !found; i++) {
       const reply = await fetch(`${BASE}/api/stories?populate=*&filters[title][$eq]=${encodeURIComponent(title)}`, {
