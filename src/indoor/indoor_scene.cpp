@@ -71,6 +71,9 @@ void BuildIndoorScene(Scene& scene) {
     controller.KGSettingPanel = controls.kgSettingPanel;
     controller.PlusIcon = controls.plusIcon;
     controller.PlusIconText = controls.plusIconText;
+    controller.hideCuratorTools =
+        KGSceneController::CuratorToolsHiddenBy(scene.engine().deployment().Value(KGSceneController::kHideCuratorToolsKey, ""));
+    controller.curatorTools = {controller.PlaneToggle, controller.PlusIcon, controller.PlusIconText};
 
     auto& app = scene.CreateObject("IndoorAppController").AddComponent<IndoorAppController>();
     app.indoorSceneController = &controller;

@@ -97,6 +97,9 @@ void BuildOutdoorScene(Scene& scene) {
     controller.ARViewCanvas = &overlay;
     controller.PlusIcon = controls.plusIcon;
     controller.PlusIconText = controls.plusIconText;
+    controller.hideCuratorTools =
+        KGSceneController::CuratorToolsHiddenBy(scene.engine().deployment().Value(KGSceneController::kHideCuratorToolsKey, ""));
+    controller.curatorTools = {controller.PlaneToggle, controller.PlusIcon, controller.PlusIconText};
 
     auto& app = scene.CreateObject("OutdoorAppController").AddComponent<OutdoorAppController>();
     app.outdoorSceneController = &controller;

@@ -111,8 +111,13 @@ TEST_F(Anchoring, ACuratorGivesAStoryANewPlaceAndTheNextPassShowsItThere) {
     EXPECT_EQ(data["object_transform"], Json::parse(R"([{"x":0,"y":0,"z":0}])"));
     EXPECT_FALSE(Shown("NodesToggleGroup"));
     EXPECT_TRUE(Shown("Minimap"));
+    // The server's answer confirms it; A follows a second after that.
+    ASSERT_TRUE(app.RunUntil([&] { return Snackbar().rfind("Saved to ", 0) == 0; }, 1));
+    const double answeredAt = app.now();
+    EXPECT_EQ(Snackbar(), KGSceneController::SavedText(outdoor->selectedNode->label));
     ASSERT_TRUE(app.RunUntil([&] { return scenario->currentScenario == ScenarioType::A; }, 2));
-    EXPECT_NEAR(app.now() - savedAt, 1.0, 0.05);
+    EXPECT_NEAR(app.now() - answeredAt, 1.0, 0.05);
+    EXPECT_LT(app.now() - savedAt, 1.5);
 
     WaitForStories();
     ASSERT_TRUE(Shown("HotspotObject0"));
