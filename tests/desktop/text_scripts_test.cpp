@@ -63,6 +63,15 @@ TEST_F(TextScriptsTest, TitlesInEveryScriptRasteriseWithoutEmptyBoxes) {
                 }
         }
         EXPECT_EQ(sawColour, c.colour);
+        // A colour glyph advances by about its picture's width (a bitmap font
+        // measured in the wrong units leaves wide gaps).
+        for (std::size_t i = 0; i + 1 < layout->glyphs.size(); ++i) {
+            const LaidGlyph& g = layout->glyphs[i];
+            const LaidGlyph& next = layout->glyphs[i + 1];
+            if (!fonts_.faceAt(g.face).color() || next.x <= g.x) continue;
+            const AtlasGlyph& a = colour.Get(g.face, g.glyph, static_cast<int>(g.size * 64), 0);
+            EXPECT_LT(next.x - g.x, static_cast<float>(a.width) * 1.6f) << "glyph " << g.glyph;
+        }
         // The measurer answers the laid-out width, which holds every glyph.
         FontTextMeasurer measurer(*layouter_);
         EXPECT_FLOAT_EQ(measurer.Measure(c.text, 40, 0, true, false).width, layout->width);

@@ -128,6 +128,16 @@ TEST_F(Outdoor, AStoryStandsAtItsPlaceInTheRoomAndItsModelFollowsAtTheFirstDrift
     ExpectNear(app.Object("HotspotObject1").position(), near, 1e-3f);
     ASSERT_LT(glm::length(near - Vec3(0, 0.1f, 0)), 1.0f);
 
+    // Each hotspot in view carries its story's title just above it on screen.
+    app.Frames(1);
+    ASSERT_TRUE(Shown("HotspotTitle_HotspotObject0"));
+    SceneObject& title = app.Object("HotspotTitle_HotspotObject0");
+    EXPECT_EQ(title.FindChild("HotspotTitleText")->GetComponent<Text>()->text(), outdoor->NodeAt(0)->label);
+    const Vec2 hotspotOnScreen = ScreenOf(far);
+    const Rect card = title.GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(card.x + card.width / 2, hotspotOnScreen.x, 1.0f);
+    EXPECT_GT(card.y, hotspotOnScreen.y) << "above the hotspot";
+
     ASSERT_EQ(outdoor->spawnedModels.size(), 2u);
     SceneObject* farModel = outdoor->spawnedModels[0].get();
     SceneObject* nearModel = outdoor->spawnedModels[1].get();

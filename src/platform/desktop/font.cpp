@@ -55,7 +55,10 @@ Result<std::unique_ptr<FontFace>> FontSet::LoadFace(const std::string& path, int
     f->hb_ = hb_font_create(face);  // OpenType functions, scale = units per em (unhinted)
     hb_face_destroy(face);
     const FT_FaceRec_* ft = f->ft_;
-    f->unitsPerEm_ = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
+    // HarfBuzz shapes in the font's design units; a bitmap-only face (the
+    // emoji font) reports none to FreeType, so they are asked of HarfBuzz.
+    const unsigned hbUpem = hb_face_get_upem(hb_font_get_face(f->hb_));
+    f->unitsPerEm_ = ft->units_per_EM > 0 ? ft->units_per_EM : hbUpem > 0 ? static_cast<int>(hbUpem) : 1000;
     const float em = static_cast<float>(f->unitsPerEm_);
     f->ascender_ = static_cast<float>(ft->ascender) / em;
     f->descender_ = static_cast<float>(-ft->descender) / em;
