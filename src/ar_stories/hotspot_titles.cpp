@@ -1,5 +1,6 @@
 #include "ar_stories/hotspot_titles.h"
 
+#include <algorithm>
 #include <set>
 
 #include "ar_stories/kg_scene_controller.h"
@@ -15,6 +16,8 @@ using namespace ui;
 namespace {
 constexpr Vec2 kCardSize{460, 64};
 constexpr float kFontSize = 32;
+constexpr float kMaxWidth = 760;
+constexpr Vec2 kPadding{24, 8};
 }  // namespace
 
 void HotspotTitles::LateUpdate() {
@@ -36,6 +39,19 @@ void HotspotTitles::LateUpdate() {
             Text& text = CreateLabel(scene(), card.gameObject(), "HotspotTitleText", node->label, {0, 0}, kCardSize,
                                      kFontSize);
             text.richText = false;  // a title, never markup
+            // The card fits its title: one line while it fits, wrapped under a
+            // width cap for a long one.
+            text.wrap = false;
+            const float width = std::min(text.preferredWidth() + kPadding.x * 2, kMaxWidth);
+            text.wrap = true;
+            auto* cardRect = card.gameObject().GetComponent<RectTransform>();
+            auto* textRect = text.gameObject().GetComponent<RectTransform>();
+            cardRect->sizeDelta.x = width;
+            textRect->sizeDelta.x = width - kPadding.x * 2;
+            const float height = std::max(kCardSize.y, text.preferredHeight() + kPadding.y * 2);
+            cardRect->sizeDelta.y = height;
+            textRect->sizeDelta.y = height - kPadding.y * 2;
+            card.cornerRadius = std::min(height, kCardSize.y) / 2;
             ref = &card.gameObject();
         }
         SceneObject* card = ref.get();
