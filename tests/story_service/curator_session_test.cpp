@@ -12,7 +12,10 @@
 #include "platform/engine/image.h"
 #include "platform/media/image_codec.h"
 #include "story_client_harness.h"
+#include "platform/ui/ui_graphics.h"
+#include "shell/save_system.h"
 #include "story_service/curator_session.h"
+#include "story_service/curator_sign_in.h"
 
 namespace vesk {
 namespace {
@@ -137,6 +140,77 @@ TEST_F(CuratorSessionTest, AnAnswerThatTricklesEndsAsAFailedAttemptAndTheRetries
     ASSERT_EQ(errors.size(), 5u);
     EXPECT_NE(errors[0].find("timed out"), std::string::npos) << errors[0];
     EXPECT_TRUE(app.Logged("Max retries reached. Request failed."));
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// The settings scene's curator sign-in against a fixture server: a refusal
+// and an unreachable server said in plain words, a sign-in kept as a session
+// without the password, the password never in a log line or an event, and a
+// sign-out that removes the session.
+TEST(CuratorSignInScene, SignsInKeepsOnlyTheSessionAndSignsOut) {
+    HttpFixtureServer server;
+    RefusingPort nowhere;
+    test::TestApp app{{}, /*withHttp=*/true};
+    const std::string password = "pa55-W0rd&=secret";
+    server.Route("/api/auth/local", [password](const RecordedRequest& r) {
+        return r.body == "identifier=cura&password=" + std::string("pa55-W0rd%26%3Dsecret")
+                   ? FixtureResponse::Json(R"({"jwt":"CUR-TOKEN-1","user":{"id":4}})")
+                   : FixtureResponse::Json(R"({"error":{"status":400,"message":"Invalid identifier or password"}})",
+                                           400);
+    });
+    AppData settings = AppData::Defaults(app.engine().deployment());
+    settings.serverIp = nowhere.BaseUrl();
+    ASSERT_TRUE(SaveSystem::Save(app.engine(), settings));
+    app.RegisterAppScenes();
+    app.Load("Settings");
+    EXPECT_EQ(app.TextOf("curatorStatus"), CuratorSignIn::kSignedOutText);
+
+    app.Press("curatorSignIn");
+    EXPECT_EQ(app.TextOf("curatorStatus"), "Type your curator name and password first.");
+    app.Type("curatorIdentifier", "cura");
+    app.Type("curatorPassword", password);
+    EXPECT_EQ(app.Object("curatorPasswordText").GetComponent<Text>()->text(), std::string(password.size(), '*'));
+    app.Press("curatorSignIn");
+    ASSERT_TRUE(app.RunUntil([&] { return app.TextOf("curatorStatus").starts_with("Sign-in failed"); }, 10));
+    EXPECT_EQ(app.TextOf("curatorStatus"),
+              "Sign-in failed: the story server at " + nowhere.BaseUrl() + " cannot be reached.");
+
+    // The address as edited in the scene, before it is saved.
+    app.Type("storyIpValue", server.BaseUrl());
+    app.Type("curatorPassword", "wrong");
+    app.Press("curatorSignIn");
+    ASSERT_TRUE(app.RunUntil([&] { return app.TextOf("curatorStatus").starts_with("Sign-in failed: the"); }, 10));
+    EXPECT_EQ(app.TextOf("curatorStatus"), "Sign-in failed: the name or the password is wrong.");
+    EXPECT_FALSE(LoadCuratorSession(app.engine()));
+
+    app.Type("curatorPassword", password);
+    app.Press("curatorSignIn");
+    ASSERT_TRUE(app.RunUntil([&] { return app.TextOf("curatorStatus").starts_with("Signed in"); }, 10));
+    EXPECT_EQ(app.TextOf("curatorStatus"), "Signed in as curator cura on " + server.BaseUrl() + ".");
+    EXPECT_EQ(app.TextOf("curatorPassword"), "") << "the password is not kept on screen either";
+    auto session = LoadCuratorSession(app.engine());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->serverUrl, server.BaseUrl());
+    EXPECT_EQ(session->username, "cura");
+    EXPECT_EQ(session->token, "CUR-TOKEN-1");
+    auto file = ReadFileBounded(CuratorSessionPath(app.engine()), 1 << 16);
+    ASSERT_TRUE(file && *file);
+    EXPECT_EQ((*file)->find(password), std::string::npos);
+    for (const auto& request : server.RequestsTo("/api/auth/local")) EXPECT_FALSE(request.HasHeader("Authorization"));
+
+    app.Press("curatorSignOut");
+    EXPECT_EQ(app.TextOf("curatorStatus"), "Signed out: stories are read as a visitor.");
+    EXPECT_FALSE(LoadCuratorSession(app.engine()));
+    for (const auto& line : app.logs()) {
+        EXPECT_EQ(line.text.find(password), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("CUR-TOKEN-1"), std::string::npos) << line.text;
+    }
+    for (const auto& event : app.events()) EXPECT_EQ(event.text.find(password), std::string::npos) << event.text;
 }
 
 }  // namespace
