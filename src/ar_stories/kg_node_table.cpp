@@ -50,6 +50,12 @@ Routine KGSceneController::StoriesRequestLoop() {
             co_await WaitForSeconds(kLoginPollInterval);
             continue;
         }
+        // A kept curator sign-in needs no login: the query could go out before
+        // the location service has its first fix, and ask around (0, 0).
+        if (Location(engine()).status() == LocationServiceStatus::Initializing) {
+            co_await WaitForSeconds(kLoginPollInterval);
+            continue;
+        }
         const LocationInfo where = Location(engine()).lastData();
         // 0: on its way, 1: answered, 2: failed for good.
         auto outcome = std::make_shared<int>(0);

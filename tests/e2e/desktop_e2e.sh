@@ -24,6 +24,10 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
 OUT=${VESK_E2E_OUT:-$(mktemp -d)}
+# The curator the writing scripts sign in as (scripts/test.sh exports it).
+VESK_TEST_CURATOR_USERNAME="$(python3 "$ROOT/tests/scripts/test_curator.py" username)"
+VESK_TEST_CURATOR_PASSWORD="$(python3 "$ROOT/tests/scripts/test_curator.py" password)"
+export VESK_TEST_CURATOR_USERNAME VESK_TEST_CURATOR_PASSWORD
 DATA=$(mktemp -d)
 STANDINS_STARTED=0
 CAPTURE_STANDIN_PID=

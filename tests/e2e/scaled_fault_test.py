@@ -51,6 +51,15 @@ def deployment(key):
     return out.stdout
 
 
+def curator():
+    """The curator the tour signs in as: the environment's (scripts/test.sh), else the config's."""
+    config = json.load(open(os.environ.get("VESK_CONFIG") or os.path.join(ROOT, "config", "deployment.json")))
+    return (os.environ.get("VESK_TEST_CURATOR_USERNAME") or config.get("app_curator_username")
+            or config["story_username"],
+            os.environ.get("VESK_TEST_CURATOR_PASSWORD") or config.get("app_curator_password")
+            or config["story_password"])
+
+
 def stories(url):
     """Every story on the server: {id: title}."""
     body = urllib.parse.urlencode({"identifier": deployment("username"), "password": deployment("password")}).encode()
@@ -92,7 +101,9 @@ def main():
     output = open(os.path.join(work, "tour.out"), "w+")
     log = open(access_log)
     log.seek(0, os.SEEK_END)
-    env = dict(os.environ, VESK_STORY_SERVER_URL=opts.url)
+    user, password = curator()
+    env = dict(os.environ, VESK_STORY_SERVER_URL=opts.url, VESK_TEST_CURATOR_USERNAME=user,
+               VESK_TEST_CURATOR_PASSWORD=password)
     app = subprocess.Popen([opts.bin, "--data-dir", os.path.join(work, "data"), "--script", "-"],
                            stdin=subprocess.PIPE, stdout=output, stderr=subprocess.STDOUT, env=env, text=True)
     app.stdin.write(script)
@@ -132,8 +143,11 @@ def main():
     check("an instance was killed during the tour", killed is not None)
     check("the tour ends normally", app.returncode == 0, "exit code %s" % app.returncode)
     scenes = [l.split("[scene] ", 1)[1] for l in tour if "[scene] " in l]
-    check("the tour went through every scene", scenes == ["Start", "Home", "Story", "ServiceTest", "Story"], str(scenes))
-    check("every scene logged in", sum("Strapi Login Successful." in l for l in tour) == 3)
+    check("the tour went through every scene",
+          scenes == ["Start", "Home", "Story", "Settings", "Story", "ServiceTest", "Story"], str(scenes))
+    check("the visitor logged in, then the curator signed in for the writing scenes",
+          sum("Strapi Login Successful." in l for l in tour) == 1 and any("Curator signed in: " in l for l in tour)
+          and sum("[info] Signed in as curator " in l for l in tour) == 3)
     check("no request gave up", not any("Max retries reached" in l or "Login failed" in l for l in tour),
           next((l for l in tour if "Max retries" in l or "Login failed" in l), ""))
     survivor = next(a for a in instances if a != killed) if killed else None
