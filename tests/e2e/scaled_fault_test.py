@@ -51,15 +51,6 @@ def deployment(key):
     return out.stdout
 
 
-def curator():
-    """The curator the tour signs in as: the environment's (scripts/test.sh), else the config's."""
-    config = json.load(open(os.environ.get("VESK_CONFIG") or os.path.join(ROOT, "config", "deployment.json")))
-    return (os.environ.get("VESK_TEST_CURATOR_USERNAME") or config.get("app_curator_username")
-            or config["story_username"],
-            os.environ.get("VESK_TEST_CURATOR_PASSWORD") or config.get("app_curator_password")
-            or config["story_password"])
-
-
 def stories(url):
     """Every story on the server: {id: title}."""
     body = urllib.parse.urlencode({"identifier": deployment("username"), "password": deployment("password")}).encode()
@@ -174,6 +165,13 @@ def main():
     subprocess.run(["rm", "-rf", work])
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
+
+
+def curator():
+    """The curator the tour signs in as: the environment's (scripts/test.sh), else the config's."""
+    tool = os.path.join(ROOT, "tests", "scripts", "test_curator.py")
+    return tuple(subprocess.run([sys.executable, tool, what], check=True, capture_output=True, text=True).stdout
+                 for what in ("username", "password"))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The curator account the tests write with: prints its "username" or its
 "password" (the one asked for), from VESK_TEST_CURATOR_USERNAME /
-VESK_TEST_CURATOR_PASSWORD when they are set, else from the deployment config
+VESK_TEST_CURATOR_PASSWORD when they are set (or the deployment's overrides
+VESK_APP_CURATOR_USERNAME / _PASSWORD), else from the deployment config
 ($VESK_CONFIG or config/deployment.json): app_curator_username /
 app_curator_password, or story_username / story_password on a config from
 before the curator account.
@@ -20,7 +21,8 @@ def main():
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     what = sys.argv[1]
-    env = os.environ.get("VESK_TEST_CURATOR_" + what.upper())
+    env = (os.environ.get("VESK_TEST_CURATOR_" + what.upper())
+           or os.environ.get("VESK_APP_CURATOR_" + what.upper()))
     if env:
         sys.stdout.write(env)
         return 0

@@ -452,6 +452,25 @@ TEST_F(CreationFormTest, PickedPictureIsUploadedAndTheFormResetsAndTheListReload
               std::string::npos);
 }
 
+// A visitor's story waits for review: the server answers it unpublished and
+// the form says so; the rest goes as for a published one.
+TEST_F(CreationFormTest, AStoryTheServerKeepsUnpublishedIsSentForReview) {
+    const std::string list = ListAnswer();
+    server.Route("/api/stories", [this, list](const RecordedRequest& r) {
+        if (r.method != "POST") return FixtureResponse::Json(list);
+        created = true;
+        return FixtureResponse::Json(R"({"data":{"id":22,"attributes":{"title":"Draft","isPublished":false}}})");
+    });
+    Fill("Draft", "c", "1", "2", "3", 1);
+    app.Press("OnSubmitBtnPress");
+    ASSERT_TRUE(app.RunUntil(
+        [&] { return app.TextOf("PublishStatus") == OffsiteSceneController::kSentForReviewMessage; }, 10));
+    EXPECT_TRUE(app.Logged("Story sent for review: Draft"));
+    EXPECT_FALSE(app.Logged("Story published: Draft"));
+    EXPECT_EQ(app.TextOf("title_input"), "") << "the form is reset as after a published story";
+    for (auto& r : server.RequestsTo("/api/stories")) EXPECT_TRUE(r.method != "POST" || r.HasHeader("Idempotency-Key"));
+}
+
 TEST_F(CreationFormTest, CancelledOrUnreadablePickKeepsThePreviousPicture) {
     const std::string good = WriteFile("good.png", SolidPng(64, 48, 10, 200, 10));
     Pick(good);

@@ -32,9 +32,11 @@ bool StoryServerAnswers(const std::string& baseUrl) {
 
 CuratorCredentials TestCurator() {
     CuratorCredentials out;
-    const char* user = std::getenv("VESK_TEST_CURATOR_USERNAME");
-    const char* password = std::getenv("VESK_TEST_CURATOR_PASSWORD");
-    if (user && *user && password && *password) return {user, password};
+    for (const char* prefix : {"VESK_TEST_CURATOR_", "VESK_APP_CURATOR_"}) {
+        const char* user = std::getenv((std::string(prefix) + "USERNAME").c_str());
+        const char* password = std::getenv((std::string(prefix) + "PASSWORD").c_str());
+        if (user && *user && password && *password) return {user, password};
+    }
     std::ifstream file(DeploymentConfigPath());
     std::stringstream text;
     text << file.rdbuf();

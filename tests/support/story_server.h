@@ -19,6 +19,7 @@ bool StoryServerAnswers(const std::string& baseUrl);
 
 // The curator account the tests write with: $VESK_TEST_CURATOR_USERNAME and
 // $VESK_TEST_CURATOR_PASSWORD (scripts/test.sh exports them), else the
+// deployment's overrides $VESK_APP_CURATOR_USERNAME / _PASSWORD, else the
 // deployment config's app_curator_username / app_curator_password, else its
 // story_username / story_password (a server from before the roles).
 struct CuratorCredentials {
