@@ -47,6 +47,7 @@ void StrapiAPI::Start() {
 
 void StrapiAPI::DropCuratorToken() {
     curatorToken_ = false;
+    curatorExpired_ = true;
     token.clear();
     isLoggedIn = false;
     if (Status cleared = ClearCuratorSession(engine()); !cleared) engine().log().Warning(cleared.error());
@@ -106,7 +107,8 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
         if (answer.kind == LoginAnswer::Kind::Token) {
             token = std::move(answer.token);
             engine().log().Info("Strapi Login Successful.");
-            ShowLoginStatus("Strapi login successful");
+            // After a refused curator sign-in the line keeps saying so.
+            ShowLoginStatus(curatorExpired_ ? kCuratorExpiredMessage : "Strapi login successful");
             isLoggedIn = true;
             loggingIn_ = false;
             co_return;

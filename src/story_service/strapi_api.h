@@ -130,6 +130,7 @@ private:
     void DropCuratorToken();
     bool loggingIn_ = false;
     bool curatorToken_ = false;
+    bool curatorExpired_ = false;  // the server refused the kept curator token
     std::optional<HttpRequest> BuildRequest(const std::string& requestUrl, const std::string& method,
                                             const std::optional<std::string>& jsonData,
                                             const std::optional<HttpForm>& formData);

@@ -100,8 +100,8 @@ TEST_F(CuratorSessionTest, ARefusedCuratorTokenFallsBackToTheSharedAccountAndSay
     EXPECT_EQ(server.RequestsTo("/api/auth/local").size(), 1u);
     EXPECT_FALSE(client->usesCuratorToken());
     EXPECT_FALSE(SessionFileExists());
-    auto texts = SnackbarTexts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), StrapiAPI::kCuratorExpiredMessage), texts.end());
+    EXPECT_EQ(SnackbarTexts().back(), StrapiAPI::kCuratorExpiredMessage) << "still said after the visitor's login";
+    EXPECT_TRUE(app.Logged("Strapi Login Successful."));
 }
 
 TEST_F(CuratorSessionTest, EveryAttemptOfOneCreateCarriesTheSameIdempotencyKeyAndTheNextCreateANewOne) {
