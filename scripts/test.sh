@@ -88,6 +88,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The curator account the tests and their scripts sign in as to write (the
+# shared app account is a visitor's): typed into the settings scene's
+# sign-in by the scripts (${VESK_TEST_CURATOR_USERNAME} in a `type` line),
+# never written into them.
+VESK_TEST_CURATOR_USERNAME="$(python3 tests/scripts/test_curator.py username)"
+VESK_TEST_CURATOR_PASSWORD="$(python3 tests/scripts/test_curator.py password)"
+export VESK_TEST_CURATOR_USERNAME VESK_TEST_CURATOR_PASSWORD
+
 step "story server"
 run_counted "story server tests" server/scripts/test.sh
 

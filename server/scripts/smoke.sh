@@ -3,7 +3,7 @@
 # form login, the four story queries (the shared visitor account), picture
 # upload, story create and update (the curator account), a visitor's story
 # sent for review, media formats, and what must not leak or be writable.
-# Adds one story (tag "smoke") per run, and a submission where visitors may
+# Adds one story (tag "history") per run, and a submission where visitors may
 # send them; scripts/reset.sh restores the seed data.
 #
 # usage: scripts/smoke.sh [--rate-limit]
@@ -237,7 +237,7 @@ isinstance(d, list) and isinstance(d[0]["id"], int) and d[0]["formats"]["thumbna
 PIC="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["id"])' "$WORK/upload.json" 2>/dev/null)"
 
 # --- create (body exactly as the app writes it) ------------------------------
-body="{\"data\":{\"content\":\"<p>Smoke test &amp; check</p>\",\"title\":\"Smoke test story\",\"user\":\"$VISITOR_ID\",\"anchor_id\":\"0\",\"latitude\":\"44.3912\",\"longitude\":\"8.9801\",\"altitude\":\"0\",\"tag\":\"smoke\",\"isPublished\":true,\"object_transform\":[{\"x\":0,\"y\":0,\"z\":0}],\"cover_image\":[{\"id\":\"$PIC\"}]}}"
+body="{\"data\":{\"content\":\"<p>Smoke test &amp; check</p>\",\"title\":\"Smoke test story\",\"user\":\"$VISITOR_ID\",\"anchor_id\":\"0\",\"latitude\":\"44.3912\",\"longitude\":\"8.9801\",\"altitude\":\"0\",\"tag\":\"history\",\"isPublished\":true,\"object_transform\":[{\"x\":0,\"y\":0,\"z\":0}],\"cover_image\":[{\"id\":\"$PIC\"}]}}"
 KEY="smoke-$$-$RANDOM$RANDOM"
 st=$(http POST /api/stories "$WORK/created.json" "${CAUTH[@]}" -H "Idempotency-Key: $KEY" -H 'Content-Type: application/json' --data "$body")
 expect_status "create answers 200" 200 "$st"
@@ -283,7 +283,7 @@ expect_status "a non-numeric latitude is 400" 400 "$st"
 st=$(http POST /api/upload "$WORK/vupload.json" "${AUTH[@]}" -F "files=@$WORK/cover-image.png;filename=visitor.png;type=image/png")
 expect_status "the shared account uploads a picture" 200 "$st"
 VPIC="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["id"])' "$WORK/vupload.json" 2>/dev/null)"
-sub="{\"data\":{\"title\":\"Smoke submission\",\"content\":\"<p>For review</p>\",\"user\":\"$CURATOR_ID\",\"tag\":\"smoke\",\"isPublished\":true,\"latitude\":\"44.39\",\"longitude\":\"8.98\",\"altitude\":\"0\",\"anchor_id\":\"0\",\"cover_image\":[{\"id\":\"$VPIC\"}]}}"
+sub="{\"data\":{\"title\":\"Smoke submission\",\"content\":\"<p>For review</p>\",\"user\":\"$CURATOR_ID\",\"tag\":\"history\",\"isPublished\":true,\"latitude\":\"44.39\",\"longitude\":\"8.98\",\"altitude\":\"0\",\"anchor_id\":\"0\",\"cover_image\":[{\"id\":\"$VPIC\"}]}}"
 st=$(http POST /api/stories "$WORK/sub.json" "${AUTH[@]}" -H "Idempotency-Key: $KEY" -H 'Content-Type: application/json' --data "$sub")
 if [[ "$SUBMISSIONS" == true ]]; then
   expect_status "a visitor's story is taken for review" 200 "$st"

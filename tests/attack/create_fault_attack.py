@@ -37,7 +37,7 @@ def story_body(title, picture):
     # Far from the seeded stories, so the location queries of whatever runs
     # next on the same server do not meet these.
     return {"data": {"title": title, "content": "<p>Under a fault</p>", "user": "1", "anchor_id": "0",
-                     "latitude": "-45.5", "longitude": "-120.5", "altitude": "0", "tag": "attack", "isPublished": True,
+                     "latitude": "-45.5", "longitude": "-120.5", "altitude": "0", "tag": "art", "isPublished": True,
                      "object_transform": [{"x": 0, "y": 0, "z": 0}], "cover_image": [{"id": str(picture)}]}}
 
 

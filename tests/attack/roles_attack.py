@@ -102,7 +102,7 @@ def main():
     pic_id = (picture.json() or [{}])[0].get("id")
     title = "Submission %d" % os.getpid()
     create = request(url + "/api/stories", "POST", token=visitor, body={"data": {
-        "title": title, "content": "<p>For review</p>", "user": "1", "isPublished": True, "tag": "attack",
+        "title": title, "content": "<p>For review</p>", "user": "1", "isPublished": True, "tag": "art",
         "latitude": "-45.5", "longitude": "-120.5", "altitude": "0", "anchor_id": "0",
         "object_transform": [{"x": 0, "y": 0, "z": 0}], "cover_image": [{"id": str(pic_id)}]}})
     if cfg.get("visitorSubmissions"):

@@ -8,12 +8,10 @@
   indoor_story.py show ID
       prints the story's attributes as JSON.
 
-The server comes from the deployment configuration ($VESK_CONFIG or
-config/deployment.json) with the VESK_STORY_SERVER_URL override, as the app
-reads it; the login is the curator account's (app_curator_username and
-app_curator_password, with the VESK_APP_CURATOR_USERNAME and
-VESK_APP_CURATOR_PASSWORD overrides), which writes published stories and
-reads them back. Only the standard library is used.
+The server and the login come from the deployment configuration
+($VESK_CONFIG or config/deployment.json) with the VESK_STORY_SERVER_URL,
+VESK_STORY_USERNAME and VESK_STORY_PASSWORD overrides, as the app reads
+them. Only the standard library is used.
 """
 import json
 import os
@@ -36,9 +34,12 @@ def server_url():
 
 
 def login(base):
+    """A curator's token: the shared visitor account cannot write."""
     config = deployment()
-    user = os.environ.get("VESK_APP_CURATOR_USERNAME") or config["app_curator_username"]
-    password = os.environ.get("VESK_APP_CURATOR_PASSWORD") or config["app_curator_password"]
+    user = (os.environ.get("VESK_TEST_CURATOR_USERNAME") or os.environ.get("VESK_APP_CURATOR_USERNAME")
+            or config.get("app_curator_username") or config["story_username"])
+    password = (os.environ.get("VESK_TEST_CURATOR_PASSWORD") or os.environ.get("VESK_APP_CURATOR_PASSWORD")
+                or config.get("app_curator_password") or config["story_password"])
     body = urllib.parse.urlencode({"identifier": user, "password": password}).encode()
     with urllib.request.urlopen(urllib.request.Request(base + "/api/auth/local", data=body), timeout=20) as r:
         return json.load(r)["jwt"]
@@ -63,7 +64,7 @@ def create(base, world_in, world_out):
         "title": "Indoor end-to-end " + tag[len("indoor-e2e-"):],
         "content": "A story placed by the indoor scene's end-to-end run.",
         "latitude": str(lat), "longitude": str(lon), "altitude": "20",
-        "tag": tag, "isPublished": True, "anchor_id": "",
+        "tag": "history", "isPublished": True, "anchor_id": "",
         "object_transform": [{"x": 0, "y": 0, "z": 0}]}})
     with open(world_in, encoding="utf-8") as f:
         world = json.load(f)
