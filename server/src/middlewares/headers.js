@@ -1,0 +1,54 @@
+'use strict';
+
+// Response headers the security middleware does not set as wanted:
+//
+// - /uploads/: served only with the type of the stored file's extension
+//   (the upload guard picks the extension from the file's bytes): pictures
+//   and videos inline, anything else not served (404). Never sniffed, and
+//   under a policy that allows nothing but showing the picture or playing
+//   the video, in a sandbox (no script, no form, no same-origin access even
+//   if a browser were made to render one as a page).
+// - the admin panel: its pages need no inline script, so the script policy
+//   the security middleware widens for /admin is put back to 'self'.
+
+const { servedType } = require('../../lib/media-kind');
+
+const UPLOADS_POLICY = "default-src 'none'; img-src 'self'; media-src 'self'; sandbox";
+
+function withoutInlineScripts(policy) {
+  return policy
+    .split(';')
+    .map((directive) =>
+      /^\s*script-src\b/.test(directive) ? directive.replace(/\s+'unsafe-inline'/g, '') : directive
+    )
+    .join(';');
+}
+
+module.exports = () => async (ctx, next) => {
+  if (ctx.path.startsWith('/uploads/') && (ctx.method === 'GET' || ctx.method === 'HEAD')) {
+    const type = servedType(ctx.path);
+    ctx.set('X-Content-Type-Options', 'nosniff');
+    ctx.set('Content-Security-Policy', UPLOADS_POLICY);
+    ctx.set('Cross-Origin-Resource-Policy', 'same-origin');
+    if (!type) {
+      ctx.status = 404;
+      ctx.body = 'Not Found';
+      ctx.type = 'text/plain';
+      return;
+    }
+    await next();
+    ctx.set('X-Content-Type-Options', 'nosniff');
+    ctx.set('Content-Security-Policy', UPLOADS_POLICY);
+    if (ctx.status === 200 || ctx.status === 206 || ctx.status === 304) {
+      ctx.set('Content-Type', type);
+      ctx.set('Content-Disposition', 'inline');
+    }
+    return;
+  }
+  const policy = ctx.response.get('Content-Security-Policy');
+  if (policy) ctx.set('Content-Security-Policy', withoutInlineScripts(policy));
+  await next();
+  ctx.remove('X-Powered-By');
+};
+
+module.exports.withoutInlineScripts = withoutInlineScripts;
