@@ -8,7 +8,7 @@ const path = require('path');
 const { uploadSettings, uploadPolicy, MB } = require('../lib/upload-policy');
 const { prepareTempDir, sweepTempDir, MARKER } = require('../lib/temp-dir');
 const { Semaphore } = require('../lib/semaphore');
-const { withoutInlineScripts } = require('../src/middlewares/headers');
+const { withoutInlineScripts, servedPath } = require('../src/middlewares/headers');
 
 test('the shared account gets the small quota and one file a request; curators more; the admin panel no quota', () => {
   const settings = uploadSettings({});
@@ -96,4 +96,17 @@ test("the admin panel's policy loses 'unsafe-inline' scripts and keeps the rest"
     "default-src 'self';script-src 'self';style-src 'self' 'unsafe-inline'"
   );
   assert.equal(withoutInlineScripts("script-src-attr 'none'"), "script-src-attr 'none'");
+});
+
+test('paths are judged as the static servers will read them', () => {
+  const cases = [
+    ['/uploads/a_1.png', '/uploads/a_1.png'],
+    ['//uploads/a_1.html', '/uploads/a_1.html'],
+    ['/admin/../uploads/a_1.html', '/uploads/a_1.html'],
+    ['/%75ploads/a_1.html', '/uploads/a_1.html'],
+    ['/uploads%5Ca_1.html', '/uploads/a_1.html'],
+    ['/uploads/%2e%2e/robots.txt', '/robots.txt'],
+    ['/%E0%A4%A', '/%E0%A4%A'],
+  ];
+  for (const [raw, served] of cases) assert.equal(servedPath(raw), served, raw);
 });

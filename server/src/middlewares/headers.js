@@ -11,6 +11,7 @@
 // - the admin panel: its pages need no inline script, so the script policy
 //   the security middleware widens for /admin is put back to 'self'.
 
+const path = require('path');
 const { servedType } = require('../../lib/media-kind');
 
 const UPLOADS_POLICY = "default-src 'none'; img-src 'self'; media-src 'self'; sandbox";
@@ -24,9 +25,23 @@ function withoutInlineScripts(policy) {
     .join(';');
 }
 
+// The path as the static file servers will read it (decoded, "." and ".."
+// and doubled slashes resolved), so "//uploads/x" or "/a/../uploads/x" are
+// judged as "/uploads/x" is.
+function servedPath(rawPath) {
+  let decoded;
+  try {
+    decoded = decodeURIComponent(rawPath);
+  } catch {
+    return rawPath;
+  }
+  return path.posix.normalize(decoded.replace(/\\/g, '/')).replace(/^\/+/, '/');
+}
+
 module.exports = () => async (ctx, next) => {
-  if (ctx.path.startsWith('/uploads/') && (ctx.method === 'GET' || ctx.method === 'HEAD')) {
-    const type = servedType(ctx.path);
+  const served = servedPath(ctx.path);
+  if (/^\/uploads\//i.test(served) && (ctx.method === 'GET' || ctx.method === 'HEAD')) {
+    const type = servedType(served);
     ctx.set('X-Content-Type-Options', 'nosniff');
     ctx.set('Content-Security-Policy', UPLOADS_POLICY);
     ctx.set('Cross-Origin-Resource-Policy', 'same-origin');
@@ -52,3 +67,4 @@ module.exports = () => async (ctx, next) => {
 };
 
 module.exports.withoutInlineScripts = withoutInlineScripts;
+module.exports.servedPath = servedPath;
