@@ -430,6 +430,9 @@ def main():
     check_files_per_request(base, f"shared account {visitor_name}", visitor, 2)
     if curator_name != visitor_name:
         check_files_per_request(base, f"curator {curator_name}", curator, 6)
+    # Well-formed chunks around pixels that do not decode: the upload plugin throws mid-request.
+    status, body = upload(base, visitor, [("broken.png", "image/png", png(pixels=os.urandom(512)))])
+    report(status == 400, f"a PNG whose pixels do not decode: {status} ({error_message(body)[:60]})")
     check_anonymous_body(base, "")
     check_quota(base, args.server_dir, visitor, int(os.environ.get("VESK_UPLOAD_QUOTA_SHARED_MB") or 200), admin)
 
