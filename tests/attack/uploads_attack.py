@@ -272,6 +272,36 @@ def check_pixel_bomb(base, token, pids):
                f"server memory +{growth:.0f} MB ({error_message(body)[:80]})")
 
 
+def big_picture(side):
+    # Noise every 64th row keeps the encoder and the resizer busy; the rest compresses to nothing.
+    squeeze = zlib.compressobj(6)
+    plain, noisy = b"\0" * (side * 3 + 1), b"\0" + os.urandom(side * 3)
+    data = b"".join(squeeze.compress(noisy if y % 64 == 0 else plain) for y in range(side)) + squeeze.flush()
+    return png(side, side, pixels=data)
+
+
+def check_parallel_pictures(base, token, pids, side=6000, count=4):
+    picture = big_picture(side)
+    answers = [None] * count
+
+    def send(i):
+        answers[i] = upload(base, token, [(f"wide-{i}.png", "image/png", picture)])[0]
+
+    with RssWatch(pids) as watch:
+        started = time.monotonic()
+        threads = [threading.Thread(target=send, args=(i,)) for i in range(count)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        seconds = time.monotonic() - started
+    growth = watch.growth / MB
+    megapixels = side * side / 1e6
+    ok = answers == [200] * count and growth < 1000
+    report(ok, f"{count} pictures of {megapixels:.0f} megapixels ({len(picture) // 1024} KB) at once: {answers}, "
+               f"{seconds:.1f} s, server memory +{growth:.0f} MB")
+
+
 def check_files_per_request(base, who, token, count):
     files = [(f"p{i}.png", "image/png", png()) for i in range(count)]
     status, body = upload(base, token, files)
@@ -427,6 +457,7 @@ def main():
     if curator_name != visitor_name:
         check_polyglots(base, f"curator {curator_name}", curator)
     check_pixel_bomb(base, visitor, server_pids(args.server_dir))
+    check_parallel_pictures(base, visitor, server_pids(args.server_dir))
     check_files_per_request(base, f"shared account {visitor_name}", visitor, 2)
     if curator_name != visitor_name:
         check_files_per_request(base, f"curator {curator_name}", curator, 6)
