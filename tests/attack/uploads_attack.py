@@ -8,12 +8,15 @@ shared account (its password ships with the app) and as a curator:
   picture's or video's extension and served with that type, nosniff and a
   sandboxing policy;
 - a pixel bomb (a 16000 x 16000 PNG, a few hundred KB) is refused before
-  anything decodes it: the server's memory barely moves;
+  anything decodes it: the server's memory barely moves; four large
+  pictures at once are converted a few at a time (memory measured); a
+  picture whose pixels do not decode is refused;
 - files per request and the shared account's quota (the request that no
   longer fits is refused before its body is read; the files are deleted
   again through the admin panel afterwards, which frees the quota);
 - an anonymous 150 MB body (no token, a made-up token) is answered 401/403
-  after a few MB at most, not read to the end.
+  after a few MB at most, not read to the end;
+- none of it leaves a temporary file in the server's temp folder.
 
 Loopback only, bounded in time. Python's standard library only.
 
