@@ -22,7 +22,6 @@ module.exports = [
     config: {
       // Strict-Transport-Security only means something over HTTPS.
       hsts: https ? { maxAge: 31536000, includeSubDomains: true } : false,
-      contentSecurityPolicy: { useDefaults: true, directives: { 'script-src': ["'self'"] } },
     },
   },
   'global::headers',

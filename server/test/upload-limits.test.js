@@ -96,6 +96,7 @@ test("the admin panel's policy loses 'unsafe-inline' scripts and keeps the rest"
     "default-src 'self';script-src 'self';style-src 'self' 'unsafe-inline'"
   );
   assert.equal(withoutInlineScripts("script-src-attr 'none'"), "script-src-attr 'none'");
+  assert.equal(withoutInlineScripts("script-src 'self' 'self' 'unsafe-inline';img-src 'self'"), "script-src 'self';img-src 'self'");
 });
 
 test('paths are judged as the static servers will read them', () => {

@@ -19,9 +19,11 @@ const UPLOADS_POLICY = "default-src 'none'; img-src 'self'; media-src 'self'; sa
 function withoutInlineScripts(policy) {
   return policy
     .split(';')
-    .map((directive) =>
-      /^\s*script-src\b/.test(directive) ? directive.replace(/\s+'unsafe-inline'/g, '') : directive
-    )
+    .map((directive) => {
+      const [name, ...sources] = directive.trim().split(/\s+/);
+      if (!/^script-src(-elem|-attr)?$/.test(name)) return directive;
+      return [name, ...new Set(sources.filter((source) => source !== "'unsafe-inline'"))].join(' ');
+    })
     .join(';');
 }
 

@@ -165,6 +165,11 @@ describe('the admin panel', () => {
       if (!/^(http:\/\/127\.0\.0\.1:\d+\/|blob:|data:)/.test(url)) page.outsideRequests.push(url);
     });
     page.outsideRequests = [];
+    // The panel runs under a policy without inline scripts: anything it blocks shows here.
+    page.policyViolations = [];
+    page.on('console', (message) => {
+      if (/Content Security Policy/i.test(message.text())) page.policyViolations.push(message.text());
+    });
     console.log(`# screenshots in ${OUT}`);
   });
 
@@ -249,6 +254,7 @@ describe('the admin panel', () => {
       }
       await screenshot('admin-list.png', 600);
       assert.deepEqual(page.outsideRequests, [], 'the panel asked nothing outside the machine');
+      assert.deepEqual(page.policyViolations, [], 'the panel needs nothing its policy blocks');
 
       // What the app will read: the shape it always had, paragraphs apart, a plain "&".
       const a = await appStory(server.url, storyId);
