@@ -366,12 +366,15 @@ def send_body(base, path, headers, total, chunk=256 * 1024, deadline_s=60):
 
 def check_anonymous_body(base, label, counted=True):
     total = 150 * MB
-    for who, extra in (("no token", {}), ("a made-up token", {"Authorization": "Bearer not.a.token"})):
-        headers = {"Content-Type": "multipart/form-data; boundary=x", **extra}
+    multipart_type = {"Content-Type": "multipart/form-data; boundary=x"}
+    for who, path, headers, wanted in (
+            ("no token", "/api/upload", multipart_type, (403,)),
+            ("a made-up token", "/api/upload", {**multipart_type, "Authorization": "Bearer not.a.token"}, (401,)),
+            ("JSON to the login", "/api/auth/local", {"Content-Type": "application/json"}, (413,))):
         started = time.monotonic()
-        status, sent = send_body(base, "/api/upload", headers, total)
+        status, sent = send_body(base, path, headers, total)
         seconds = time.monotonic() - started
-        ok = status in (401, 403) and sent < 16 * MB
+        ok = status in wanted and sent < 16 * MB
         text = (f"{label}anonymous 150 MB body ({who}): {status} after {sent / MB:.1f} MB of 150 MB sent, "
                 f"{seconds:.2f} s")
         if counted:

@@ -4,7 +4,8 @@
 // files) is read only when its bearer token names an account. Anonymous ones
 // are answered 403 (no token) or 401 (a token that is not valid) at once and
 // their connection is closed, so the server never reads or stores a body
-// nobody can send. A request whose announced length would not fit in the
+// nobody can send; any other body announced longer than the body parser
+// takes is answered 413 the same way. A request whose announced length would not fit in the
 // account's upload quota is answered 413 before it is read, too. The account
 // and its limits are passed on to the upload guard (ctx.state.veskUpload).
 
@@ -13,6 +14,7 @@ const { uploadPolicy, uploadSettings, megabytes } = require('../../lib/upload-po
 const { identify, accountKey } = require('../uploads/accounts');
 const { UploadUsage } = require('../uploads/usage');
 
+const OTHER_BODY_LIMIT = 1024 * 1024;
 const ERROR_NAMES = { 401: 'UnauthorizedError', 403: 'ForbiddenError', 413: 'PayloadTooLargeError' };
 
 function answerEarly(ctx, status, message) {
@@ -27,7 +29,15 @@ module.exports = (config, { strapi }) => {
   const usage = new UploadUsage(strapi);
 
   return async (ctx, next) => {
-    if (!ctx.is('multipart')) return next();
+    if (!ctx.is('multipart')) {
+      // Any other body is read whole by the body parser, which takes at most
+      // 1 MB (JSON; forms and texts less): a longer one is refused unread.
+      if (Number(ctx.get('content-length')) > OTHER_BODY_LIMIT) {
+        answerEarly(ctx, 413, 'The request body is larger than 1 MB.');
+        return undefined;
+      }
+      return next();
+    }
     const { token, account } = await identify(strapi, ctx);
     if (!account) {
       answerEarly(ctx, token ? 401 : 403, token ? 'Missing or invalid credentials' : 'Forbidden');
