@@ -55,11 +55,12 @@ class UploadUsage {
     else this.pending.delete(key);
   }
 
-  // Adds stored files: [[id, bytes], ...].
+  // Adds stored files: [[id, bytes], ...] (a replaced file's id keeps its new size only).
   record(key, files) {
     return this.serial(async () => {
       const all = (await this.store.get()) || {};
-      all[key] = [...(await this.liveEntries(all, key)), ...files];
+      const ids = new Set(files.map((f) => f[0]));
+      all[key] = [...(await this.liveEntries(all, key)).filter((e) => !ids.has(e[0])), ...files];
       await this.store.set({ value: all });
     });
   }
