@@ -17,8 +17,11 @@ const { UploadUsage } = require('../uploads/usage');
 const OTHER_BODY_LIMIT = 1024 * 1024;
 const ERROR_NAMES = { 401: 'UnauthorizedError', 403: 'ForbiddenError', 413: 'PayloadTooLargeError' };
 
-function answerEarly(ctx, status, message) {
-  ctx.set('Connection', 'close');
+// Closing the connection is what stops a direct client's body; behind the
+// proxy (which has read the body already) it would only turn the answer into
+// the proxy's 502, so there the rest is read and dropped instead.
+function answerEarly(ctx, status, message, proxied) {
+  if (!proxied) ctx.set('Connection', 'close');
   ctx.status = status;
   ctx.body = { data: null, error: { status, name: ERROR_NAMES[status], message, details: {} } };
 }
@@ -27,20 +30,21 @@ module.exports = (config, { strapi }) => {
   const settings = uploadSettings();
   const sharedUsername = deployment.load().username;
   const usage = new UploadUsage(strapi);
+  const proxied = Boolean(strapi.config.get('server.proxy'));
 
   return async (ctx, next) => {
     if (!ctx.is('multipart')) {
       // Any other body is read whole by the body parser, which takes at most
       // 1 MB (JSON; forms and texts less): a longer one is refused unread.
       if (Number(ctx.get('content-length')) > OTHER_BODY_LIMIT) {
-        answerEarly(ctx, 413, 'The request body is larger than 1 MB.');
+        answerEarly(ctx, 413, 'The request body is larger than 1 MB.', proxied);
         return undefined;
       }
       return next();
     }
     const { token, account } = await identify(strapi, ctx);
     if (!account) {
-      answerEarly(ctx, token ? 401 : 403, token ? 'Missing or invalid credentials' : 'Forbidden');
+      answerEarly(ctx, token ? 401 : 403, token ? 'Missing or invalid credentials' : 'Forbidden', proxied);
       return undefined;
     }
     const policy = uploadPolicy(account, { sharedUsername, settings });
@@ -50,7 +54,7 @@ module.exports = (config, { strapi }) => {
       const used = await usage.used(key);
       // A multipart body is a little larger than its files: allow for the framing.
       if (used + announced > policy.quota + 64 * 1024) {
-        answerEarly(ctx, 413, quotaMessage(policy.quota, used));
+        answerEarly(ctx, 413, quotaMessage(policy.quota, used), proxied);
         return undefined;
       }
     }
