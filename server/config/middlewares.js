@@ -38,5 +38,7 @@ module.exports = [
   'global::no-mail',
   'strapi::session',
   'strapi::favicon',
+  // The web app at /app/ (its files and config.json); media headers for it.
+  'global::web-app',
   'strapi::public',
 ];
