@@ -1,5 +1,13 @@
 'use strict';
 
+// Two changes to the upload plugin.
+//
+// Picture conversions (the validity check, the optimisation, the thumbnail
+// and the responsive formats each decode the whole picture) run at most
+// VESK_IMAGE_CONVERSIONS (default 2) at a time across all requests; the
+// others wait. With the pixel limit of the upload guard this bounds the
+// memory pictures can cost.
+//
 // The content API's upload (`POST /api/upload`, the app's picture upload)
 // stores new files only: replacing or renaming a file (`?id=`) and attaching
 // an upload to an entry (`ref`, `refId`, `field`, `path`) are the admin
@@ -7,13 +15,31 @@
 // pictures. Callers other than curators upload pictures only.
 
 const { errors } = require('@strapi/utils');
+const { Semaphore } = require('../../../lib/semaphore');
+const { uploadSettings } = require('../../../lib/upload-policy');
 const { callerRole, isCurator } = require('../../../lib/roles');
 
+const CONVERSIONS = ['isFaultyImage', 'optimize', 'getDimensions', 'generateThumbnail', 'generateResponsiveFormats'];
 const ATTACHING = ['ref', 'refId', 'field', 'path'];
 
 const fileList = (files) => Object.values(files || {}).flatMap((entry) => (Array.isArray(entry) ? entry : [entry]));
 
-module.exports = (plugin) => {
+function limitConversions(plugin) {
+  const factory = plugin.services['image-manipulation'];
+  if (typeof factory !== 'function') throw new Error('the upload plugin has no image-manipulation service');
+  const semaphore = new Semaphore(uploadSettings().conversions);
+  plugin.services['image-manipulation'] = (...args) => {
+    const service = factory(...args);
+    for (const name of CONVERSIONS) {
+      const original = service[name];
+      if (typeof original !== 'function') throw new Error(`image-manipulation has no ${name}`);
+      service[name] = (...callArgs) => semaphore.run(() => original(...callArgs));
+    }
+    return service;
+  };
+}
+
+function newFilesOnly(plugin) {
   const controller = plugin.controllers['content-api'];
   if (!controller || typeof controller.upload !== 'function') {
     throw new Error('the upload plugin has no content-api upload controller');
@@ -33,5 +59,10 @@ module.exports = (plugin) => {
     }
     return upload.call(this, ctx);
   };
+}
+
+module.exports = (plugin) => {
+  limitConversions(plugin);
+  newFilesOnly(plugin);
   return plugin;
 };
