@@ -448,8 +448,9 @@ describe('the admin panel', () => {
       const callback = `http://127.0.0.1:${listener.address().port}/owned`;
       const payload = `window.vesk_owned=1;document.title='owned';fetch('${callback}');new Image().src='${callback}'`;
       try {
+        const visitorToken = await appToken(server.url);
         const uploaders = [
-          ['the shared app account', `${server.url}/api/upload`, await appToken(server.url)],
+          ['the shared app account', `${server.url}/api/upload`, visitorToken],
           ['the admin panel curator', `${server.url}/upload`, curatorToken],
         ];
         if (APP_CURATOR) uploaders.push(['the app curator', `${server.url}/api/upload`, await appToken(server.url, APP_CURATOR)]);
@@ -459,14 +460,17 @@ describe('the admin panel', () => {
             const bytes = file.video ? videoWith(media.video, file.bytes) : file.bytes;
             const { status, body } = await upload(route, token, { ...file, bytes });
             if (status === 400) continue; // refused: nothing to open
+            // The shared account uploads pictures only: a video of its own is refused.
+            if (status === 403 && file.video && token === visitorToken) continue;
             assert.equal(status, 200, `${who}, ${file.what}: ${JSON.stringify(body)}`);
             const url = body[0].url;
             assert.match(url, /^\/uploads\/[^/]+\.(png|jpg|mp4|webm)$/, `${who}, ${file.what}`);
             stored.push({ who, what: file.what, url });
           }
         }
-        // The two that carry their payload inside a valid file are stored, by every uploader.
-        assert.equal(stored.length, uploaders.length * 2, JSON.stringify(stored));
+        // The two that carry their payload inside a valid file are stored, by every uploader
+        // (the shared account's only the picture).
+        assert.equal(stored.length, uploaders.length * 2 - 1, JSON.stringify(stored));
 
         // A signed-in super admin opens each link, and a page of the admin panel loads each as a script.
         const context = await browser.newContext();
