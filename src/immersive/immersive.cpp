@@ -15,6 +15,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "shell/phone_haptic.h"
+#include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -81,49 +82,41 @@ void Immersive::Start() {
         if (panel->InfoTabBackButton)
             panel->InfoTabBackButton->onClick.AddListener(lifetime(), [this] { blockRaycast = false; });
     }
-    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+    StartStoryLoader();
 }
 
 void Immersive::ReloadStories() {
-    // One loader at a time; answers to an earlier loader's requests are dropped.
-    if (loaderRoutine_) StopRoutine(loaderRoutine_);
     storiesReceived = false;
-    listRead_ = false;
-    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+    StartStoryLoader();
 }
 
-Routine Immersive::StoryLoader(std::uint64_t generation) {
-    while (!storiesReceived) {
-        if (strapiAPI && strapiAPI->isLoggedIn) {
-            const LifetimeToken life = lifetime();
-            strapiAPI->GetAllStories(kListSize, [this, life, generation](std::optional<std::string> response) {
-                if (!life.expired()) OnStoriesAnswer(generation, response);
-            });
-            co_await WaitForSeconds(kRequestPauseSeconds);
-        } else {
-            co_await WaitForSeconds(kLoginPollSeconds);
-        }
-    }
+void Immersive::StartStoryLoader() {
+    // One loader at a time; answers to an earlier loader's requests are dropped.
+    storyLoader_.maxStories = kListSize;
+    storyLoader_.done = [this] { return storiesReceived; };
+    storyLoader_.send = [](StrapiAPI& api, StrapiAPI::TextCallback answer) {
+        api.GetAllStories(kListSize, std::move(answer));
+    };
+    storyLoader_.deliver = [this](Result<std::vector<Story>> read) { OnStories(std::move(read)); };
+    storyLoader_.Start(strapiAPI);
 }
 
-void Immersive::OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response) {
-    // Only the first answer with a list is read, so a second request sent
-    // while the first was slow does not list every story twice.
-    if (generation != loaderGeneration_ || listRead_) return;
+void Immersive::OnStories(Result<std::vector<Story>> read) {
     storiesReceived = true;
-    auto read = response ? ReadStoryList(*response, kListSize, engine().log()) : std::nullopt;
     if (!read) {
         if (storiesNotice) storiesNotice->ShowRequestFailed();
         return;
     }
     if (storiesNotice) storiesNotice->Hide();
-    listRead_ = true;
+    DropDrafts(*read);
     for (auto& story : *read) stories.push_back(std::move(story));
 }
 
 void Immersive::ProcessJson(std::string_view json) {
-    auto read = ReadStoryList(json, kListSize, engine().log());
+    storyLoader_.maxStories = kListSize;
+    auto read = storyLoader_.Read(json);
     if (!read) return;
+    DropDrafts(*read);
     for (auto& story : *read) stories.push_back(std::move(story));
 }
 
@@ -169,7 +162,7 @@ void Immersive::OnStoryClicked(const Story& story) {
         StoryMapInfoArray.push_back(&card);
         blockRaycast = true;
     }
-    if (panel) panel->FillMediaLists(story.jsonNode);
+    if (panel) panel->FillMediaLists(story);
 }
 
 void Immersive::OnReadMoreClicked(const Story& story) {

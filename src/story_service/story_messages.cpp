@@ -87,14 +87,6 @@ std::optional<std::string> UploadedImageId(std::string_view uploadResponse) {
     return id;
 }
 
-bool IsUnpublishedStory(const Json& storyEntry) {
-    std::optional<std::string> flag = JsonValueText(JsonPath(storyEntry, {"attributes", "isPublished"}));
-    if (!flag) return false;
-    for (char& c : *flag)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return *flag == "false";
-}
-
 LoginAnswer ReadLoginAnswer(std::string_view loginResponse) {
     LoginAnswer answer;
     std::optional<Json> json = ParseResponseJson(loginResponse);

@@ -18,6 +18,7 @@
 #include "platform/engine/deployment_config.h"
 #include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
+#include "platform/net/json_util.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_gallery_picker.h"

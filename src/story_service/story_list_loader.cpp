@@ -1,0 +1,88 @@
+#include "story_service/story_list_loader.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/worker_pool.h"
+#include "story_service/story_reader.h"
+
+namespace vesk {
+
+void StoryListLoader::Start(StrapiAPI* api) {
+    Stop();
+    api_ = api;
+    routine_ = owner_.StartRoutine(Loop(++generation_));
+}
+
+void StoryListLoader::Stop() {
+    if (routine_) owner_.StopRoutine(routine_);
+    routine_ = 0;
+}
+
+Routine StoryListLoader::Loop(std::uint64_t generation) {
+    while (!(done && done()) && answered_ != generation && !(stopAfterFailure && failed_ == generation)) {
+        if (!api_ || !api_->isLoggedIn) {
+            co_await WaitForSeconds(timing_.loginPollSeconds);
+            continue;
+        }
+        // One request of the scene at a time, also across starts.
+        if (oneRequestInFlight && inFlight_ > 0) {
+            co_await WaitUntil([this] { return inFlight_ == 0; });
+            continue;
+        }
+        if (beforeRequest) beforeRequest();
+        ++inFlight_;
+        const LifetimeToken life = owner_.lifetime();
+        send(*api_, [this, life, generation](std::optional<std::string> answer) {
+            if (life.expired()) return;
+            --inFlight_;
+            OnAnswer(generation, std::move(answer));
+        });
+        co_await WaitForSeconds(timing_.requestPauseSeconds);
+    }
+    if (generation == generation_) routine_ = 0;
+}
+
+void StoryListLoader::OnAnswer(std::uint64_t generation, std::optional<std::string> answer) {
+    if (generation != generation_ || (firstListOnly && answered_ == generation)) return;
+    if (!answer) {
+        failed_ = generation;
+        if (deliver) deliver(Fail(kRequestFailed));
+        return;
+    }
+    if (readInBackground) {
+        owner_.StartRoutine(ReadAndDeliver(generation, std::move(*answer)));
+        return;
+    }
+    Deliver_(generation, Read(*answer));
+}
+
+Routine StoryListLoader::ReadAndDeliver(std::uint64_t generation, std::string answer) {
+    const std::size_t limit = maxStories;
+    auto reading = RunInBackground([text = std::move(answer), limit] {
+        std::size_t listed = 0;
+        Result<std::vector<Story>> stories = ReadStoryList(text, limit, &listed);
+        return std::pair(std::move(stories), listed);
+    });
+    auto [stories, listed] = co_await reading;
+    if (generation != generation_ || (firstListOnly && answered_ == generation)) co_return;
+    if (stories && listed > limit)
+        owner_.engine().log().Warning(tooLongPrefix + " " + std::to_string(listed) + " entries; " + tooLongVerb +
+                                      " the first " + std::to_string(limit));
+    Deliver_(generation, std::move(stories));
+}
+
+Result<std::vector<Story>> StoryListLoader::Read(std::string_view answer) const {
+    std::size_t listed = 0;
+    Result<std::vector<Story>> stories = ReadStoryList(answer, maxStories, &listed);
+    if (stories && listed > maxStories)
+        owner_.engine().log().Warning(tooLongPrefix + " " + std::to_string(listed) + " entries; " + tooLongVerb +
+                                      " the first " + std::to_string(maxStories));
+    return stories;
+}
+
+void StoryListLoader::Deliver_(std::uint64_t generation, Result<std::vector<Story>> stories) {
+    if (stories) answered_ = generation;
+    if (deliver) deliver(std::move(stories));
+}
+
+}  // namespace vesk
