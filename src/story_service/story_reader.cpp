@@ -13,15 +13,19 @@ std::optional<std::string> TextAt(const Json& entry, std::initializer_list<JsonP
     return JsonValueText(JsonPath(entry, path));
 }
 
+// A double beyond a float's range is kept at the range's end (converting it is undefined).
+float ToFloat(double value) {
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
 float DegreesAt(const Json& entry, const char* key) {
     const auto value = JsonNumber(JsonPath(entry, {"attributes", key}));
-    return value ? static_cast<float>(std::clamp(*value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)))
-                 : 0.0f;
+    return value ? ToFloat(*value) : 0.0f;
 }
 
 float CoordinateOf(const Json* object, const char* key) {
     const auto value = JsonNumber(JsonGet(object, key));
-    return value && std::isfinite(*value) ? static_cast<float>(*value) : 0.0f;
+    return value && std::isfinite(*value) ? ToFloat(*value) : 0.0f;
 }
 
 void ReadMedia(const Json& entry, const char* field, Story::MediaSlots& slots) {
