@@ -7,7 +7,11 @@
 // panel "KGSettingPanel" with the two list toggles
 // "PlaceToggle" and "StoryToggle" below the back button, and the buttons of
 // the action slot at the bottom right that the curator's steps take in turn.
+#include <functional>
 #include <string>
+
+#include "ar_stories/ar_scene_events.h"
+#include "platform/engine/event.h"
 
 #include "platform/engine/math.h"
 #include "platform/engine/scene.h"
@@ -19,18 +23,36 @@ class KGSceneController;
 class SnackbarTextManager;
 class Toggle;
 
+// The controls of an AR scene as its scene controller holds them, by the
+// names of the scene's objects. BuildARSceneControls makes the shared ones;
+// the scene sets the buttons it builds itself (a scene without one leaves it
+// null: the outdoor scene has no Ok button).
 struct ARSceneControls {
-    SceneObject* snackBar = nullptr;
-    SnackbarTextManager* snackbar = nullptr;
-    Toggle* planeToggle = nullptr;
-    SceneObject* plusIcon = nullptr;
-    SceneObject* plusIconText = nullptr;
-    SceneObject* kgSettingPanel = nullptr;
-    Toggle* placeToggle = nullptr;
-    Toggle* storyToggle = nullptr;
+    SceneObject* SnackBar = nullptr;
+    SnackbarTextManager* snackbar = nullptr;  // on SnackBar
+    SceneObject* PlaneToggle = nullptr;       // reported as "CreateToggle"
+    SceneObject* PlusIcon = nullptr;
+    SceneObject* PlusIconText = nullptr;
+    SceneObject* KGSettingPanel = nullptr;
+    SceneObject* PlaceToggle = nullptr;
+    SceneObject* StoryToggle = nullptr;
+    // Set by the scene.
+    SceneObject* HostButton = nullptr;
+    SceneObject* KGSettingButton = nullptr;
+    SceneObject* OkButton = nullptr;
+    SceneObject* BackButton = nullptr;
+    SceneObject* HotspotCloseButton = nullptr;
+    SceneObject* HotspotReadMoreButton = nullptr;
 };
 
 ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas);
+
+// Every button and toggle of `controls` (and the node list's save button)
+// reports its presses, for as long as `owner` lives: a button to `pressed`,
+// a toggle to `toggled` with its new value. A control the scene lacks is
+// skipped.
+void WireARControls(const ARSceneControls& controls, SceneObject* saveButton, LifetimeToken owner,
+                    std::function<void(ARControl)> pressed, std::function<void(ARControl, bool)> toggled);
 
 // A button in the action slot, above the snackbar at the bottom right.
 Button& BuildActionButton(Scene& scene, SceneObject& canvas, const std::string& name, const std::string& caption);

@@ -1,6 +1,8 @@
 #include "ar_stories/scenario_controller.h"
 
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scene_manager.h"
 #include "shell/phone_haptic.h"
 #include "shell/snackbar_state_name.h"
 
@@ -52,9 +54,30 @@ Routine ARScenarioController::SwitchScenarioAfterDelay(ScenarioType scenario, fl
     SetScenario(scenario);
 }
 
+void ARScenarioController::GoBack() {
+    if (currentScenario == ScenarioType::A)
+        engine().scenes().LoadScene("Home");
+    else
+        SetScenario(ScenarioType::A);
+}
+
+void ARScenarioController::ReturnToBrowsingSoon() {
+    StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
+}
+
 void ARScenarioController::AcknowledgePress(const std::string& name) const {
     engine().log().Info(name + " Pressed in " + controllerName());
     PhoneHaptic::Vibrate(engine(), kPressVibration);
+}
+
+void ARScenarioController::HandleButtonPress(const std::string& buttonName) {
+    AcknowledgePress(buttonName);
+    if (const std::optional<ARControl> button = ControlNamed(buttonName)) OnButtonPress(*button);
+}
+
+void ARScenarioController::HandleToggleChanged(const std::string& toggleName, bool value) {
+    AcknowledgePress(toggleName);
+    if (const std::optional<ARControl> toggle = ControlNamed(toggleName)) OnToggleChanged(*toggle, value);
 }
 
 void ARScenarioController::LogState(SnackbarState stateName) const {

@@ -8,8 +8,9 @@
 // when the controller goes.
 //
 // Every press handler begins by logging "<name> Pressed in <controller>"
-// and vibrating for 10 ms, whatever the name; every message handler by
-// logging "<state> state".
+// and vibrating for 10 ms, whatever the name; then a press of a known
+// control goes to OnButtonPress / OnToggleChanged with its ARControl. Every
+// message handler begins by logging "<state> state".
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ const char* ToString(ScenarioType scenario);
 class ARScenarioController : public Component {
 public:
     static constexpr std::int64_t kPressVibration = 10;  // milliseconds
+    static constexpr float kReturnToBrowsingDelay = 1.0f;  // seconds from saving a story to A
 
     ScenarioType currentScenario = ScenarioType::A;
 
@@ -44,8 +46,8 @@ public:
     virtual void ScenarioC() {}
     virtual void ScenarioD() {}
 
-    virtual void HandleButtonPress(const std::string& buttonName) = 0;
-    virtual void HandleToggleChanged(const std::string& toggleName, bool value) = 0;
+    virtual void HandleButtonPress(const std::string& buttonName);
+    virtual void HandleToggleChanged(const std::string& toggleName, bool value);
     virtual void HandleScenarioChanged(SnackbarState stateName) = 0;
 
     bool handlersRegistered() const { return registered_.has_value(); }
@@ -54,6 +56,15 @@ protected:
     // The scene controller class's events and the name the log lines give.
     virtual ARSceneEventLists& sceneEvents() const = 0;
     virtual const char* controllerName() const = 0;
+
+    // A press of one of the scene controller's controls.
+    virtual void OnButtonPress(ARControl /*button*/) {}
+    virtual void OnToggleChanged(ARControl /*toggle*/, bool /*value*/) {}
+
+    // Back: from A to the home menu, from any other scenario to A.
+    void GoBack();
+    // A second after a story was saved, A again (whatever happens meanwhile).
+    void ReturnToBrowsingSoon();
 
     // The common start of the press and message handlers.
     void AcknowledgePress(const std::string& name) const;

@@ -32,59 +32,72 @@ void IndoorAppController::ScenarioA() {
     s->ButtonsVisibility(false);
     s->OnPlaneToggled(false);
     if (s->planeManager) IndoorSceneController::SetVisibility(&s->planeManager->gameObject(), true);
-    IndoorSceneController::SetVisibility(s->SnackBar, true);
-    IndoorSceneController::SetVisibility(s->PlaneToggle, true);
+    IndoorSceneController::SetVisibility(s->controls.SnackBar, true);
+    IndoorSceneController::SetVisibility(s->controls.PlaneToggle, true);
     s->GetNearbyStoriesWithDelay();
 }
 
 void IndoorAppController::ScenarioD() {
     IndoorSceneController* s = indoorSceneController;
     if (!s) return;
-    IndoorSceneController::SetVisibility(s->SnackBar, false);
-    IndoorSceneController::SetVisibility(s->KGSettingButton, true);
-    IndoorSceneController::SetVisibility(s->OkButton, false);
+    IndoorSceneController::SetVisibility(s->controls.SnackBar, false);
+    IndoorSceneController::SetVisibility(s->controls.KGSettingButton, true);
+    IndoorSceneController::SetVisibility(s->controls.OkButton, false);
 }
 
-void IndoorAppController::HandleButtonPress(const std::string& buttonName) {
-    AcknowledgePress(buttonName);
+void IndoorAppController::OnButtonPress(ARControl button) {
     IndoorSceneController* s = indoorSceneController;
     if (!s) return;
-    if (buttonName == "SaveKGButton") {
-        s->OnSaveKGClicked();
-        StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
-    } else if (buttonName == "BackButton") {
-        s->OnBackClicked();
-        if (currentScenario == ScenarioType::A)
-            engine().scenes().LoadScene("Home");
-        else
-            SetScenario(ScenarioType::A);
-    } else if (buttonName == "HotspotReadMoreButton") {
-        s->OnReadMoreClicked();
-    } else if (buttonName == "HotspotCloseButton") {
-        s->OnCloseHotspotBoxClicked();
-    } else if (buttonName == "HostButton") {
-        s->OnHostClicked();
-    } else if (buttonName == "KGSettingButton") {
-        s->OnKGSettingButtonClicked();
-        for (SceneObject* o : {s->KGSettingPanel, s->PlaceToggle, s->StoryToggle})
-            IndoorSceneController::SetVisibility(o, true);
-    } else if (buttonName == "OkButton") {
-        s->OnOkButtonClicked();
-        SetScenario(ScenarioType::D);
+    switch (button) {
+        case ARControl::SaveKGButton:
+            s->OnSaveKGClicked();
+            ReturnToBrowsingSoon();
+            break;
+        case ARControl::BackButton:
+            s->OnBackClicked();
+            GoBack();
+            break;
+        case ARControl::HotspotReadMoreButton:
+            s->OnReadMoreClicked();
+            break;
+        case ARControl::HotspotCloseButton:
+            s->OnCloseHotspotBoxClicked();
+            break;
+        case ARControl::HostButton:
+            s->OnHostClicked();
+            break;
+        case ARControl::KGSettingButton:
+            s->OnKGSettingButtonClicked();
+            for (SceneObject* o : {s->controls.KGSettingPanel, s->controls.PlaceToggle, s->controls.StoryToggle})
+                IndoorSceneController::SetVisibility(o, true);
+            break;
+        case ARControl::OkButton:
+            s->OnOkButtonClicked();
+            SetScenario(ScenarioType::D);
+            break;
+        case ARControl::PlaceToggle:
+        case ARControl::StoryToggle:
+        case ARControl::CreateToggle:
+            break;
     }
 }
 
-void IndoorAppController::HandleToggleChanged(const std::string& toggleName, bool value) {
-    AcknowledgePress(toggleName);
+void IndoorAppController::OnToggleChanged(ARControl toggle, bool value) {
     IndoorSceneController* s = indoorSceneController;
     if (!s) return;
-    if (toggleName == "PlaceToggle") {
-        s->OnPlaceToggled(value);
-    } else if (toggleName == "StoryToggle") {
-        s->OnStoryToggled(value);
-    } else if (toggleName == "CreateToggle") {
-        s->OnPlaneToggled(value);
-        if (value) SetScenario(ScenarioType::B);  // switching planes off keeps the scenario
+    switch (toggle) {
+        case ARControl::PlaceToggle:
+            s->OnPlaceToggled(value);
+            break;
+        case ARControl::StoryToggle:
+            s->OnStoryToggled(value);
+            break;
+        case ARControl::CreateToggle:
+            s->OnPlaneToggled(value);
+            if (value) SetScenario(ScenarioType::B);  // switching planes off keeps the scenario
+            break;
+        default:
+            break;
     }
 }
 
@@ -95,20 +108,20 @@ void IndoorAppController::HandleScenarioChanged(SnackbarState stateName) {
     switch (stateName) {
         case SnackbarState::CreatingAnchor:
             s->SnackbarTextUpdate(stateName);
-            IndoorSceneController::SetVisibility(s->SnackBar, true);
+            IndoorSceneController::SetVisibility(s->controls.SnackBar, true);
             break;
         case SnackbarState::MovingAnchor:
             s->SnackbarTextUpdate(stateName);
-            IndoorSceneController::SetVisibility(s->HostButton, false);
-            IndoorSceneController::SetVisibility(s->OkButton, true);
+            IndoorSceneController::SetVisibility(s->controls.HostButton, false);
+            IndoorSceneController::SetVisibility(s->controls.OkButton, true);
             break;
         case SnackbarState::CloudAnchorHostingInstruction:
             s->SnackbarTextUpdate(stateName);
-            IndoorSceneController::SetVisibility(s->PlaneToggle, false);
+            IndoorSceneController::SetVisibility(s->controls.PlaneToggle, false);
             break;
         case SnackbarState::HostingCloudAnchor:
             s->SnackbarTextUpdate(stateName);
-            IndoorSceneController::SetVisibility(s->HostButton, true);
+            IndoorSceneController::SetVisibility(s->controls.HostButton, true);
             break;
         case SnackbarState::ARCoreErr:
         case SnackbarState::CloudAnchorHostingFailed:

@@ -14,18 +14,16 @@ class Minimap;
 
 class IndoorAppController : public ARScenarioController {
 public:
-    static constexpr float kReturnToBrowsingDelay = 1.0f;  // seconds from save to A
-
     IndoorSceneController* indoorSceneController = nullptr;
     Minimap* minimap = nullptr;
 
     void ScenarioA() override;
     void ScenarioD() override;
-    void HandleButtonPress(const std::string& buttonName) override;
-    void HandleToggleChanged(const std::string& toggleName, bool value) override;
     void HandleScenarioChanged(SnackbarState stateName) override;
 
 protected:
+    void OnButtonPress(ARControl button) override;
+    void OnToggleChanged(ARControl toggle, bool value) override;
     ARSceneEventLists& sceneEvents() const override;
     const char* controllerName() const override { return "IndoorAppController"; }
     void Update() override;

@@ -58,19 +58,13 @@ void BuildIndoorScene(Scene& scene) {
     BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
     BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Indoor);
 
-    controller.SnackBar = controls.snackBar;
-    controller.HostButton = &host.gameObject();
-    controller.KGSettingButton = &kgSetting.gameObject();
-    controller.OkButton = &ok.gameObject();
-    controller.BackButton = &back.gameObject();
-    controller.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
-    controller.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
-    controller.PlaceToggle = &controls.placeToggle->gameObject();
-    controller.StoryToggle = &controls.storyToggle->gameObject();
-    controller.PlaneToggle = &controls.planeToggle->gameObject();
-    controller.KGSettingPanel = controls.kgSettingPanel;
-    controller.PlusIcon = controls.plusIcon;
-    controller.PlusIconText = controls.plusIconText;
+    controls.HostButton = &host.gameObject();
+    controls.KGSettingButton = &kgSetting.gameObject();
+    controls.OkButton = &ok.gameObject();
+    controls.BackButton = &back.gameObject();
+    controls.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
+    controls.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
+    controller.controls = controls;
 
     auto& app = scene.CreateObject("IndoorAppController").AddComponent<IndoorAppController>();
     app.indoorSceneController = &controller;

@@ -31,25 +31,8 @@ void IndoorSceneController::Awake() {
 // the plane toggle as "CreateToggle". The story tab's own buttons are bound
 // with the tab (BindButtons).
 void IndoorSceneController::WirePresses() {
-    const LifetimeToken owner = lifetime();
-    auto button = [&](SceneObject* o, const char* name) {
-        if (auto* b = o ? o->GetComponent<Button>() : nullptr)
-            b->onClick.AddListener(owner, [this, name] { ButtonClicked(name); });
-    };
-    auto toggle = [&](SceneObject* o, const char* name) {
-        if (auto* t = o ? o->GetComponent<Toggle>() : nullptr)
-            t->onValueChanged.AddListener(owner, [this, name](bool value) { ToggleChanged(name, value); });
-    };
-    button(HostButton, "HostButton");
-    button(KGSettingButton, "KGSettingButton");
-    button(SaveKGButton, "SaveKGButton");
-    button(OkButton, "OkButton");
-    button(BackButton, "BackButton");
-    button(HotspotCloseButton, "HotspotCloseButton");
-    button(HotspotReadMoreButton, "HotspotReadMoreButton");
-    toggle(PlaceToggle, "PlaceToggle");
-    toggle(StoryToggle, "StoryToggle");
-    toggle(PlaneToggle, "CreateToggle");
+    WireARControls(controls, SaveKGButton, lifetime(), [this](ARControl button) { ButtonClicked(button); },
+                   [this](ARControl toggle, bool value) { ToggleChanged(toggle, value); });
 }
 
 void IndoorSceneController::OnEnable() {
@@ -88,8 +71,8 @@ void IndoorSceneController::SetVisibility(SceneObject* object, bool visible) {
 }
 
 void IndoorSceneController::ButtonsVisibility(bool value) {
-    for (SceneObject* o : {OkButton, HostButton, KGSettingButton, KGSettingPanel, SaveKGButton, PlaceToggle,
-                           StoryToggle, NodesToggleGroup})
+    for (SceneObject* o : {controls.OkButton, controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel, SaveKGButton, controls.PlaceToggle,
+                           controls.StoryToggle, NodesToggleGroup})
         SetVisibility(o, value);
 }
 
@@ -100,10 +83,10 @@ void IndoorSceneController::SnackbarTextUpdate(SnackbarState state) {
 void IndoorSceneController::OnPlaneToggled(bool enabled) {
     // Reports "CreateToggle" only when the value changes; the scenario
     // controller's answer then finds the toggle already set.
-    if (auto* toggle = PlaneToggle ? PlaneToggle->GetComponent<Toggle>() : nullptr) toggle->setIsOn(enabled);
-    SetVisibility(PlusIcon, !enabled);
-    SetVisibility(PlusIconText, !enabled);
-    if (!PlusIcon || !PlusIcon->activeInHierarchy()) ScenarioChanged(SnackbarState::CreatingAnchor);
+    if (auto* toggle = controls.PlaneToggle ? controls.PlaneToggle->GetComponent<Toggle>() : nullptr) toggle->setIsOn(enabled);
+    SetVisibility(controls.PlusIcon, !enabled);
+    SetVisibility(controls.PlusIconText, !enabled);
+    if (!controls.PlusIcon || !controls.PlusIcon->activeInHierarchy()) ScenarioChanged(SnackbarState::CreatingAnchor);
     UpdatePlaneVisibility(enabled);
 }
 
@@ -179,7 +162,7 @@ SceneObject* IndoorSceneController::CreateHotspot(KGNode& node, int index, ARClo
 // --- restart ---------------------------------------------------------------------------
 
 void IndoorSceneController::Restart() {
-    for (SceneObject* o : {StoryToggle, PlaceToggle})
+    for (SceneObject* o : {controls.StoryToggle, controls.PlaceToggle})
         if (auto* toggle = o ? o->GetComponent<Toggle>() : nullptr) toggle->setIsOn(false);
     fineQuality = false;
     // The local anchor goes with its marker and indicator, so no stale anchor

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "ar_stories/ar_scene_controls.h"
 #include "ar_stories/ar_scene_events.h"
 #include "ar_stories/kg_scene_controller.h"
 #include "platform/ar/ar_anchor_manager.h"
@@ -51,19 +52,7 @@ public:
     Template moveToolTemplate;
 
     // --- screen elements (SaveKGButton, NodesToggleGroup, inf and the story tab are the base's) ---
-    SceneObject* SnackBar = nullptr;
-    SceneObject* HostButton = nullptr;
-    SceneObject* KGSettingButton = nullptr;
-    SceneObject* OkButton = nullptr;
-    SceneObject* BackButton = nullptr;
-    SceneObject* HotspotCloseButton = nullptr;
-    SceneObject* HotspotReadMoreButton = nullptr;
-    SceneObject* PlaceToggle = nullptr;
-    SceneObject* StoryToggle = nullptr;
-    SceneObject* PlaneToggle = nullptr;
-    SceneObject* KGSettingPanel = nullptr;
-    SceneObject* PlusIcon = nullptr;
-    SceneObject* PlusIconText = nullptr;
+    ARSceneControls controls;
 
     // --- hosting state ---
     ComponentRef<ARAnchor> _anchor;  // the local anchor on the tapped plane

@@ -26,10 +26,10 @@ void OutdoorAppController::ScenarioA() {
     if (!s) return;
     s->SnackbarTextUpdate(SnackbarState::Localizing);
     s->ButtonsVisibility(false);
-    OutdoorSceneController::SetVisibility(s->SnackBar, true);
+    OutdoorSceneController::SetVisibility(s->controls.SnackBar, true);
     OutdoorSceneController::SetVisibility(s->ARViewCanvas, true);
     OutdoorSceneController::SetVisibility(s->inf, false);
-    OutdoorSceneController::SetVisibility(s->PlaneToggle, true);
+    OutdoorSceneController::SetVisibility(s->controls.PlaneToggle, true);
     // With the create toggle still on, this reports "CreateToggle" off, whose
     // handler enters A once more before this entry goes on.
     s->OnPlaneToggled(false);
@@ -48,7 +48,7 @@ void OutdoorAppController::ScenarioC() {
     OutdoorSceneController* s = outdoorSceneController;
     if (!s) return;
     OutdoorSceneController::SetVisibility(s->inf, false);
-    OutdoorSceneController::SetVisibility(s->HostButton, true);
+    OutdoorSceneController::SetVisibility(s->controls.HostButton, true);
 }
 
 void OutdoorAppController::ScenarioD() {
@@ -56,46 +56,56 @@ void OutdoorAppController::ScenarioD() {
     if (!s) return;
     s->SnackbarTextUpdate(SnackbarState::ChoosingNode);
     s->ButtonsVisibility(false);
-    OutdoorSceneController::SetVisibility(s->KGSettingButton, true);
+    OutdoorSceneController::SetVisibility(s->controls.KGSettingButton, true);
 }
 
-void OutdoorAppController::HandleButtonPress(const std::string& buttonName) {
-    AcknowledgePress(buttonName);
+void OutdoorAppController::OnButtonPress(ARControl button) {
     OutdoorSceneController* s = outdoorSceneController;
     if (!s) return;
-    if (buttonName == "HostButton") {
-        s->OnHostClicked();
-        SetScenario(ScenarioType::D);
-    } else if (buttonName == "KGSettingButton") {
-        s->OnKGSettingButtonClicked();
-    } else if (buttonName == "SaveKGButton") {
-        s->OnSaveKGClicked();
-        // Not cancelled by anything: a Back during the second still leaves it pending.
-        StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
-    } else if (buttonName == "BackButton") {
-        s->OnBackClicked();
-        if (currentScenario == ScenarioType::A)
-            engine().scenes().LoadScene("Home");
-        else
-            SetScenario(ScenarioType::A);
-    } else if (buttonName == "HotspotCloseButton") {
-        s->OnCloseHotspotBoxClicked();
-    } else if (buttonName == "HotspotReadMoreButton") {
-        s->OnReadMoreClicked();
+    switch (button) {
+        case ARControl::HostButton:
+            s->OnHostClicked();
+            SetScenario(ScenarioType::D);
+            break;
+        case ARControl::KGSettingButton:
+            s->OnKGSettingButtonClicked();
+            break;
+        case ARControl::SaveKGButton:
+            s->OnSaveKGClicked();
+            // Not cancelled by anything: a Back during the second still leaves it pending.
+            ReturnToBrowsingSoon();
+            break;
+        case ARControl::BackButton:
+            s->OnBackClicked();
+            GoBack();
+            break;
+        case ARControl::HotspotCloseButton:
+            s->OnCloseHotspotBoxClicked();
+            break;
+        case ARControl::HotspotReadMoreButton:
+            s->OnReadMoreClicked();
+            break;
+        default:  // the outdoor scene has no Ok button; toggles come as toggles
+            break;
     }
 }
 
-void OutdoorAppController::HandleToggleChanged(const std::string& toggleName, bool value) {
-    AcknowledgePress(toggleName);
+void OutdoorAppController::OnToggleChanged(ARControl toggle, bool value) {
     OutdoorSceneController* s = outdoorSceneController;
     if (!s) return;
-    if (toggleName == "PlaceToggle") {
-        s->OnPlaceToggled(value);
-    } else if (toggleName == "StoryToggle") {
-        s->OnStoryToggled(value);
-    } else if (toggleName == "CreateToggle") {
-        s->OnPlaneToggled(value);
-        SetScenario(value ? ScenarioType::B : ScenarioType::A);
+    switch (toggle) {
+        case ARControl::PlaceToggle:
+            s->OnPlaceToggled(value);
+            break;
+        case ARControl::StoryToggle:
+            s->OnStoryToggled(value);
+            break;
+        case ARControl::CreateToggle:
+            s->OnPlaneToggled(value);
+            SetScenario(value ? ScenarioType::B : ScenarioType::A);
+            break;
+        default:
+            break;
     }
 }
 

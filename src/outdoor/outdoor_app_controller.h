@@ -15,8 +15,6 @@ class OutdoorSceneController;
 
 class OutdoorAppController : public ARScenarioController {
 public:
-    static constexpr float kReturnToBrowsingDelay = 1.0f;  // seconds from save to A
-
     OutdoorSceneController* outdoorSceneController = nullptr;
     Minimap* minimap = nullptr;
 
@@ -24,11 +22,11 @@ public:
     void ScenarioB() override;
     void ScenarioC() override;
     void ScenarioD() override;
-    void HandleButtonPress(const std::string& buttonName) override;
-    void HandleToggleChanged(const std::string& toggleName, bool value) override;
     void HandleScenarioChanged(SnackbarState stateName) override;
 
 protected:
+    void OnButtonPress(ARControl button) override;
+    void OnToggleChanged(ARControl toggle, bool value) override;
     ARSceneEventLists& sceneEvents() const override;
     const char* controllerName() const override { return "OutdoorAppController"; }
     void Update() override;

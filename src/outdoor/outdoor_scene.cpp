@@ -81,22 +81,16 @@ void BuildOutdoorScene(Scene& scene) {
     BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
     BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Outdoor);
 
-    controller.SnackBar = controls.snackBar;
     controller.InfoPanel = infoPanel;
     controller.InfoText = &infoText;
-    controller.HostButton = &host.gameObject();
-    controller.KGSettingButton = &kgSetting.gameObject();
-    controller.BackButton = &back.gameObject();
-    controller.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
-    controller.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
-    controller.PlaceToggle = &controls.placeToggle->gameObject();
-    controller.StoryToggle = &controls.storyToggle->gameObject();
-    controller.PlaneToggle = &controls.planeToggle->gameObject();
-    controller.KGSettingPanel = controls.kgSettingPanel;
+    controls.HostButton = &host.gameObject();
+    controls.KGSettingButton = &kgSetting.gameObject();
+    controls.BackButton = &back.gameObject();
+    controls.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
+    controls.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
+    controller.controls = controls;
     controller.MinimapParent = &minimap.gameObject();
     controller.ARViewCanvas = &overlay;
-    controller.PlusIcon = controls.plusIcon;
-    controller.PlusIconText = controls.plusIconText;
 
     auto& app = scene.CreateObject("OutdoorAppController").AddComponent<OutdoorAppController>();
     app.outdoorSceneController = &controller;

@@ -20,6 +20,7 @@
 // its per-frame operations and reacts to its events.
 #include <string>
 
+#include "ar_stories/ar_scene_controls.h"
 #include "ar_stories/ar_scene_events.h"
 #include "ar_stories/kg_scene_controller.h"
 #include "platform/ar/ar_types.h"
@@ -57,22 +58,11 @@ public:
     Template moveToolTemplate;
 
     // --- screen elements (SaveKGButton, NodesToggleGroup, inf and the story tab are the base's) ---
-    SceneObject* SnackBar = nullptr;
+    ARSceneControls controls;
     SceneObject* InfoPanel = nullptr;  // the accuracy readout's panel
     Text* InfoText = nullptr;
-    SceneObject* HostButton = nullptr;
-    SceneObject* KGSettingButton = nullptr;
-    SceneObject* BackButton = nullptr;
-    SceneObject* HotspotCloseButton = nullptr;
-    SceneObject* HotspotReadMoreButton = nullptr;
-    SceneObject* PlaceToggle = nullptr;
-    SceneObject* StoryToggle = nullptr;
-    SceneObject* PlaneToggle = nullptr;  // reported as "CreateToggle"
-    SceneObject* KGSettingPanel = nullptr;
     SceneObject* MinimapParent = nullptr;
     SceneObject* ARViewCanvas = nullptr;  // the overlay shown while browsing
-    SceneObject* PlusIcon = nullptr;
-    SceneObject* PlusIconText = nullptr;
 
     // Degrees; the scene's setting, read when an anchor is hosted.
     double Heading = 0;
