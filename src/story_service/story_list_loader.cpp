@@ -1,5 +1,7 @@
 #include "story_service/story_list_loader.h"
 
+#include <memory>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/worker_pool.h"
@@ -18,25 +20,34 @@ void StoryListLoader::Stop() {
     routine_ = 0;
 }
 
+bool StoryListLoader::Ended(std::uint64_t generation) const {
+    return (done && done()) || answered_ == generation || (stopAfterFailure && failed_ == generation);
+}
+
 Routine StoryListLoader::Loop(std::uint64_t generation) {
-    while (!(done && done()) && answered_ != generation && !(stopAfterFailure && failed_ == generation)) {
+    while (!Ended(generation)) {
         if (!api_ || !api_->isLoggedIn) {
             co_await WaitForSeconds(timing_.loginPollSeconds);
             continue;
         }
-        // One request of the scene at a time, also across starts.
-        if (oneRequestInFlight && inFlight_ > 0) {
-            co_await WaitUntil([this] { return inFlight_ == 0; });
-            continue;
-        }
         if (beforeRequest) beforeRequest();
         ++inFlight_;
+        auto ended = std::make_shared<bool>(false);
         const LifetimeToken life = owner_.lifetime();
-        send(*api_, [this, life, generation](std::optional<std::string> answer) {
+        send(*api_, [this, life, generation, ended](std::optional<std::string> answer) {
+            *ended = true;
             if (life.expired()) return;
             --inFlight_;
             OnAnswer(generation, std::move(answer));
         });
+        if (oneRequestInFlight) {
+            // A slow server is not sent the same request again while it still
+            // works on this one (with its retries). Through a plain pointer:
+            // GCC 12 mis-destroys owning captures in a co_await operand.
+            const bool* answered = ended.get();
+            co_await WaitUntil([answered] { return *answered; });
+            if (Ended(generation)) break;
+        }
         co_await WaitForSeconds(timing_.requestPauseSeconds);
     }
     if (generation == generation_) routine_ = 0;

@@ -57,7 +57,8 @@ public:
     std::string tooLongVerb = "showing";
     // Reads a long answer on a worker, so the frame it lands in stays short.
     bool readInBackground = false;
-    // The next request waits until the one in flight has ended.
+    // One request at a time: the pause starts once the request in flight has
+    // ended (with its retries), not when it was sent.
     bool oneRequestInFlight = false;
     // A request that failed for good ends the loop (the scene offers a retry).
     bool stopAfterFailure = false;
@@ -78,6 +79,7 @@ public:
     Result<std::vector<Story>> Read(std::string_view answer) const;
 
 private:
+    bool Ended(std::uint64_t generation) const;
     Routine Loop(std::uint64_t generation);
     void OnAnswer(std::uint64_t generation, std::optional<std::string> answer);
     Routine ReadAndDeliver(std::uint64_t generation, std::string answer);

@@ -77,7 +77,7 @@ TEST_F(StoryListLoaderTest, ChecksTheSignInOnceASecondThenAsksAfterEachPause) {
     EXPECT_EQ(sent.size(), 3u) << "the loop ends with its list";
 }
 
-TEST_F(StoryListLoaderTest, OneRequestInFlightWaitsForTheAnswerBeforeTheNext) {
+TEST_F(StoryListLoaderTest, OneRequestInFlightWaitsForTheAnswerThenThePause) {
     MakeLoader(4.0);
     loader->oneRequestInFlight = true;
     loader->Start(client);
@@ -86,24 +86,24 @@ TEST_F(StoryListLoaderTest, OneRequestInFlightWaitsForTheAnswerBeforeTheNext) {
     app.Run(20);
     EXPECT_EQ(sent.size(), 1u) << "the next attempt waits for the one in flight";
     EXPECT_TRUE(loader->requestInFlight());
-    const double failedAt = app.now();
-    Answer(0, std::nullopt);
+    const double answeredAt = app.now();
+    Answer(0, "not a list");
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered[0].error(), StoryListLoader::kRequestFailed);
-    app.Run(0.2);
-    ASSERT_EQ(sent.size(), 2u) << "asked again once the request ended";
-    EXPECT_NEAR(sent[1].time, failedAt, 0.1);
-    // A restart while one is in flight waits for it too, and drops its answer.
+    EXPECT_FALSE(delivered[0]);
+    app.Run(4.2);
+    ASSERT_EQ(sent.size(), 2u) << "asked again one pause after the answer";
+    EXPECT_NEAR(sent[1].time - answeredAt, 4.0, 0.1);
+    // A restart drops the earlier start's answer.
     loader->Start(client);
-    app.Run(5);
-    EXPECT_EQ(sent.size(), 2u);
+    app.Run(0.1);
+    ASSERT_EQ(sent.size(), 3u);
     Answer(1, kTwoStories);
     EXPECT_EQ(delivered.size(), 1u) << "an earlier start's answer is dropped";
-    app.Run(0.2);
-    ASSERT_EQ(sent.size(), 3u);
     Answer(2, kTwoStories);
     ASSERT_EQ(delivered.size(), 2u);
     EXPECT_TRUE(delivered[1]);
+    app.Run(10);
+    EXPECT_EQ(sent.size(), 3u) << "the list ends the loop";
 }
 
 TEST_F(StoryListLoaderTest, AFailureOrAnUnreadableAnswerLeavesRoomForALaterList) {
