@@ -118,7 +118,7 @@ Routine KGSceneController::_FetchAndProcessRelatedStories(std::vector<std::share
         if (!node || node->neighboursReceived || !strapiAPI) continue;
         ++progress->requested;
         strapiAPI->GetStoryConnections(node->wid,
-                                       [this, token = lifetime(), node, progress](std::optional<std::string> answer) {
+                                       [this, token = lifetime(), node, progress](Result<std::string> answer) {
                                            if (token.expired()) return;
                                            if (answer) ProcessRelatedStories(*node, *answer);
                                            ++progress->processed;

@@ -314,7 +314,7 @@ void IndoorSceneController::OnSaveKGClicked() {
     // Stored as (-z, y, -x): read back as the offset, placed at (x, y, -z) from the anchor.
     strapiAPI->SetStory(selectedNode->wid, FormatGeneral(where.latitude), FormatGeneral(where.longitude),
                         FormatGeneral(static_cast<float>(where.altitude)), AnchorID, Vec3(-p.z, p.y, -p.x),
-                        [](std::optional<std::string>) {});
+                        [](Result<std::string>) {});
 }
 
 }  // namespace vesk

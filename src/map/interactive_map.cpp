@@ -333,7 +333,7 @@ Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation
     lastSearchSent_ = engine().time().unscaledTime();
     engine().log().Info("Searching for place: " + query);
     HttpRequest request;
-    request.method = "GET";
+    request.method = HttpMethod::Get;
     request.url = PlaceSearchUrl(searchUrl, query);
     request.headers.emplace_back("User-Agent", userAgent.empty() ? kMapUserAgent : userAgent);
     request.timeout = std::chrono::milliseconds(static_cast<long long>(searchTimeoutSeconds * 1000));

@@ -122,7 +122,7 @@ void OutdoorSceneController::OnSaveKGClicked() {
     if (!storiesReceived || !selectedNode || !strapiAPI) return;
     // The place has no offset of its own: the hotspot stands on the anchor.
     strapiAPI->SetStory(selectedNode->wid, FormatStoredCoordinate(GeoAnchorLat), FormatStoredCoordinate(GeoAnchorLon),
-                        FormatStoredCoordinate(GeoAnchorAlt), GeoAnchorID, Vec3(0), [](std::optional<std::string>) {});
+                        FormatStoredCoordinate(GeoAnchorAlt), GeoAnchorID, Vec3(0), [](Result<std::string>) {});
 }
 
 }  // namespace vesk

@@ -226,12 +226,12 @@ void OffsiteSceneController::OnSubmitBtnPress() {
     strapiAPI->CreateStory(title_input->text(), content_input->text(), lati_input->text(), longi_input->text(),
                            alti_input->text(), image,
                            tag_input->options[static_cast<std::size_t>(tag_input->value())].text, true,
-                           [this, life, title = title_input->text()](std::optional<std::string> response) {
+                           [this, life, title = title_input->text()](Result<std::string> response) {
                                if (!life.expired()) OnStoryCreated(response, title);
                            });
 }
 
-void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& response, const std::string& title) {
+void OffsiteSceneController::OnStoryCreated(const Result<std::string>& response, const std::string& title) {
     // A request that failed for good created nothing: clearing the form would
     // throw away what the curator wrote, so it stays for another try.
     if (!response) {

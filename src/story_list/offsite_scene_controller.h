@@ -100,7 +100,7 @@ protected:
 private:
     enum class ListState { Loading, Shown, Empty, LoginFailed, RequestFailed };
     void ShowListState(ListState state);
-    void OnStoryCreated(const std::optional<std::string>& response, const std::string& title);
+    void OnStoryCreated(const Result<std::string>& response, const std::string& title);
     void OnStories(Result<std::vector<Story>> stories);
     // A list item for every published story; false when there is no list
     // or item template to add them to.

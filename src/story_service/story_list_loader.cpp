@@ -34,7 +34,7 @@ Routine StoryListLoader::Loop(std::uint64_t generation) {
         ++inFlight_;
         auto ended = std::make_shared<bool>(false);
         const LifetimeToken life = owner_.lifetime();
-        send(*api_, [this, life, generation, ended](std::optional<std::string> answer) {
+        send(*api_, [this, life, generation, ended](Result<std::string> answer) {
             *ended = true;
             if (life.expired()) return;
             --inFlight_;
@@ -53,7 +53,7 @@ Routine StoryListLoader::Loop(std::uint64_t generation) {
     if (generation == generation_) routine_ = 0;
 }
 
-void StoryListLoader::OnAnswer(std::uint64_t generation, std::optional<std::string> answer) {
+void StoryListLoader::OnAnswer(std::uint64_t generation, Result<std::string> answer) {
     if (generation != generation_ || (firstListOnly && answered_ == generation)) return;
     if (!answer) {
         failed_ = generation;

@@ -31,7 +31,7 @@ public:
         double requestPauseSeconds = 4.0;  // after a request, before the next may go
     };
     // Sends one list request through the client; `answer` receives the raw
-    // answer, or nothing after the request's last failed attempt.
+    // answer, or why there is none after the request's last failed attempt.
     using Send = std::function<void(StrapiAPI& api, StrapiAPI::TextCallback answer)>;
     // The first answer of a start: its stories (drafts included, at most
     // maxStories of them), or why there are none.
@@ -81,7 +81,7 @@ public:
 private:
     bool Ended(std::uint64_t generation) const;
     Routine Loop(std::uint64_t generation);
-    void OnAnswer(std::uint64_t generation, std::optional<std::string> answer);
+    void OnAnswer(std::uint64_t generation, Result<std::string> answer);
     Routine ReadAndDeliver(std::uint64_t generation, std::string answer);
     void Deliver_(std::uint64_t generation, Result<std::vector<Story>> stories);
 

@@ -1,5 +1,7 @@
 #include "story_service/story_messages.h"
 
+#include "story_service/story_reader.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -101,9 +103,8 @@ LoginAnswer ReadLoginAnswer(std::string_view loginResponse) {
 }
 
 std::optional<std::string> StoryTagOf(std::string_view storyResponse) {
-    auto json = ParseResponseJson(storyResponse);
-    if (!json) return std::nullopt;
-    return JsonValueText(JsonPath(*json, {"data", "attributes", "tag"}));
+    const Result<Story> story = ReadStory(storyResponse);
+    return story ? story->Tag : std::nullopt;
 }
 
 }  // namespace vesk

@@ -1,8 +1,5 @@
 #include "story_service/strapi_api.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/net/http_awaitable.h"
@@ -13,15 +10,6 @@
 #include "story_service/story_urls.h"
 
 namespace vesk {
-namespace {
-
-std::string AsciiUpper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-}  // namespace
 
 void StrapiAPI::Awake() {
     const DeploymentConfig& deployment = engine().deployment();
@@ -61,7 +49,7 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
         form.AddField("identifier", myusername);
         form.AddField("password", mypassword);
         HttpRequest request;
-        request.method = "POST";
+        request.method = HttpMethod::Post;
         request.url = myurl;
         SetFormBody(request, form);
         HttpResponse response = co_await SendHttp(std::move(request));
@@ -100,42 +88,52 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
     loginFailed = true;
 }
 
-std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl, const std::string& method,
+std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl, HttpMethod method,
                                                    const std::optional<std::string>& jsonData,
                                                    const std::optional<HttpForm>& formData) {
     HttpRequest request;
     request.url = requestUrl;
-    const std::string verb = AsciiUpper(method);
-    if (verb == "GET") {
-        request.method = "GET";
-    } else if (verb == "POST") {
-        if (jsonData.has_value() == formData.has_value()) {
-            engine().log().Error("Invalid POST request configuration.");
-            return std::nullopt;
-        }
-        request.method = "POST";
-        if (jsonData) {
+    request.method = method;
+    switch (method) {
+        case HttpMethod::Get:
+            break;
+        case HttpMethod::Post:
+            if (jsonData.has_value() == formData.has_value()) {
+                engine().log().Error("Invalid POST request configuration.");
+                return std::nullopt;
+            }
+            if (jsonData) {
+                request.body = *jsonData;
+                request.headers.emplace_back("Content-Type", "application/json");
+            } else {
+                SetFormBody(request, *formData);
+            }
+            break;
+        case HttpMethod::Put:
+            if (!jsonData) {
+                engine().log().Error("PUT request requires JSON data.");
+                return std::nullopt;
+            }
             request.body = *jsonData;
             request.headers.emplace_back("Content-Type", "application/json");
-        } else {
-            SetFormBody(request, *formData);
-        }
-    } else if (verb == "PUT") {
-        if (!jsonData) {
-            engine().log().Error("PUT request requires JSON data.");
-            return std::nullopt;
-        }
-        request.method = "PUT";
-        request.body = *jsonData;
-        request.headers.emplace_back("Content-Type", "application/json");
-    } else {
-        engine().log().Error("Unsupported HTTP method: " + method);
-        return std::nullopt;
+            break;
     }
     return request;
 }
 
 Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string method,
+                                            std::optional<std::string> jsonData, std::optional<HttpForm> formData,
+                                            TextCallback callback) {
+    const std::optional<HttpMethod> known = ParseHttpMethod(method);
+    if (!known) {
+        engine().log().Error("Unsupported HTTP method: " + method);
+        co_return;
+    }
+    co_await _SendRequestWithCallback(std::move(requestUrl), *known, std::move(jsonData), std::move(formData),
+                                      std::move(callback));
+}
+
+Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, HttpMethod method,
                                             std::optional<std::string> jsonData, std::optional<HttpForm> formData,
                                             TextCallback callback) {
     const std::optional<HttpRequest> base = BuildRequest(requestUrl, method, jsonData, formData);
@@ -156,7 +154,7 @@ Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string 
                              "/" + std::to_string(kMaxRequestAttempts) + ")...");
         if (attempt >= kMaxRequestAttempts) {
             engine().log().Error("Max retries reached. Request failed.");
-            if (callback) callback(std::nullopt);
+            if (callback) callback(Fail(MaskSecrets(response.error)));
             co_return;
         }
         co_await WaitForSeconds(kRequestRetryDelay);

@@ -47,7 +47,10 @@ protected:
         };
         loader->done = [this] { return done; };
     }
-    void Answer(std::size_t request, std::optional<std::string> text) { sent.at(request).answer(std::move(text)); }
+    void Answer(std::size_t request, std::optional<std::string> text) {
+        if (text) sent.at(request).answer(std::move(*text));
+        else sent.at(request).answer(Fail("Max retries reached"));
+    }
 };
 
 TEST_F(StoryListLoaderTest, ChecksTheSignInOnceASecondThenAsksAfterEachPause) {
