@@ -75,17 +75,17 @@ void WireARControls(const ARSceneControls& controls, SceneObject* saveButton, Li
         {controls.HotspotCloseButton, ARControl::HotspotCloseButton},
         {controls.HotspotReadMoreButton, ARControl::HotspotReadMoreButton},
     };
-    for (const auto& [object, control] : buttons)
-        if (auto* b = object ? object->GetComponent<Button>() : nullptr)
-            b->onClick.AddListener(owner, [pressed, control] { pressed(control); });
+    for (const auto& button : buttons)
+        if (auto* b = button.first ? button.first->GetComponent<Button>() : nullptr)
+            b->onClick.AddListener(owner, [pressed, control = button.second] { pressed(control); });
     const std::pair<SceneObject*, ARControl> toggles[] = {
         {controls.PlaceToggle, ARControl::PlaceToggle},
         {controls.StoryToggle, ARControl::StoryToggle},
         {controls.PlaneToggle, ARControl::CreateToggle},
     };
-    for (const auto& [object, control] : toggles)
-        if (auto* t = object ? object->GetComponent<Toggle>() : nullptr)
-            t->onValueChanged.AddListener(owner, [toggled, control](bool value) { toggled(control, value); });
+    for (const auto& toggle : toggles)
+        if (auto* t = toggle.first ? toggle.first->GetComponent<Toggle>() : nullptr)
+            t->onValueChanged.AddListener(owner, [toggled, control = toggle.second](bool value) { toggled(control, value); });
 }
 
 Button& BuildActionButton(Scene& scene, SceneObject& canvas, const std::string& name, const std::string& caption) {
