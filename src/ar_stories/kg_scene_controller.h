@@ -103,6 +103,12 @@ public:
     static int NodeIndexOfHotspot(const std::string& hotspotName);
     KGNode* NodeAt(int index) const;
 
+    // --- presses both AR scenes answer alike (their scenario controllers call them) ---
+    virtual void OnBackClicked() {}
+    virtual void OnSaveKGClicked() {}
+    virtual void OnPlaceToggled(bool /*enabled*/) {}
+    virtual void OnStoryToggled(bool /*enabled*/) {}
+
     void click_hotspot(const std::string& hotspotName);
     void ClickConnections(int hotspotNode, int connection);
     void OnReadMoreClicked();

@@ -1,5 +1,7 @@
 #include "ar_stories/scenario_controller.h"
 
+#include "ar_stories/kg_scene_controller.h"
+
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_manager.h"
@@ -72,12 +74,44 @@ void ARScenarioController::AcknowledgePress(const std::string& name) const {
 
 void ARScenarioController::HandleButtonPress(const std::string& buttonName) {
     AcknowledgePress(buttonName);
-    if (const std::optional<ARControl> button = ControlNamed(buttonName)) OnButtonPress(*button);
+    KGSceneController* s = sceneController();
+    const std::optional<ARControl> button = ControlNamed(buttonName);
+    if (!s || !button) return;
+    switch (*button) {
+        case ARControl::SaveKGButton:
+            s->OnSaveKGClicked();
+            ReturnToBrowsingSoon();
+            return;
+        case ARControl::BackButton:
+            s->OnBackClicked();
+            GoBack();
+            return;
+        case ARControl::HotspotReadMoreButton:
+            s->OnReadMoreClicked();
+            return;
+        case ARControl::HotspotCloseButton:
+            s->OnCloseHotspotBoxClicked();
+            return;
+        default:
+            OnButtonPress(*button);
+    }
 }
 
 void ARScenarioController::HandleToggleChanged(const std::string& toggleName, bool value) {
     AcknowledgePress(toggleName);
-    if (const std::optional<ARControl> toggle = ControlNamed(toggleName)) OnToggleChanged(*toggle, value);
+    KGSceneController* s = sceneController();
+    const std::optional<ARControl> toggle = ControlNamed(toggleName);
+    if (!s || !toggle) return;
+    switch (*toggle) {
+        case ARControl::PlaceToggle:
+            s->OnPlaceToggled(value);
+            return;
+        case ARControl::StoryToggle:
+            s->OnStoryToggled(value);
+            return;
+        default:
+            OnToggleChanged(*toggle, value);
+    }
 }
 
 void ARScenarioController::LogState(SnackbarState stateName) const {

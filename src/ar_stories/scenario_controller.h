@@ -8,9 +8,11 @@
 // when the controller goes.
 //
 // Every press handler begins by logging "<name> Pressed in <controller>"
-// and vibrating for 10 ms, whatever the name; then a press of a known
-// control goes to OnButtonPress / OnToggleChanged with its ARControl. Every
-// message handler begins by logging "<state> state".
+// and vibrating for 10 ms, whatever the name; then, with a scene controller,
+// a press of a known control: Back, Save, the hotspot box's two buttons and
+// the two list toggles are answered here alike for both scenes, the others
+// go to OnButtonPress / OnToggleChanged with their ARControl. Every message
+// handler begins by logging "<state> state".
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +21,8 @@
 #include "platform/engine/component.h"
 
 namespace vesk {
+
+class KGSceneController;
 
 enum class ScenarioType : std::int32_t { A = 0, B = 1, C = 2, D = 3 };
 // "A" … "D"; "?" for any other value.
@@ -57,7 +61,9 @@ protected:
     virtual ARSceneEventLists& sceneEvents() const = 0;
     virtual const char* controllerName() const = 0;
 
-    // A press of one of the scene controller's controls.
+    // The scene's controller; presses do nothing but their start without one.
+    virtual KGSceneController* sceneController() const { return nullptr; }
+    // A press of one of the scene controller's controls that is the scene's own.
     virtual void OnButtonPress(ARControl /*button*/) {}
     virtual void OnToggleChanged(ARControl /*toggle*/, bool /*value*/) {}
 

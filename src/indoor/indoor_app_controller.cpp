@@ -45,60 +45,32 @@ void IndoorAppController::ScenarioD() {
     IndoorSceneController::SetVisibility(s->controls.OkButton, false);
 }
 
+KGSceneController* IndoorAppController::sceneController() const { return indoorSceneController; }
+
 void IndoorAppController::OnButtonPress(ARControl button) {
-    IndoorSceneController* s = indoorSceneController;
-    if (!s) return;
+    IndoorSceneController& s = *indoorSceneController;
     switch (button) {
-        case ARControl::SaveKGButton:
-            s->OnSaveKGClicked();
-            ReturnToBrowsingSoon();
-            break;
-        case ARControl::BackButton:
-            s->OnBackClicked();
-            GoBack();
-            break;
-        case ARControl::HotspotReadMoreButton:
-            s->OnReadMoreClicked();
-            break;
-        case ARControl::HotspotCloseButton:
-            s->OnCloseHotspotBoxClicked();
-            break;
         case ARControl::HostButton:
-            s->OnHostClicked();
+            s.OnHostClicked();
             break;
         case ARControl::KGSettingButton:
-            s->OnKGSettingButtonClicked();
-            for (SceneObject* o : {s->controls.KGSettingPanel, s->controls.PlaceToggle, s->controls.StoryToggle})
+            s.OnKGSettingButtonClicked();
+            for (SceneObject* o : {s.controls.KGSettingPanel, s.controls.PlaceToggle, s.controls.StoryToggle})
                 IndoorSceneController::SetVisibility(o, true);
             break;
         case ARControl::OkButton:
-            s->OnOkButtonClicked();
+            s.OnOkButtonClicked();
             SetScenario(ScenarioType::D);
             break;
-        case ARControl::PlaceToggle:
-        case ARControl::StoryToggle:
-        case ARControl::CreateToggle:
+        default:  // the shared ones are the base's
             break;
     }
 }
 
 void IndoorAppController::OnToggleChanged(ARControl toggle, bool value) {
-    IndoorSceneController* s = indoorSceneController;
-    if (!s) return;
-    switch (toggle) {
-        case ARControl::PlaceToggle:
-            s->OnPlaceToggled(value);
-            break;
-        case ARControl::StoryToggle:
-            s->OnStoryToggled(value);
-            break;
-        case ARControl::CreateToggle:
-            s->OnPlaneToggled(value);
-            if (value) SetScenario(ScenarioType::B);  // switching planes off keeps the scenario
-            break;
-        default:
-            break;
-    }
+    if (toggle != ARControl::CreateToggle) return;
+    indoorSceneController->OnPlaneToggled(value);
+    if (value) SetScenario(ScenarioType::B);  // switching planes off keeps the scenario
 }
 
 void IndoorAppController::HandleScenarioChanged(SnackbarState stateName) {

@@ -76,10 +76,10 @@ public:
     void SnackbarTextUpdate(SnackbarState state);
     void OnPlaneToggled(bool enabled);
     void UpdatePlaneVisibility(bool enabled);
-    void OnPlaceToggled(bool value);
-    void OnStoryToggled(bool value);
+    void OnPlaceToggled(bool value) override;
+    void OnStoryToggled(bool value) override;
     void OnKGSettingButtonClicked() {}
-    void OnBackClicked() {}
+    void OnBackClicked() override {}
 
     // --- resolving ---
     // One step over every node, every frame of scenario A: a node neither
@@ -101,7 +101,7 @@ public:
     void OnHostClicked();
     Routine HostAnchor();
     void OnOkButtonClicked();
-    void OnSaveKGClicked();
+    void OnSaveKGClicked() override;
 
     Camera* arCamera() const;
 

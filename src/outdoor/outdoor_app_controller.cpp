@@ -59,54 +59,22 @@ void OutdoorAppController::ScenarioD() {
     OutdoorSceneController::SetVisibility(s->controls.KGSettingButton, true);
 }
 
+KGSceneController* OutdoorAppController::sceneController() const { return outdoorSceneController; }
+
 void OutdoorAppController::OnButtonPress(ARControl button) {
-    OutdoorSceneController* s = outdoorSceneController;
-    if (!s) return;
-    switch (button) {
-        case ARControl::HostButton:
-            s->OnHostClicked();
-            SetScenario(ScenarioType::D);
-            break;
-        case ARControl::KGSettingButton:
-            s->OnKGSettingButtonClicked();
-            break;
-        case ARControl::SaveKGButton:
-            s->OnSaveKGClicked();
-            // Not cancelled by anything: a Back during the second still leaves it pending.
-            ReturnToBrowsingSoon();
-            break;
-        case ARControl::BackButton:
-            s->OnBackClicked();
-            GoBack();
-            break;
-        case ARControl::HotspotCloseButton:
-            s->OnCloseHotspotBoxClicked();
-            break;
-        case ARControl::HotspotReadMoreButton:
-            s->OnReadMoreClicked();
-            break;
-        default:  // the outdoor scene has no Ok button; toggles come as toggles
-            break;
+    OutdoorSceneController& s = *outdoorSceneController;
+    if (button == ARControl::HostButton) {
+        s.OnHostClicked();
+        SetScenario(ScenarioType::D);
+    } else if (button == ARControl::KGSettingButton) {
+        s.OnKGSettingButtonClicked();
     }
 }
 
 void OutdoorAppController::OnToggleChanged(ARControl toggle, bool value) {
-    OutdoorSceneController* s = outdoorSceneController;
-    if (!s) return;
-    switch (toggle) {
-        case ARControl::PlaceToggle:
-            s->OnPlaceToggled(value);
-            break;
-        case ARControl::StoryToggle:
-            s->OnStoryToggled(value);
-            break;
-        case ARControl::CreateToggle:
-            s->OnPlaneToggled(value);
-            SetScenario(value ? ScenarioType::B : ScenarioType::A);
-            break;
-        default:
-            break;
-    }
+    if (toggle != ARControl::CreateToggle) return;
+    outdoorSceneController->OnPlaneToggled(value);
+    SetScenario(value ? ScenarioType::B : ScenarioType::A);
 }
 
 void OutdoorAppController::HandleScenarioChanged(SnackbarState stateName) {

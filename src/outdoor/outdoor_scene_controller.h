@@ -96,7 +96,7 @@ public:
     // PlaceToggle, StoryToggle, KGSettingPanel again, NodesToggleGroup.
     void ButtonsVisibility(bool value);
     void SnackbarTextUpdate(SnackbarState state);
-    void OnBackClicked() {}
+    void OnBackClicked() override {}
 
     // --- placing the stories ---
     // Puts a story whose identifier marks a geographic place on a geospatial
@@ -116,9 +116,9 @@ public:
     void HostGeospatialAnchor();
     void OnKGSettingButtonClicked();
     void SetKGPanelState(bool state);
-    void OnPlaceToggled(bool enabled);
-    void OnStoryToggled(bool enabled);
-    void OnSaveKGClicked();
+    void OnPlaceToggled(bool enabled) override;
+    void OnStoryToggled(bool enabled) override;
+    void OnSaveKGClicked() override;
 
     Camera* arCamera() const;
 
