@@ -1,7 +1,9 @@
 #include "ar_stories/kg_scene_ui.h"
 
+#include "ar_stories/ar_scene_controls.h"
 #include "ar_stories/hotspot_templates.h"
 #include "ar_stories/kg_scene_controller.h"
+#include "ar_stories/story_models.h"
 #include "story_view/story_detail_panel.h"
 #include "story_view/story_detail_panel_ui.h"
 #include "story_view/story_panel_layout.h"
@@ -103,6 +105,20 @@ void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& control
     panel.BindButtons();
     panel.HideVideoView();
     panel.HidePanel();
+}
+
+void BuildKGSceneParts(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi,
+                       ARSceneControls& controls, DetailPanelVariant variant) {
+    controller.strapiAPI = &strapi;
+    controller.snackbar = controls.snackbar;
+    controller.models = DefaultStoryModels();
+    BuildNodeList(scene, canvas, controller);
+    PlaceNodeListBetweenPanelAndActions(controller);
+    PlaceSaveButtonAboveActions(controller);
+    BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
+    BuildStoryTab(scene, canvas, controller, strapi, variant);
+    controls.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
+    controls.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
 }
 
 }  // namespace vesk

@@ -10,6 +10,7 @@
 
 namespace vesk {
 
+struct ARSceneControls;
 class KGSceneController;
 class StrapiAPI;
 enum class DetailPanelVariant;
@@ -23,5 +24,13 @@ SceneObject& BuildNodeList(Scene& scene, SceneObject& canvas, KGSceneController&
 // (hidden) and binds its buttons.
 void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi,
                    DetailPanelVariant variant);
+
+// What both AR scenes give their controller alike: the story client and the
+// snackbar, the thirteen models, the node list between the list toggles'
+// panel and the actions with its save button above them, the hotspot box
+// (its buttons reported by the scene, and put into `controls`) and the story
+// tab of `variant`.
+void BuildKGSceneParts(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi,
+                       ARSceneControls& controls, DetailPanelVariant variant);
 
 }  // namespace vesk

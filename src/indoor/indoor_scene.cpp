@@ -5,7 +5,6 @@
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/minimap.h"
 #include "ar_stories/minimap_ui.h"
-#include "ar_stories/story_models.h"
 #include "story_view/story_detail_panel.h"
 #include "indoor/indoor_app_controller.h"
 #include "indoor/indoor_scene_controller.h"
@@ -29,19 +28,15 @@ void BuildIndoorScene(Scene& scene) {
     Minimap& minimap = BuildMinimap(scene, canvas);
 
     ARSceneControls controls = BuildARSceneControls(scene, canvas);
-    SnackbarTextManager& snackbar = *controls.snackbar;
     Button& host = BuildActionButton(scene, canvas, "HostButton", "Host");
     Button& ok = BuildActionButton(scene, canvas, "OkButton", "Ok");
     Button& kgSetting = BuildActionButton(scene, canvas, "KGSettingButton", "Choose story");
 
     auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
-    strapi.snackbarTextManager = &snackbar;
+    strapi.snackbarTextManager = controls.snackbar;
 
     // The scene wakes its components once it is built: every reference below is set by then.
     auto& controller = scene.CreateObject("IndoorController").AddComponent<IndoorSceneController>();
-    controller.strapiAPI = &strapi;
-    controller.snackbar = &snackbar;
-    controller.models = DefaultStoryModels();
     controller.sessionOrigin = rig.origin;
     controller.anchorManager = rig.anchorManager;
     controller.planeManager = rig.planeManager;
@@ -52,18 +47,12 @@ void BuildIndoorScene(Scene& scene) {
     controller.mapQualityIndicatorTemplate = BuildMapQualityIndicator;
     controller.moveToolTemplate = BuildMoveTool;
 
-    BuildNodeList(scene, canvas, controller);
-    PlaceNodeListBetweenPanelAndActions(controller);
-    PlaceSaveButtonAboveActions(controller);
-    BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
-    BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Indoor);
+    BuildKGSceneParts(scene, canvas, controller, strapi, controls, DetailPanelVariant::Indoor);
 
     controls.HostButton = &host.gameObject();
     controls.KGSettingButton = &kgSetting.gameObject();
     controls.OkButton = &ok.gameObject();
     controls.BackButton = &back.gameObject();
-    controls.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
-    controls.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
     controller.controls = controls;
 
     auto& app = scene.CreateObject("IndoorAppController").AddComponent<IndoorAppController>();

@@ -5,7 +5,6 @@
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/minimap.h"
 #include "ar_stories/minimap_ui.h"
-#include "ar_stories/story_models.h"
 #include "story_view/story_detail_panel.h"
 #include "outdoor/outdoor_app_controller.h"
 #include "outdoor/outdoor_scene_controller.h"
@@ -53,18 +52,14 @@ void BuildOutdoorScene(Scene& scene) {
     Text& infoText = BuildAccuracyReadout(scene, overlay, infoPanel);
 
     ARSceneControls controls = BuildARSceneControls(scene, canvas);
-    SnackbarTextManager& snackbar = *controls.snackbar;
     Button& host = BuildActionButton(scene, canvas, "HostButton", "Host");
     Button& kgSetting = BuildActionButton(scene, canvas, "KGSettingButton", "Choose story");
 
     auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
-    strapi.snackbarTextManager = &snackbar;
+    strapi.snackbarTextManager = controls.snackbar;
 
     // The scene wakes its components once it is built: every reference below is set by then.
     auto& controller = scene.CreateObject("OutdoorController").AddComponent<OutdoorSceneController>();
-    controller.strapiAPI = &strapi;
-    controller.snackbar = &snackbar;
-    controller.models = DefaultStoryModels();
     controller.sessionOrigin = rig.origin;
     controller.anchorManager = rig.anchorManager;
     controller.raycastManager = rig.raycastManager;
@@ -75,19 +70,13 @@ void BuildOutdoorScene(Scene& scene) {
     controller.anchorMarkerTemplate = BuildAnchorMarker;
     controller.moveToolTemplate = BuildMoveTool;
 
-    BuildNodeList(scene, canvas, controller);
-    PlaceNodeListBetweenPanelAndActions(controller);
-    PlaceSaveButtonAboveActions(controller);
-    BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
-    BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Outdoor);
+    BuildKGSceneParts(scene, canvas, controller, strapi, controls, DetailPanelVariant::Outdoor);
 
     controller.InfoPanel = infoPanel;
     controller.InfoText = &infoText;
     controls.HostButton = &host.gameObject();
     controls.KGSettingButton = &kgSetting.gameObject();
     controls.BackButton = &back.gameObject();
-    controls.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
-    controls.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
     controller.controls = controls;
     controller.MinimapParent = &minimap.gameObject();
     controller.ARViewCanvas = &overlay;
