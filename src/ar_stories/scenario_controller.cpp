@@ -1,6 +1,7 @@
 #include "ar_stories/scenario_controller.h"
 
 #include "ar_stories/kg_scene_controller.h"
+#include "ar_stories/minimap.h"
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -121,6 +122,11 @@ void ARScenarioController::LogState(SnackbarState stateName) const {
 void ARScenarioController::Start() {
     SetScenario(ScenarioType::A);
     RegisterHandlers();
+}
+
+void ARScenarioController::Update() {
+    UpdateScenario();
+    if (minimap) minimap->UpdateMinimap();
 }
 
 void ARScenarioController::OnDestroy() {

@@ -23,6 +23,7 @@
 namespace vesk {
 
 class KGSceneController;
+class Minimap;
 
 enum class ScenarioType : std::int32_t { A = 0, B = 1, C = 2, D = 3 };
 // "A" … "D"; "?" for any other value.
@@ -34,6 +35,7 @@ public:
     static constexpr float kReturnToBrowsingDelay = 1.0f;  // seconds from saving a story to A
 
     ScenarioType currentScenario = ScenarioType::A;
+    Minimap* minimap = nullptr;  // advanced every frame, after the scene's own per-frame work
 
     // Sets the scenario and runs its entry actions. A value outside A … D
     // logs the error "Unknown scenario type" and changes nothing.
@@ -76,9 +78,13 @@ protected:
     void AcknowledgePress(const std::string& name) const;
     void LogState(SnackbarState stateName) const;
 
+    // The scene's per-frame work of the current scenario.
+    virtual void UpdateScenario() {}
+
     // Enters A, then registers the handlers. Derived controllers that
     // override Start call this first.
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
 private:

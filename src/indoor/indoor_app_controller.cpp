@@ -1,6 +1,5 @@
 #include "indoor/indoor_app_controller.h"
 
-#include "ar_stories/minimap.h"
 #include "indoor/indoor_scene_controller.h"
 #include "platform/ar/ar_plane_manager.h"
 #include "platform/engine/engine.h"
@@ -12,7 +11,7 @@ ARSceneEventLists& IndoorAppController::sceneEvents() const {
     return IndoorSceneController::Events(engine());
 }
 
-void IndoorAppController::Update() {
+void IndoorAppController::UpdateScenario() {
     IndoorSceneController* scene = indoorSceneController;
     if (scene) {
         if (currentScenario == ScenarioType::A) {
@@ -22,7 +21,6 @@ void IndoorAppController::Update() {
             if (!scene->fineQuality) scene->HostingCloudAnchors();
         }
     }
-    if (minimap) minimap->UpdateMinimap();
 }
 
 void IndoorAppController::ScenarioA() {

@@ -10,12 +10,10 @@
 namespace vesk {
 
 class IndoorSceneController;
-class Minimap;
 
 class IndoorAppController : public ARScenarioController {
 public:
     IndoorSceneController* indoorSceneController = nullptr;
-    Minimap* minimap = nullptr;
 
     void ScenarioA() override;
     void ScenarioD() override;
@@ -27,7 +25,7 @@ protected:
     void OnToggleChanged(ARControl toggle, bool value) override;
     ARSceneEventLists& sceneEvents() const override;
     const char* controllerName() const override { return "IndoorAppController"; }
-    void Update() override;
+    void UpdateScenario() override;
 };
 
 }  // namespace vesk

@@ -37,10 +37,7 @@ void BuildIndoorScene(Scene& scene) {
 
     // The scene wakes its components once it is built: every reference below is set by then.
     auto& controller = scene.CreateObject("IndoorController").AddComponent<IndoorSceneController>();
-    controller.sessionOrigin = rig.origin;
-    controller.anchorManager = rig.anchorManager;
-    controller.planeManager = rig.planeManager;
-    controller.raycastManager = rig.raycastManager;
+    controller.HoldARManagers(rig);
     controller.storyHotspotTemplate = BuildStoryHotspot;
     controller.placeHotspotTemplate = BuildPlaceHotspot;
     controller.anchorMarkerTemplate = BuildAnchorMarker;

@@ -60,15 +60,7 @@ void IndoorSceneController::HandleARSessionErrors() {
     }
 }
 
-Camera* IndoorSceneController::arCamera() const {
-    return sessionOrigin ? sessionOrigin->camera : nullptr;
-}
-
 // --- screen elements ------------------------------------------------------------------
-
-void IndoorSceneController::SetVisibility(SceneObject* object, bool visible) {
-    if (object) object->SetActive(visible);
-}
 
 void IndoorSceneController::ButtonsVisibility(bool value) {
     for (SceneObject* o : {controls.OkButton, controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel, SaveKGButton, controls.PlaceToggle,

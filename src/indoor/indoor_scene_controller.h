@@ -15,21 +15,16 @@
 #include <optional>
 #include <string>
 
-#include "ar_stories/ar_scene_controls.h"
+#include "ar_stories/ar_scene_controller.h"
 #include "ar_stories/ar_scene_events.h"
-#include "ar_stories/kg_scene_controller.h"
 #include "platform/ar/ar_anchor_manager.h"
 #include "platform/engine/component_ref.h"
 
 namespace vesk {
 
-class ARPlaneManager;
-class ARRaycastManager;
-class ARSessionOrigin;
 class MapQualityIndicator;
-class Camera;
 
-class IndoorSceneController : public KGSceneController, public ARSceneEvents<IndoorSceneController> {
+class IndoorSceneController : public ARSceneController, public ARSceneEvents<IndoorSceneController> {
 public:
     static constexpr double kSessionCheckDelay = 1.0;  // seconds after the start
     static constexpr int kCloudAnchorLifetimeDays = 365;
@@ -37,12 +32,6 @@ public:
     static constexpr float kModelScale = 0.1f;   // of the model templates
     static constexpr float kCloseFactor = 1.5f;  // times the ring radius: too close
     static constexpr float kFarDistance = 10;    // metres: too far
-
-    // --- AR framework, set in the scene ---
-    ARSessionOrigin* sessionOrigin = nullptr;  // its camera is the AR camera
-    ARAnchorManager* anchorManager = nullptr;
-    ARPlaneManager* planeManager = nullptr;
-    ARRaycastManager* raycastManager = nullptr;
 
     // --- templates ---
     Template storyHotspotTemplate;
@@ -52,7 +41,6 @@ public:
     Template moveToolTemplate;
 
     // --- screen elements (SaveKGButton, NodesToggleGroup, inf and the story tab are the base's) ---
-    ARSceneControls controls;
 
     // --- hosting state ---
     ComponentRef<ARAnchor> _anchor;  // the local anchor on the tapped plane
@@ -69,7 +57,6 @@ public:
 
     // --- reporting and screen elements ---
     // ButtonClicked, ToggleChanged and ScenarioChanged raise the events (ARSceneEvents).
-    static void SetVisibility(SceneObject* object, bool visible);
     // OkButton, HostButton, KGSettingButton, KGSettingPanel, SaveKGButton,
     // PlaceToggle, StoryToggle, NodesToggleGroup.
     void ButtonsVisibility(bool value);
@@ -103,7 +90,6 @@ public:
     void OnOkButtonClicked();
     void OnSaveKGClicked() override;
 
-    Camera* arCamera() const;
 
 protected:
     void Awake() override;

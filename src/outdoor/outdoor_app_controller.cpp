@@ -1,6 +1,5 @@
 #include "outdoor/outdoor_app_controller.h"
 
-#include "ar_stories/minimap.h"
 #include "outdoor/outdoor_scene_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_manager.h"
@@ -11,14 +10,13 @@ ARSceneEventLists& OutdoorAppController::sceneEvents() const {
     return OutdoorSceneController::Events(engine());
 }
 
-void OutdoorAppController::Update() {
+void OutdoorAppController::UpdateScenario() {
     if (OutdoorSceneController* s = outdoorSceneController) {
         s->CheckGeospatialFeature();
         if (currentScenario == ScenarioType::A) s->CheckLocalization();
         if (currentScenario == ScenarioType::B) s->HandleTouchInput();
         s->UpdateInfoPanel();
     }
-    if (minimap) minimap->UpdateMinimap();
 }
 
 void OutdoorAppController::ScenarioA() {

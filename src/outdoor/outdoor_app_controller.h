@@ -10,13 +10,11 @@
 
 namespace vesk {
 
-class Minimap;
 class OutdoorSceneController;
 
 class OutdoorAppController : public ARScenarioController {
 public:
     OutdoorSceneController* outdoorSceneController = nullptr;
-    Minimap* minimap = nullptr;
 
     void ScenarioA() override;
     void ScenarioB() override;
@@ -30,7 +28,7 @@ protected:
     void OnToggleChanged(ARControl toggle, bool value) override;
     ARSceneEventLists& sceneEvents() const override;
     const char* controllerName() const override { return "OutdoorAppController"; }
-    void Update() override;
+    void UpdateScenario() override;
 };
 
 }  // namespace vesk

@@ -60,10 +60,7 @@ void BuildOutdoorScene(Scene& scene) {
 
     // The scene wakes its components once it is built: every reference below is set by then.
     auto& controller = scene.CreateObject("OutdoorController").AddComponent<OutdoorSceneController>();
-    controller.sessionOrigin = rig.origin;
-    controller.anchorManager = rig.anchorManager;
-    controller.raycastManager = rig.raycastManager;
-    controller.planeManager = rig.planeManager;
+    controller.HoldARManagers(rig);
     controller.earthManager = rig.earthManager;
     controller.extensions = rig.extensions;
     controller.storyHotspotTemplate = BuildStoryHotspot;

@@ -55,10 +55,6 @@ void OutdoorSceneController::Start() {
     if (storyTab) storyTab->HidePanel();
 }
 
-Camera* OutdoorSceneController::arCamera() const {
-    return sessionOrigin ? sessionOrigin->camera : nullptr;
-}
-
 // --- Earth --------------------------------------------------------------------------------
 
 void OutdoorSceneController::CheckGeospatialFeature() {
@@ -81,10 +77,6 @@ void OutdoorSceneController::UpdateInfoPanel() {
 }
 
 // --- screen elements ------------------------------------------------------------------
-
-void OutdoorSceneController::SetVisibility(SceneObject* object, bool visible) {
-    if (object) object->SetActive(visible);
-}
 
 void OutdoorSceneController::ButtonsVisibility(bool value) {
     for (SceneObject* o : {controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel, SaveKGButton, controls.PlaneToggle, controls.PlaceToggle,

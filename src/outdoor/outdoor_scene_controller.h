@@ -20,35 +20,25 @@
 // its per-frame operations and reacts to its events.
 #include <string>
 
-#include "ar_stories/ar_scene_controls.h"
+#include "ar_stories/ar_scene_controller.h"
 #include "ar_stories/ar_scene_events.h"
-#include "ar_stories/kg_scene_controller.h"
 #include "platform/ar/ar_types.h"
 #include "platform/engine/component_ref.h"
 
 namespace vesk {
 
-class ARAnchorManager;
 class AREarthManager;
 class ARExtensions;
 class ARGeospatialAnchor;
-class ARPlaneManager;
-class ARRaycastManager;
-class ARSessionOrigin;
-class Camera;
 class Text;
 
-class OutdoorSceneController : public KGSceneController, public ARSceneEvents<OutdoorSceneController> {
+class OutdoorSceneController : public ARSceneController, public ARSceneEvents<OutdoorSceneController> {
 public:
     static constexpr const char* kPrivacyPromptKey = "HasDisplayedGeospatialPrivacyPrompt";
     static constexpr float kModelLift = 0.1f;   // metres above the hotspot
     static constexpr float kModelScale = 0.1f;  // of the model templates
 
-    // --- AR framework, set in the scene ---
-    ARSessionOrigin* sessionOrigin = nullptr;  // its camera is the AR camera
-    ARAnchorManager* anchorManager = nullptr;
-    ARRaycastManager* raycastManager = nullptr;
-    ARPlaneManager* planeManager = nullptr;
+    // --- AR framework, set in the scene (the shared managers are the base's) ---
     AREarthManager* earthManager = nullptr;
     ARExtensions* extensions = nullptr;  // the session configuration's geospatial mode
 
@@ -58,7 +48,6 @@ public:
     Template moveToolTemplate;
 
     // --- screen elements (SaveKGButton, NodesToggleGroup, inf and the story tab are the base's) ---
-    ARSceneControls controls;
     SceneObject* InfoPanel = nullptr;  // the accuracy readout's panel
     Text* InfoText = nullptr;
     SceneObject* MinimapParent = nullptr;
@@ -91,7 +80,6 @@ public:
     void UpdateInfoPanel();
 
     // --- screen elements ---
-    static void SetVisibility(SceneObject* object, bool visible);
     // HostButton, KGSettingButton, KGSettingPanel, SaveKGButton, PlaneToggle,
     // PlaceToggle, StoryToggle, KGSettingPanel again, NodesToggleGroup.
     void ButtonsVisibility(bool value);
@@ -120,7 +108,6 @@ public:
     void OnStoryToggled(bool enabled) override;
     void OnSaveKGClicked() override;
 
-    Camera* arCamera() const;
 
 protected:
     void Awake() override;
