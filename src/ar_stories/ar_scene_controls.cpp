@@ -18,7 +18,7 @@ constexpr float kPanelHeight = 150;
 constexpr float kNodeListGap = 30;  // between the list and what bounds it above and below
 }  // namespace
 
-ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas) {
+ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas, bool withOkButton) {
     ARSceneControls out;
     Text& snackbarText = CreateSnackbarText(scene, canvas);
     out.SnackBar = snackbarText.gameObject().parent();
@@ -61,6 +61,10 @@ ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas) {
     out.KGSettingPanel = &panel.gameObject();
     out.PlaceToggle = &CreateToggle(scene, panel.gameObject(), "PlaceToggle", "Places", {-245, 0}, {460, 110}).gameObject();
     out.StoryToggle = &CreateToggle(scene, panel.gameObject(), "StoryToggle", "Stories", {245, 0}, {460, 110}).gameObject();
+
+    out.HostButton = &BuildActionButton(scene, canvas, "HostButton", "Host").gameObject();
+    if (withOkButton) out.OkButton = &BuildActionButton(scene, canvas, "OkButton", "Ok").gameObject();
+    out.KGSettingButton = &BuildActionButton(scene, canvas, "KGSettingButton", "Choose story").gameObject();
     return out;
 }
 

@@ -36,16 +36,18 @@ struct ARSceneControls {
     SceneObject* KGSettingPanel = nullptr;
     SceneObject* PlaceToggle = nullptr;
     SceneObject* StoryToggle = nullptr;
-    // Set by the scene.
     SceneObject* HostButton = nullptr;
     SceneObject* KGSettingButton = nullptr;
     SceneObject* OkButton = nullptr;
+    // Set by the scene.
     SceneObject* BackButton = nullptr;
     SceneObject* HotspotCloseButton = nullptr;
     SceneObject* HotspotReadMoreButton = nullptr;
 };
 
-ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas);
+// The shared controls, then the action slot's Host, Ok (with `withOkButton`)
+// and "Choose story" buttons, in that order.
+ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas, bool withOkButton);
 
 // Every button and toggle of `controls` (and the node list's save button)
 // reports its presses, for as long as `owner` lives: a button to `pressed`,

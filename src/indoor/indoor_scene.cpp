@@ -27,10 +27,7 @@ void BuildIndoorScene(Scene& scene) {
     Button& back = CreateBackButton(scene, canvas, "BackButton");
     Minimap& minimap = BuildMinimap(scene, canvas);
 
-    ARSceneControls controls = BuildARSceneControls(scene, canvas);
-    Button& host = BuildActionButton(scene, canvas, "HostButton", "Host");
-    Button& ok = BuildActionButton(scene, canvas, "OkButton", "Ok");
-    Button& kgSetting = BuildActionButton(scene, canvas, "KGSettingButton", "Choose story");
+    ARSceneControls controls = BuildARSceneControls(scene, canvas, /*withOkButton=*/true);
 
     auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
     strapi.snackbarTextManager = controls.snackbar;
@@ -46,9 +43,6 @@ void BuildIndoorScene(Scene& scene) {
 
     BuildKGSceneParts(scene, canvas, controller, strapi, controls, DetailPanelVariant::Indoor);
 
-    controls.HostButton = &host.gameObject();
-    controls.KGSettingButton = &kgSetting.gameObject();
-    controls.OkButton = &ok.gameObject();
     controls.BackButton = &back.gameObject();
     controller.controls = controls;
 

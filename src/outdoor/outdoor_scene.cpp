@@ -51,9 +51,7 @@ void BuildOutdoorScene(Scene& scene) {
     SceneObject* infoPanel = nullptr;
     Text& infoText = BuildAccuracyReadout(scene, overlay, infoPanel);
 
-    ARSceneControls controls = BuildARSceneControls(scene, canvas);
-    Button& host = BuildActionButton(scene, canvas, "HostButton", "Host");
-    Button& kgSetting = BuildActionButton(scene, canvas, "KGSettingButton", "Choose story");
+    ARSceneControls controls = BuildARSceneControls(scene, canvas, /*withOkButton=*/false);
 
     auto& strapi = scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>();
     strapi.snackbarTextManager = controls.snackbar;
@@ -71,8 +69,6 @@ void BuildOutdoorScene(Scene& scene) {
 
     controller.InfoPanel = infoPanel;
     controller.InfoText = &infoText;
-    controls.HostButton = &host.gameObject();
-    controls.KGSettingButton = &kgSetting.gameObject();
     controls.BackButton = &back.gameObject();
     controller.controls = controls;
     controller.MinimapParent = &minimap.gameObject();
