@@ -1,8 +1,10 @@
 #include "ar_stories/ar_scene_controls.h"
 
 #include "ar_stories/kg_scene_controller.h"
+#include "ar_stories/minimap_ui.h"
 #include "ar_stories/plane_toggle_hint.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/collider_tap.h"
 #include "shell/snackbar_text_manager.h"
 #include "ui_kit/ui_factory.h"
 
@@ -17,6 +19,16 @@ constexpr float kPanelTop = 220;
 constexpr float kPanelHeight = 150;
 constexpr float kNodeListGap = 30;  // between the list and what bounds it above and below
 }  // namespace
+
+ARSceneFrame BuildARSceneFrame(Scene& scene) {
+    ARSceneFrame frame;
+    frame.rig = BuildARRig(scene);
+    scene.CreateObject("TapRouter").AddComponent<ColliderTapRouter>();
+    frame.canvas = &CreateCanvas(scene);
+    frame.back = &CreateBackButton(scene, *frame.canvas, "BackButton");
+    frame.minimap = &BuildMinimap(scene, *frame.canvas);
+    return frame;
+}
 
 ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas, bool withOkButton) {
     ARSceneControls out;

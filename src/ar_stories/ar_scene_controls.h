@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ar_stories/ar_scene_events.h"
+#include "platform/ar/ar_rig.h"
 #include "platform/engine/event.h"
 
 #include "platform/engine/math.h"
@@ -20,8 +21,19 @@ namespace vesk {
 
 class Button;
 class KGSceneController;
+class Minimap;
 class SnackbarTextManager;
 class Toggle;
+
+// What an AR scene starts with, in this order: the AR rig, the router of
+// taps on 3D objects, the canvas, its Back button "BackButton" and the minimap.
+struct ARSceneFrame {
+    ARRig rig;
+    SceneObject* canvas = nullptr;
+    Button* back = nullptr;
+    Minimap* minimap = nullptr;
+};
+ARSceneFrame BuildARSceneFrame(Scene& scene);
 
 // The controls of an AR scene as its scene controller holds them, by the
 // names of the scene's objects. BuildARSceneControls makes the shared ones;

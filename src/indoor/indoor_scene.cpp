@@ -4,14 +4,12 @@
 #include "ar_stories/hotspot_templates.h"
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/minimap.h"
-#include "ar_stories/minimap_ui.h"
 #include "story_view/story_detail_panel.h"
 #include "indoor/indoor_app_controller.h"
 #include "indoor/indoor_scene_controller.h"
 #include "platform/ar/ar_map_quality_indicator.h"
 #include "platform/ar/ar_rig.h"
 #include "platform/engine/scene_object.h"
-#include "platform/ui/collider_tap.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
 #include "ui_kit/ui_factory.h"
@@ -20,12 +18,9 @@ namespace vesk {
 using namespace ui;
 
 void BuildIndoorScene(Scene& scene) {
-    ARRig rig = BuildARRig(scene);
-    scene.CreateObject("TapRouter").AddComponent<ColliderTapRouter>();
-
-    SceneObject& canvas = CreateCanvas(scene);
-    Button& back = CreateBackButton(scene, canvas, "BackButton");
-    Minimap& minimap = BuildMinimap(scene, canvas);
+    const ARSceneFrame frame = BuildARSceneFrame(scene);
+    const ARRig& rig = frame.rig;
+    SceneObject& canvas = *frame.canvas;
 
     ARSceneControls controls = BuildARSceneControls(scene, canvas, /*withOkButton=*/true);
 
@@ -43,12 +38,12 @@ void BuildIndoorScene(Scene& scene) {
 
     BuildKGSceneParts(scene, canvas, controller, strapi, controls, DetailPanelVariant::Indoor);
 
-    controls.BackButton = &back.gameObject();
+    controls.BackButton = &frame.back->gameObject();
     controller.controls = controls;
 
     auto& app = scene.CreateObject("IndoorAppController").AddComponent<IndoorAppController>();
     app.indoorSceneController = &controller;
-    app.minimap = &minimap;
+    app.minimap = frame.minimap;
 }
 
 }  // namespace vesk

@@ -4,13 +4,11 @@
 #include "ar_stories/hotspot_templates.h"
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/minimap.h"
-#include "ar_stories/minimap_ui.h"
 #include "story_view/story_detail_panel.h"
 #include "outdoor/outdoor_app_controller.h"
 #include "outdoor/outdoor_scene_controller.h"
 #include "platform/ar/ar_rig.h"
 #include "platform/engine/scene_object.h"
-#include "platform/ui/collider_tap.h"
 #include "platform/ui/ui_rect.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
@@ -38,12 +36,9 @@ Text& BuildAccuracyReadout(Scene& scene, SceneObject& overlay, SceneObject*& pan
 }  // namespace
 
 void BuildOutdoorScene(Scene& scene) {
-    ARRig rig = BuildARRig(scene);
-    scene.CreateObject("TapRouter").AddComponent<ColliderTapRouter>();
-
-    SceneObject& canvas = CreateCanvas(scene);
-    Button& back = CreateBackButton(scene, canvas, "BackButton");
-    Minimap& minimap = BuildMinimap(scene, canvas);
+    const ARSceneFrame frame = BuildARSceneFrame(scene);
+    const ARRig& rig = frame.rig;
+    SceneObject& canvas = *frame.canvas;
 
     // What a visitor sees over the camera while browsing; the curator's steps hide it.
     SceneObject& overlay = CreateRect(scene, canvas, "ARViewCanvas");
@@ -69,14 +64,14 @@ void BuildOutdoorScene(Scene& scene) {
 
     controller.InfoPanel = infoPanel;
     controller.InfoText = &infoText;
-    controls.BackButton = &back.gameObject();
+    controls.BackButton = &frame.back->gameObject();
     controller.controls = controls;
-    controller.MinimapParent = &minimap.gameObject();
+    controller.MinimapParent = &frame.minimap->gameObject();
     controller.ARViewCanvas = &overlay;
 
     auto& app = scene.CreateObject("OutdoorAppController").AddComponent<OutdoorAppController>();
     app.outdoorSceneController = &controller;
-    app.minimap = &minimap;
+    app.minimap = frame.minimap;
 }
 
 }  // namespace vesk
