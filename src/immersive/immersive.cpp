@@ -92,32 +92,20 @@ void Immersive::ReloadStories() {
 
 void Immersive::StartStoryLoader() {
     // One loader at a time; answers to an earlier loader's requests are dropped.
-    storyLoader_.maxStories = kListSize;
+    storyLoader_.AskForNewest(kListSize);
     storyLoader_.done = [this] { return storiesReceived; };
-    storyLoader_.send = [](StrapiAPI& api, StrapiAPI::TextCallback answer) {
-        api.GetAllStories(kListSize, std::move(answer));
-    };
     storyLoader_.deliver = [this](Result<std::vector<Story>> read) { OnStories(std::move(read)); };
     storyLoader_.Start(strapiAPI);
 }
 
 void Immersive::OnStories(Result<std::vector<Story>> read) {
     storiesReceived = true;
-    if (!read) {
-        if (storiesNotice) storiesNotice->ShowRequestFailed();
-        return;
-    }
-    if (storiesNotice) storiesNotice->Hide();
-    DropDrafts(*read);
-    for (auto& story : *read) stories.push_back(std::move(story));
+    TakePublishedStories(storiesNotice, std::move(read), stories);
 }
 
 void Immersive::ProcessJson(std::string_view json) {
     storyLoader_.maxStories = kListSize;
-    auto read = storyLoader_.Read(json);
-    if (!read) return;
-    DropDrafts(*read);
-    for (auto& story : *read) stories.push_back(std::move(story));
+    if (auto read = storyLoader_.Read(json)) AppendPublished(std::move(*read), stories);
 }
 
 void Immersive::Update() {

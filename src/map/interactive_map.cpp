@@ -140,12 +140,9 @@ void InteractiveMap::CenterView() {
 
 void InteractiveMap::StartStoryLoader() {
     // One loader at a time; answers to an earlier loader's requests are dropped.
-    storyLoader_.maxStories = kListSize;
+    storyLoader_.AskForNewest(kListSize);
     storyLoader_.done = [this] { return storiesReceived; };
     storyLoader_.beforeRequest = [this] { TakeDevicePosition(); };
-    storyLoader_.send = [](StrapiAPI& api, StrapiAPI::TextCallback answer) {
-        api.GetAllStories(kListSize, std::move(answer));
-    };
     storyLoader_.deliver = [this](Result<std::vector<Story>> read) { OnStories(std::move(read)); };
     storyLoader_.Start(strapiAPI);
 }
@@ -166,14 +163,7 @@ void InteractiveMap::TakeDevicePosition() {
 
 void InteractiveMap::OnStories(Result<std::vector<Story>> read) {
     storiesReceived = true;
-    if (!read) {
-        if (storiesNotice) storiesNotice->ShowRequestFailed();
-        return;
-    }
-    if (storiesNotice) storiesNotice->Hide();
-    DropDrafts(*read);
-    for (auto& story : *read) stories.push_back(std::move(story));
-    CreateStoryMarkers();
+    if (TakePublishedStories(storiesNotice, std::move(read), stories)) CreateStoryMarkers();
 }
 
 void InteractiveMap::ReloadStories() {
@@ -185,8 +175,7 @@ void InteractiveMap::ProcessJson(std::string_view json) {
     storyLoader_.maxStories = kListSize;
     auto read = storyLoader_.Read(json);
     if (!read) return;
-    DropDrafts(*read);
-    for (auto& story : *read) stories.push_back(std::move(story));
+    AppendPublished(std::move(*read), stories);
     CreateStoryMarkers();
 }
 

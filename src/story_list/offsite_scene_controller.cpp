@@ -91,12 +91,9 @@ void OffsiteSceneController::GetStoriesWithDelay() {
     // some 150 KB of JSON: read on a worker, so the frame the answer lands in
     // stays short; the list is built on the frame loop, and the answer counts
     // as handled once it is.
-    storyLoader_.maxStories = kListSize;
+    storyLoader_.AskForNewest(kListSize);
     storyLoader_.readInBackground = true;
     storyLoader_.done = [this] { return storiesReceived; };
-    storyLoader_.send = [](StrapiAPI& api, StrapiAPI::TextCallback answer) {
-        api.GetAllStories(kListSize, std::move(answer));
-    };
     storyLoader_.deliver = [this](Result<std::vector<Story>> stories) { OnStories(std::move(stories)); };
     storyLoader_.Start(strapiAPI);
 }

@@ -1,5 +1,6 @@
 #include "story_service/story_list_loader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/engine/engine.h"
@@ -8,6 +9,11 @@
 #include "story_service/story_reader.h"
 
 namespace vesk {
+
+void StoryListLoader::AskForNewest(int count) {
+    maxStories = static_cast<std::size_t>(std::max(count, 0));
+    send = [count](StrapiAPI& api, StrapiAPI::TextCallback answer) { api.GetAllStories(count, std::move(answer)); };
+}
 
 void StoryListLoader::Start(StrapiAPI* api) {
     Stop();

@@ -66,6 +66,9 @@ public:
     // a list are handed on too (a scene that rebuilds from each).
     bool firstListOnly = true;
 
+    // Asks for the `count` newest stories and reads at most that many.
+    void AskForNewest(int count);
+
     // Starts the loop for `api` as a new generation; a loop still running is
     // replaced and its answers dropped.
     void Start(StrapiAPI* api);

@@ -92,6 +92,11 @@ void DropDrafts(std::vector<Story>& stories) {
     std::erase_if(stories, [](const Story& story) { return !story.Published; });
 }
 
+void AppendPublished(std::vector<Story> read, std::vector<Story>& into) {
+    for (Story& story : read)
+        if (story.Published) into.push_back(std::move(story));
+}
+
 Result<Story> ReadStory(std::string_view body) {
     const std::optional<Json> answer = ParseResponseJson(body);
     if (!answer) return Fail("the answer is not JSON");

@@ -32,6 +32,8 @@ Result<std::vector<Story>> ReadParsedStoryList(const Json& answer,
 
 // Leaves out the drafts (stories not published), keeping the order.
 void DropDrafts(std::vector<Story>& stories);
+// Appends the published stories of `read` to `into`, in order.
+void AppendPublished(std::vector<Story> read, std::vector<Story>& into);
 
 // The story of a single-story answer ({"data": {entry}}).
 Result<Story> ReadStory(std::string_view body);
