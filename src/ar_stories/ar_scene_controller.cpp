@@ -17,6 +17,14 @@ Camera* ARSceneController::arCamera() const {
     return sessionOrigin ? sessionOrigin->camera : nullptr;
 }
 
+void ARSceneController::SnackbarTextUpdate(SnackbarState state) {
+    if (snackbar) snackbar->SnackbarTextUpdate(state);
+}
+
+void ARSceneController::SnackbarTextUpdate(const std::string& message) {
+    if (snackbar) snackbar->SnackbarTextUpdate(message);
+}
+
 void ARSceneController::SetVisibility(SceneObject* object, bool visible) {
     if (object) object->SetActive(visible);
 }

@@ -25,6 +25,8 @@ ARSceneFrame BuildARSceneFrame(Scene& scene) {
     frame.rig = BuildARRig(scene);
     scene.CreateObject("TapRouter").AddComponent<ColliderTapRouter>();
     frame.canvas = &CreateCanvas(scene);
+    frame.titles = &CreateRect(scene, *frame.canvas, "HotspotTitles");
+    frame.titles->GetComponent<RectTransform>()->StretchToParent();
     frame.back = &CreateBackButton(scene, *frame.canvas, "BackButton");
     frame.minimap = &BuildMinimap(scene, *frame.canvas);
     return frame;

@@ -26,10 +26,13 @@ class SnackbarTextManager;
 class Toggle;
 
 // What an AR scene starts with, in this order: the AR rig, the router of
-// taps on 3D objects, the canvas, its Back button "BackButton" and the minimap.
+// taps on 3D objects, the canvas, the hotspots' titles "HotspotTitles" (first
+// on the canvas, so every control draws over them), the Back button
+// "BackButton" and the minimap.
 struct ARSceneFrame {
     ARRig rig;
     SceneObject* canvas = nullptr;
+    SceneObject* titles = nullptr;
     Button* back = nullptr;
     Minimap* minimap = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "platform/ui/ui_rect.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
+#include "story_view/stories_notice.h"
 
 namespace vesk {
 namespace {
@@ -31,6 +32,12 @@ void KGSceneController::GetNearbyStoriesWithDelay() {
     storiesLoader_.tooLongPrefix = "The stories answer holds";
     storiesLoader_.tooLongVerb = "using";
     storiesLoader_.firstListOnly = !takesLaterStoriesAnswers();
+    // After the query's last failure the loop ends and the scene offers Retry
+    // (which starts it again).
+    storiesLoader_.stopAfterFailure = true;
+    // A kept curator sign-in needs no login: the query could go out before
+    // the location service has its first fix, and ask around (0, 0).
+    storiesLoader_.readyToAsk = [this] { return Location(engine()).status() != LocationServiceStatus::Initializing; };
     storiesLoader_.done = [this] { return storiesReceived; };
     storiesLoader_.send = [this](StrapiAPI& api, StrapiAPI::TextCallback answer) {
         const LocationInfo where = Location(engine()).lastData();
@@ -41,9 +48,9 @@ void KGSceneController::GetNearbyStoriesWithDelay() {
 }
 
 void KGSceneController::OnStoriesAnswer(Result<std::vector<Story>> stories) {
-    // A query that failed for good ends the loop; the scene may offer to ask again.
     if (!stories && stories.error() == StoryListLoader::kRequestFailed) {
-        OnStoriesRequestFailed(stories.error());
+        engine().log().Warning("The nearby stories could not be loaded; Retry asks again");
+        if (storiesNotice) storiesNotice->ShowRequestFailed();
         return;
     }
     if (storiesReceived && !takesLaterStoriesAnswers()) return;
@@ -105,6 +112,19 @@ void KGSceneController::BuildNodeTable(const Result<std::vector<Story>>& stories
     }
     PopulateNodesToggleGroup();
     OnNodeTableBuilt();
+}
+
+std::string KGSceneController::StoriesNearbyText() const {
+    const auto stories = std::count_if(allNodes.begin(), allNodes.end(), [](const auto& n) { return n != nullptr; });
+    if (stories == 0) return "No stories here yet";
+    return std::to_string(stories) + (stories == 1 ? " story" : " stories") + " nearby — look around";
+}
+
+void KGSceneController::OnNodeTableBuilt() {
+    std::string text = StoriesNearbyText();
+    if (!pendingNotice.empty()) text = pendingNotice + " " + text;
+    pendingNotice.clear();
+    if (snackbar) snackbar->SnackbarTextUpdate(text);
 }
 
 Routine KGSceneController::_FetchAndProcessRelatedStories(std::vector<std::shared_ptr<KGNode>> nodes) {

@@ -2,8 +2,10 @@
 
 #include "ar_stories/ar_scene_controls.h"
 #include "ar_stories/hotspot_templates.h"
+#include "ar_stories/hotspot_titles.h"
 #include "ar_stories/kg_scene_controller.h"
 #include "ar_stories/story_models.h"
+#include "story_view/stories_notice.h"
 #include "story_view/story_detail_panel.h"
 #include "story_view/story_detail_panel_ui.h"
 #include "story_view/story_panel_layout.h"
@@ -107,8 +109,8 @@ void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& control
     panel.HidePanel();
 }
 
-void BuildKGSceneParts(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi,
-                       ARSceneControls& controls, DetailPanelVariant variant) {
+void BuildKGSceneParts(Scene& scene, SceneObject& canvas, SceneObject& titles, KGSceneController& controller,
+                       StrapiAPI& strapi, ARSceneControls& controls, DetailPanelVariant variant) {
     controller.strapiAPI = &strapi;
     controller.snackbar = controls.snackbar;
     controller.models = DefaultStoryModels();
@@ -117,8 +119,23 @@ void BuildKGSceneParts(Scene& scene, SceneObject& canvas, KGSceneController& con
     PlaceSaveButtonAboveActions(controller);
     BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
     BuildStoryTab(scene, canvas, controller, strapi, variant);
+    BuildNearbyStoriesNotice(scene, canvas, controller, strapi);
     controls.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
     controls.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
+    controller.hideCuratorTools = KGSceneController::CuratorToolsHiddenBy(
+        scene.engine().deployment().Value(KGSceneController::kHideCuratorToolsKey, ""));
+    controller.curatorTools = {controls.PlaneToggle, controls.PlusIcon, controls.PlusIconText};
+    auto& hotspotTitles = titles.AddComponent<HotspotTitles>();
+    hotspotTitles.controller = &controller;
+    hotspotTitles.canvas = &titles;
+}
+
+void BuildNearbyStoriesNotice(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi) {
+    auto& notice = controller.gameObject().AddComponent<StoriesNotice>();
+    notice.strapiAPI = &strapi;
+    notice.reload = [&controller] { controller.GetNearbyStoriesWithDelay(); };
+    BuildStoriesNotice(scene, canvas, notice);
+    controller.storiesNotice = &notice;
 }
 
 }  // namespace vesk

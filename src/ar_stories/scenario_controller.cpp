@@ -1,6 +1,6 @@
 #include "ar_stories/scenario_controller.h"
 
-#include "ar_stories/kg_scene_controller.h"
+#include "ar_stories/ar_scene_controller.h"
 #include "ar_stories/minimap.h"
 
 #include "platform/engine/engine.h"
@@ -68,6 +68,34 @@ void ARScenarioController::ReturnToBrowsingSoon() {
     StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
 }
 
+void ARScenarioController::SaveChosenStory(ARSceneController& s) {
+    const std::string title = s.selectedNode ? s.selectedNode->label : "";
+    const LifetimeToken life = lifetime();
+    const bool sent = s.OnSaveKGClicked([this, life, title](bool saved) {
+        if (!life.expired()) OnSaveAnswered(saved, title);
+    });
+    if (!sent) {
+        ReturnToBrowsingSoon();
+        return;
+    }
+    ARSceneController::SetVisibility(s.controls.SnackBar, true);
+    s.SnackbarTextUpdate(KGSceneController::SavingText(title));
+}
+
+void ARScenarioController::OnSaveAnswered(bool saved, const std::string& title) {
+    ARSceneController* s = sceneController();
+    if (!s) return;
+    ARSceneController::SetVisibility(s->controls.SnackBar, true);
+    if (!saved) {
+        s->SnackbarTextUpdate(std::string(KGSceneController::kNotSavedText));
+        OnSaveFailed();
+        return;
+    }
+    s->SnackbarTextUpdate(KGSceneController::SavedText(title));
+    s->pendingNotice = KGSceneController::SavedText(title);
+    ReturnToBrowsingSoon();
+}
+
 void ARScenarioController::AcknowledgePress(const std::string& name) const {
     engine().log().Info(name + " Pressed in " + controllerName());
     PhoneHaptic::Vibrate(engine(), kPressVibration);
@@ -75,13 +103,12 @@ void ARScenarioController::AcknowledgePress(const std::string& name) const {
 
 void ARScenarioController::HandleButtonPress(const std::string& buttonName) {
     AcknowledgePress(buttonName);
-    KGSceneController* s = sceneController();
+    ARSceneController* s = sceneController();
     const std::optional<ARControl> button = ControlNamed(buttonName);
     if (!s || !button) return;
     switch (*button) {
         case ARControl::SaveKGButton:
-            s->OnSaveKGClicked();
-            ReturnToBrowsingSoon();
+            SaveChosenStory(*s);
             return;
         case ARControl::BackButton:
             s->OnBackClicked();
@@ -100,7 +127,7 @@ void ARScenarioController::HandleButtonPress(const std::string& buttonName) {
 
 void ARScenarioController::HandleToggleChanged(const std::string& toggleName, bool value) {
     AcknowledgePress(toggleName);
-    KGSceneController* s = sceneController();
+    ARSceneController* s = sceneController();
     const std::optional<ARControl> toggle = ControlNamed(toggleName);
     if (!s || !toggle) return;
     switch (*toggle) {

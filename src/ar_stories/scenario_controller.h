@@ -22,7 +22,7 @@
 
 namespace vesk {
 
-class KGSceneController;
+class ARSceneController;
 class Minimap;
 
 enum class ScenarioType : std::int32_t { A = 0, B = 1, C = 2, D = 3 };
@@ -64,7 +64,7 @@ protected:
     virtual const char* controllerName() const = 0;
 
     // The scene's controller; presses do nothing but their start without one.
-    virtual KGSceneController* sceneController() const { return nullptr; }
+    virtual ARSceneController* sceneController() const { return nullptr; }
     // A press of one of the scene controller's controls that is the scene's own.
     virtual void OnButtonPress(ARControl /*button*/) {}
     virtual void OnToggleChanged(ARControl /*toggle*/, bool /*value*/) {}
@@ -73,6 +73,13 @@ protected:
     void GoBack();
     // A second after a story was saved, A again (whatever happens meanwhile).
     void ReturnToBrowsingSoon();
+    // Save: sends the new anchor or place into the chosen story and says so;
+    // browsing starts again once the server has it. A save that fails keeps
+    // the curator's step, anchor and choice as they are.
+    void SaveChosenStory(ARSceneController& s);
+    void OnSaveAnswered(bool saved, const std::string& title);
+    // After the message that a save failed.
+    virtual void OnSaveFailed() {}
 
     // The common start of the press and message handlers.
     void AcknowledgePress(const std::string& name) const;

@@ -42,7 +42,7 @@ public:
 
     Vec3 HotspotPosition(int index) const;
     SceneObject* PlaceHotspot(int index);
-    void OnSaveKGClicked() override;
+    void OnSaveKGClicked();
     void OnStoryPickerClicked();
     // Places the local anchor where a screen point meets a detected plane.
     bool PlaceAnchor(Vec2 screenPoint);

@@ -43,7 +43,7 @@ void IndoorAppController::ScenarioD() {
     IndoorSceneController::SetVisibility(s->controls.OkButton, false);
 }
 
-KGSceneController* IndoorAppController::sceneController() const { return indoorSceneController; }
+ARSceneController* IndoorAppController::sceneController() const { return indoorSceneController; }
 
 void IndoorAppController::OnButtonPress(ARControl button) {
     IndoorSceneController& s = *indoorSceneController;
@@ -53,7 +53,9 @@ void IndoorAppController::OnButtonPress(ARControl button) {
             break;
         case ARControl::KGSettingButton:
             s.OnKGSettingButtonClicked();
-            for (SceneObject* o : {s.controls.KGSettingPanel, s.controls.PlaceToggle, s.controls.StoryToggle})
+            // The panel opens with the nearby stories listed.
+            for (SceneObject* o :
+                 {s.controls.KGSettingPanel, s.controls.PlaceToggle, s.controls.StoryToggle, s.NodesToggleGroup})
                 IndoorSceneController::SetVisibility(o, true);
             break;
         case ARControl::OkButton:
@@ -94,6 +96,9 @@ void IndoorAppController::HandleScenarioChanged(SnackbarState stateName) {
             IndoorSceneController::SetVisibility(s->controls.HostButton, true);
             break;
         case SnackbarState::ARCoreErr:
+            // The message names the state it found (the table keeps its placeholder).
+            s->SnackbarTextUpdate(s->SessionErrorText());
+            break;
         case SnackbarState::CloudAnchorHostingFailed:
         case SnackbarState::CameraClose:
         case SnackbarState::CameraFar:

@@ -20,7 +20,7 @@ public:
     void HandleScenarioChanged(SnackbarState stateName) override;
 
 protected:
-    KGSceneController* sceneController() const override;
+    ARSceneController* sceneController() const override;
     void OnButtonPress(ARControl button) override;
     void OnToggleChanged(ARControl toggle, bool value) override;
     ARSceneEventLists& sceneEvents() const override;

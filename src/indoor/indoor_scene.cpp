@@ -36,7 +36,7 @@ void BuildIndoorScene(Scene& scene) {
     controller.mapQualityIndicatorTemplate = BuildMapQualityIndicator;
     controller.moveToolTemplate = BuildMoveTool;
 
-    BuildKGSceneParts(scene, canvas, controller, strapi, controls, DetailPanelVariant::Indoor);
+    BuildKGSceneParts(scene, canvas, *frame.titles, controller, strapi, controls, DetailPanelVariant::Indoor);
 
     controls.BackButton = &frame.back->gameObject();
     controller.controls = controls;

@@ -12,6 +12,7 @@
 //
 // It decides no flow: the scenario controller (IndoorAppController) calls
 // its per-frame operations and reacts to its events.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -60,7 +61,10 @@ public:
     // OkButton, HostButton, KGSettingButton, KGSettingPanel, SaveKGButton,
     // PlaceToggle, StoryToggle, NodesToggleGroup.
     void ButtonsVisibility(bool value);
-    void SnackbarTextUpdate(SnackbarState state);
+    // The session state HandleARSessionErrors found unusable, and the error
+    // message with its name in the placeholder.
+    ARSessionState sessionErrorState = ARSessionState::None;
+    std::string SessionErrorText() const;
     void OnPlaneToggled(bool enabled);
     void UpdatePlaneVisibility(bool enabled);
     void OnPlaceToggled(bool value) override;
@@ -88,7 +92,9 @@ public:
     void OnHostClicked();
     Routine HostAnchor();
     void OnOkButtonClicked();
-    void OnSaveKGClicked() override;
+    // Sends the anchor into the chosen story; `answered` gets whether the
+    // server took it. False: nothing was sent (no stories yet, no story chosen).
+    bool OnSaveKGClicked(std::function<void(bool)> answered = {}) override;
 
 
 protected:

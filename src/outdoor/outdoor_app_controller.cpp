@@ -57,7 +57,7 @@ void OutdoorAppController::ScenarioD() {
     OutdoorSceneController::SetVisibility(s->controls.KGSettingButton, true);
 }
 
-KGSceneController* OutdoorAppController::sceneController() const { return outdoorSceneController; }
+ARSceneController* OutdoorAppController::sceneController() const { return outdoorSceneController; }
 
 void OutdoorAppController::OnButtonPress(ARControl button) {
     OutdoorSceneController& s = *outdoorSceneController;
@@ -66,7 +66,15 @@ void OutdoorAppController::OnButtonPress(ARControl button) {
         SetScenario(ScenarioType::D);
     } else if (button == ARControl::KGSettingButton) {
         s.OnKGSettingButtonClicked();
+        // The panel opens with the nearby stories listed.
+        if (s.controls.KGSettingPanel && s.controls.KGSettingPanel->activeSelf())
+            OutdoorSceneController::SetVisibility(s.NodesToggleGroup, true);
     }
+}
+
+void OutdoorAppController::OnSaveFailed() {
+    // The list to save from again.
+    OutdoorSceneController::SetVisibility(outdoorSceneController->NodesToggleGroup, true);
 }
 
 void OutdoorAppController::OnToggleChanged(ARControl toggle, bool value) {

@@ -23,9 +23,10 @@ public:
     void HandleScenarioChanged(SnackbarState stateName) override;
 
 protected:
-    KGSceneController* sceneController() const override;
+    ARSceneController* sceneController() const override;
     void OnButtonPress(ARControl button) override;
     void OnToggleChanged(ARControl toggle, bool value) override;
+    void OnSaveFailed() override;
     ARSceneEventLists& sceneEvents() const override;
     const char* controllerName() const override { return "OutdoorAppController"; }
     void UpdateScenario() override;

@@ -60,7 +60,7 @@ void BuildOutdoorScene(Scene& scene) {
     controller.anchorMarkerTemplate = BuildAnchorMarker;
     controller.moveToolTemplate = BuildMoveTool;
 
-    BuildKGSceneParts(scene, canvas, controller, strapi, controls, DetailPanelVariant::Outdoor);
+    BuildKGSceneParts(scene, canvas, *frame.titles, controller, strapi, controls, DetailPanelVariant::Outdoor);
 
     controller.InfoPanel = infoPanel;
     controller.InfoText = &infoText;

@@ -18,6 +18,7 @@
 //
 // It decides no flow: the scenario controller (OutdoorAppController) calls
 // its per-frame operations and reacts to its events.
+#include <functional>
 #include <string>
 
 #include "ar_stories/ar_scene_controller.h"
@@ -83,7 +84,6 @@ public:
     // HostButton, KGSettingButton, KGSettingPanel, SaveKGButton, PlaneToggle,
     // PlaceToggle, StoryToggle, KGSettingPanel again, NodesToggleGroup.
     void ButtonsVisibility(bool value);
-    void SnackbarTextUpdate(SnackbarState state);
     void OnBackClicked() override {}
 
     // --- placing the stories ---
@@ -106,7 +106,9 @@ public:
     void SetKGPanelState(bool state);
     void OnPlaceToggled(bool enabled) override;
     void OnStoryToggled(bool enabled) override;
-    void OnSaveKGClicked() override;
+    // Sends the place into the chosen story; `answered` gets whether the
+    // server took it. False: nothing was sent (no stories yet, no story chosen).
+    bool OnSaveKGClicked(std::function<void(bool)> answered = {}) override;
 
 
 protected:

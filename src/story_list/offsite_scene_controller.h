@@ -91,6 +91,7 @@ public:
     static constexpr const char* kRequestFailedMessage = "Couldn't load the stories.";
     static constexpr const char* kNoStoriesMessage = "There are no stories yet.";
     static constexpr const char* kPublishedMessage = "Story published.";
+    static constexpr const char* kSentForReviewMessage = "Sent for review.";
     static constexpr const char* kNotPublishedMessage = "Not published; your text is kept.";
 
 protected:
@@ -98,6 +99,9 @@ protected:
     void Update() override;
 
 private:
+    bool SnackbarShows(const std::string& text) const;
+    // Every text input filled and a tag chosen.
+    bool FormComplete() const;
     enum class ListState { Loading, Shown, Empty, LoginFailed, RequestFailed };
     void ShowListState(ListState state);
     void OnStoryCreated(const Result<std::string>& response, const std::string& title);

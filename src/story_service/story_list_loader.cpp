@@ -32,7 +32,7 @@ bool StoryListLoader::Ended(std::uint64_t generation) const {
 
 Routine StoryListLoader::Loop(std::uint64_t generation) {
     while (!Ended(generation)) {
-        if (!api_ || !api_->isLoggedIn) {
+        if (!api_ || !api_->isLoggedIn || (readyToAsk && !readyToAsk())) {
             co_await WaitForSeconds(timing_.loginPollSeconds);
             continue;
         }

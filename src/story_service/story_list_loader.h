@@ -1,7 +1,8 @@
 #pragma once
 // The story-list loader every story-showing scene runs: until its scene has
 // its stories, it checks the sign-in once a second and, once signed in, asks
-// for the list, then waits the scene's own pause before it may ask again.
+// for the list, one request at a time, then waits the scene's own pause
+// before it may ask again.
 // Every answer of the current start (a request generation) is handed to the
 // scene, read, or why there is none, until one held a list; later answers of
 // that start, and answers to an earlier start, are dropped.
@@ -48,6 +49,8 @@ public:
     Deliver deliver;
     // Tested before each step: the loop ends once it holds (the scene has its stories).
     std::function<bool()> done;
+    // Whether a request may go now (tested with the sign-in, at the same pace).
+    std::function<bool()> readyToAsk;
     // Called right before each request (the map takes the device's position).
     std::function<void()> beforeRequest;
     // At most this many stories of an answer are read; a longer answer is
@@ -58,8 +61,10 @@ public:
     // Reads a long answer on a worker, so the frame it lands in stays short.
     bool readInBackground = false;
     // One request at a time: the pause starts once the request in flight has
-    // ended (with its retries), not when it was sent.
-    bool oneRequestInFlight = false;
+    // ended (with its retries), not when it was sent, so a slow server is not
+    // sent the same request again while it still works on it. Off: the next
+    // request goes one pause after the last was sent.
+    bool oneRequestInFlight = true;
     // A request that failed for good ends the loop (the scene offers a retry).
     bool stopAfterFailure = false;
     // Off: answers of the current start that arrive after the one that held

@@ -55,6 +55,7 @@ protected:
 
 TEST_F(StoryListLoaderTest, ChecksTheSignInOnceASecondThenAsksAfterEachPause) {
     MakeLoader(6.0);
+    loader->oneRequestInFlight = false;
     client->isLoggedIn = false;
     const double start = app.now();
     loader->Start(client);
@@ -111,6 +112,7 @@ TEST_F(StoryListLoaderTest, OneRequestInFlightWaitsForTheAnswerThenThePause) {
 
 TEST_F(StoryListLoaderTest, AFailureOrAnUnreadableAnswerLeavesRoomForALaterList) {
     MakeLoader(4.0);
+    loader->oneRequestInFlight = false;
     loader->Start(client);
     app.Run(8.5);
     ASSERT_EQ(sent.size(), 3u);
@@ -139,6 +141,7 @@ TEST_F(StoryListLoaderTest, StopAfterFailureEndsTheLoopUntilTheNextStart) {
 
 TEST_F(StoryListLoaderTest, LongListsAreCutAndToldAndNothingReachesAGoneScene) {
     MakeLoader(4.0);
+    loader->oneRequestInFlight = false;
     loader->maxStories = 1;
     loader->Start(client);
     app.Run(4.5);
