@@ -80,7 +80,7 @@ protected:
     // Runs an operation and waits for its single answer.
     std::optional<std::string> Call(const std::function<void(StrapiAPI::TextCallback)>& op, double seconds = 30) {
         std::optional<std::optional<std::string>> got;
-        op([&](std::optional<std::string> a) { got = std::move(a); });
+        op([&](Result<std::string> a) { got.emplace(a ? std::optional<std::string>(std::move(*a)) : std::nullopt); });
         EXPECT_TRUE(app->RunUntil([&] { return got.has_value(); }, seconds)) << "no answer";
         return got.value_or(std::nullopt);
     }

@@ -18,6 +18,7 @@
 #include "platform/engine/deployment_config.h"
 #include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
+#include "platform/net/json_util.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_gallery_picker.h"
@@ -71,7 +72,7 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     // Every published story of the server's newest 50 is listed, with its author.
     std::optional<std::string> answer;
     bool answered = false;
-    strapi->GetAllStories(50, [&](std::optional<std::string> a) { answer = std::move(a), answered = true; });
+    strapi->GetAllStories(50, [&](Result<std::string> a) { answer = a ? std::optional(std::move(*a)) : std::nullopt, answered = true; });
     ASSERT_TRUE(app.RunUntil([&] { return answered; }, 20));
     auto list = answer ? ParseJson(*answer) : std::nullopt;
     ASSERT_TRUE(list && (*list)["data"].is_array());

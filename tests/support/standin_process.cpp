@@ -53,7 +53,7 @@ std::string ConfValue(const fs::path& conf, const std::string& key) {
 bool Answers(const std::string& url) {
     HttpClient client;
     std::optional<HttpResponse> result;
-    client.Start({"GET", url, {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
+    client.Start({HttpMethod::Get, url, {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
     const auto giveUp = std::chrono::steady_clock::now() + 1s;
     while (!result && std::chrono::steady_clock::now() < giveUp) {
         client.Poll();

@@ -21,7 +21,7 @@ std::string DeploymentConfigPath() {
 bool StoryServerAnswers(const std::string& baseUrl) {
     HttpClient client;
     std::optional<HttpResponse> result;
-    client.Start({"GET", baseUrl + "/_health", {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
+    client.Start({HttpMethod::Get, baseUrl + "/_health", {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
     const auto giveUp = std::chrono::steady_clock::now() + 3s;
     while (!result && std::chrono::steady_clock::now() < giveUp) {
         client.Poll();
