@@ -110,11 +110,12 @@ run_ctest() {  # run_ctest NAME ARGS...
 
 # ---- lanes: steps run side by side ------------------------------------------
 # lane NAME FUNCTION: runs FUNCTION in the background with tallies of its own;
-# its output goes to a file, printed whole by lanes_finished / lanes_wait.
+# its output goes to a file, printed whole by lanes_wait when it ends.
 lane_pids=()
 lane_names=()
 lane() {
   local name="$1" fn="$2" file="$TEST_HOME/lanes/${#lane_pids[@]}"
+  step_done
   mkdir -p "$TEST_HOME/lanes"
   (
     passed=0; failed=0; failures=(); timings=(); step_name=""
@@ -150,15 +151,6 @@ lane_collect() {  # lane_collect INDEX: waits for it, prints its output, adds it
   fi
   echo "######## end of lane \"${lane_names[$i]}\""
   lane_pids[$i]=""
-}
-# Prints the lanes that have ended by now (between the foreground's steps).
-lanes_finished() {
-  local i
-  for i in "${!lane_pids[@]}"; do
-    [[ -n "${lane_pids[$i]}" && -f "$TEST_HOME/lanes/$i.tally" ]] && ! kill -0 "${lane_pids[$i]}" 2>/dev/null &&
-      lane_collect "$i"
-  done
-  return 0
 }
 # Waits for every lane, printing each as it ends.
 lanes_wait() {
@@ -255,11 +247,16 @@ server_tests() {
   run_ctest "server tests" --preset release -L server
 }
 
+# A lane of its own beside the release tests, with servers of its own: the
+# stories it publishes are not in the lists the other tests read.
 desktop_e2e() {
   [[ -x tests/e2e/desktop_e2e.sh && -x build/bin/vesk ]] || return 0
+  step "story server and stand-ins of the desktop end-to-end test"
+  run_servers desktop
   step "desktop end-to-end"
   tests/e2e/desktop_e2e.sh
   record "desktop end-to-end" $?
+  stop_servers desktop
 }
 
 admin_e2e() {
@@ -326,22 +323,22 @@ trap cleanup EXIT
 if [[ $only_server -eq 1 ]]; then
   server_tests
 elif [[ $quick -eq 1 ]]; then
+  lane "desktop end-to-end" desktop_e2e
   lane "story server" story_server_tests
   lane "admin panel" admin_e2e
   style_checks
   release_tests
-  desktop_e2e
 else
+  # The longest lanes first.
   lane "sanitizers" sanitizer_tests
+  lane "desktop end-to-end" desktop_e2e
   lane "fuzzing" fuzzing
   lane "story server" story_server_tests
   lane "admin panel" admin_e2e
-  style_checks
-  release_tests
-  lanes_finished
   lane "scaled story server" scaled_server
   lane "beside a dev server" beside_dev_server
-  desktop_e2e
+  style_checks
+  release_tests
 fi
 step_done
 lanes_wait
