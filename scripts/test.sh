@@ -254,9 +254,23 @@ desktop_e2e() {
   step "story server and stand-ins of the desktop end-to-end test"
   run_servers desktop
   step "desktop end-to-end"
-  tests/e2e/desktop_e2e.sh
+  tests/e2e/desktop_e2e.sh --no-tour
   record "desktop end-to-end" $?
   stop_servers desktop
+}
+
+# The desktop end-to-end test's last part, the tour of every scene in the
+# window, in a lane of its own beside the rest of it.
+desktop_tour() {
+  [[ -x build/bin/vesk ]] || return 0
+  step "story server and stand-ins of the tour in the window"
+  run_servers tour
+  step "the tour of every scene in the desktop window"
+  local out="$TEST_HOME/tour/out"
+  mkdir -p "$out"
+  python3 tests/tour/check_tour.py --xvfb --out "$out" build/bin/vesk
+  record "desktop end-to-end: the tour" $?
+  stop_servers tour
 }
 
 admin_e2e() {
@@ -324,6 +338,7 @@ if [[ $only_server -eq 1 ]]; then
   server_tests
 elif [[ $quick -eq 1 ]]; then
   lane "desktop end-to-end" desktop_e2e
+  lane "desktop tour" desktop_tour
   lane "story server" story_server_tests
   lane "admin panel" admin_e2e
   style_checks
@@ -332,6 +347,7 @@ else
   # The longest lanes first.
   lane "sanitizers" sanitizer_tests
   lane "desktop end-to-end" desktop_e2e
+  lane "desktop tour" desktop_tour
   lane "fuzzing" fuzzing
   lane "story server" story_server_tests
   lane "admin panel" admin_e2e

@@ -19,7 +19,12 @@
 # (tests/tour/tour.vesk), whose output must hold neither the password nor a
 # token. Needs the story server (server/scripts/start.sh) and build/bin/vesk
 # (or VESK_BIN). Leaves its files in VESK_E2E_OUT or a temp folder.
+#
+# usage: tests/e2e/desktop_e2e.sh [--no-tour]   (--no-tour: all but the tour,
+#        which scripts/test.sh runs beside it with a story server of its own)
 set -euo pipefail
+tour=1
+[[ "${1:-}" == "--no-tour" ]] && tour=0
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
@@ -342,7 +347,11 @@ first=$(ls "$STANDIN_DATA"/uploads/*/image0.png)
 python3 "$ROOT/tests/e2e/png_check.py" "$first" || fail "the uploaded picture $first holds no real frame"
 
 # The tour of every scene, the creation form and the test panel in the window.
-LOG=$OUT/tour.log
-VESK_REQUIRE_STORY_SERVER=1 python3 "$ROOT/tests/tour/check_tour.py" --xvfb --out "$OUT" "$BIN" ||
-    fail "the tour in the window"
+if [[ $tour -eq 1 ]]; then
+    LOG=$OUT/tour.log
+    VESK_REQUIRE_STORY_SERVER=1 python3 "$ROOT/tests/tour/check_tour.py" --xvfb --out "$OUT" "$BIN" ||
+        fail "the tour in the window"
+else
+    echo "desktop e2e: the tour left out (--no-tour)"
+fi
 echo "desktop e2e: PASS"
