@@ -228,6 +228,13 @@ style_checks() {
   fi
 }
 
+# clang-tidy (.clang-tidy) over the sources that differ from main: over all of
+# them it takes longer than the rest of the run (scripts/check_tidy.sh).
+tidy_changed() {
+  step "clang-tidy (the sources changed since main)"
+  run_counted "clang-tidy" scripts/check_tidy.sh --changed
+}
+
 story_server_tests() {
   step "story server"
   run_counted "story server tests" server/scripts/test.sh
@@ -353,6 +360,7 @@ else
   lane "admin panel" admin_e2e
   lane "scaled story server" scaled_server
   lane "beside a dev server" beside_dev_server
+  lane "clang-tidy" tidy_changed
   style_checks
   release_tests
 fi
