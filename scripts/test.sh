@@ -254,17 +254,20 @@ server_tests() {
   run_ctest "server tests" --preset release -L server
 }
 
-# A lane of its own beside the release tests, with servers of its own: the
-# stories it publishes are not in the lists the other tests read.
-desktop_e2e() {
+# The desktop end-to-end test in two lanes beside the release tests (the
+# screens, the AR scenes), each with servers of its own: the stories one
+# publishes are not in the lists the others read.
+desktop_e2e() {  # desktop_e2e PART
   [[ -x tests/e2e/desktop_e2e.sh && -x build/bin/vesk ]] || return 0
-  step "story server and stand-ins of the desktop end-to-end test"
-  run_servers desktop
-  step "desktop end-to-end"
-  tests/e2e/desktop_e2e.sh --no-tour
-  record "desktop end-to-end" $?
-  stop_servers desktop
+  step "story server and stand-ins of the desktop end-to-end test ($1)"
+  run_servers "desktop-$1"
+  step "desktop end-to-end ($1)"
+  tests/e2e/desktop_e2e.sh --part "$1"
+  record "desktop end-to-end ($1)" $?
+  stop_servers "desktop-$1"
 }
+desktop_screens() { desktop_e2e screens; }
+desktop_ar() { desktop_e2e ar; }
 
 # The desktop end-to-end test's last part, the tour of every scene in the
 # window, in a lane of its own beside the rest of it.
@@ -344,7 +347,8 @@ trap cleanup EXIT
 if [[ $only_server -eq 1 ]]; then
   server_tests
 elif [[ $quick -eq 1 ]]; then
-  lane "desktop end-to-end" desktop_e2e
+  lane "desktop end-to-end (screens)" desktop_screens
+  lane "desktop end-to-end (AR)" desktop_ar
   lane "desktop tour" desktop_tour
   lane "story server" story_server_tests
   lane "admin panel" admin_e2e
@@ -353,7 +357,8 @@ elif [[ $quick -eq 1 ]]; then
 else
   # The longest lanes first.
   lane "sanitizers" sanitizer_tests
-  lane "desktop end-to-end" desktop_e2e
+  lane "desktop end-to-end (screens)" desktop_screens
+  lane "desktop end-to-end (AR)" desktop_ar
   lane "desktop tour" desktop_tour
   lane "fuzzing" fuzzing
   lane "story server" story_server_tests
