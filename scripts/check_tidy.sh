@@ -47,10 +47,14 @@ fi
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 started=$SECONDS
-# One clang-tidy per file, each into a log of its own (their output would interleave).
+# One clang-tidy per file, each into a log of its own (their output would
+# interleave). The compile database is GCC's: clang does not know some of its
+# warning options, and the build's -Werror (CI) must not turn clang's own
+# warnings into errors; the findings of .clang-tidy are errors by themselves.
 export TIDY_OUT="$out"
 printf '%s\n' "${files[@]}" | nl -ba -w1 -s' ' | xargs -P "${VESK_JOBS:-$(nproc)}" -n 2 \
-  sh -c 'clang-tidy --quiet -p build "$1" >"$TIDY_OUT/$0.log" 2>&1 || touch "$TIDY_OUT/$0.bad"'
+  sh -c 'clang-tidy --quiet -p build --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error "$1" \
+    >"$TIDY_OUT/$0.log" 2>&1 || touch "$TIDY_OUT/$0.bad"'
 bad=0
 for f in "$out"/*.bad; do
   [[ -e "$f" ]] || continue

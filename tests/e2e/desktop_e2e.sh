@@ -63,11 +63,12 @@ fail() { echo "desktop e2e: FAIL: $*" >&2; echo "--- log: $LOG" >&2; tail -40 "$
 command -v xvfb-run >/dev/null || fail "xvfb-run is not installed (scripts/install-deps.sh)"
 
 echo "desktop e2e: running $BIN under Xvfb${part:+ (part $part)}, output in $OUT"
+expect() { grep -qF -- "$1" "$LOG" || fail "no line with '$1'"; }
+
 if want screens; then
 (cd "$OUT" && timeout 120 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --data-dir "$DATA" \
     --script "$ROOT/tests/e2e/desktop_story.vesk" >"$LOG" 2>&1) || fail "vesk exited with status $?"
 
-expect() { grep -qF -- "$1" "$LOG" || fail "no line with '$1'"; }
 expect "[scene] Home"
 expect "[scene] Story"
 expect "Strapi Login Successful."
