@@ -174,18 +174,20 @@ lanes_wait() {
 run_servers() {
   local dir="$TEST_HOME/$1" url standins
   mkdir -p "$dir"
+  # The stand-ins first: the story server gives their addresses to the web
+  # app it serves (/app/config.json).
+  if standins="$(scripts/standins.sh start --test "$dir/standins")"; then
+    eval "$standins"
+    [[ -z "$standins" ]] || echo "$standins"
+  else
+    record "stand-ins start ($1)" 1
+  fi
   if url="$(server/scripts/test-server.sh start "$dir/server")"; then
     export VESK_STORY_SERVER_URL="$url"
     export VESK_REQUIRE_STORY_SERVER=1
     echo "story server for the tests at $url"
   else
     record "story server start ($1)" 1
-  fi
-  if standins="$(scripts/standins.sh start --test "$dir/standins")"; then
-    eval "$standins"
-    [[ -z "$standins" ]] || echo "$standins"
-  else
-    record "stand-ins start ($1)" 1
   fi
 }
 stop_servers() {  # stop_servers NAME
@@ -283,6 +285,34 @@ desktop_tour() {
   stop_servers tour
 }
 
+# The web build (scripts/build-web.sh) into build-web/app/, which a story
+# server of the lane's own serves at /app/, tried on a phone's screen in
+# headless Chromium; without a build the test uses a stand-in page. The
+# scaled set-up's web test waits for this build (web_build_done).
+web_e2e() {
+  step "web build"
+  if [[ -x scripts/build-web.sh ]]; then
+    # (web/stage.mjs puts the page shell into the build: web/README.md.)
+    scripts/build-web.sh -j "$JOBS" && node web/stage.mjs build-web/app --precompress
+    record "web build" $?
+  else
+    echo "web build: scripts/build-web.sh is not there yet; the browser test uses a stand-in page"
+  fi
+  touch "$TEST_HOME/web-build.done"
+  step "story server and stand-ins of the web app's test"
+  run_servers web
+  step "web app on a phone in a browser"
+  run_counted "web app end-to-end" tests/e2e/web/visitor_e2e.sh
+  stop_servers web
+}
+# Waits until the web lane's build has ended (it always marks it, also when it fails).
+web_build_done() {
+  until [[ -e "$TEST_HOME/web-build.done" ]]; do
+    kill -0 "${web_lane_pid:-0}" 2>/dev/null || break
+    sleep 1
+  done
+}
+
 admin_e2e() {
   [[ -x tests/e2e/web_admin/admin_e2e.sh && -x build/bin/vesk-headless ]] || return 0
   step "admin panel in a browser"
@@ -319,6 +349,8 @@ scaled_server() {
       run_ctest "integration tests (scaled)" --preset release -L server
     run_counted "instance killed during a tour" python3 tests/e2e/scaled_fault_test.py \
       --url "$scaled_url" --server-dir "$TEST_HOME/scaled" --bin build/bin/vesk-headless
+    web_build_done
+    run_counted "web app end-to-end (scaled)" tests/e2e/web/visitor_e2e.sh --scaled --url "$scaled_url"
   else
     record "scaled story server start" 1
   fi
@@ -350,6 +382,8 @@ elif [[ $quick -eq 1 ]]; then
   lane "desktop end-to-end (screens)" desktop_screens
   lane "desktop end-to-end (AR)" desktop_ar
   lane "desktop tour" desktop_tour
+  lane "web app" web_e2e
+  web_lane_pid="${lane_pids[-1]}"
   lane "story server" story_server_tests
   lane "admin panel" admin_e2e
   style_checks
@@ -360,6 +394,8 @@ else
   lane "desktop end-to-end (screens)" desktop_screens
   lane "desktop end-to-end (AR)" desktop_ar
   lane "desktop tour" desktop_tour
+  lane "web app" web_e2e
+  web_lane_pid="${lane_pids[-1]}"
   lane "fuzzing" fuzzing
   lane "story server" story_server_tests
   lane "admin panel" admin_e2e

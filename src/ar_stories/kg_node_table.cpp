@@ -119,6 +119,19 @@ void KGSceneController::ProcessJson(const std::string& json) {
     OnNodeTableBuilt();
 }
 
+std::string KGSceneController::StoriesNearbyText() const {
+    const auto stories = std::count_if(allNodes.begin(), allNodes.end(), [](const auto& n) { return n != nullptr; });
+    if (stories == 0) return "No stories here yet";
+    return std::to_string(stories) + (stories == 1 ? " story" : " stories") + " nearby — look around";
+}
+
+void KGSceneController::OnNodeTableBuilt() {
+    std::string text = StoriesNearbyText();
+    if (!pendingNotice.empty()) text = pendingNotice + " " + text;
+    pendingNotice.clear();
+    if (snackbar) snackbar->SnackbarTextUpdate(text);
+}
+
 Routine KGSceneController::_FetchAndProcessRelatedStories(std::vector<std::shared_ptr<KGNode>> nodes) {
     struct Progress {
         int requested = 0;

@@ -23,6 +23,7 @@ namespace vesk {
 namespace {
 
 constexpr const char* kFormIncomplete = "Please fill in all fields and select a valid tag.";
+constexpr const char* kLoginSucceeded = "Strapi login successful";  // the client's sign-in line
 
 // One story of the list, as the item's button passes it on.
 struct StoryListEntry {
@@ -72,10 +73,28 @@ void OffsiteSceneController::Update() {
     // The loader keeps waiting for a login that has given up; the visitor is told.
     if (!storiesReceived && strapiAPI && strapiAPI->loginFailed && listState_ == ListState::Loading)
         ShowListState(ListState::LoginFailed);
+    // The snackbar keeps a text until it is replaced: the form's complaint
+    // goes as soon as the form is complete.
+    if (SnackbarShows(kFormIncomplete) && FormComplete()) snackbar->SnackbarTextUpdate(std::string());
+}
+
+bool OffsiteSceneController::SnackbarShows(const std::string& text) const {
+    return snackbar && snackbar->snackBarText && snackbar->snackBarText->text() == text;
+}
+
+bool OffsiteSceneController::FormComplete() const {
+    const bool textsFilled = !IsEmpty(title_input) && !IsEmpty(content_input) && !IsEmpty(lati_input) &&
+                             !IsEmpty(longi_input) && !IsEmpty(alti_input);
+    const bool tagChosen = tag_input && tag_input->value() > 0 &&
+                           static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
+    return textsFilled && tagChosen;
 }
 
 void OffsiteSceneController::ShowListState(ListState state) {
     listState_ = state;
+    // Once the list stands the sign-in line has said its piece.
+    if ((state == ListState::Shown || state == ListState::Empty) && SnackbarShows(kLoginSucceeded))
+        snackbar->SnackbarTextUpdate(std::string());
     if (loadingIndicator) loadingIndicator->SetActive(state == ListState::Loading);
     const bool message = state == ListState::Empty || state == ListState::LoginFailed ||
                          state == ListState::RequestFailed;
@@ -279,13 +298,9 @@ void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
 
 void OffsiteSceneController::OnSubmitBtnPress() {
     PhoneHaptic::Vibrate(engine(), 10);
-    const bool textsFilled = !IsEmpty(title_input) && !IsEmpty(content_input) && !IsEmpty(lati_input) &&
-                             !IsEmpty(longi_input) && !IsEmpty(alti_input);
-    const bool tagChosen = tag_input && tag_input->value() > 0 &&
-                           static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
     // A press that sends nothing says why on screen too, and the message
     // goes once the form is complete.
-    if (!textsFilled || !tagChosen) {
+    if (!FormComplete()) {
         engine().log().Error(kFormIncomplete);
         if (snackbar) snackbar->SnackbarTextUpdate(kFormIncomplete);
         return;

@@ -100,6 +100,9 @@ protected:
     void Update() override;
 
 private:
+    bool SnackbarShows(const std::string& text) const;
+    // Every text input filled and a tag chosen.
+    bool FormComplete() const;
     enum class ListState { Loading, Shown, Empty, LoginFailed, RequestFailed };
     void ShowListState(ListState state);
     void OnStoryCreated(const std::optional<std::string>& response, const std::string& title);

@@ -240,7 +240,8 @@ TEST_F(NodeTable, StoriesRequestLoopAgainstTheServer) {
     const auto queries = server.RequestsTo("/api/stories");
     ASSERT_GE(queries.size(), 1u);
     EXPECT_NE(queries[0].query.find("44.38"), std::string::npos) << queries[0].query;  // the box around 44.39123
-    EXPECT_EQ(app.TextOf("SnackBar"), "Processing data.");
+    // Once the table stands the snackbar says what to do.
+    EXPECT_EQ(app.TextOf("SnackBar"), "2 stories nearby — look around");
     ASSERT_EQ(kg->nodeCount, 2);
     ASSERT_TRUE(app.RunUntil([&] { return kg->allNodes[0]->neighbour_count > 0; }, 5));
     app.Run(1);

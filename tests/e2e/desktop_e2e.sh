@@ -253,7 +253,7 @@ expect "[scene] Indoor"
 expect "[anchor] cloud hosted ua-"
 expect "[object] created MoveTool at (0.00, 0.00, 1.50)"
 expect "[object] created HotspotObject0 at (0.00, 0.00, 1.80)"
-for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
+for shot in indoor-guidance.png indoor-move-tool.png indoor-saved.png indoor-hotspot.png indoor-minimap.png; do
     expect "[screenshot] $shot"
 done
 python3 - "$LOG" "$(python3 "$ROOT/tests/e2e/indoor_story.py" show "$story")" <<'PY' || fail "the story does not hold the hosted anchor and the dragged offset"
@@ -271,7 +271,7 @@ last = max(i for i, l in enumerate(log) if l == "AR Session")
 assert any(l.strip() == "MinimapDot" for l in log[last:]), "no dot on the minimap"
 print("desktop e2e: Indoor hosted %s, saved into story '%s', resolved it at its new place" % (hosted, story["title"]))
 PY
-for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
+for shot in indoor-guidance.png indoor-move-tool.png indoor-saved.png indoor-hotspot.png indoor-minimap.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 
@@ -289,7 +289,7 @@ read -r story lat lon alt < <(python3 "$ROOT/tests/e2e/outdoor_story.py" create 
 expect "[scene] Outdoor"
 expect "InfoText: Horizontal Accuracy: 1.500000m\nVertical Accuracy: 2.00m\nOrientation Yaw Accuracy: 12.3°"
 expect "[object] created MoveTool at (0.00, 0.00, 1.50)"
-for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-replaced.png; do
+for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-saved.png outdoor-replaced.png; do
     expect "[screenshot] $shot"
 done
 python3 - "$LOG" "$(python3 "$ROOT/tests/e2e/outdoor_story.py" show "$story")" <<'PY' || fail "the story was not placed at its place, or does not hold the hosted one"
@@ -308,7 +308,7 @@ m = re.fullmatch(r"Lat(\S+)Lon(\S+)Alt(\S+)", story["anchor_id"])
 assert m and float(m.group(1)) == story["latitude"] and float(m.group(2)) == story["longitude"], story
 print("desktop e2e: Outdoor placed '%s', gave it the place %s" % (story["title"], story["anchor_id"]))
 PY
-for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-replaced.png; do
+for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-saved.png outdoor-replaced.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 
@@ -337,7 +337,7 @@ LOG=$OUT/vesk-capture.log
     fail "vesk (Record) exited with status $?"
 expect "[scene] Record"
 expect "[snackbar] Connected to the server successfully!"
-expect "[snackbar] Hit location: ((0.00, 0.00, 2.60), "
+expect "[info] Hit location: ((0.00, 0.00, 2.60), "
 expect "[object] created CaptureAnchorMarker at (0.00, 0.00, 2.60)"
 expect "[snackbar] Hosting Succefull with anchor id: ua-"
 expect "[snackbar] Files uploaded successfully!"

@@ -61,7 +61,7 @@ def create(base, world_in, world_out):
         "title": "Indoor end-to-end " + tag[len("indoor-e2e-"):],
         "content": "A story placed by the indoor scene's end-to-end run.",
         "latitude": str(lat), "longitude": str(lon), "altitude": "20",
-        "tag": tag, "isPublished": True, "anchor_id": "",
+        "tag": "history", "isPublished": True, "anchor_id": "",
         "object_transform": [{"x": 0, "y": 0, "z": 0}]}})
     with open(world_in, encoding="utf-8") as f:
         world = json.load(f)

@@ -161,7 +161,7 @@ TEST_F(StoryServerTest, CreateWithACoverUpdateListAndDownload) {
     const std::string title = "Integration story " + std::to_string(std::random_device{}());
     auto created = Parsed(Call([&](auto cb) {
         client->CreateStory(title, "<p>made by the integration test</p>", "44.3901", "8.9801", "3", MakeTexture(cover),
-                            "integration", true, cb);
+                            "history", true, cb);  // one of the app's tags
     }));
     ASSERT_TRUE(created) << "create failed";
     const std::string id = JsonValueText(JsonPath(*created, {"data", "id"})).value_or("");

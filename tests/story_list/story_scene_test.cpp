@@ -305,6 +305,31 @@ TEST_F(StorySceneTest, OpeningAStoryShowsItsCleanedTextGalleryVideoAndLink) {
     EXPECT_TRUE(app.EventsOf("open").empty());
 }
 
+TEST_F(StorySceneTest, AStoryOpenedAfterAPlayedVideoShowsNoVideoBox) {
+    server.Route("/api/stories", FixtureResponse::Json(ListAnswer()));
+    LoadStory();
+    ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 10));
+    app.Run(0.3);
+    app.Press("StoryItem_9");
+    app.Press("InfoTabPlayButton");
+    ASSERT_TRUE(app.RunUntil([&] { return panel->videoPlayer().isPlaying(); }, 5));
+    ASSERT_TRUE(app.Maybe("InfoTabVideoBackButton"));
+    app.Press("InfoTabBackButton");  // Back without closing the video
+
+    // Another story, without a video, then the first one again: neither shows
+    // the video box or its "Close video" button.
+    for (const char* item : {"StoryItem_4", "StoryItem_9"}) {
+        SCOPED_TRACE(item);
+        app.Press(item);
+        app.Frames(2);
+        EXPECT_TRUE(panel->panelShown());
+        EXPECT_FALSE(panel->videoViewShown());
+        EXPECT_FALSE(app.Maybe("InfoTabVideoBackButton"));
+        EXPECT_FALSE(panel->videoPlayer().isPlaying());
+        app.Press("InfoTabBackButton");
+    }
+}
+
 // --- the creation form -----------------------------------------------------------------
 
 class CreationFormTest : public StorySceneTest {

@@ -193,7 +193,27 @@ describe('the admin panel', () => {
       await page.getByRole('link', { name: 'Content Manager' }).click();
       await page.getByRole('link', { name: 'Create new entry' }).first().click();
       await page.getByLabel('Title').fill(STORY.title);
-      await page.getByLabel('Tag').fill(STORY.tag);
+      // The tag is one of the app's, from a list.
+      await page.getByLabel('Tag').click();
+      const tags = (await page.getByRole('option').allInnerTexts()).map((t) => t.trim()).filter((t) => t);
+      assert.deepEqual(tags.filter((t) => !/choose/i.test(t)), ['place', 'buildings', 'nature', 'art', 'history']);
+      await page.getByRole('option', { name: STORY.tag, exact: true }).click();
+
+      // Coordinates are hinted in degrees, not as a length; the app's own
+      // fields are read-only and say who sets them.
+      await page.getByText('In degrees, from -90 (south) to 90 (north).').waitFor();
+      assert.equal(await page.getByText(/characters/).count(), 0, 'no hint counts characters');
+      assert.ok(await page.locator('input[name="anchor_id"]').isDisabled(), 'the anchor id is read-only');
+      assert.equal(
+        await page.getByText('set by the app when a curator places the story', { exact: false }).count(),
+        2,
+        'the anchor and the offset say who sets them'
+      );
+      // The editor offers what the app shows: no tables, no media library.
+      await page.locator('.ck-editor__editable').waitFor();
+      assert.equal(await page.locator('.ck-toolbar [data-cke-tooltip-text="Insert table"]').isVisible(), false);
+      assert.equal(await page.locator('.ck-toolbar [data-cke-tooltip-text="Media Library"]').isVisible(), false);
+      assert.ok(await page.locator('.ck-toolbar [data-cke-tooltip-text^="Bold"]').isVisible(), 'bold stays');
 
       // The text editor writes HTML: two paragraphs, typed as a curator would.
       await page.locator('.ck-editor__editable').click();
