@@ -5,7 +5,8 @@
 # (with a story server of its own), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
 # server's scaled set-up (its tests once more, and one instance killed during
-# a tour), and a check that a test run leaves a developer's server alone.
+# a tour), the standing attack suite (tests/attack/) against both, and a
+# check that a test run leaves a developer's server alone.
 #
 # The run's servers (the story server, each stand-in of standins/) listen on
 # free ports with temporary folders, started and removed by the run: a story
@@ -247,6 +248,7 @@ release_tests() {
   run_servers release
   step "tests (release)"
   run_ctest "release tests" --preset release
+  touch "$TEST_HOME/release-tests.done"
 }
 
 server_tests() {
@@ -353,7 +355,14 @@ scaled_server() {
     run_counted "web app end-to-end (scaled)" tests/e2e/web/visitor_e2e.sh --scaled --url "$scaled_url"
   else
     record "scaled story server start" 1
+    scaled_url=""
   fi
+  # The standing attacks (tests/attack/), after the release tests have used
+  # the run's server (the foreground's, in $TEST_HOME/release/).
+  step "attack suite (the run's story server and the scaled set-up)"
+  until [[ -e "$TEST_HOME/release-tests.done" ]]; do sleep 1; done
+  run_counted "attack suite" tests/attack/run_attacks.sh "$(cat "$TEST_HOME/release/server/url" 2>/dev/null)" \
+    "$TEST_HOME/release/server" $scaled_url
   server/scripts/test-server.sh stop "$TEST_HOME/scaled"
 }
 
@@ -375,6 +384,14 @@ cleanup() {
   rm -rf "$TEST_HOME"
 }
 trap cleanup EXIT
+
+# The curator account the tests and their scripts sign in as to write (the
+# shared app account is a visitor's): typed into the settings scene's
+# sign-in by the scripts (${VESK_TEST_CURATOR_USERNAME} in a `type` line),
+# never written into them.
+VESK_TEST_CURATOR_USERNAME="$(python3 tests/scripts/test_curator.py username)"
+VESK_TEST_CURATOR_PASSWORD="$(python3 tests/scripts/test_curator.py password)"
+export VESK_TEST_CURATOR_USERNAME VESK_TEST_CURATOR_PASSWORD
 
 if [[ $only_server -eq 1 ]]; then
   server_tests

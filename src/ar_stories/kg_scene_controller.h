@@ -26,6 +26,7 @@ namespace vesk {
 class RectTransform;
 class SnackbarTextManager;
 class StoryDetailPanel;
+class StoriesNotice;
 class StrapiAPI;
 class Text;
 
@@ -51,6 +52,8 @@ public:
     // --- references set in the scene ---
     StrapiAPI* strapiAPI = nullptr;
     SnackbarTextManager* snackbar = nullptr;
+    // Shown when the nearby stories failed for good (or the sign-in gave up); its Retry asks again.
+    StoriesNotice* storiesNotice = nullptr;
     SceneObject* NodesToggleGroup = nullptr;  // vertical list with a ToggleGroup
     // The node list's geometry, in the list's units; a scene whose rows are
     // taller than the standard 50 sets its own.
@@ -144,7 +147,7 @@ protected:
     // Whether choosing a hotspot shows the play button exactly when the story has a video.
     virtual bool setsPlayButtonOnHotspot() const { return true; }
     // Whether an answer that arrives after the one the loop took (the loop asks
-    // every 4 seconds, so several may be on their way) still replaces the
+    // again 4 seconds after an answer without stories) still replaces the
     // table. A scene that places its stories as their nodes are stored says
     // no: a second answer would place every story again beside the first.
     virtual bool takesLaterStoriesAnswers() const { return true; }

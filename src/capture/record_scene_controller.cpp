@@ -159,6 +159,10 @@ Routine RecordSceneController::UploadCapturedData() {
     HttpRequest request;
     request.method = "POST";
     request.url = SERVER_URL + "/upload";
+    // The pictures of a recording are many megabytes: a long total, and a
+    // minute of silence while the capture server stores them.
+    request.timeout = std::chrono::minutes(15);
+    request.lowSpeedTime = std::chrono::seconds(60);
     SetStreamedFormBody(request, form);
     progress_ = std::make_shared<HttpTransferProgress>();
     progress_->toSend = request.bodySource->size();

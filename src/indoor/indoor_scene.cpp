@@ -61,6 +61,7 @@ void BuildIndoorScene(Scene& scene) {
     PlaceSaveButtonAboveActions(controller);
     BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
     BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Indoor);
+    BuildNearbyStoriesNotice(scene, canvas, controller, strapi);
 
     controller.SnackBar = controls.snackBar;
     controller.HostButton = &host.gameObject();

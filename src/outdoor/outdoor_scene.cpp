@@ -84,6 +84,7 @@ void BuildOutdoorScene(Scene& scene) {
     PlaceSaveButtonAboveActions(controller);
     BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
     BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Outdoor);
+    BuildNearbyStoriesNotice(scene, canvas, controller, strapi);
 
     controller.SnackBar = controls.snackBar;
     controller.InfoPanel = infoPanel;

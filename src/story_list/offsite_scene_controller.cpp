@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "story_list/format_html.h"
 #include "story_view/server_picture.h"
@@ -131,10 +132,17 @@ Routine OffsiteSceneController::StoryLoader(std::uint64_t generation) {
     while (!storiesReceived) {
         if (strapiAPI && strapiAPI->isLoggedIn) {
             const LifetimeToken life = lifetime();
-            strapiAPI->GetAllStories(kListSize, [this, life, generation](std::optional<std::string> response) {
+            auto answered = std::make_shared<bool>(false);
+            strapiAPI->GetAllStories(kListSize, [this, life, generation, answered](std::optional<std::string> response) {
+                *answered = true;
                 if (!life.expired()) OnStoriesAnswer(generation, response);
             });
-            co_await WaitForSeconds(kRequestPauseSeconds);
+            // One list request at a time: a slow server is not sent the same
+            // request again while it still works on this one (with its retries).
+            // (through a plain pointer: GCC 12 mis-destroys owning captures in a co_await operand)
+            const bool* done = answered.get();
+            co_await WaitUntil([done] { return *done; });
+            if (!storiesReceived) co_await WaitForSeconds(kRequestPauseSeconds);
         } else {
             co_await WaitForSeconds(kLoginPollSeconds);
         }
@@ -326,8 +334,11 @@ void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& re
         if (publishStatus) publishStatus->setText(kNotPublishedMessage);
         return;
     }
-    if (publishStatus) publishStatus->setText(kPublishedMessage);
-    engine().log().Info("Story published: " + title);
+    // A visitor's story waits for a curator's review: the server keeps it unpublished.
+    std::optional<Json> created = ParseJson(*response);
+    const bool unpublished = created && JsonBool(JsonPath(*created, {"data", "attributes", "isPublished"})) == false;
+    if (publishStatus) publishStatus->setText(unpublished ? kSentForReviewMessage : kPublishedMessage);
+    engine().log().Info((unpublished ? "Story sent for review: " : "Story published: ") + title);
     ResetAfterCreation();
 }
 

@@ -93,6 +93,7 @@ public:
     static constexpr const char* kRequestFailedMessage = "Couldn't load the stories.";
     static constexpr const char* kNoStoriesMessage = "There are no stories yet.";
     static constexpr const char* kPublishedMessage = "Story published.";
+    static constexpr const char* kSentForReviewMessage = "Sent for review.";
     static constexpr const char* kNotPublishedMessage = "Not published; your text is kept.";
 
 protected:

@@ -44,6 +44,10 @@ want() { [[ -z "$part" || "$part" == "$1" ]]; }
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
 OUT=${VESK_E2E_OUT:-$(mktemp -d)}
+# The curator the writing scripts sign in as (scripts/test.sh exports it).
+VESK_TEST_CURATOR_USERNAME="$(python3 "$ROOT/tests/scripts/test_curator.py" username)"
+VESK_TEST_CURATOR_PASSWORD="$(python3 "$ROOT/tests/scripts/test_curator.py" password)"
+export VESK_TEST_CURATOR_USERNAME VESK_TEST_CURATOR_PASSWORD
 DATA=$(mktemp -d)
 STANDINS_STARTED=0
 CAPTURE_STANDIN_PID=
@@ -79,11 +83,13 @@ for shot in desktop-home.png desktop-list.png desktop-story.png; do
 done
 
 # The list shows the server's stories, and the panel shows story 1's title.
-python3 - "$LOG" <<'PY' || fail "the list or the story did not arrive as the server sent them"
+# The list is asked of the server again here: the log cuts an answer after 64 KB.
+python3 - "$LOG" "$ROOT/tests/e2e" <<'PY' || fail "the list or the story did not arrive as the server sent them"
 import json, re, sys
+sys.path.insert(0, sys.argv[2])
+from visitor_list import visitor_list
 log = open(sys.argv[1], encoding="utf-8").read().splitlines()
-response = next(l.split("[info] Response: ", 1)[1] for l in log if "[info] Response: {\"data\":[" in l)
-stories = {str(s["id"]): s["attributes"] for s in json.loads(response)["data"]}
+stories = {str(s["id"]): s["attributes"] for s in visitor_list()}
 assert "1" in stories, "story 1 is not in the list"
 listed = [l.strip()[len("StoryItemTitle: "):] for l in log if l.strip().startswith("StoryItemTitle: ")]
 published = [s["title"] for s in stories.values() if s.get("isPublished") is not False]
@@ -157,12 +163,13 @@ MAP_SHOTS="desktop-map.png desktop-map-card.png desktop-map-search.png desktop-m
 for shot in $MAP_SHOTS; do
     expect "[screenshot] $shot"
 done
-python3 - "$LOG" <<'PY' || fail "the map did not show the server's stories, the tiles or the scenes in order"
+# The list is asked of the server again: the log cuts an answer after 64 KB.
+python3 - "$LOG" "$ROOT/tests/e2e" <<'PY' || fail "the map did not show the server's stories, the tiles or the scenes in order"
 import json, re, sys
+sys.path.insert(0, sys.argv[2])
+from visitor_list import visitor_list
 log = open(sys.argv[1], encoding="utf-8").read().splitlines()
-answers = [l.split("[info] Response: ", 1)[1] for l in log if "[info] Response: {\"data\":[" in l]
-published = [s["attributes"]["title"] for s in json.loads(answers[0])["data"][:50]
-             if s["attributes"].get("isPublished") is not False]
+published = [s["attributes"]["title"] for s in visitor_list()[:50] if s["attributes"].get("isPublished") is not False]
 # The dump after the search: one marker per published story (the reload did not double them).
 markers = [l.strip()[len("StoryMarker_"):] for l in log if l.startswith("      StoryMarker_")]
 assert sorted(markers) == sorted(published), "markers %r, published %r" % (markers, published)

@@ -34,9 +34,12 @@ def server_url():
 
 
 def login(base):
+    """A curator's token: the shared visitor account cannot write."""
     config = deployment()
-    user = os.environ.get("VESK_STORY_USERNAME") or config["story_username"]
-    password = os.environ.get("VESK_STORY_PASSWORD") or config["story_password"]
+    user = (os.environ.get("VESK_TEST_CURATOR_USERNAME") or os.environ.get("VESK_APP_CURATOR_USERNAME")
+            or config.get("app_curator_username") or config["story_username"])
+    password = (os.environ.get("VESK_TEST_CURATOR_PASSWORD") or os.environ.get("VESK_APP_CURATOR_PASSWORD")
+                or config.get("app_curator_password") or config["story_password"])
     body = urllib.parse.urlencode({"identifier": user, "password": password}).encode()
     with urllib.request.urlopen(urllib.request.Request(base + "/api/auth/local", data=body), timeout=20) as r:
         return json.load(r)["jwt"]
