@@ -9,6 +9,8 @@ PACKAGES=(
   # core libraries
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libre2-dev libspng-dev
   libturbojpeg0-dev libdeflate-dev zlib1g-dev libglm-dev libgeographiclib-dev libstb-dev libxml2-dev
+  # style checks (scripts/check_format.sh, .clang-tidy)
+  clang-format clang-tidy
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # desktop app

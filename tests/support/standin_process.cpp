@@ -136,4 +136,14 @@ std::vector<std::string> StandinProcess::RequestLog() const {
     return lines;
 }
 
+std::vector<std::string> StandinProcess::RequestLogOf(std::size_t lines) const {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto log = RequestLog();
+    while (log.size() < lines && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = RequestLog();
+    }
+    return log;
+}
+
 }  // namespace vesk::test
