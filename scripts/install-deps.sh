@@ -17,6 +17,9 @@ PACKAGES=(
   xvfb xauth xdg-utils zenity fonts-dejavu-core ffmpeg
   # browser end-to-end test of the story server's admin panel
   chromium
+  # the web build (scripts/build-web.sh): Emscripten, and what building the
+  # libraries from Debian's source packages takes (re2's Unicode tables)
+  emscripten dpkg-dev unicode-data perl
   # story server
   nodejs npm python3 curl
   # the story server's scaled set-up (server/scripts/start.sh --scaled)
