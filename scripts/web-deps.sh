@@ -85,7 +85,9 @@ build_libjpeg_turbo() {
     -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4
 }
 build_freetype() {
-  build_cmake "$1" "$2" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+  # With the zlib above (its own copy would clash with it at link time).
+  build_cmake "$1" "$2" -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$DEP_zlib/include" \
+    -DZLIB_LIBRARY="$DEP_zlib/lib/libz.a" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON
 }
 build_harfbuzz() {
@@ -196,22 +198,20 @@ for entry in "${LIBS[@]}"; do
 done
 export DEP_zlib DEP_freetype
 
-# zlib and freetype come first (spng and harfbuzz include them); the rest in
-# parallel, a few at a time.
+# zlib comes first (spng and freetype use it), freetype before harfbuzz; the
+# rest in parallel.
 if [[ ! -f "$HDR/.done" ]]; then
   rm -rf "$HDR"
   build_headers "$HDR" >"$CACHE/logs/headers.log" 2>&1 || { tail -20 "$CACHE/logs/headers.log" >&2; exit 1; }
   touch "$HDR/.done"
 fi
-build_one zlib zlib &
-p1=$!
+build_one zlib zlib || exit 1
 build_one freetype freetype &
 p2=$!
 build_one re2 re2 &
 p3=$!
 build_one geographiclib geographiclib &
 p4=$!
-wait $p1 || exit 1
 build_one libspng libspng &
 p5=$!
 build_one libjpeg_turbo libjpeg-turbo &

@@ -1,11 +1,11 @@
-#include "platform/desktop/sim_world_backdrop.h"
+#include "platform/gl/sim_world_backdrop.h"
 
 #include <cmath>
 #include <cstddef>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/desktop/gl_program.h"
+#include "platform/gl/gl_program.h"
 #include "platform/engine/render_mesh.h"
 #include "platform/sim/sim_ar_world.h"
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/text_renderer.h"
+#include "platform/gl/text_renderer.h"
 
 #include <cmath>
 

@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/desktop/gl.h"
-#include "platform/desktop/quad_batch.h"
-#include "platform/desktop/sim_world_backdrop.h"
-#include "platform/desktop/texture_cache.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/quad_batch.h"
+#include "platform/gl/sim_world_backdrop.h"
+#include "platform/gl/texture_cache.h"
 #include "platform/engine/render_mesh.h"
 #include "platform/engine/result.h"
 

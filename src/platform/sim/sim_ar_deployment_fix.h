@@ -1,5 +1,5 @@
 #pragma once
-// Where the desktop's default AR world lies: the deployment configuration's
+// Where the windowed programs' default AR world lies (desktop and browser): the deployment configuration's
 // fixed place ("fixed_latitude", "fixed_longitude", "fixed_altitude",
 // "fixed_heading") puts the world's origin there, so a deployment still
 // chooses where the window stands while the simulated location service and

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/desktop/font.h"
+#include "platform/gl/font.h"
 
 namespace vesk {
 

@@ -2,9 +2,9 @@
 // Draws laid-out text into the quad batch: glyphs from the atlas at the
 // pixel size they are shown at, underline and strike-through bars, and the
 // alignment of the text block inside its rectangle.
-#include "platform/desktop/glyph_atlas.h"
-#include "platform/desktop/quad_batch.h"
-#include "platform/desktop/text_layout.h"
+#include "platform/gl/glyph_atlas.h"
+#include "platform/gl/quad_batch.h"
+#include "platform/gl/text_layout.h"
 #include "platform/ui/ui_graphics.h"
 
 namespace vesk {

@@ -6,7 +6,7 @@
 // The CPU picture is then only made when a component asks for it.
 #include <vector>
 
-#include "platform/desktop/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/engine/math.h"
 #include "platform/engine/result.h"
 

@@ -1,5 +1,6 @@
-#include "platform/desktop/gl_program.h"
+#include "platform/gl/gl_program.h"
 
+#include <string>
 #include <vector>
 
 namespace vesk {
@@ -14,9 +15,25 @@ std::string InfoLog(GLuint object, GetLength getLength, GetLog getLog) {
     return log.data();
 }
 
+// The shaders are GLSL 3.30 core; OpenGL ES 3.0 (WebGL 2) takes the same
+// text under its own version line, with a default precision.
+std::string ForThisGL(const char* source) {
+#ifdef __EMSCRIPTEN__
+    std::string text = source;
+    const std::string desktop = "#version 330 core";
+    if (text.rfind(desktop, 0) == 0)
+        text.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;");
+    return text;
+#else
+    return source;
+#endif
+}
+
 Result<GLuint> CompileShader(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const std::string text = ForThisGL(source);
+    const char* text_ptr = text.c_str();
+    glShaderSource(shader, 1, &text_ptr, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

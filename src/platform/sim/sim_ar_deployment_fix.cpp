@@ -1,4 +1,4 @@
-#include "platform/desktop/desktop_ar_world.h"
+#include "platform/sim/sim_ar_deployment_fix.h"
 
 #include <cmath>
 #include <optional>

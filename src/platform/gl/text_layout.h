@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/desktop/font.h"
+#include "platform/gl/font.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/text_measure.h"
 

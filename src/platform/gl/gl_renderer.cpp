@@ -1,21 +1,21 @@
-#include "platform/desktop/desktop_renderer.h"
+#include "platform/gl/gl_renderer.h"
 
 #include "platform/engine/engine.h"
 #include "platform/ui/ui_system.h"
 
 namespace vesk {
 
-DesktopRenderer::DesktopRenderer(const FontSet& fonts, const TextLayouter& layouter)
+GlRenderer::GlRenderer(const FontSet& fonts, const TextLayouter& layouter)
     : text_(fonts, batch_), ui_(batch_, textures_, text_, layouter), scene_(batch_, textures_) {}
 
-Status DesktopRenderer::Init() {
+Status GlRenderer::Init() {
     if (Status batch = batch_.Init(); !batch) return batch;
     if (Status scene = scene_.Init(); !scene) return scene;
     text_.Init();
     return {};
 }
 
-void DesktopRenderer::Render(Engine& engine, int width, int height, double seconds, float pulse) {
+void GlRenderer::Render(Engine& engine, int width, int height, double seconds, float pulse) {
     const ControlStyle& style = UiSystem::Of(engine).style;
     batch_.Begin(width, height);
     scene_.Draw(engine, width, height, style.background);

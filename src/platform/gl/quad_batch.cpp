@@ -1,10 +1,10 @@
-#include "platform/desktop/quad_batch.h"
+#include "platform/gl/quad_batch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "platform/desktop/gl_program.h"
+#include "platform/gl/gl_program.h"
 
 namespace vesk {
 namespace {

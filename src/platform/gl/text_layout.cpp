@@ -1,4 +1,4 @@
-#include "platform/desktop/text_layout.h"
+#include "platform/gl/text_layout.h"
 
 #include <hb.h>
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/glyph_atlas.h"
+#include "platform/gl/glyph_atlas.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

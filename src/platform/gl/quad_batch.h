@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/engine/math.h"
 #include "platform/engine/result.h"
 

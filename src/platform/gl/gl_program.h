@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/desktop/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/engine/result.h"
 
 namespace vesk {

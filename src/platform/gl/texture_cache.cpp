@@ -1,4 +1,4 @@
-#include "platform/desktop/texture_cache.h"
+#include "platform/gl/texture_cache.h"
 
 #include <vector>
 

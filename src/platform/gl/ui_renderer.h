@@ -7,9 +7,9 @@
 // Images and raw images are pictures or, without one, rectangles in their
 // colour: a picture replaces the colour (the colour's alpha still applies),
 // so the colour is the placeholder shown until a picture arrives.
-#include "platform/desktop/quad_batch.h"
-#include "platform/desktop/text_renderer.h"
-#include "platform/desktop/texture_cache.h"
+#include "platform/gl/quad_batch.h"
+#include "platform/gl/text_renderer.h"
+#include "platform/gl/texture_cache.h"
 
 namespace vesk {
 

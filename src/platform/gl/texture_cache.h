@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/desktop/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/engine/image.h"
 
 namespace vesk {

@@ -4,23 +4,23 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/font.h"
-#include "platform/desktop/quad_batch.h"
-#include "platform/desktop/scene_renderer.h"
-#include "platform/desktop/text_layout.h"
-#include "platform/desktop/text_renderer.h"
-#include "platform/desktop/texture_cache.h"
-#include "platform/desktop/ui_renderer.h"
+#include "platform/gl/font.h"
+#include "platform/gl/quad_batch.h"
+#include "platform/gl/scene_renderer.h"
+#include "platform/gl/text_layout.h"
+#include "platform/gl/text_renderer.h"
+#include "platform/gl/texture_cache.h"
+#include "platform/gl/ui_renderer.h"
 #include "platform/engine/result.h"
 
 namespace vesk {
 
 class Engine;
 
-class DesktopRenderer {
+class GlRenderer {
 public:
     // `fonts` and `layouter` must outlive the renderer. Needs a current GL context.
-    DesktopRenderer(const FontSet& fonts, const TextLayouter& layouter);
+    GlRenderer(const FontSet& fonts, const TextLayouter& layouter);
     Status Init();
 
     // `seconds`: real time since start; `pulse`: 0..1 strength of the border flash.

@@ -1,4 +1,4 @@
-#include "platform/desktop/font.h"
+#include "platform/gl/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

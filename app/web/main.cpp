@@ -1,0 +1,170 @@
+// vesk-web: the app in a browser page. The page (index.html) has fetched the
+// deployment settings the server gives it (config.json) into /config; the
+// data folder is the browser's persistent storage (IndexedDB), mounted at
+// /data and read back before the app starts, written back after the app's
+// writes. The frame loop runs on the browser's animation frames; the page
+// hidden and shown are Pause and Resume. The AR scenes run on the simulated
+// AR world (the browser has no AR here), moved by touch and drags.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app_host.h"
+#include "app/app_options.h"
+#include "platform/engine/log.h"
+#include "platform/gl/font.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/gl/text_layout.h"
+#include "platform/net/http_client.h"
+#include "app/app_launch.h"
+#include "platform/sim/sim_ar_deployment_fix.h"
+#include "platform/sim/sim_ar_install.h"
+#include "platform/sim/sim_ar_world.h"
+#include "platform/sim/sim_ar_world_file.h"
+#include "platform/sim/sim_browsing.h"
+#include "platform/sim/sim_phone.h"
+#include "platform/web/web_input.h"
+#include "platform/web/web_services.h"
+#include "platform/web/web_storage.h"
+
+using namespace vesk;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* kCanvas = "#canvas";
+const char* kDataDir = "/data";
+// The settings the server gave the page (config.json), else the ones packaged with the build.
+const char* kServedConfig = "/config/deployment.json";
+const char* kPackagedConfig = "/config/packaged.json";
+const char* kAssetsDir = "/assets";
+
+struct WebApp {
+    FontSet fonts;
+    std::unique_ptr<TextLayouter> layouter;
+    std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<AppHost> host;
+    std::unique_ptr<WebInput> input;
+    Clock::time_point start = Clock::now();
+    Clock::time_point last{};
+    bool first = true;
+    bool sawHome = false;
+    int width = 0;
+    int height = 0;
+};
+
+WebApp* g_app = nullptr;
+
+double Seconds() { return std::chrono::duration<double>(Clock::now() - g_app->start).count(); }
+
+// The page's status line under the canvas while loading, and on a failure.
+EM_JS(void, vesk_web_status, (const char* text), {
+    if (Module.setStatus) Module.setStatus(UTF8ToString(text));
+});
+
+// The canvas's drawing buffer: its CSS size times the device pixel ratio.
+void SizeCanvas(int& width, int& height, double& ratio) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    ratio = emscripten_get_device_pixel_ratio();
+    width = std::max(1, static_cast<int>(cssW * ratio + 0.5));
+    height = std::max(1, static_cast<int>(cssH * ratio + 0.5));
+    int curW = 0, curH = 0;
+    emscripten_get_canvas_element_size(kCanvas, &curW, &curH);
+    if (curW != width || curH != height) emscripten_set_canvas_element_size(kCanvas, width, height);
+}
+
+void Frame(void*) {
+    WebApp& app = *g_app;
+    double ratio = 1;
+    SizeCanvas(app.width, app.height, ratio);
+    app.input->Update(ratio);
+    app.host->Resize(app.width, app.height);
+    const auto now = Clock::now();
+    const double step = app.first ? 0 : std::chrono::duration<double>(now - app.last).count();
+    app.last = now;
+    app.first = false;
+    app.host->Frame(std::min(step, 0.25));  // a page in the background comes back without a leap in time
+    app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
+    SyncStorageWhenDue(Seconds());
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (!g_app || !g_app->host) return EM_FALSE;
+    if (e->hidden) {
+        g_app->host->Pause();
+        SyncStorageNow();  // a hidden page may be closed without another word
+    } else {
+        g_app->host->Resume();
+    }
+    return EM_FALSE;
+}
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "vesk: %s\n", message.c_str());
+    vesk_web_status(("The app could not start: " + message).c_str());
+}
+
+// Runs once the data folder has been read back from the browser's storage.
+void StartApp() {
+    std::error_code ec;
+    const char* config = std::filesystem::exists(kServedConfig, ec) ? kServedConfig : kPackagedConfig;
+    auto launch = PrepareLaunch("vesk", kDataDir, config);
+    if (!launch) return Fail(launch.error());
+    launch->assetsDir = kAssetsDir;
+
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.antialias = EM_TRUE;
+    attrs.preserveDrawingBuffer = EM_TRUE;  // a screenshot of the page shows the last frame
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (gl <= 0) return Fail("this browser has no WebGL 2");
+    emscripten_webgl_make_context_current(gl);
+
+    WebApp& app = *g_app;
+    if (Status loaded = app.fonts.LoadDefault(launch->assetsDir); !loaded) return Fail(loaded.error());
+    app.layouter = std::make_unique<TextLayouter>(app.fonts);
+    app.renderer = std::make_unique<GlRenderer>(app.fonts, *app.layouter);
+    if (Status ready = app.renderer->Init(); !ready) return Fail("the renderer could not start: " + ready.error());
+
+    double ratio = 1;
+    SizeCanvas(app.width, app.height, ratio);
+    app.host = std::make_unique<AppHost>(*launch, EngineOptions{.screenWidth = app.width, .screenHeight = app.height});
+    Engine& engine = app.host->engine();
+    engine.log().AddSink([](LogLevel level, std::string_view text) {
+        std::printf("%s\n", FormatEventLine(Seconds(), LogLevelName(level), text).c_str());
+    });
+    engine.events().Subscribe([](std::string_view kind, std::string_view text) {
+        std::printf("%s\n", FormatEventLine(Seconds(), kind, text).c_str());
+    });
+    SimPhoneOptions phone;
+    InstallSimPhone(engine, phone);
+    InstallSimBrowsing(engine);
+    InstallWebServices(engine, *app.layouter);
+    SimARWorldDesc world = DefaultSimARWorld();
+    PlaceAtDeploymentFix(engine.deployment(), engine.log(), world);
+    InstallSimAR(engine, std::move(world));
+    app.input = std::make_unique<WebInput>(engine, kCanvas);
+    if (Status started = app.host->Start(); !started) return Fail(started.error());
+    engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
+                      " (the browser has no AR here: the AR scenes run on the simulated world)");
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    vesk_web_status("");
+    emscripten_set_main_loop_arg(Frame, nullptr, 0, EM_FALSE);
+}
+
+}  // namespace
+
+int main() {
+    g_app = new WebApp();  // lives as long as the page
+    MountStorage(kDataDir, StartApp);
+    return 0;
+}
