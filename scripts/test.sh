@@ -2,8 +2,8 @@
 # Installs what is needed, builds, and runs every test: unit and scene tests,
 # integration tests against a story server of the run's own, the desktop
 # end-to-end test under Xvfb, the admin panel's test in headless Chromium
-# (with a story server of its own), the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
+# (with a story server of its own), the web build in headless Chromium, the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
 # server's scaled set-up (its tests once more, and one instance killed during
 # a tour), and a check that a test run leaves a developer's server alone.
 #
@@ -121,6 +121,16 @@ if [[ -x tests/e2e/web_admin/admin_e2e.sh && -x build/bin/vesk-headless ]]; then
   step "admin panel in a browser"
   tests/e2e/web_admin/admin_e2e.sh
   record "admin panel end-to-end" $?
+fi
+
+step "web build in a browser"
+if web_app="$(scripts/build-web.sh -j "$JOBS" | tail -n 1)"; then
+  scripts/web-size.sh "$web_app"
+  record "web build size" $?
+  tests/e2e/web/web_e2e.sh
+  record "web build end-to-end" $?
+else
+  record "web build" 1
 fi
 
 if [[ $quick -eq 0 ]]; then
