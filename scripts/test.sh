@@ -3,9 +3,9 @@
 # integration tests against a story server of the run's own, the desktop
 # end-to-end test under Xvfb, the admin panel's test in headless Chromium
 # (with a story server of its own), the web build in headless Chromium, the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
-# server's scaled set-up (its tests once more, and one instance killed during
-# a tour), and a check that a test run leaves a developer's server alone.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets for a bounded time, the story server's scaled set-up (its tests once
+# more, and one instance killed during a tour), and a check that a test run leaves a developer's server alone.
 #
 # The run's servers (the story server, each stand-in of standins/) listen on
 # free ports with temporary folders, started and removed by the run: a story
