@@ -5,7 +5,8 @@
 # (with a story server of its own), the web build in headless Chromium, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
 # targets for a bounded time, the story server's scaled set-up (its tests once
-# more, and one instance killed during a tour), and a check that a test run leaves a developer's server alone.
+# more, and one instance killed during a tour), and a check that a test run
+# leaves a developer's server alone.
 #
 # The run's servers (the story server, each stand-in of standins/) listen on
 # free ports with temporary folders, started and removed by the run: a story
