@@ -10,6 +10,7 @@
 #include "platform/media/video_player.h"
 #include "platform/services/display.h"
 #include "platform/services/services.h"
+#include "platform/web/web_gallery_picker.h"
 
 namespace vesk {
 namespace {
@@ -72,6 +73,7 @@ void InstallWebServices(Engine& engine, const TextLayouter& layouter) {
     s.Set<ITextMeasurer>(std::make_unique<FontTextMeasurer>(layouter));
     s.Set<IVibrator>(std::make_unique<WebVibrator>(engine.events()));
     s.Set<IUrlOpener>(std::make_unique<WebUrlOpener>(engine.log()));
+    s.Set<IGalleryPicker>(std::make_unique<WebGalleryPicker>(engine));
     s.Set<IVideoPlayerFactory>(std::make_unique<UnavailableVideoPlayerFactory>());
     s.Set<IActivity>(std::make_unique<WebActivity>(engine.events()));
     s.Set<IDisplay>(std::make_unique<RecordedDisplay>(&engine.events()));
