@@ -29,6 +29,7 @@
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
 #include "platform/web/web_input.h"
+#include "platform/web/web_location.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
 
@@ -152,6 +153,7 @@ void StartApp() {
     SimARWorldDesc world = DefaultSimARWorld();
     PlaceAtDeploymentFix(engine.deployment(), engine.log(), world);
     InstallSimAR(engine, std::move(world));
+    InstallWebLocation(engine);
     app.input = std::make_unique<WebInput>(engine, kCanvas);
     if (Status started = app.host->Start(); !started) return Fail(started.error());
     engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
