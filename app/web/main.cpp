@@ -15,6 +15,10 @@
 #include <string>
 
 #include "app/app_host.h"
+#include "capture/record_scene.h"
+#include "indoor/ar_lab_scene.h"
+#include "indoor/indoor_scene.h"
+#include "outdoor/outdoor_scene.h"
 #include "app/app_options.h"
 #include "platform/engine/log.h"
 #include "platform/gl/font.h"
@@ -67,6 +71,26 @@ double Seconds() { return std::chrono::duration<double>(Clock::now() - g_app->st
 EM_JS(void, vesk_web_status, (const char* text), {
     if (Module.setStatus) Module.setStatus(UTF8ToString(text));
 });
+
+// A line over the canvas while an AR scene runs: this page has no AR of the
+// browser's, the scene runs on the simulated world.
+EM_JS(void, vesk_web_ar_line, (int shown), {
+    let line = document.getElementById("vesk-no-ar");
+    if (!line) {
+        line = document.createElement("div");
+        line.id = "vesk-no-ar";
+        line.textContent = "This browser has no AR here: the scene runs on a simulated world (drag to look around).";
+        line.style.cssText = "position:fixed;left:0;right:0;top:env(safe-area-inset-top);padding:6px 12px;" +
+                             "background:rgba(0,0,0,.6);color:#fff;font:13px sans-serif;text-align:center;" +
+                             "pointer-events:none;display:none";
+        document.body.appendChild(line);
+    }
+    line.style.display = shown ? "block" : "none";
+});
+
+bool IsARScene(std::string_view name) {
+    return name == kARLabSceneName || name == kIndoorSceneName || name == kOutdoorSceneName || name == kRecordSceneName;
+}
 
 // The canvas's drawing buffer: its CSS size times the device pixel ratio.
 void SizeCanvas(int& width, int& height, double& ratio) {
@@ -145,6 +169,7 @@ void StartApp() {
     });
     engine.events().Subscribe([](std::string_view kind, std::string_view text) {
         std::printf("%s\n", FormatEventLine(Seconds(), kind, text).c_str());
+        if (kind == "scene") vesk_web_ar_line(IsARScene(text) ? 1 : 0);
     });
     SimPhoneOptions phone;
     InstallSimPhone(engine, phone);
