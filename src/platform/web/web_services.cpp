@@ -11,6 +11,7 @@
 #include "platform/services/display.h"
 #include "platform/services/services.h"
 #include "platform/web/web_gallery_picker.h"
+#include "platform/web/web_video_player.h"
 
 namespace vesk {
 namespace {
@@ -60,11 +61,6 @@ private:
     EventBus& events_;
 };
 
-class UnavailableVideoPlayerFactory : public IVideoPlayerFactory {
-public:
-    std::unique_ptr<IVideoPlayer> CreatePlayer() override { return MakeUnavailableVideoPlayer(); }
-};
-
 }  // namespace
 
 void InstallWebServices(Engine& engine, const TextLayouter& layouter) {
@@ -74,7 +70,7 @@ void InstallWebServices(Engine& engine, const TextLayouter& layouter) {
     s.Set<IVibrator>(std::make_unique<WebVibrator>(engine.events()));
     s.Set<IUrlOpener>(std::make_unique<WebUrlOpener>(engine.log()));
     s.Set<IGalleryPicker>(std::make_unique<WebGalleryPicker>(engine));
-    s.Set<IVideoPlayerFactory>(std::make_unique<UnavailableVideoPlayerFactory>());
+    s.Set<IVideoPlayerFactory>(std::make_unique<WebVideoPlayerFactory>());
     s.Set<IActivity>(std::make_unique<WebActivity>(engine.events()));
     s.Set<IDisplay>(std::make_unique<RecordedDisplay>(&engine.events()));
 }
