@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "browsing/format_html.h"
+#include "story_list/format_html.h"
 #include "platform/ui/rich_text.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "browsing/map_services.h"
-#include "browsing/osm_map_grid.h"
+#include "map/map_services.h"
+#include "map/osm_map_grid.h"
 #include "interleaved_main.h"
 #include "platform/engine/engine.h"
 #include "platform/net/http_awaitable.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "browsing/immersive.h"
+#include "immersive/immersive.h"
 #include "support/fuzz_app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

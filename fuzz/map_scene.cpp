@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "browsing/interactive_map.h"
-#include "browsing/map_services.h"
+#include "map/interactive_map.h"
+#include "map/map_services.h"
 #include "support/fuzz_app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

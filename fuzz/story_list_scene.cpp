@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "browsing/offsite_scene_controller.h"
+#include "story_list/offsite_scene_controller.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/ui_controls.h"
 #include "support/fuzz_app.h"

@@ -28,13 +28,17 @@ allowed[platform/web]="$concerns platform/sim platform/gl"
 allowed[ui_kit]="$concerns"
 allowed[shell]="$concerns ui_kit"
 allowed[story_service]="$concerns ui_kit shell"
-allowed[browsing]="$concerns ui_kit shell story_service"
-allowed[ar_stories]="$concerns ui_kit shell story_service browsing"
-allowed[indoor]="$concerns ui_kit shell story_service browsing ar_stories"
-allowed[outdoor]="$concerns ui_kit shell story_service browsing ar_stories"
-allowed[capture]="$concerns ui_kit shell story_service browsing ar_stories"
+allowed[story_view]="$concerns ui_kit shell story_service"
+views="$concerns ui_kit shell story_service story_view"
+allowed[story_list]="$views"
+allowed[map]="$views"
+allowed[immersive]="$views"
+allowed[ar_stories]="$views"
+allowed[indoor]="$views ar_stories"
+allowed[outdoor]="$views ar_stories"
+allowed[capture]="$views ar_stories"
 # the app host: every subsystem, no backend
-allowed[app]="$concerns ui_kit shell story_service browsing ar_stories indoor outdoor capture"
+allowed[app]="$views story_list map immersive ar_stories indoor outdoor capture"
 
 # The folder a path inside src/ belongs to: platform/<concern> or <subsystem>.
 folder_of() {

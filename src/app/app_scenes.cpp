@@ -1,8 +1,8 @@
 #include "app/app_scenes.h"
 
-#include "browsing/immersive_scene.h"
-#include "browsing/map_scene.h"
-#include "browsing/story_scene.h"
+#include "immersive/immersive_scene.h"
+#include "map/map_scene.h"
+#include "story_list/story_scene.h"
 #include "capture/record_scene.h"
 #include "indoor/ar_lab_scene.h"
 #include "indoor/indoor_scene.h"

@@ -5,7 +5,7 @@
 
 #include "ar_stories/ar_object.h"
 #include "ar_stories/kg_scene_controller.h"
-#include "browsing/story_detail_panel.h"
+#include "story_view/story_detail_panel.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

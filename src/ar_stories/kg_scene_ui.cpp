@@ -2,10 +2,10 @@
 
 #include "ar_stories/hotspot_templates.h"
 #include "ar_stories/kg_scene_controller.h"
-#include "browsing/story_detail_panel.h"
-#include "browsing/story_detail_panel_ui.h"
-#include "browsing/story_panel_layout.h"
-#include "browsing/text_container_fitter.h"
+#include "story_view/story_detail_panel.h"
+#include "story_view/story_detail_panel_ui.h"
+#include "story_view/story_panel_layout.h"
+#include "story_view/text_container_fitter.h"
 #include "platform/engine/scene_object.h"
 #include "ui_kit/ui_factory.h"
 

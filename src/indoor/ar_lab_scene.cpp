@@ -3,7 +3,7 @@
 #include "ar_stories/hotspot_templates.h"
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/story_models.h"
-#include "browsing/story_detail_panel.h"
+#include "story_view/story_detail_panel.h"
 #include "indoor/ar_lab_controller.h"
 #include "platform/ar/ar_rig.h"
 #include "platform/engine/scene_object.h"

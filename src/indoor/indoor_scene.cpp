@@ -6,7 +6,7 @@
 #include "ar_stories/minimap.h"
 #include "ar_stories/minimap_ui.h"
 #include "ar_stories/story_models.h"
-#include "browsing/story_detail_panel.h"
+#include "story_view/story_detail_panel.h"
 #include "indoor/indoor_app_controller.h"
 #include "indoor/indoor_scene_controller.h"
 #include "platform/ar/ar_map_quality_indicator.h"

@@ -1,7 +1,7 @@
 #include "indoor/indoor_scene_controller.h"
 
 #include "ar_stories/ar_scene_setup.h"
-#include "browsing/story_detail_panel.h"
+#include "story_view/story_detail_panel.h"
 #include "platform/ar/ar_map_quality_indicator.h"
 #include "platform/ar/ar_plane_manager.h"
 #include "platform/ar/ar_raycast_manager.h"

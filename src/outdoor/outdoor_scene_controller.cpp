@@ -1,7 +1,7 @@
 #include "outdoor/outdoor_scene_controller.h"
 
 #include "ar_stories/ar_scene_setup.h"
-#include "browsing/story_detail_panel.h"
+#include "story_view/story_detail_panel.h"
 #include "outdoor/geo_anchor.h"
 #include "platform/ar/ar_anchor_manager.h"
 #include "platform/ar/ar_earth_manager.h"

@@ -21,7 +21,11 @@ TEST(TestDataDirs, ThoseOfEndedProcessesGoOthersStay) {
     if (child == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
 
-    const fs::path tmp = fs::temp_directory_path();
+    // A folder of the test's own: test apps starting in other processes of
+    // the same run sweep the temporary folder too, and could take `ended`
+    // before this test's own sweep counts it.
+    const fs::path tmp = fs::temp_directory_path() / ("vesk-sweep-" + std::to_string(::getpid()));
+    fs::create_directories(tmp);
     const fs::path ended = tmp / ("vesk-test-" + std::to_string(child) + "-42");
     const fs::path running = tmp / ("vesk-test-" + std::to_string(::getpid()) + "-43");
     const fs::path other = tmp / ("vesk-test-" + std::to_string(child) + "-x");
@@ -29,12 +33,11 @@ TEST(TestDataDirs, ThoseOfEndedProcessesGoOthersStay) {
         fs::create_directories(dir);
         std::ofstream(dir / "Vesk_save.dat") << "left";
     }
-    EXPECT_GE(RemoveDataDirsOfEndedTests(), 1);
+    EXPECT_EQ(RemoveDataDirsOfEndedTests(tmp), 1);
     EXPECT_FALSE(fs::exists(ended));
     EXPECT_TRUE(fs::exists(running));
     EXPECT_TRUE(fs::exists(other));
-    fs::remove_all(running);
-    fs::remove_all(other);
+    fs::remove_all(tmp);
 }
 
 }  // namespace

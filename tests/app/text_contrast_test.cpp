@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ar_stories/kg_scene_controller.h"
-#include "browsing/story_scene.h"
+#include "story_list/story_scene.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/rich_text.h"

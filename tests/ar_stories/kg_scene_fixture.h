@@ -14,7 +14,7 @@
 #include "ar_stories/kg_scene_controller.h"
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/story_models.h"
-#include "browsing/story_detail_panel.h"
+#include "story_view/story_detail_panel.h"
 #include "platform/ar/ar_rig.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/engine/engine.h"

@@ -7,10 +7,10 @@
 // one unless VESK_REQUIRE_STORY_SERVER=1) and python3 for the stand-ins.
 #include <gtest/gtest.h>
 
-#include "browsing/interactive_map.h"
-#include "browsing/map_services.h"
-#include "browsing/osm_map_grid.h"
-#include "browsing/slippy_tiles.h"
+#include "map/interactive_map.h"
+#include "map/map_services.h"
+#include "map/osm_map_grid.h"
+#include "map/slippy_tiles.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/net/json_util.h"
 #include "platform/services/location.h"

@@ -5,7 +5,7 @@
 // outdoor hotspot's play button, and the way in from Home.
 #include <gtest/gtest.h>
 
-#include "browsing/story_detail_panel.h"
+#include "story_view/story_detail_panel.h"
 #include "outdoor_scene_fixture.h"
 #include "platform/ar/ar_earth_manager.h"
 #include "platform/services/display.h"

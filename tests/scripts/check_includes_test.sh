@@ -16,10 +16,15 @@ cases=(
   "shell/a.cpp|platform/desktop/desktop_window.h|fail"
   "platform/ui/a.cpp|platform/sim/script_runner.h|fail" # a concern reaches a backend
   "platform/engine/a.h|platform/ui/ui_rect.h|fail"      # a lower layer includes a higher one
-  "shell/a.h|browsing/story_scene.h|fail"
+  "shell/a.h|story_list/story_scene.h|fail"
+  "story_view/a.cpp|map/map_scene.h|fail"             # what shows a story knows no scene
+  "map/a.cpp|immersive/immersive.h|fail"              # the browsing scenes stand apart
+  "ar_stories/a.cpp|story_list/offsite_scene_controller.h|fail"
   "ar_stories/a.cpp|indoor/ar_lab_scene.h|fail"
   "app/a.cpp|platform/sim/sim_phone.h|fail"             # the host too sees only interfaces
-  "browsing/a.cpp|story_service/strapi_api.h|ok"
+  "story_view/a.cpp|story_service/strapi_api.h|ok"
+  "map/a.cpp|story_view/story_detail_panel.h|ok"
+  "ar_stories/a.cpp|story_view/story_detail_panel.h|ok"
   "platform/desktop/a.cpp|platform/sim/sim_ar_world.h|ok"
   "indoor/a.cpp|ar_stories/kg_node.h|ok"
   "newfolder/a.cpp|platform/engine/log.h|fail"          # a folder the table does not know

@@ -23,10 +23,16 @@ constexpr std::string_view kDataDirPrefix = "vesk-test-";
 }
 
 int RemoveDataDirsOfEndedTests() {
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    return ec ? 0 : RemoveDataDirsOfEndedTests(tmp);
+}
+
+int RemoveDataDirsOfEndedTests(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
     int removed = 0;
     std::error_code ec;
-    for (fs::directory_iterator it(fs::temp_directory_path(ec), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with(kDataDirPrefix)) continue;
         // "PID-N", both in digits.

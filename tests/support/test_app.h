@@ -29,6 +29,8 @@ struct BusEvent {
 // in the temporary folder whose process no longer runs. Returns how many
 // went. TestApp calls it once per process.
 int RemoveDataDirsOfEndedTests();
+// The same sweep in ROOT instead of the temporary folder.
+int RemoveDataDirsOfEndedTests(const std::filesystem::path& root);
 
 class TestApp {
 public:

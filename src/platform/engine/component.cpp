@@ -18,6 +18,15 @@ Routine DelayedCall(std::function<void()> fn, double seconds) {
 void Component::Update() { frameHooks_ &= static_cast<std::uint8_t>(~kUpdateHook); }
 void Component::LateUpdate() { frameHooks_ &= static_cast<std::uint8_t>(~kLateUpdateHook); }
 
+void Component::SetProcessing(bool on) {
+    if (!on) {
+        frameHooks_ = 0;  // the lists drop it when they next run
+        return;
+    }
+    frameHooks_ = kUpdateHook | kLateUpdateHook;
+    if (object_ && !destroyed_) object_->scene().Relist(*this);
+}
+
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->scene().engine(); }
 

@@ -9,7 +9,10 @@
 // component off the scene's list for that hook, so a class that does not
 // override them is never called per frame again. (An override that calls
 // them leaves the list the same way: a component whose per-frame work is
-// over for good says so.) Routines that wait on a clock are not looked at
+// over for good says so.) A component whose per-frame work is over only for
+// now calls SetProcessing(false), and SetProcessing(true) when it has some
+// again (a fade that starts): it is called from the next frame on, in its
+// place among the others. Routines that wait on a clock are not looked at
 // until their time can have come.
 #include <cstdint>
 #include <limits>
@@ -55,6 +58,12 @@ public:
     std::uint64_t Invoke(std::function<void()> fn, double seconds);
     std::size_t RoutineCount() const;
 
+    // Takes the component off the per-frame lists (Update and LateUpdate)
+    // and puts it back on them. Idle is the default for nothing: a new
+    // component is on both lists until its hooks prove empty.
+    void SetProcessing(bool on);
+    bool processing() const { return frameHooks_ != 0; }
+
 protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -91,6 +100,7 @@ private:
     bool objectActive_ = false;  // the object's activeInHierarchy, handed down by it
     bool routineOwner_ = false;  // on the scene's list of components with routines
     std::uint8_t frameHooks_ = kUpdateHook | kLateUpdateHook;  // hooks still called per frame
+    std::uint8_t listedHooks_ = 0;  // the scene's per-frame lists this component is on
     std::uint64_t order_ = 0;  // creation order in the scene
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::vector<Routine> routines_;

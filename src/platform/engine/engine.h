@@ -82,7 +82,6 @@ public:
     void RemoveFramePhase(int id);
     // A Pump phase (the HTTP client completes finished transfers here).
     int AddFramePump(std::function<void()> pump) { return AddFramePhase(FramePhase::Pump, std::move(pump)); }
-    void RemoveFramePump(int id) { RemoveFramePhase(id); }
 
     // The app went to the background (Pause) and came back (Resume). While
     // paused, Step does nothing: the clock, routines, frame phases (HTTP

@@ -161,10 +161,6 @@ struct WaitUntil {
     void await_resume() const noexcept {}
 };
 
-inline WaitUntil WaitWhile(std::function<bool()> c) {
-    return WaitUntil([c = std::move(c)] { return !c(); });
-}
-
 // Base for awaiters completed from outside (network replies, AR requests):
 // call Signal() when the result is in; the routine resumes on the frame loop.
 class SignalAwaiter {

@@ -43,6 +43,7 @@ void Scene::Register(Component& c) {
     unstarted_.push_back(&c);
     updaters_.push_back(&c);
     lateUpdaters_.push_back(&c);
+    c.listedHooks_ = Component::kUpdateHook | Component::kLateUpdateHook;
     if (building()) {
         pendingWake_.push_back(&c);
     } else {
@@ -206,14 +207,29 @@ void Scene::RunStart() {
 }
 
 template <bool kLate>
-void Scene::RunFrameHook(std::vector<Component*>& list) {
+void Scene::RunFrameHook(std::vector<Component*>& list, std::vector<Component*>& returning) {
     // Components added meanwhile are not started yet; those whose hook turned
-    // out to be the base class's empty one leave the list afterwards.
+    // out to be the base class's empty one, or that stopped processing, leave
+    // the list afterwards.
     constexpr std::uint8_t bit = kLate ? Component::kLateUpdateHook : Component::kUpdateHook;
+    if (!returning.empty()) {
+        for (Component* c : returning) {
+            if (c->destroyed_ || (c->listedHooks_ & bit) != 0) continue;
+            const auto at = std::upper_bound(list.begin(), list.end(), c->order_,
+                                             [](std::uint64_t o, const Component* other) { return o < other->order_; });
+            list.insert(at, c);
+            c->listedHooks_ |= bit;
+        }
+        returning.clear();
+    }
     const std::size_t count = list.size();
     bool dropped = false;
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = list[i];
+        if ((c->frameHooks_ & bit) == 0) {
+            dropped = true;
+            continue;
+        }
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
         if constexpr (kLate) {
             c->LateUpdate();
@@ -222,10 +238,22 @@ void Scene::RunFrameHook(std::vector<Component*>& list) {
         }
         dropped = dropped || (c->frameHooks_ & bit) == 0;
     }
-    if (dropped) std::erase_if(list, [](const Component* c) { return (c->frameHooks_ & bit) == 0; });
+    if (dropped) {
+        std::erase_if(list, [](Component* c) {
+            if ((c->frameHooks_ & bit) != 0) return false;
+            c->listedHooks_ &= static_cast<std::uint8_t>(~bit);
+            return true;
+        });
+    }
 }
 
-void Scene::RunUpdate() { RunFrameHook<false>(updaters_); }
+void Scene::Relist(Component& c) {
+    // Still on a list (it left only in wish, not yet in fact): nothing to do.
+    if ((c.listedHooks_ & Component::kUpdateHook) == 0) returningUpdaters_.push_back(&c);
+    if ((c.listedHooks_ & Component::kLateUpdateHook) == 0) returningLateUpdaters_.push_back(&c);
+}
+
+void Scene::RunUpdate() { RunFrameHook<false>(updaters_, returningUpdaters_); }
 
 void Scene::RunRoutines() {
     // Routines run even on disabled components, but not on inactive objects;
@@ -273,7 +301,7 @@ void Scene::RunRoutines() {
     routinesDueReal_ = std::min(routinesDueReal_, dueReal);
 }
 
-void Scene::RunLateUpdate() { RunFrameHook<true>(lateUpdaters_); }
+void Scene::RunLateUpdate() { RunFrameHook<true>(lateUpdaters_, returningLateUpdaters_); }
 
 void Scene::EndFrame() {
     bool emptied = false;
@@ -301,6 +329,8 @@ void Scene::EndFrame() {
     std::erase_if(unstarted_, destroyed);
     std::erase_if(updaters_, destroyed);
     std::erase_if(lateUpdaters_, destroyed);
+    std::erase_if(returningUpdaters_, destroyed);
+    std::erase_if(returningLateUpdaters_, destroyed);
     graveyard_.clear();
     componentGraveyard_.clear();
     hasDestroyed_ = false;

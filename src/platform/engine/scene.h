@@ -108,7 +108,9 @@ private:
     void RoutineStopped(Component& c);
     // Calls Update (or LateUpdate) on the list's started, active and enabled components.
     template <bool kLate>
-    static void RunFrameHook(std::vector<Component*>& list);
+    static void RunFrameHook(std::vector<Component*>& list, std::vector<Component*>& returning);
+    // Puts a component that left a per-frame list back on it (SetProcessing).
+    void Relist(Component& c);
     void WakePending();
     void MarkDestroyed(SceneObject& object);
     void MarkDestroyed(Component& c);
@@ -123,6 +125,10 @@ private:
     std::vector<Component*> unstarted_;
     std::vector<Component*> updaters_;
     std::vector<Component*> lateUpdaters_;
+    // Components coming back to those lists, merged in creation order before
+    // the list next runs (never while it runs).
+    std::vector<Component*> returningUpdaters_;
+    std::vector<Component*> returningLateUpdaters_;
     // Components with routines, with the earliest times their waits can be
     // over: the routine loop passes over the others without touching them.
     struct RoutineOwner {

@@ -23,10 +23,15 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) 
     fadeElapsed_ = 0;
     fadeUnscaled_ = ignoreTimeScale;
     fading_ = true;
+    SetProcessing(true);
 }
 
 void Graphic::Update() {
-    if (!fading_) return;
+    // Off the frame list while nothing animates; CrossFadeAlpha puts it back.
+    if (!fading_) {
+        SetProcessing(false);
+        return;
+    }
     const Time& t = engine().time();
     fadeElapsed_ += fadeUnscaled_ ? t.unscaledDeltaTime() : t.deltaTime();
     float k = std::clamp(fadeElapsed_ / fadeDuration_, 0.0f, 1.0f);

@@ -123,10 +123,15 @@ void CanvasGroup::FadeTo(float target, float duration) {
     duration_ = duration;
     elapsed_ = 0;
     fading_ = true;
+    SetProcessing(true);
 }
 
 void CanvasGroup::Update() {
-    if (!fading_) return;
+    // Off the frame list while nothing animates; FadeTo puts it back.
+    if (!fading_) {
+        SetProcessing(false);
+        return;
+    }
     elapsed_ += engine().time().deltaTime();
     float t = std::clamp(elapsed_ / duration_, 0.0f, 1.0f);
     alpha = from_ + (to_ - from_) * t;

@@ -6,6 +6,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
 
 namespace vesk {
 namespace {
@@ -306,6 +308,47 @@ TEST_F(EngineTest, PerFrameWorkIsOptInAndRoutinesKeepTheirComponentsOrder) {
     EXPECT_EQ(order.back(), "a resumed");
     engine.Step(kStep);
     EXPECT_EQ(scene().perFrameWork().routineOwners, 0u) << "finished routines are reaped";
+}
+
+// A component leaves the frame lists while it has nothing to do and comes
+// back, in its place among the others, from the next frame on; a label or
+// a canvas group is on them only while it fades.
+TEST_F(EngineTest, AComponentLeavesAndReentersTheFrameListsInItsPlace) {
+    auto& first = AddRecorder(scene().CreateObject("first"), "first");
+    auto& second = AddRecorder(scene().CreateObject("second"), "second");
+    AddRecorder(scene().CreateObject("third"), "third");
+    engine.Step(kStep);
+    log.clear();
+
+    second.SetProcessing(false);
+    second.SetProcessing(false);
+    engine.Step(kStep);
+    EXPECT_EQ(log, (std::vector<std::string>{"first.Update", "third.Update"}));
+    EXPECT_EQ(scene().perFrameWork().updates, 2u);
+    EXPECT_FALSE(second.processing());
+
+    second.SetProcessing(true);
+    second.SetProcessing(true);  // twice is once
+    first.SetProcessing(false);
+    first.SetProcessing(true);  // gone and back before the list ran: no gap, no copy
+    log.clear();
+    engine.Step(kStep);
+    EXPECT_EQ(log, (std::vector<std::string>{"first.Update", "second.Update", "third.Update"}));
+    EXPECT_EQ(scene().perFrameWork().updates, 3u);
+
+    auto& label = scene().CreateObject("label").AddComponent<Text>();
+    auto& group = scene().CreateObject("group").AddComponent<CanvasGroup>();
+    engine.Step(kStep);
+    engine.Step(kStep);
+    EXPECT_EQ(scene().perFrameWork().updates, 3u) << "still labels and groups cost no frame";
+    label.CrossFadeAlpha(0, 0.1f, false);
+    group.FadeTo(0, 0.1f);
+    engine.Step(kStep);
+    EXPECT_EQ(scene().perFrameWork().updates, 5u);
+    for (int i = 0; i < 10; ++i) engine.Step(kStep);
+    EXPECT_FLOAT_EQ(label.fadeAlpha(), 0);
+    EXPECT_FLOAT_EQ(group.alpha, 0);
+    EXPECT_EQ(scene().perFrameWork().updates, 3u) << "the fades are over, and so is their per-frame work";
 }
 
 }  // namespace

@@ -1,0 +1,335 @@
+#include "story_list/offsite_scene_controller.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "story_list/format_html.h"
+#include "story_view/server_picture.h"
+#include "story_view/story_detail_panel.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/text_format.h"
+#include "platform/engine/worker_pool.h"
+#include "platform/media/gallery_picker.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
+#include "shell/phone_haptic.h"
+#include "shell/snackbar_text_manager.h"
+#include "story_service/strapi_api.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kFormIncomplete = "Please fill in all fields and select a valid tag.";
+
+// One story of the list, as the item's button passes it on.
+struct StoryListEntry {
+    std::optional<std::string> id, title, username, content, image, lati, longi, linkURL, videoURL;
+    Json jsonNode;
+};
+
+std::optional<std::string> TextAt(const Json& item, std::initializer_list<JsonPathStep> path) {
+    return JsonValueText(JsonPath(item, path));
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool IsEmpty(const InputField* field) { return !field || field->text().empty(); }
+
+// The template's parts, found by position; null when the template differs.
+UIImage* ItemPicture(SceneObject& item) {
+    if (item.childCount() < 1 || item.GetChild(0).childCount() < 1) return nullptr;
+    return item.GetChild(0).GetChild(0).GetComponent<UIImage>();
+}
+Text* ItemTitle(SceneObject& item) {
+    return item.childCount() < 2 ? nullptr : item.GetChild(1).GetComponent<Text>();
+}
+Text* ItemAuthor(SceneObject& item) {
+    if (item.childCount() < 2 || item.GetChild(1).childCount() < 1) return nullptr;
+    return item.GetChild(1).GetChild(0).GetComponent<Text>();
+}
+
+}  // namespace
+
+void OffsiteSceneController::Start() {
+    if (panel) {
+        panel->variant = DetailPanelVariant::Offsite;
+        panel->HidePanel();
+        panel->BindButtons();
+        panel->HideVideoView();
+    }
+    if (homeButton) homeButton->onClick.AddListener(lifetime(), [this] { HomeButtonClicked(); });
+    ShowListState(ListState::Loading);
+    GetStoriesWithDelay();
+}
+
+void OffsiteSceneController::Update() {
+    // The loader keeps waiting for a login that has given up; the visitor is told.
+    if (!storiesReceived && strapiAPI && strapiAPI->loginFailed && listState_ == ListState::Loading)
+        ShowListState(ListState::LoginFailed);
+}
+
+void OffsiteSceneController::ShowListState(ListState state) {
+    listState_ = state;
+    if (loadingIndicator) loadingIndicator->SetActive(state == ListState::Loading);
+    const bool message = state == ListState::Empty || state == ListState::LoginFailed ||
+                         state == ListState::RequestFailed;
+    if (listMessage) listMessage->SetActive(message);
+    if (listMessageText && message)
+        listMessageText->setText(state == ListState::Empty         ? kNoStoriesMessage
+                                 : state == ListState::LoginFailed ? kLoginFailedMessage
+                                                                   : kRequestFailedMessage);
+}
+
+void OffsiteSceneController::RetryButtonClicked() {
+    PhoneHaptic::Vibrate(engine(), 10);
+    ShowListState(ListState::Loading);
+    if (strapiAPI) strapiAPI->Login();
+    storiesReceived = false;
+    listFilled_ = false;
+    if (contentList) {
+        while (contentList->childCount() > 0) scene().Destroy(*contentList->children().back());
+        if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
+    }
+    GetStoriesWithDelay();
+}
+
+// --- story loader -------------------------------------------------------------------
+
+void OffsiteSceneController::GetStoriesWithDelay() {
+    // One loader at a time: a new start replaces one still running, and
+    // answers to an earlier loader's requests are dropped.
+    if (loaderRoutine_) StopRoutine(loaderRoutine_);
+    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+}
+
+Routine OffsiteSceneController::StoryLoader(std::uint64_t generation) {
+    while (!storiesReceived) {
+        if (strapiAPI && strapiAPI->isLoggedIn) {
+            const LifetimeToken life = lifetime();
+            strapiAPI->GetAllStories(kListSize, [this, life, generation](std::optional<std::string> response) {
+                if (!life.expired()) OnStoriesAnswer(generation, response);
+            });
+            co_await WaitForSeconds(kRequestPauseSeconds);
+        } else {
+            co_await WaitForSeconds(kLoginPollSeconds);
+        }
+    }
+}
+
+void OffsiteSceneController::OnStoriesAnswer(std::uint64_t generation, std::optional<std::string> response) {
+    // When an answer takes longer than the pause, a second request goes out.
+    // Only the first answer with a list builds it, so no story is listed
+    // twice; a request that failed for good does not hide the list a later
+    // answer brings.
+    if (generation != loaderGeneration_ || listFilled_) return;
+    if (!response) {
+        storiesReceived = true;
+        ShowListState(ListState::RequestFailed);
+        return;
+    }
+    StartRoutine(ReadStoriesAnswer(generation, std::move(*response)));
+}
+
+Routine OffsiteSceneController::ReadStoriesAnswer(std::uint64_t generation, std::string response) {
+    // Fifty stories are some 150 KB of JSON: read on a worker, so the frame
+    // the answer lands in stays short; the list is built on the frame loop,
+    // and the answer counts as handled once it is.
+    auto reading = RunInBackground([text = std::move(response)] { return ParseJson(text); });
+    std::optional<Json> parsed = co_await reading;
+    if (generation != loaderGeneration_ || listFilled_) co_return;
+    storiesReceived = true;
+    listFilled_ = AddStoryItems(std::move(parsed));
+    if (!listFilled_) ShowListState(ListState::RequestFailed);
+    else ShowListState(contentList && contentList->childCount() > 0 ? ListState::Shown : ListState::Empty);
+}
+
+void OffsiteSceneController::ProcessJson(std::string_view json) { AddStoryItems(ParseJson(json)); }
+
+bool OffsiteSceneController::AddStoryItems(std::optional<Json> parsed) {
+    Json* data = parsed ? JsonGet(*parsed, "data") : nullptr;
+    if (!data || !data->is_array() || !contentList || !listItemTemplate) return false;
+    // The server was asked for kListSize stories; an answer with more entries
+    // must not grow the list (and its downloads) by an untrusted amount.
+    if (data->size() > static_cast<std::size_t>(kListSize))
+        engine().log().Warning("The story list holds " + std::to_string(data->size()) + " entries; showing the first " +
+                     std::to_string(kListSize));
+    std::size_t read = 0;
+    for (Json& item : *data) {
+        if (read++ == static_cast<std::size_t>(kListSize)) break;
+        StoryListEntry entry;
+        entry.id = TextAt(item, {"id"});
+        entry.title = TextAt(item, {"attributes", "title"});
+        entry.username = TextAt(item, {"attributes", "user", "data", "attributes", "username"});
+        entry.content = TextAt(item, {"attributes", "content"});
+        entry.image = TextAt(item, {"attributes", "cover_image", "data", 0, "attributes", "url"});
+        entry.lati = TextAt(item, {"attributes", "latitude"});
+        entry.longi = TextAt(item, {"attributes", "longitude"});
+        entry.linkURL = TextAt(item, {"attributes", "link"});
+        const auto thumbnail =
+            TextAt(item, {"attributes", "cover_image", "data", 0, "attributes", "formats", "thumbnail", "url"});
+
+        const auto published = TextAt(item, {"attributes", "isPublished"});
+        if (published && Lower(*published) == "false") continue;
+
+        if (auto video = TextAt(item, {"attributes", "video", "data", 0, "attributes", "url"}))
+            entry.videoURL = strapiAPI ? strapiAPI->getFullVideoURL(*video) : *video;
+        entry.jsonNode = std::move(item);  // the answer is the list's own: each item moves to its button
+
+        SceneObject& listItem = scene().Instantiate(listItemTemplate, contentList);
+        listItem.setName("StoryItem_" + entry.id.value_or(""));
+        if (UIImage* picture = ItemPicture(listItem)) ShowServerPicture(strapiAPI, picture, thumbnail);
+        if (Text* title = ItemTitle(listItem)) title->setText(entry.title.value_or(""));
+        if (Text* author = ItemAuthor(listItem)) author->setText("By " + entry.username.value_or(""));
+        if (auto* button = listItem.GetComponent<Button>()) {
+            button->onClick.AddListener(lifetime(), [this, entry = std::move(entry)] {
+                ItemClicked(entry.id, entry.username, entry.title, entry.content, entry.image, entry.lati,
+                            entry.longi, entry.videoURL, entry.linkURL, entry.jsonNode);
+            });
+        }
+    }
+    if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
+    return true;
+}
+
+// --- detail panel -------------------------------------------------------------------------
+
+void OffsiteSceneController::ItemClicked(const std::optional<std::string>& id, const std::optional<std::string>&,
+                                         const std::optional<std::string>& title,
+                                         const std::optional<std::string>& content,
+                                         const std::optional<std::string>& coverImage,
+                                         const std::optional<std::string>& lati,
+                                         const std::optional<std::string>& longi,
+                                         const std::optional<std::string>& videoURL,
+                                         const std::optional<std::string>& link, const Json& storyItem) {
+    PhoneHaptic::Vibrate(engine(), 10);
+    if (!panel) return;
+    panel->ResetMediaLists();
+    engine().log().Info("Item " + id.value_or("") + " clicked");
+    panel->ShowPanel();
+    if (panel->InfoTabContent) panel->InfoTabContent->setText(FormatHTML(content.value_or("")));
+    if (panel->InfoTabTitle) panel->InfoTabTitle->setText("<b>" + title.value_or("") + "</b>");
+    panel->ShowPicture(coverImage);
+    const bool coordinatesRead = lati && longi && ParseGeneralNumber(*lati) && ParseGeneralNumber(*longi);
+    if (!coordinatesRead) engine().log().Warning("Invalid latitude or longitude values.");
+    panel->SetVideoAtOpen(videoURL);
+    panel->SetExternalLink(link);
+    panel->FillMediaLists(storyItem);
+}
+
+// --- feedback-only buttons ----------------------------------------------------------------
+
+void OffsiteSceneController::HomeButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::interactiveMapButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::CreateTabButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::CreateTabBackButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+
+// --- creation form -------------------------------------------------------------------------
+
+void OffsiteSceneController::OnUploadImageBtnPress() {
+    PhoneHaptic::Vibrate(engine(), 10);
+    engine().log().Info("Upload Pressed");
+    PickImage(kPickMaxSize);
+}
+
+void OffsiteSceneController::PickImage(int maxSize) {
+    auto* picker = engine().services().Get<IGalleryPicker>();
+    if (!picker) {
+        engine().log().Info(std::string("Permission result: ") + GalleryPermissionName(GalleryPermission::Denied));
+        return;
+    }
+    const LifetimeToken life = lifetime();
+    const GalleryPermission permission = picker->GetImageFromGallery(
+        [this, life, maxSize](std::optional<std::string> path) {
+            if (life.expired()) return;
+            engine().log().Info("Image path: " + path.value_or(""));
+            if (!path) return;
+            auto* loader = engine().services().Get<IGalleryPicker>();
+            TexturePtr picture = loader ? loader->LoadImageAtPath(*path, maxSize, false, true, false) : nullptr;
+            if (!picture) {
+                engine().log().Info("Couldn't load texture from " + *path);
+                return;
+            }
+            ShowPickedPicture(std::move(picture));
+        },
+        "", "image/*");
+    engine().log().Info(std::string("Permission result: ") + GalleryPermissionName(permission));
+}
+
+void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
+    if (imageCanvas) {
+        imageCanvas->texture = picture;
+        // The preview keeps the picture's shape inside its frame.
+        if (RectTransform* rect = imageCanvas->rectTransform(); rect && picture->width() > 0 && picture->height() > 0) {
+            RectTransform* frame = rect->parentRect();
+            const Vec2 box = frame ? frame->size() : rect->size();
+            const float scale = std::min(box.x / static_cast<float>(picture->width()),
+                                         box.y / static_cast<float>(picture->height()));
+            rect->SetSizeWithCurrentAnchors(0, static_cast<float>(picture->width()) * scale);
+            rect->SetSizeWithCurrentAnchors(1, static_cast<float>(picture->height()) * scale);
+        }
+    }
+    image = std::move(picture);
+}
+
+void OffsiteSceneController::OnSubmitBtnPress() {
+    PhoneHaptic::Vibrate(engine(), 10);
+    const bool textsFilled = !IsEmpty(title_input) && !IsEmpty(content_input) && !IsEmpty(lati_input) &&
+                             !IsEmpty(longi_input) && !IsEmpty(alti_input);
+    const bool tagChosen = tag_input && tag_input->value() > 0 &&
+                           static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
+    // A press that sends nothing says why on screen too, and the message
+    // goes once the form is complete.
+    if (!textsFilled || !tagChosen) {
+        engine().log().Error(kFormIncomplete);
+        if (snackbar) snackbar->SnackbarTextUpdate(kFormIncomplete);
+        return;
+    }
+    if (snackbar && snackbar->snackBarText && snackbar->snackBarText->text() == kFormIncomplete)
+        snackbar->SnackbarTextUpdate(std::string());
+    if (!strapiAPI) return;
+    if (publishStatus) publishStatus->setText("");
+    const LifetimeToken life = lifetime();
+    strapiAPI->CreateStory(title_input->text(), content_input->text(), lati_input->text(), longi_input->text(),
+                           alti_input->text(), image,
+                           tag_input->options[static_cast<std::size_t>(tag_input->value())].text, true,
+                           [this, life, title = title_input->text()](std::optional<std::string> response) {
+                               if (!life.expired()) OnStoryCreated(response, title);
+                           });
+}
+
+void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& response, const std::string& title) {
+    // A request that failed for good created nothing: clearing the form would
+    // throw away what the curator wrote, so it stays for another try.
+    if (!response) {
+        engine().log().Warning("The story was not created; the form keeps its contents");
+        if (publishStatus) publishStatus->setText(kNotPublishedMessage);
+        return;
+    }
+    if (publishStatus) publishStatus->setText(kPublishedMessage);
+    engine().log().Info("Story published: " + title);
+    ResetAfterCreation();
+}
+
+void OffsiteSceneController::ResetAfterCreation() {
+    for (InputField* field : {title_input, content_input, lati_input, longi_input, alti_input})
+        if (field) field->setText("");
+    if (tag_input) tag_input->setValue(0);
+    if (imageCanvas) imageCanvas->texture = nullptr;
+    image = nullptr;
+    storiesReceived = false;
+    listFilled_ = false;
+    ShowListState(ListState::Loading);
+    if (contentList) {
+        while (contentList->childCount() > 0) scene().Destroy(*contentList->children().back());
+        if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
+    }
+    GetStoriesWithDelay();
+}
+
+}  // namespace vesk

@@ -1,0 +1,287 @@
+#include "story_view/story_detail_panel.h"
+
+#include "story_view/server_picture.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/media/url_opener.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
+#include "platform/ui/ui_rect.h"
+#include "shell/phone_haptic.h"
+#include "story_service/strapi_api.h"
+
+namespace vesk {
+namespace {
+
+constexpr const char* kLoadingVideo = "Loading video...";
+constexpr const char* kNoOtherVideo = "No other video...";
+constexpr const char* kNoVideoFound = "No video found";
+constexpr const char* kVideoPlayerError = "VideoPlayer error: ";
+
+bool Present(const std::optional<std::string>& slot) { return slot.has_value(); }
+
+}  // namespace
+
+IVideoPlayer& StoryDetailPanel::videoPlayer() {
+    if (!player_) {
+        auto* factory = engine().services().Get<IVideoPlayerFactory>();
+        player_ = factory ? factory->CreatePlayer() : nullptr;
+        if (!player_) player_ = MakeUnavailableVideoPlayer();
+    }
+    return *player_;
+}
+
+void StoryDetailPanel::Update() {
+    if (!player_) return;
+    player_->Poll();
+    if (InfoTabVideoPlayer) InfoTabVideoPlayer->texture = player_->renderTarget();
+}
+
+bool StoryDetailPanel::StepwiseVideoNavigation() const {
+    return variant == DetailPanelVariant::Offsite || variant == DetailPanelVariant::Indoor ||
+           variant == DetailPanelVariant::Outdoor;
+}
+
+// --- open-step operations ------------------------------------------------------
+
+void StoryDetailPanel::ResetMediaLists() {
+    otherImagesIndex = 0;
+    otherVideosIndex = 0;
+    otherImagesURL = {};
+    otherVideosURL = {};
+}
+
+void StoryDetailPanel::FillMediaLists(const Json& storyItem) {
+    ResetMediaLists();
+    for (int i = 0; i < kMediaSlots; ++i) {
+        auto path = JsonValueText(JsonPath(storyItem, {"attributes", "cover_image", "data", i, "attributes", "url"}));
+        if (!path || path->empty()) continue;
+        engine().log().Info("URL ++++ " + *path);
+        otherImagesURL[static_cast<std::size_t>(i)] = std::move(*path);
+    }
+    for (int j = 0; j < kMediaSlots; ++j) {
+        auto path = JsonValueText(JsonPath(storyItem, {"attributes", "video", "data", j, "attributes", "url"}));
+        if (!path) continue;
+        otherVideosURL[static_cast<std::size_t>(j)] = strapiAPI ? strapiAPI->getFullVideoURL(*path) : *path;
+    }
+    UpdatePlayButton();
+}
+
+void StoryDetailPanel::UpdatePlayButton() {
+    const auto& first = otherVideosURL[0];
+    const bool hasVideo = first && !first->empty();
+    // The video's previous/next buttons go with Play: without a video they
+    // would be buttons that do nothing.
+    for (Button* button : {InfoTabPlayButton, InfoTabVideoPrevButton, InfoTabVideoNextButton})
+        if (button) button->gameObject().SetActive(hasVideo);
+}
+
+void StoryDetailPanel::BindButtons() {
+    const auto bind = [this](Button* button, void (StoryDetailPanel::*handler)()) {
+        if (button) button->onClick.AddListener(lifetime(), [this, handler] { (this->*handler)(); });
+    };
+    bind(InfoTabBackButton, &StoryDetailPanel::InfoTabBackButtonClicked);
+    bind(InfoTabPlayButton, &StoryDetailPanel::PlayButtonClicked);
+    bind(InfoTabImageBackButton, &StoryDetailPanel::ImageBackButtonClicked);
+    bind(InfoTabImageNextButton, &StoryDetailPanel::ImageNextButtonClicked);
+    bind(InfoTabVideoPrevButton, &StoryDetailPanel::VideoPrevButtonClicked);
+    bind(InfoTabVideoNextButton, &StoryDetailPanel::VideoNextButtonClicked);
+    bind(InfoTabVideoBackButton, &StoryDetailPanel::VideoBackButtonClicked);
+    bind(ExternalLinkButton, &StoryDetailPanel::ExternalLinkButtonClicked);
+}
+
+void StoryDetailPanel::ShowPanel() {
+    if (InfoTab) InfoTab->SetActive(true);
+    // A story opens at its top.
+    if (InfoTabScroll && InfoTabScroll->content) InfoTabScroll->content->anchoredPosition.y = 0;
+}
+
+void StoryDetailPanel::HidePanel() {
+    if (InfoTab) InfoTab->SetActive(false);
+}
+
+bool StoryDetailPanel::panelShown() const { return InfoTab && InfoTab->activeSelf(); }
+
+void StoryDetailPanel::ShowVideoView() {
+    if (InfoTabVideoPlayer) InfoTabVideoPlayer->gameObject().SetActive(true);
+}
+
+void StoryDetailPanel::HideVideoView() {
+    if (InfoTabVideoPlayer) InfoTabVideoPlayer->gameObject().SetActive(false);
+}
+
+bool StoryDetailPanel::videoViewShown() const {
+    return InfoTabVideoPlayer && InfoTabVideoPlayer->gameObject().activeSelf();
+}
+
+void StoryDetailPanel::ShowPicture(const std::optional<std::string>& path) {
+    ShowServerPicture(strapiAPI, InfoTabImage, path);
+}
+
+void StoryDetailPanel::SetVideoAtOpen(const std::optional<std::string>& firstVideoUrl) {
+    if (variant == DetailPanelVariant::Map || variant == DetailPanelVariant::Immersive) return;
+    IVideoPlayer& player = videoPlayer();
+    if (firstVideoUrl) {
+        SetStatus(variant == DetailPanelVariant::Offsite ? kLoadingVideo : "");
+        // Closing the panel leaves the video view open; it then plays the new
+        // story's video rather than showing the old one's picture.
+        SourceChanged(*firstVideoUrl);
+        return;
+    }
+    player.Stop();
+    player.setUrl("");
+    SetStatus(kNoVideoFound);
+    player.ReleaseRenderTarget();
+}
+
+// --- pictures ------------------------------------------------------------------------
+
+void StoryDetailPanel::ImageNextButtonClicked() {
+    if (StepwiseVideoNavigation()) engine().log().Info("next");
+    StepImage(+1);
+}
+
+void StoryDetailPanel::ImageBackButtonClicked() { StepImage(-1); }
+
+void StoryDetailPanel::StepImage(int delta) {
+    const int target = otherImagesIndex + delta;
+    if (target < 0 || target >= kMediaSlots) return;
+    const auto& slot = otherImagesURL[static_cast<std::size_t>(target)];
+    if (!Present(slot)) return;
+    otherImagesIndex = target;
+    if (!InfoTabImage) return;
+    InfoTabImage->sprite = nullptr;
+    if (strapiAPI) strapiAPI->DownloadImage(*slot, InfoTabImage, true);
+}
+
+// --- videos --------------------------------------------------------------------------
+
+void StoryDetailPanel::VideoNextButtonClicked() {
+    if (StepwiseVideoNavigation()) MessageVideoStep(+1);
+    else QuietVideoStep(+1);
+}
+
+void StoryDetailPanel::VideoPrevButtonClicked() {
+    if (StepwiseVideoNavigation()) MessageVideoStep(-1);
+    else QuietVideoStep(-1);
+}
+
+void StoryDetailPanel::QuietVideoStep(int delta) {
+    const int target = otherVideosIndex + delta;
+    if (target < 0 || target >= kMediaSlots) return;
+    const auto& slot = otherVideosURL[static_cast<std::size_t>(target)];
+    if (!Present(slot)) return;
+    otherVideosIndex = target;
+    SetStatus(kLoadingVideo);
+    SourceChanged(*slot);
+}
+
+void StoryDetailPanel::MessageVideoStep(int delta) {
+    engine().log().Info(delta > 0 ? "VideoNext" : "VideoPrev");
+    if (delta > 0 ? otherVideosIndex >= kMediaSlots - 1 : otherVideosIndex <= 0) return;
+    otherVideosIndex += delta;
+    const auto& slot = otherVideosURL[static_cast<std::size_t>(otherVideosIndex)];
+    if (Present(slot)) {
+        SetStatus(kLoadingVideo);
+        SourceChanged(*slot);
+    } else {
+        SetStatus(kNoOtherVideo);
+        otherVideosIndex -= delta;
+    }
+}
+
+void StoryDetailPanel::SourceChanged(const std::string& url) {
+    IVideoPlayer& player = videoPlayer();
+    player.setUrl(url);
+    // The player does not start a new source by itself: while the video view
+    // is open and on screen (its panel shown) the new video is prepared and
+    // played as a play press would; a view left open under a hidden panel
+    // waits for Play.
+    const bool onScreen = InfoTabVideoPlayer && InfoTabVideoPlayer->gameObject().activeInHierarchy();
+    if (onScreen && !url.empty()) PrepareCurrentSource();
+}
+
+void StoryDetailPanel::PlayButtonClicked() {
+    PhoneHaptic::Vibrate(engine(), 10);
+    IVideoPlayer& player = videoPlayer();
+    if (StepwiseVideoNavigation()) {
+        engine().log().Info("Play Video");
+        ShowVideoView();
+        if (player.url().empty()) return;
+    } else {
+        // Play always starts again from the first video.
+        player.Stop();
+        player.ReleaseRenderTarget();
+        player.setUrl(otherVideosURL[0].value_or(""));
+        ShowVideoView();
+        if (player.url().empty()) return;
+        SetStatus(kLoadingVideo);
+    }
+    PrepareCurrentSource();
+}
+
+void StoryDetailPanel::PrepareCurrentSource() {
+    IVideoPlayer& player = videoPlayer();
+    // Registered once per preparation, replacing the previous handlers, so a
+    // second press never plays twice or opens the link twice.
+    player.prepareCompleted = [this] { OnPrepared(); };
+    player.errorReceived = [this](const std::string& message) { OnVideoError(message); };
+    player.Prepare();
+}
+
+void StoryDetailPanel::OnPrepared() {
+    videoPlayer().Play();
+    if (variant != DetailPanelVariant::Indoor && variant != DetailPanelVariant::Outdoor) SetStatus("");
+}
+
+void StoryDetailPanel::OnVideoError(const std::string& message) {
+    engine().log().Error(kVideoPlayerError + message);
+    switch (variant) {
+        case DetailPanelVariant::Offsite: SetStatus(kVideoPlayerError + message); break;
+        case DetailPanelVariant::Map:
+        case DetailPanelVariant::Immersive: SetStatus(message); break;
+        case DetailPanelVariant::Indoor:
+        case DetailPanelVariant::Outdoor: break;
+    }
+    // The user can still watch it outside the app.
+    OpenInDefaultHandler(videoPlayer().url());
+}
+
+void StoryDetailPanel::VideoBackButtonClicked() {
+    if (StepwiseVideoNavigation()) {
+        PhoneHaptic::Vibrate(engine(), 10);
+        SetStatus("");
+    }
+    HideVideoView();
+}
+
+// --- panel and link --------------------------------------------------------------------
+
+void StoryDetailPanel::InfoTabBackButtonClicked() {
+    PhoneHaptic::Vibrate(engine(), 10);
+    HidePanel();
+    if (InfoTabImage) InfoTabImage->sprite = nullptr;
+}
+
+void StoryDetailPanel::ExternalLinkButtonClicked() {
+    if (!StepwiseVideoNavigation() || !externalURL) return;
+    PhoneHaptic::Vibrate(engine(), 10);
+    OpenInDefaultHandler(*externalURL);
+}
+
+void StoryDetailPanel::SetExternalLink(const std::optional<std::string>& link) {
+    externalURL = link && !link->empty() ? link : std::nullopt;
+    if (ExternalLinkButton) ExternalLinkButton->gameObject().SetActive(externalURL.has_value());
+}
+
+void StoryDetailPanel::OpenInDefaultHandler(const std::string& url) {
+    if (auto* opener = engine().services().Get<IUrlOpener>()) opener->OpenURL(url);
+    else engine().log().Warning("There is no default handler for links on this device");
+}
+
+void StoryDetailPanel::SetStatus(const std::string& text) {
+    if (videoTextError) videoTextError->setText(text);
+}
+
+}  // namespace vesk
