@@ -80,8 +80,10 @@ EM_JS(void, vesk_web_ar_line, (int shown), {
         line = document.createElement("div");
         line.id = "vesk-no-ar";
         line.textContent = "This browser has no AR here: the scene runs on a simulated world (drag to look around).";
-        line.style.cssText = "position:fixed;left:0;right:0;top:env(safe-area-inset-top);padding:6px 12px;" +
-                             "background:rgba(0,0,0,.6);color:#fff;font:13px sans-serif;text-align:center;" +
+        // below the scene's top row (its Back button), letting touches through
+        line.style.cssText = "position:fixed;left:0;right:0;top:calc(env(safe-area-inset-top) + 64px);" +
+                             "padding:4px 12px;" +
+                             "background:rgba(0,0,0,.55);color:#fff;font:12px sans-serif;text-align:center;" +
                              "pointer-events:none;display:none";
         document.body.appendChild(line);
     }
