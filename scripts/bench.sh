@@ -157,6 +157,11 @@ for stop in bench/tour/*.vesk; do
   done
 done
 
+# --- the web app --------------------------------------------------------------
+echo "bench: the web app's first load" >&2
+bench/web_first_load.sh --url "$url" --tsv >>"$rows" 2>>"$work/server.log" ||
+  echo "bench: the web app's first load was not measured (see $work/server.log)" >&2
+
 # --- the table ----------------------------------------------------------------
 cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
 echo

@@ -95,18 +95,20 @@ run_counted "story server tests" server/scripts/test.sh
 step "the test run's story server and stand-ins"
 # The integration tests, the end-to-end tests and the apps they start reach
 # these through the variables, never a server of the developer's.
+# The stand-ins first: the story server gives their addresses to the web app
+# it serves (/app/config.json).
+if standins="$(scripts/standins.sh start --test "$TEST_HOME/standins")"; then
+  eval "$standins"
+  [[ -z "$standins" ]] || echo "$standins"
+else
+  record "stand-ins start" 1
+fi
 if url="$(server/scripts/test-server.sh start "$TEST_HOME/server")"; then
   export VESK_STORY_SERVER_URL="$url"
   export VESK_REQUIRE_STORY_SERVER=1
   echo "story server for the tests at $url"
 else
   record "story server start" 1
-fi
-if standins="$(scripts/standins.sh start --test "$TEST_HOME/standins")"; then
-  eval "$standins"
-  [[ -z "$standins" ]] || echo "$standins"
-else
-  record "stand-ins start" 1
 fi
 
 step "tests (release)"
@@ -117,6 +119,19 @@ if [[ -x tests/e2e/desktop_e2e.sh && -x build/bin/vesk ]]; then
   tests/e2e/desktop_e2e.sh
   record "desktop end-to-end" $?
 fi
+
+step "web app on a phone in a browser"
+# The web build (scripts/build-web.sh) into build-web/app/, which the test
+# run's story server serves at /app/, tried on a phone's screen in headless
+# Chromium; without a build the test uses a stand-in page.
+if [[ -x scripts/build-web.sh ]]; then
+  # (web/stage.mjs puts the page shell into the build: web/README.md.)
+  scripts/build-web.sh -j "$JOBS" && node web/stage.mjs build-web/app --precompress
+  record "web build" $?
+else
+  echo "web build: scripts/build-web.sh is not there yet; the browser test uses a stand-in page"
+fi
+run_counted "web app end-to-end" tests/e2e/web/visitor_e2e.sh
 
 if [[ -x tests/e2e/web_admin/admin_e2e.sh && -x build/bin/vesk-headless ]]; then
   step "admin panel in a browser"
@@ -153,6 +168,7 @@ if [[ $quick -eq 0 ]]; then
     VESK_STORY_SERVER_URL="$scaled_url" run_ctest "integration tests (scaled)" --preset release -R StoryServer
     run_counted "instance killed during a tour" python3 tests/e2e/scaled_fault_test.py \
       --url "$scaled_url" --server-dir "$TEST_HOME/scaled" --bin build/bin/vesk-headless
+    run_counted "web app end-to-end (scaled)" tests/e2e/web/visitor_e2e.sh --scaled --url "$scaled_url"
   else
     record "scaled story server start" 1
   fi

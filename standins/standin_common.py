@@ -50,6 +50,11 @@ class Handler(BaseHTTPRequestHandler):
     def send_body(self, status, body, content_type, headers=()):
         if isinstance(body, str):
             body = body.encode("utf-8")
+        # Logged before the answer leaves: a client that has its answer reads
+        # a log that already holds the request.
+        if getattr(self, "_to_record", False):
+            self._to_record = False
+            self.record(status)
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -71,13 +76,15 @@ class Handler(BaseHTTPRequestHandler):
         if self.path == "/health":
             self.send_body(200, "ok\n", "text/plain; charset=utf-8")
             return
+        self._to_record = True
         refusal = agent_refusal(self.headers.get("User-Agent"))
         if refusal:
-            self.record(403)
             self.send_body(403, refusal + "\n", "text/plain; charset=utf-8")
             return
         status = self.answer()
-        self.record(status)
+        if self._to_record:  # an answer not sent through send_body
+            self._to_record = False
+            self.record(status)
 
     def answer(self):  # overridden: sends the answer, returns its status
         self.send_body(404, "Not Found\n", "text/plain; charset=utf-8")

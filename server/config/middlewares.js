@@ -16,5 +16,7 @@ module.exports = [
   'global::upload-guard',
   'strapi::session',
   'strapi::favicon',
+  // The web app at /app/ (its files and config.json); media headers for it.
+  'global::web-app',
   'strapi::public',
 ];

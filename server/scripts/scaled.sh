@@ -203,6 +203,13 @@ $servers  }
     # A request that never reached an instance, or a read that failed, goes to
     # the next one; a create or an upload already sent is not sent twice.
     proxy_next_upstream error timeout;
+    # The web app (its files and config.json): the instances choose the
+    # encoding and set the caching, isolation and policy headers; passed on
+    # as they are, never compressed twice.
+    location /app/ {
+      proxy_pass http://story;
+      gzip off;
+    }
 
     location / { proxy_pass http://story; }
     location = /api/auth/local { proxy_pass http://story_login; }
