@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: unit and scene tests,
 # integration tests against a story server of the run's own, the desktop
-# end-to-end test under Xvfb, the admin panel's test in headless Chromium
-# (with a story server of its own), the web build in headless Chromium, the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# targets for a bounded time, the story server's scaled set-up (its tests once
-# more, and one instance killed during a tour), and a check that a test run
-# leaves a developer's server alone.
+# end-to-end test under Xvfb, the web build (its size, its smoke test and the
+# visitor's tour on a phone's screen in headless Chromium), the admin panel's
+# test in headless Chromium (with a story server of its own), the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for
+# a bounded time, the story server's scaled set-up (its tests once more, and
+# one instance killed during a tour), and a check that a test run leaves a
+# developer's server alone.
 #
 # The run's servers (the story server, each stand-in of standins/) listen on
 # free ports with temporary folders, started and removed by the run: a story
@@ -126,8 +127,15 @@ step "web app on a phone in a browser"
 # Chromium; without a build the test uses a stand-in page.
 if [[ -x scripts/build-web.sh ]]; then
   # (web/stage.mjs puts the page shell into the build: web/README.md.)
-  scripts/build-web.sh -j "$JOBS" && node web/stage.mjs build-web/app --precompress
-  record "web build" $?
+  if scripts/build-web.sh -j "$JOBS" && node web/stage.mjs build-web/app --precompress; then
+    record "web build" 0
+    scripts/web-size.sh build-web/app
+    record "web build size" $?
+    tests/e2e/web/web_e2e.sh
+    record "web build smoke test" $?
+  else
+    record "web build" 1
+  fi
 else
   echo "web build: scripts/build-web.sh is not there yet; the browser test uses a stand-in page"
 fi
@@ -137,16 +145,6 @@ if [[ -x tests/e2e/web_admin/admin_e2e.sh && -x build/bin/vesk-headless ]]; then
   step "admin panel in a browser"
   tests/e2e/web_admin/admin_e2e.sh
   record "admin panel end-to-end" $?
-fi
-
-step "web build in a browser"
-if web_app="$(scripts/build-web.sh -j "$JOBS" | tail -n 1)"; then
-  scripts/web-size.sh "$web_app"
-  record "web build size" $?
-  tests/e2e/web/web_e2e.sh
-  record "web build end-to-end" $?
-else
-  record "web build" 1
 fi
 
 if [[ $quick -eq 0 ]]; then
