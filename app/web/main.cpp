@@ -32,6 +32,13 @@
 #include "platform/sim/sim_ar_world_file.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
+#include "platform/sim/script_runner.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/engine/text_format.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_location.h"
 #include "platform/web/web_services.h"
@@ -117,6 +124,7 @@ void Frame(void*) {
     app.last = now;
     app.first = false;
     app.host->Frame(std::min(step, 0.25));  // a page in the background comes back without a leap in time
+    app.input->AfterFrame();
     app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
     SyncStorageWhenDue(Seconds());
 }
@@ -188,6 +196,47 @@ void StartApp() {
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     vesk_web_status("");
     emscripten_set_main_loop_arg(Frame, nullptr, 0, EM_FALSE);
+}
+
+// For the page's tests (veskApp.find, web/README.md): where the named element
+// of the active scene is, in the canvas's CSS pixels from its top left, as
+// x, y, width, height in out[0..3]; a button or toggle as a small box round
+// the point a tap reaches it at (as the scripts' "press" taps it). Returns 0
+// when the scene has no such element on screen.
+// "NAME#N" is option N of the open list of drop-down NAME.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out) {
+    if (!g_app || !g_app->host) return 0;
+    Engine& engine = g_app->host->engine();
+    std::string name = query;
+    int option = -1;
+    if (auto hash = name.rfind('#'); hash != std::string::npos) {
+        auto n = ParseGeneralNumber(name.substr(hash + 1));
+        if (!n || *n < 0 || *n > 1000) return 0;
+        option = static_cast<int>(*n);
+        name = name.substr(0, hash);
+    }
+    Scene* scene = engine.activeScene();
+    SceneObject* o = scene ? scene->Find(name) : nullptr;
+    if (!o || !o->activeInHierarchy()) return 0;
+    auto* rect = o->GetComponent<RectTransform>();
+    if (!rect) return 0;
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const double screenHeight = engine.screenSize().y;
+    Rect r = EventSystem::VisibleScreenRect(*rect);
+    if (r.empty()) return 0;
+    if (option >= 0) {
+        auto* dropdown = o->GetComponent<Dropdown>();
+        if (!dropdown || !dropdown->expanded()) return 0;
+        r = EventSystem::OptionScreenRect(*dropdown, option);
+        if (r.empty()) return 0;
+    } else if (auto press = PressPoint(engine, *o)) {
+        r = {press->x - 2, press->y - 2, 4, 4};
+    }
+    out[0] = r.x / ratio;
+    out[1] = (screenHeight - r.yMax()) / ratio;
+    out[2] = r.width / ratio;
+    out[3] = r.height / ratio;
+    return 1;
 }
 
 }  // namespace

@@ -49,31 +49,64 @@ EM_JS(void, vesk_web_listen, (const char* selector), {
     field.style.cssText = "position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;border:0;padding:0;" +
                           "font-size:16px;pointer-events:none";
     document.body.appendChild(field);
-    const send = (text) => {
-        const n = lengthBytesUTF8(text) + 1;
-        const p = _malloc(n);
-        stringToUTF8(text, p, n);
-        Module._vesk_web_text(p);
-        _free(p);
-    };
+    // Typed text and keys wait in a list that the frame loop hands to the app
+    // after each frame (vesk_web_flush_keys): a tap on another text field and
+    // the typing right after it reach the app in that order, the field focused
+    // first. Keys typed while the hidden field has no focus yet (the app
+    // focuses its field in the frame after the tap) wait there too; with no
+    // text field of the app focused they are dropped after a second.
+    Module.veskPendingKeys = [];
+    const push = (key, text, control) =>
+        Module.veskPendingKeys.push({key: key, text: text, control: control, at: Date.now()});
+    const keys = {Backspace: 1, Enter: 2, Escape: 3};
     field.addEventListener("keydown", (e) => {
-        const keys = {Backspace: 1, Enter: 2, Escape: 3};
         if (keys[e.key]) {
             e.preventDefault();
-            Module._vesk_web_key(keys[e.key], e.ctrlKey || e.metaKey ? 1 : 0);
+            push(keys[e.key], "", e.ctrlKey || e.metaKey);
         }
     });
     field.addEventListener("beforeinput", (e) => {
         if (e.inputType === "deleteContentBackward") {
             e.preventDefault();
-            Module._vesk_web_key(1, 0);
+            push(1, "", false);
         }
     });
     field.addEventListener("input", () => {
-        if (field.value) send(field.value);
+        if (field.value) push(0, field.value, false);
         field.value = "";
     });
     Module.veskTextField = field;
+    window.addEventListener("keydown", (e) => {
+        if (e.target === field || e.isComposing) return;
+        if (!keys[e.key] && (e.key.length !== 1 || e.ctrlKey || e.metaKey || e.altKey)) return;
+        e.preventDefault();
+        push(keys[e.key] || 0, keys[e.key] ? "" : e.key, e.ctrlKey || e.metaKey);
+    });
+});
+
+EM_JS(void, vesk_web_flush_keys, (int focused), {
+    const pending = Module.veskPendingKeys;
+    if (!pending || !pending.length) return;
+    if (!focused) {
+        const now = Date.now();
+        while (pending.length && now - pending[0].at > 1000) pending.shift();
+        return;
+    }
+    let text = "";
+    const flushText = () => {
+        if (!text) return;
+        const n = lengthBytesUTF8(text) + 1;
+        const p = _malloc(n);
+        stringToUTF8(text, p, n);
+        Module._vesk_web_text(p);
+        _free(p);
+        text = "";
+    };
+    for (const k of pending.splice(0)) {
+        if (k.key) { flushText(); Module._vesk_web_key(k.key, k.control ? 1 : 0); }
+        else text += k.text;
+    }
+    flushText();
 });
 
 EM_JS(void, vesk_web_show_keyboard, (int shown), {
@@ -100,13 +133,15 @@ Vec2 WebInput::ToScreen(double cssX, double cssY) const {
     return {x, y};
 }
 
-void WebInput::Update(double pixelRatio) {
-    pixelRatio_ = pixelRatio;
+void WebInput::Update(double pixelRatio) { pixelRatio_ = pixelRatio; }
+
+void WebInput::AfterFrame() {
     const bool wanted = EventSystem::Of(engine_).focusedInput() != nullptr;
     if (wanted != keyboardShown_) {
         keyboardShown_ = wanted;
         vesk_web_show_keyboard(wanted ? 1 : 0);
     }
+    vesk_web_flush_keys(wanted ? 1 : 0);
 }
 
 void WebInput::Mouse(int type, double x, double y, int button) {
@@ -154,7 +189,9 @@ void WebInput::Touch(int type, int identifier, double x, double y) {
 }
 
 void WebInput::Wheel(double x, double y, double deltaY) {
-    engine_.input().Scroll(ToScreen(x, y), {0, static_cast<float>(-deltaY * pixelRatio_)});
+    // As the desktop's wheel: 120 canvas units a notch, a notch down positive
+    // (a browser reports a notch as about 100 pixels, down positive).
+    engine_.input().Scroll(ToScreen(x, y), {0, static_cast<float>(deltaY * 1.2)});
 }
 
 void WebInput::Text(const char* utf8) { engine_.input().TypeText(utf8); }

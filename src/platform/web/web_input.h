@@ -21,9 +21,12 @@ public:
     WebInput(const WebInput&) = delete;
     WebInput& operator=(const WebInput&) = delete;
 
-    // Each frame: the canvas's drawing buffer has `pixelRatio` pixels per CSS
-    // pixel; shows or hides the on-screen keyboard as the app's focus moved.
+    // Before each frame: the canvas's drawing buffer has `pixelRatio` pixels
+    // per CSS pixel.
     void Update(double pixelRatio);
+    // After each frame: shows or hides the on-screen keyboard as the app's
+    // focus moved, and hands over the text typed since (for the next frame).
+    void AfterFrame();
 
     // From the page's listeners.
     void Mouse(int type, double x, double y, int button);
