@@ -21,6 +21,9 @@ PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # browser end-to-end test of the story server's admin panel
   chromium
+  # the web build (scripts/build-web.sh): Emscripten, and what building the
+  # libraries from Debian's source packages takes (re2's Unicode tables)
+  emscripten dpkg-dev unicode-data perl brotli
   # story server
   nodejs npm python3 curl
   # the story server's scaled set-up (server/scripts/start.sh --scaled)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: unit and scene tests,
 # integration tests against a story server of the run's own, the desktop
-# end-to-end test under Xvfb, the admin panel's test in headless Chromium
+# end-to-end test under Xvfb, the web build (its size, its smoke test and the
+# visitor's tour on a phone's screen in headless Chromium), the admin panel's
+# test in headless Chromium
 # (with a story server of its own), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
 # server's scaled set-up (its tests once more, and one instance killed during
@@ -295,8 +297,15 @@ web_e2e() {
   step "web build"
   if [[ -x scripts/build-web.sh ]]; then
     # (web/stage.mjs puts the page shell into the build: web/README.md.)
-    scripts/build-web.sh -j "$JOBS" && node web/stage.mjs build-web/app --precompress
-    record "web build" $?
+    if scripts/build-web.sh -j "$JOBS" && node web/stage.mjs build-web/app --precompress; then
+      record "web build" 0
+      scripts/web-size.sh build-web/app
+      record "web build size" $?
+      tests/e2e/web/web_e2e.sh
+      record "web build smoke test" $?
+    else
+      record "web build" 1
+    fi
   else
     echo "web build: scripts/build-web.sh is not there yet; the browser test uses a stand-in page"
   fi

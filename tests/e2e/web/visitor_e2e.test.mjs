@@ -368,6 +368,14 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await waitFor('SwitchToStoryScene');
     await shoot(page, 'tour-home');
     await tap('SwitchToStoryScene');
+    // Story 1 is the oldest, at the end of the list: the wheel over the list
+    // takes it there (as the desktop script does).
+    const viewport = page.viewportSize();
+    await page.mouse.move(viewport.width / 2, viewport.height / 2);
+    for (let i = 0; i < 60 && !(await find('StoryItem_1')); i++) {
+      await page.mouse.wheel(0, 2000);
+      await page.waitForTimeout(250);
+    }
     await waitFor('StoryItem_1');
     await shoot(page, 'tour-list');
     await tap('StoryItem_1');
@@ -386,6 +394,9 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await typeInto('lati_input', '44.3914');
     await typeInto('longi_input', '8.9813');
     await typeInto('alti_input', '5');
+    // The first tag of the drop-down's list ("tag_input#1": its option 1).
+    await tap('tag_input');
+    await tap('tag_input#1');
     const chooser = page.waitForEvent('filechooser');
     await tap('OnUploadImageBtnPress');
     await (await chooser).setFiles(pictureFile);
@@ -412,7 +423,7 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     page.on('requestfinished', (r) => {
       if (TILE_URL && r.url().startsWith(new URL(TILE_URL.replace(/\{\w\}/g, '0')).origin)) tiles.push(r.url());
     });
-    await tap('SwitchToHome');
+    await tap('homeButton');  // the story list's way home
     await tap('SwitchToMapScene');
     await waitFor('StreetMapToggle');
     await tap('StreetMapToggle');
@@ -420,13 +431,19 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await shoot(page, 'tour-map');
     if (TILE_URL) {
       assert.ok(tiles.length > 0, 'tiles came from the tile service');
-      const kept = await page.evaluate(async () => (await (await caches.open('vesk-tiles')).keys()).length);
+      // The service worker keeps a tile once its answer is in (after the page has it).
+      const keptTiles = () => page.evaluate(async () => (await (await caches.open('vesk-tiles')).keys()).length);
+      let kept = await keptTiles();
+      for (let i = 0; kept === 0 && i < 40; i++) {
+        await page.waitForTimeout(250);
+        kept = await keptTiles();
+      }
       assert.ok(kept > 0 && kept <= 600, `${kept} tiles kept by the service worker`);
     }
     await tap('SwitchToHome');
     await tap('SwitchToImmersiveScene');
     await shoot(page, 'tour-immersive');
-    await tap('SwitchToHome');
+    await tap('SwitchToHomeScene');  // the immersive square's way home
     await tap('SwitchToSettings');
     await waitFor('kgDistanceSlider');
     await shoot(page, 'tour-settings');
