@@ -7,8 +7,8 @@
 #include <memory>
 #include <set>
 
-#include "platform/desktop/glyph_atlas.h"
-#include "platform/desktop/text_layout.h"
+#include "platform/gl/glyph_atlas.h"
+#include "platform/gl/text_layout.h"
 
 namespace vesk {
 namespace {

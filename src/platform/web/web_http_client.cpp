@@ -309,7 +309,7 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
     Transfer& t = impl.transfers[id];
     t.id = id;
     t.onDone = std::move(onDone);
-    t.method = ToUpper(request.method);
+    t.method = HttpMethodName(request.method);
     t.request = std::move(request);
     if (t.request.progress) *t.request.progress = {};
     auto reject = [&](std::string reason) {
@@ -318,8 +318,6 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         impl.done.push_back(id);
         return id;
     };
-    if (t.method != "GET" && t.method != "POST" && t.method != "PUT")
-        return reject("Unsupported HTTP method: " + t.request.method);
     for (const auto& [name, value] : t.request.headers)
         if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos)
             return reject("Invalid HTTP header name or value");
