@@ -317,7 +317,7 @@ std::optional<std::string> OffsiteSceneController::NumberFieldProblem(std::strin
         else if (c == ',') comma = true;
         else other = true;
     }
-    if (comma && !other) return "Use a dot for decimals, not a comma";
+    if (comma && !other) return "Use a dot, not a comma";
     if (other || digits == 0 || dots > 1) return "Write a number, such as 44.39";
     double value = 0;
     const std::string plain(s.substr(s[0] == '+' ? 1 : 0));
@@ -358,7 +358,11 @@ void OffsiteSceneController::ShowPublishStatus(const std::string& text, Vec4 col
 void OffsiteSceneController::SetPublishing(bool on) {
     publishing_ = on;
     progressPhase_ = 0;
-    if (submitButton) submitButton->interactable = !on;
+    if (submitButton) {
+        submitButton->interactable = !on;
+        // Drawn dimmed while it takes no press.
+        if (submitButton->targetGraphic) submitButton->targetGraphic->color.a = on ? 0.45f : 1.0f;
+    }
     if (publishProgress) publishProgress->SetActive(on);
     if (!on && uploadErrorSink_) {
         engine().log().RemoveSink(uploadErrorSink_);

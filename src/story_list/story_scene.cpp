@@ -81,33 +81,33 @@ SceneObject& BuildCreateTab(Scene& scene, SceneObject& canvas, OffsiteSceneContr
     controller.tag_input = &tags;
 
     // The picked picture's preview, and the button that picks it.
-    UIImage& frame = CreatePanel(scene, tab, "imageCanvasFrame", colors::kSurface, {0, 0}, {560, 420});
+    UIImage& frame = CreatePanel(scene, tab, "imageCanvasFrame", colors::kSurface, {0, 0}, {480, 360});
     frame.cornerRadius = 16;
     frame.raycastTarget = false;
-    PinTop(frame.gameObject(), 1110, -200);
-    RawImage& preview = CreateRect(scene, frame.gameObject(), "imageCanvas", {0, 0}, {560, 420}).AddComponent<RawImage>();
+    PinTop(frame.gameObject(), 1100, -240);
+    RawImage& preview = CreateRect(scene, frame.gameObject(), "imageCanvas", {0, 0}, {480, 360}).AddComponent<RawImage>();
     preview.raycastTarget = false;
     preview.color = colors::kSurface;  // without a picture it shows as the empty frame
     controller.imageCanvas = &preview;
     Button& pick = CreateButton(scene, tab, "OnUploadImageBtnPress", "Pick a picture", {0, 0}, {360, 130},
                                 colors::kSurfaceRaised, 40);
-    PinTop(pick.gameObject(), 1255, 300);
+    PinTop(pick.gameObject(), 1215, 300);
     pick.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnUploadImageBtnPress(); });
 
     Button& submit = CreateButton(scene, tab, "OnSubmitBtnPress", "Publish story", {0, 0}, {960, 140});
-    PinTop(submit.gameObject(), 1640);
+    PinTop(submit.gameObject(), 1590);
     submit.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnSubmitBtnPress(); });
     controller.submitButton = &submit;
-    Text& status = CreateLabel(scene, tab, "PublishStatus", "", {0, 0}, {960, 100}, 36, TextAlignment::Center,
+    Text& status = CreateLabel(scene, tab, "PublishStatus", "", {0, 0}, {960, 90}, 36, TextAlignment::Center,
                                OffsiteSceneController::kSuccessColor);
-    PinTop(status.gameObject(), 1548);
+    PinTop(status.gameObject(), 1480);
     controller.publishStatus = &status;
     // While a story is sent: a thin line under the status whose bar runs to and fro.
     UIImage& line = CreatePanel(scene, tab, "PublishProgress", colors::kSurfaceRaised, {0, 0}, {960, 12});
     line.cornerRadius = 6;
     line.raycastTarget = false;
     line.gameObject().AddComponent<RectMask>();
-    PinTop(line.gameObject(), 1614);
+    PinTop(line.gameObject(), 1572);
     UIImage& bar = CreatePanel(scene, line.gameObject(), "PublishProgressBar", colors::kAccentText, {0, 0}, {240, 12});
     bar.cornerRadius = 6;
     bar.raycastTarget = false;

@@ -440,7 +440,7 @@ TEST_F(CreationFormTest, CoordinatesThatAreNotNumbersInRangeAreMarkedAndNotSent)
     };
     const Case cases[] = {
         {"forty-four", "8.98", "10", "lati_input", "Write a number, such as 44.39"},
-        {"44.39", "8,98", "10", "longi_input", "Use a dot for decimals, not a comma"},
+        {"44.39", "8,98", "10", "longi_input", "Use a dot, not a comma"},
         {"90.5", "8.98", "10", "lati_input", "Must be between -90 and 90"},
         {"44.39", "-180.01", "10", "longi_input", "Must be between -180 and 180"},
         {"44.39", "8.98", "1.2.3", "alti_input", "Write a number, such as 44.39"},
