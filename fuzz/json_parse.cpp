@@ -1,6 +1,8 @@
 // ParseJson (the fast reader with the library behind it) against the
 // library's parse alone: both refuse the same texts, and what they read is
-// the same document in type, value and member order.
+// the same document in type, value and member order. What either reads is
+// Unicode throughout (invalid UTF-8 and lone surrogates read as U+FFFD): its
+// compact text reads back strictly as the same document.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,5 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reference = vesk::ParseJsonReference(text);
     if (fast.has_value() != reference.has_value()) std::abort();
     if (fast && !Same(*fast, *reference)) std::abort();
+    if (fast) {
+        auto again = vesk::ParseJsonStrict(vesk::JsonDumpCompact(*fast));
+        if (!again) std::abort();
+    }
     return 0;
 }

@@ -12,9 +12,11 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # desktop app
-  libsdl2-dev libfreetype-dev libharfbuzz-dev libmpv-dev
+  libsdl2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev libmpv-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdg-utils zenity fonts-dejavu-core ffmpeg
+  # fallback fonts for the scripts and emoji the app's own family lacks
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # browser end-to-end test of the story server's admin panel
   chromium
   # story server

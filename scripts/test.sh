@@ -5,7 +5,8 @@
 # (with a story server of its own), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets for a bounded time, the story
 # server's scaled set-up (its tests once more, and one instance killed during
-# a tour), and a check that a test run leaves a developer's server alone.
+# a tour), the standing attack suite (tests/attack/) against both, and a
+# check that a test run leaves a developer's server alone.
 #
 # The run's servers (the story server, each stand-in of standins/) listen on
 # free ports with temporary folders, started and removed by the run: a story
@@ -88,6 +89,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The curator account the tests and their scripts sign in as to write (the
+# shared app account is a visitor's): typed into the settings scene's
+# sign-in by the scripts (${VESK_TEST_CURATOR_USERNAME} in a `type` line),
+# never written into them.
+VESK_TEST_CURATOR_USERNAME="$(python3 tests/scripts/test_curator.py username)"
+VESK_TEST_CURATOR_PASSWORD="$(python3 tests/scripts/test_curator.py password)"
+export VESK_TEST_CURATOR_USERNAME VESK_TEST_CURATOR_PASSWORD
+
 step "story server"
 run_counted "story server tests" server/scripts/test.sh
 
@@ -160,7 +169,10 @@ if [[ $quick -eq 0 ]]; then
     run_counted "web app end-to-end (scaled)" tests/e2e/web/visitor_e2e.sh --scaled --url "$scaled_url"
   else
     record "scaled story server start" 1
+    scaled_url=""
   fi
+  # The standing attacks (tests/attack/), after the tests above have used the run's server.
+  run_counted "attack suite" tests/attack/run_attacks.sh "$VESK_STORY_SERVER_URL" "$TEST_HOME/server" $scaled_url
   server/scripts/test-server.sh stop "$TEST_HOME/scaled"
 
   step "a test run beside a developer's story server"

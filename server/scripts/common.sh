@@ -106,7 +106,9 @@ launch_strapi() {
   [[ -f "$log_file" ]] && mv -f "$log_file" "$log_file.1"
   (
     cd "$SERVER_DIR" || exit 1
+    # Each process's temporary files in a folder of its own (swept at its start).
     exec env HOST="$host" PORT="$port" NODE_ENV="${NODE_ENV:-production}" \
+      VESK_TMP_DIR="$RUN_DIR/tmp/$(basename "${pid_file%.pid}")" \
       STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true \
       STRAPI_HIDE_STARTUP_MESSAGE=true FORCE_COLOR=0 "$@" \
       setsid bash -c 'echo $$ > "$0"; exec node node_modules/@strapi/strapi/bin/strapi.js start' \

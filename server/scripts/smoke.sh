@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end check of a running story server with the requests the app sends:
 # form login, the four story queries, picture upload, story create and update,
-# media formats, and what must not leak. Adds one story (tag "smoke") per run;
+# media formats, and what must not leak. Adds one story (tag "history") per run;
 # scripts/reset.sh restores the seed data.
 #
 # usage: scripts/smoke.sh [--rate-limit]
@@ -210,7 +210,7 @@ isinstance(d, list) and isinstance(d[0]["id"], int) and d[0]["formats"]["thumbna
 PIC="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["id"])' "$WORK/upload.json" 2>/dev/null)"
 
 # --- create (body exactly as the app writes it) ------------------------------
-body="{\"data\":{\"content\":\"<p>Smoke test &amp; check</p>\",\"title\":\"Smoke test story\",\"user\":\"1\",\"anchor_id\":\"0\",\"latitude\":\"44.3912\",\"longitude\":\"8.9801\",\"altitude\":\"0\",\"tag\":\"smoke\",\"isPublished\":true,\"object_transform\":[{\"x\":0,\"y\":0,\"z\":0}],\"cover_image\":[{\"id\":\"$PIC\"}]}}"
+body="{\"data\":{\"content\":\"<p>Smoke test &amp; check</p>\",\"title\":\"Smoke test story\",\"user\":\"1\",\"anchor_id\":\"0\",\"latitude\":\"44.3912\",\"longitude\":\"8.9801\",\"altitude\":\"0\",\"tag\":\"history\",\"isPublished\":true,\"object_transform\":[{\"x\":0,\"y\":0,\"z\":0}],\"cover_image\":[{\"id\":\"$PIC\"}]}}"
 st=$(http POST /api/stories "$WORK/created.json" "${AUTH[@]}" -H 'Content-Type: application/json' --data "$body")
 expect_status "create answers 200" 200 "$st"
 NEW="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["data"]["id"])' "$WORK/created.json" 2>/dev/null)"

@@ -7,6 +7,7 @@ const { syncCuratorRole } = require('./bootstrap/curator-role');
 const { applyStoryLayout } = require('./bootstrap/story-layout');
 const { syncPermissions } = require('./bootstrap/permissions');
 const { seedStories } = require('./bootstrap/seed');
+const { prepareUploads } = require('./uploads/startup');
 
 const truthy = (value, fallback) =>
   value === undefined || value === '' ? fallback : /^(1|true|yes|on)$/i.test(value);
@@ -16,6 +17,7 @@ module.exports = {
 
   async bootstrap({ strapi }) {
     const config = deployment.load();
+    await prepareUploads(strapi);
 
     // Accounts are provisioned from the deployment config; nobody signs up.
     const advanced = strapi.store({ type: 'plugin', name: 'users-permissions', key: 'advanced' });

@@ -1,10 +1,13 @@
 #include "app/app_host.h"
 
 #include "app/app_scenes.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/worker_pool.h"
 #include "platform/engine/scene.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/ui/ui_rect.h"
+#include "shell/save_system.h"
+#include "story_service/curator_session.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
@@ -27,6 +30,10 @@ Status AppHost::Start() {
     if (started_) return Fail("the app has already started");
     started_ = true;
     ui::ApplyAppLook(engine_);
+    // What a save cut short (a crash, a SIGKILL) left beside the app's files.
+    SaveSystem::SweepTemporaryFiles(engine_);
+    for (const std::string& name : RemoveLeftoverTemporaryFiles(CuratorSessionPath(engine_)))
+        engine_.log().Info("Removed an interrupted save's temporary file: " + name);
     RegisterAppScenes(engine_.scenes());
     engine_.scenes().LoadNow(kStartSceneName);
     return {};

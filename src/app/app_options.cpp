@@ -53,7 +53,9 @@ OptionResult ParseSharedOption(int argc, char** argv, int& i, AppOptions& o) {
 std::string FormatEventLine(double seconds, std::string_view kind, std::string_view text) {
     char t[32];
     std::snprintf(t, sizeof t, "%.3f", seconds);
-    return std::string(t) + " [" + std::string(kind) + "] " + EscapeLineBreaks(std::string(text));
+    std::string note;
+    const std::string_view shown = CutForLog(text, note);
+    return std::string(t) + " [" + std::string(kind) + "] " + EscapeForLine(shown) + note;
 }
 
 void PrintEventLines(Engine& engine, std::function<double()> clock, EventLineWriter& writer) {

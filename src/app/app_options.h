@@ -28,7 +28,8 @@ enum class OptionResult { Taken, NotShared, Bad };
 // --config, --script, --world, --fps, --seconds, --grant), moving i past its value.
 OptionResult ParseSharedOption(int argc, char** argv, int& i, AppOptions& out);
 
-// "T [kind] text" with T in seconds to three decimals and line breaks written as \n.
+// "T [kind] text" with T in seconds to three decimals, the text escaped for
+// one line (EscapeForLine) and cut after kMaxLoggedText bytes (CutForLog).
 std::string FormatEventLine(double seconds, std::string_view kind, std::string_view text);
 
 class Engine;

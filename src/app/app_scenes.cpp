@@ -8,12 +8,17 @@
 #include "indoor/indoor_scene.h"
 #include "outdoor/outdoor_scene.h"
 #include "shell/shell_scenes.h"
+#include "story_service/curator_sign_in.h"
 #include "story_service/service_test_scene.h"
 
 namespace vesk {
 
 void RegisterAppScenes(SceneManager& scenes) {
     RegisterShellScenes(scenes);
+    scenes.Register("Settings", [](Scene& scene) {
+        BuildSettingsScene(scene);
+        AddCuratorSignIn(scene);
+    });
     scenes.Register("ServiceTest", BuildServiceTestScene);
     scenes.Register("Story", BuildStoryScene);
     scenes.Register("Map", BuildMapScene);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/app_options.h"
+#include "platform/engine/text_format.h"
 
 namespace vesk {
 
@@ -20,10 +21,14 @@ EventLineWriter::~EventLineWriter() {
 }
 
 void EventLineWriter::Event(double seconds, std::string_view kind, std::string_view text) {
-    Push({seconds, true, std::string(kind), std::string(text)});
+    // A 50 MB answer in the log is copied only as far as the line shows it;
+    // the note keeps its length.
+    std::string note;
+    const std::string_view shown = CutForLog(text, note);
+    Push({seconds, true, std::string(kind), std::string(shown), std::move(note)});
 }
 
-void EventLineWriter::Line(std::string_view line) { Push({0, false, {}, std::string(line)}); }
+void EventLineWriter::Line(std::string_view line) { Push({0, false, {}, std::string(line), {}}); }
 
 void EventLineWriter::Push(Pending line) {
     {
@@ -49,7 +54,7 @@ void EventLineWriter::Run() {
         writing_ = true;
         lock.unlock();
         for (const Pending& line : batch)
-            out_ << (line.event ? FormatEventLine(line.seconds, line.kind, line.text) : line.text) << '\n';
+            out_ << (line.event ? FormatEventLine(line.seconds, line.kind, line.text) + line.note : line.text) << '\n';
         if (flushEachLine_) out_.flush();
         batch.clear();  // a large text is freed here, not on the frame loop
         lock.lock();

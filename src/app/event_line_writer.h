@@ -40,6 +40,7 @@ private:
         double seconds = 0;
         bool event = false;
         std::string kind, text;
+        std::string note;  // "… [cut: N bytes]" after a text cut before the copy
     };
     void Push(Pending line);
     void Run();

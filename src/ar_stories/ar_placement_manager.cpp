@@ -43,8 +43,10 @@ void ARPlacementManager::Update() {
     if (positionHasBeenSet) return;
 
     hitPos = hits[0].pose;
+    // The pose goes to the log; the screen says what happened in words.
+    engine().log().Info("Hit location: " + ToString(hitPos));
     if (snackbarTextManager && snackbarTextManager->snackBarText)
-        snackbarTextManager->snackBarText->setText("Hit location: " + ToString(hitPos));
+        snackbarTextManager->snackBarText->setText(kAnchorPlacedText);
 
     ARAnchor* anchor = arAnchorManager ? arAnchorManager->AddAnchor(hitPos) : nullptr;
     if (anchor && anchorMarkerTemplate) scene().Instantiate(anchorMarkerTemplate, &anchor->gameObject());

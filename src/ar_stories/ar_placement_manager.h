@@ -1,7 +1,7 @@
 #pragma once
 // Tap-to-place: the first touch that meets the inside of a detected plane
-// puts a local anchor there, reports the hit on the snackbar ("Hit location:
-// " and the pose) and hands the anchor to the cloud-anchor component as the
+// puts a local anchor there, logs the hit ("Hit location: " and the pose),
+// tells the user on the snackbar that the anchor stands, and hands the anchor to the cloud-anchor component as the
 // one to host. Once placed, later touches only repeat the raycast.
 //
 // A touch over a UI control, or a finger that went down on one, belongs to
@@ -22,6 +22,7 @@ class SnackbarTextManager;
 
 class ARPlacementManager : public Component {
 public:
+    static constexpr const char* kAnchorPlacedText = "Anchor placed where you tapped.";
     SnackbarTextManager* snackbarTextManager = nullptr;
     ARRaycastManager* arRaycastManager = nullptr;
     ARAnchorManager* arAnchorManager = nullptr;

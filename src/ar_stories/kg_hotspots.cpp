@@ -129,6 +129,12 @@ void KGSceneController::OnReadMoreClicked() {
     storyTab->ShowPicture(imageURL);
 }
 
+void KGSceneController::LateUpdate() {
+    if (!hideCuratorTools) return;
+    for (SceneObject* tool : curatorTools)
+        if (tool && tool->activeSelf()) tool->SetActive(false);
+}
+
 void KGSceneController::OnCloseHotspotBoxClicked() {
     if (inf) inf->SetActive(false);
 }
@@ -176,7 +182,8 @@ Routine KGSceneController::TrackAndCorrectDrift(SceneObjectRef model, SceneObjec
     while (model && anchor) {
         co_await WaitForSeconds(kDriftCheckInterval);
         if (!model || !anchor) break;
-        if (glm::length(model->position() - anchor->position()) > kMaxDrift) model->setPosition(anchor->position());
+        const Vec3 place = ModelPlaceFor(anchor->position(), 0);
+        if (glm::length(model->position() - place) > kMaxDrift) model->setPosition(place);
     }
 }
 

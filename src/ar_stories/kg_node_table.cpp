@@ -3,6 +3,7 @@
 // node list.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "ar_stories/kg_scene_controller.h"
 #include "platform/engine/engine.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/ui_rect.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
+#include "story_view/stories_notice.h"
 
 namespace vesk {
 namespace {
@@ -48,17 +50,35 @@ Routine KGSceneController::StoriesRequestLoop() {
             co_await WaitForSeconds(kLoginPollInterval);
             continue;
         }
+        // A kept curator sign-in needs no login: the query could go out before
+        // the location service has its first fix, and ask around (0, 0).
+        if (Location(engine()).status() == LocationServiceStatus::Initializing) {
+            co_await WaitForSeconds(kLoginPollInterval);
+            continue;
+        }
         const LocationInfo where = Location(engine()).lastData();
+        // 0: on its way, 1: answered, 2: failed for good.
+        auto outcome = std::make_shared<int>(0);
         strapiAPI->GetStoriesByLocation(where.latitude, where.longitude,
-                                        [this, token = lifetime()](std::optional<std::string> answer) {
-                                            // A query that failed for good is no answer: the loop asks again.
+                                        [this, token = lifetime(), outcome](std::optional<std::string> answer) {
+                                            *outcome = answer ? 1 : 2;
                                             if (token.expired() || !answer) return;
                                             if (storiesReceived && !takesLaterStoriesAnswers()) return;
                                             storiesReceived = true;
                                             if (snackbar) snackbar->SnackbarTextUpdate(std::string("Processing data."));
                                             ProcessJson(*answer);
                                         });
-        co_await WaitForSeconds(kStoriesQueryInterval);
+        // One query at a time, with its retries; after its last failure the
+        // loop ends and the scene offers Retry (which starts it again).
+        // (through a plain pointer: GCC 12 mis-destroys owning captures in a co_await operand)
+        const int* ended = outcome.get();
+        co_await WaitUntil([ended] { return *ended != 0; });
+        if (*outcome == 2) {
+            engine().log().Warning("The nearby stories could not be loaded; Retry asks again");
+            if (storiesNotice) storiesNotice->ShowRequestFailed();
+            co_return;
+        }
+        if (!storiesReceived) co_await WaitForSeconds(kStoriesQueryInterval);
     }
 }
 
@@ -117,6 +137,19 @@ void KGSceneController::ProcessJson(const std::string& json) {
     }
     PopulateNodesToggleGroup();
     OnNodeTableBuilt();
+}
+
+std::string KGSceneController::StoriesNearbyText() const {
+    const auto stories = std::count_if(allNodes.begin(), allNodes.end(), [](const auto& n) { return n != nullptr; });
+    if (stories == 0) return "No stories here yet";
+    return std::to_string(stories) + (stories == 1 ? " story" : " stories") + " nearby — look around";
+}
+
+void KGSceneController::OnNodeTableBuilt() {
+    std::string text = StoriesNearbyText();
+    if (!pendingNotice.empty()) text = pendingNotice + " " + text;
+    pendingNotice.clear();
+    if (snackbar) snackbar->SnackbarTextUpdate(text);
 }
 
 Routine KGSceneController::_FetchAndProcessRelatedStories(std::vector<std::shared_ptr<KGNode>> nodes) {

@@ -26,6 +26,7 @@ namespace vesk {
 class RectTransform;
 class SnackbarTextManager;
 class StoryDetailPanel;
+class StoriesNotice;
 class StrapiAPI;
 class Text;
 
@@ -51,6 +52,8 @@ public:
     // --- references set in the scene ---
     StrapiAPI* strapiAPI = nullptr;
     SnackbarTextManager* snackbar = nullptr;
+    // Shown when the nearby stories failed for good (or the sign-in gave up); its Retry asks again.
+    StoriesNotice* storiesNotice = nullptr;
     SceneObject* NodesToggleGroup = nullptr;  // vertical list with a ToggleGroup
     // The node list's geometry, in the list's units; a scene whose rows are
     // taller than the standard 50 sets its own.
@@ -64,6 +67,13 @@ public:
     RectTransform* InfoParentContent = nullptr;
     StoryDetailPanel* storyTab = nullptr;  // the story tab; it holds the media lists and the link
     StoryModelTemplates models;
+    // A public visitor deployment ("hide_curator_tools": "true") keeps the
+    // curator's tools (the plane toggle and its hint) off screen, whatever
+    // the scenarios show.
+    bool hideCuratorTools = false;
+    std::vector<SceneObject*> curatorTools;
+    static constexpr const char* kHideCuratorToolsKey = "hide_curator_tools";
+    static bool CuratorToolsHiddenBy(const std::string& value) { return value == "true" || value == "1"; }
 
     // --- node table ---
     std::vector<std::shared_ptr<KGNode>> allNodes;  // null for an unpublished story
@@ -77,6 +87,20 @@ public:
     int _selectedNodeID = -1;
     std::optional<std::string> imageURL;
     std::vector<SceneObjectRef> spawnedModels;
+
+    // Said before the count of stories once the next table stands (a save's
+    // confirmation outlives the restart that follows it).
+    std::string pendingNotice;
+    // "3 stories nearby — look around", "1 story nearby — look around", "No stories here yet".
+    std::string StoriesNearbyText() const;
+    static std::string SavedText(const std::string& title) { return "Saved to " + title + "."; }
+    static constexpr const char* kNotSavedText =
+        "Not saved: the story server did not answer. Your anchor is kept; press Save to try again.";
+    static std::string SavingText(const std::string& title) { return "Saving to " + title + "…"; }
+    // Where a model stands from its hotspot: above it and to its side, so it
+    // does not hide the hotspot (the drift correction keeps it there).
+    static constexpr float kModelBeside = 0.3f;
+    static Vec3 ModelPlaceFor(Vec3 hotspotPosition, float lift) { return hotspotPosition + Vec3(kModelBeside, lift, 0); }
 
     // Stories request loop: until an answer is taken, waits for the login in
     // 1-second steps, then asks for the stories around the device's last
@@ -112,16 +136,18 @@ public:
     void ClearAllSpawnedModels();
 
 protected:
+    void LateUpdate() override;
     // Called when an answer replaces the table, before its nodes are stored.
     virtual void OnNodeTableReplaced() {}
     // Called right after node `index` is stored in a new table.
     virtual void OnNodeStored(const std::shared_ptr<KGNode>& node, int index);
-    // Called once an answer's table and node list are built.
-    virtual void OnNodeTableBuilt() {}
+    // Called once an answer's table and node list are built: the snackbar
+    // says how many stories there are and what to do (after any pending notice).
+    virtual void OnNodeTableBuilt();
     // Whether choosing a hotspot shows the play button exactly when the story has a video.
     virtual bool setsPlayButtonOnHotspot() const { return true; }
     // Whether an answer that arrives after the one the loop took (the loop asks
-    // every 4 seconds, so several may be on their way) still replaces the
+    // again 4 seconds after an answer without stories) still replaces the
     // table. A scene that places its stories as their nodes are stored says
     // no: a second answer would place every story again beside the first.
     virtual bool takesLaterStoriesAnswers() const { return true; }

@@ -2,6 +2,7 @@
 
 #include "ar_stories/hotspot_templates.h"
 #include "ar_stories/kg_scene_controller.h"
+#include "story_view/stories_notice.h"
 #include "story_view/story_detail_panel.h"
 #include "story_view/story_detail_panel_ui.h"
 #include "story_view/story_panel_layout.h"
@@ -103,6 +104,14 @@ void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& control
     panel.BindButtons();
     panel.HideVideoView();
     panel.HidePanel();
+}
+
+void BuildNearbyStoriesNotice(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi) {
+    auto& notice = controller.gameObject().AddComponent<StoriesNotice>();
+    notice.strapiAPI = &strapi;
+    notice.reload = [&controller] { controller.GetNearbyStoriesWithDelay(); };
+    BuildStoriesNotice(scene, canvas, notice);
+    controller.storiesNotice = &notice;
 }
 
 }  // namespace vesk

@@ -23,5 +23,8 @@ SceneObject& BuildNodeList(Scene& scene, SceneObject& canvas, KGSceneController&
 // (hidden) and binds its buttons.
 void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi,
                    DetailPanelVariant variant);
+// The message with a Retry for nearby stories that could not be loaded
+// ("StoriesMessage", "RetryButton", built hidden); Retry starts the loop again.
+void BuildNearbyStoriesNotice(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi);
 
 }  // namespace vesk

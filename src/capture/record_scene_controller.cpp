@@ -104,6 +104,7 @@ Routine RecordSceneController::UploadCapturedData() {
     uploading_ = true;
     HttpForm form;
     form.UseMultipart();  // also when no picture made it and only the anchor goes
+    std::size_t notRecorded = 0;
     for (std::size_t i = 0; i < data->capturedTextures.size(); ++i) {
         const std::string index = std::to_string(i);
         auto fail = [&](const std::string& why) {
@@ -111,9 +112,15 @@ Routine RecordSceneController::UploadCapturedData() {
             SnackbarTextUpdate("Error in iteration " + index + ": " + why);
         };
         const std::optional<CapturedPicture>& picture = data->capturedTextures[i];
+        if (!picture && static_cast<int>(i) >= data->slotsReached) {
+            // A recording stopped early: the slots after it are no fault of
+            // the user's. The log names each; the screen says it once, below.
+            engine().log().Error("Error in iteration " + index + ": the recording ended before this picture");
+            ++notRecorded;
+            continue;
+        }
         if (!picture) {
-            fail(static_cast<int>(i) < data->slotsReached ? "no camera image was captured"
-                                                          : "the recording ended before this picture");
+            fail("no camera image was captured");
             continue;
         }
         // Pictures are encoded while the recording runs; the last ones may
@@ -152,6 +159,10 @@ Routine RecordSceneController::UploadCapturedData() {
     HttpRequest request;
     request.method = "POST";
     request.url = SERVER_URL + "/upload";
+    // The pictures of a recording are many megabytes: a long total, and a
+    // minute of silence while the capture server stores them.
+    request.timeout = std::chrono::minutes(15);
+    request.lowSpeedTime = std::chrono::seconds(60);
     SetStreamedFormBody(request, form);
     progress_ = std::make_shared<HttpTransferProgress>();
     progress_->toSend = request.bodySource->size();

@@ -1,6 +1,7 @@
 #include "immersive/immersive.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "story_view/stories_notice.h"
 #include "story_view/story_card_ui.h"
@@ -96,10 +97,17 @@ Routine Immersive::StoryLoader(std::uint64_t generation) {
     while (!storiesReceived) {
         if (strapiAPI && strapiAPI->isLoggedIn) {
             const LifetimeToken life = lifetime();
-            strapiAPI->GetAllStories(kListSize, [this, life, generation](std::optional<std::string> response) {
+            auto answered = std::make_shared<bool>(false);
+            strapiAPI->GetAllStories(kListSize, [this, life, generation, answered](std::optional<std::string> response) {
+                *answered = true;
                 if (!life.expired()) OnStoriesAnswer(generation, response);
             });
-            co_await WaitForSeconds(kRequestPauseSeconds);
+            // One list request at a time: a slow server is not sent the same
+            // request again while it still works on this one (with its retries).
+            // (through a plain pointer: GCC 12 mis-destroys owning captures in a co_await operand)
+            const bool* done = answered.get();
+            co_await WaitUntil([done] { return *done; });
+            if (!storiesReceived) co_await WaitForSeconds(kRequestPauseSeconds);
         } else {
             co_await WaitForSeconds(kLoginPollSeconds);
         }

@@ -50,8 +50,19 @@ void IndoorAppController::HandleButtonPress(const std::string& buttonName) {
     IndoorSceneController* s = indoorSceneController;
     if (!s) return;
     if (buttonName == "SaveKGButton") {
-        s->OnSaveKGClicked();
-        StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
+        // Browsing starts again once the server has the anchor; a save that
+        // fails keeps the curator's step, anchor and choice as they are.
+        const std::string title = s->selectedNode ? s->selectedNode->label : "";
+        const LifetimeToken life = lifetime();
+        const bool sent = s->OnSaveKGClicked([this, life, title](bool saved) {
+            if (!life.expired()) OnSaveAnswered(saved, title);
+        });
+        if (!sent) {
+            StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
+            return;
+        }
+        IndoorSceneController::SetVisibility(s->SnackBar, true);
+        s->SnackbarTextUpdate(KGSceneController::SavingText(title));
     } else if (buttonName == "BackButton") {
         s->OnBackClicked();
         if (currentScenario == ScenarioType::A)
@@ -66,12 +77,26 @@ void IndoorAppController::HandleButtonPress(const std::string& buttonName) {
         s->OnHostClicked();
     } else if (buttonName == "KGSettingButton") {
         s->OnKGSettingButtonClicked();
-        for (SceneObject* o : {s->KGSettingPanel, s->PlaceToggle, s->StoryToggle})
+        // The panel opens with the nearby stories listed.
+        for (SceneObject* o : {s->KGSettingPanel, s->PlaceToggle, s->StoryToggle, s->NodesToggleGroup})
             IndoorSceneController::SetVisibility(o, true);
     } else if (buttonName == "OkButton") {
         s->OnOkButtonClicked();
         SetScenario(ScenarioType::D);
     }
+}
+
+void IndoorAppController::OnSaveAnswered(bool saved, const std::string& title) {
+    IndoorSceneController* s = indoorSceneController;
+    if (!s) return;
+    IndoorSceneController::SetVisibility(s->SnackBar, true);
+    if (!saved) {
+        s->SnackbarTextUpdate(std::string(KGSceneController::kNotSavedText));
+        return;
+    }
+    s->SnackbarTextUpdate(KGSceneController::SavedText(title));
+    s->pendingNotice = KGSceneController::SavedText(title);
+    StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
 }
 
 void IndoorAppController::HandleToggleChanged(const std::string& toggleName, bool value) {
@@ -111,6 +136,9 @@ void IndoorAppController::HandleScenarioChanged(SnackbarState stateName) {
             IndoorSceneController::SetVisibility(s->HostButton, true);
             break;
         case SnackbarState::ARCoreErr:
+            // The message names the state it found (the table keeps its placeholder).
+            s->SnackbarTextUpdate(s->SessionErrorText());
+            break;
         case SnackbarState::CloudAnchorHostingFailed:
         case SnackbarState::CameraClose:
         case SnackbarState::CameraFar:

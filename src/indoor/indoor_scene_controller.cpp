@@ -73,6 +73,7 @@ void IndoorSceneController::HandleARSessionErrors() {
         case ARSessionState::SessionTracking:
             return;
         default:
+            sessionErrorState = ARSession::state(engine());
             ScenarioChanged(SnackbarState::ARCoreErr);
     }
 }
@@ -95,6 +96,16 @@ void IndoorSceneController::ButtonsVisibility(bool value) {
 
 void IndoorSceneController::SnackbarTextUpdate(SnackbarState state) {
     if (snackbar) snackbar->SnackbarTextUpdate(state);
+}
+
+std::string IndoorSceneController::SessionErrorText() const {
+    std::string text = snackbar ? snackbar->messageDictionary.at(SnackbarState::ARCoreErr) : std::string();
+    if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, ToString(sessionErrorState));
+    return text;
+}
+
+void IndoorSceneController::SnackbarTextUpdate(const std::string& message) {
+    if (snackbar) snackbar->SnackbarTextUpdate(message);
 }
 
 void IndoorSceneController::OnPlaneToggled(bool enabled) {
@@ -171,7 +182,7 @@ SceneObject* IndoorSceneController::CreateHotspot(KGNode& node, int index, ARClo
     // The stored z is negated: the stored offset's frame is mirrored along z.
     hotspot->localPosition = {node.offset.x, node.offset.y, -node.offset.z};
     hotspot->setName(kHotspotPrefix + std::to_string(index));
-    StartRoutine(SpawnAfterDelay(node.label, hotspot->position() + Vec3(0, kModelLift, 0), Quat(1, 0, 0, 0),
+    StartRoutine(SpawnAfterDelay(node.label, ModelPlaceFor(hotspot->position(), kModelLift), Quat(1, 0, 0, 0),
                                  Vec3(kModelScale), static_cast<float>(kSpawnDelay), hotspot));
     return hotspot;
 }
@@ -323,15 +334,18 @@ void IndoorSceneController::OnOkButtonClicked() {
     _moveTool.reset();
 }
 
-void IndoorSceneController::OnSaveKGClicked() {
+bool IndoorSceneController::OnSaveKGClicked(std::function<void(bool)> answered) {
     // The hotspot's place in the marker's frame at the moment of hosting.
     const Vec4 p = glm::inverse(rotatedAndTranslatedCoordinateSystem) * Vec4(_hotspotPosition, 1);
-    if (!storiesReceived || !selectedNode || !strapiAPI) return;
+    if (!storiesReceived || !selectedNode || !strapiAPI) return false;
     const LocationInfo where = Location(engine()).lastData();
     // Stored as (-z, y, -x): read back as the offset, placed at (x, y, -z) from the anchor.
     strapiAPI->SetStory(selectedNode->wid, FormatGeneral(where.latitude), FormatGeneral(where.longitude),
                         FormatGeneral(static_cast<float>(where.altitude)), AnchorID, Vec3(-p.z, p.y, -p.x),
-                        [](std::optional<std::string>) {});
+                        [answered = std::move(answered)](std::optional<std::string> answer) {
+                            if (answered) answered(answer.has_value());
+                        });
+    return true;
 }
 
 }  // namespace vesk

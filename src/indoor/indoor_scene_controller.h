@@ -12,6 +12,7 @@
 //
 // It decides no flow: the scenario controller (IndoorAppController) calls
 // its per-frame operations and reacts to its events.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -85,6 +86,11 @@ public:
     // PlaceToggle, StoryToggle, NodesToggleGroup.
     void ButtonsVisibility(bool value);
     void SnackbarTextUpdate(SnackbarState state);
+    void SnackbarTextUpdate(const std::string& message);
+    // The session state HandleARSessionErrors found unusable, and the error
+    // message with its name in the placeholder.
+    ARSessionState sessionErrorState = ARSessionState::None;
+    std::string SessionErrorText() const;
     void OnPlaneToggled(bool enabled);
     void UpdatePlaneVisibility(bool enabled);
     void OnPlaceToggled(bool value);
@@ -112,7 +118,9 @@ public:
     void OnHostClicked();
     Routine HostAnchor();
     void OnOkButtonClicked();
-    void OnSaveKGClicked();
+    // Sends the anchor into the chosen story; `answered` gets whether the
+    // server took it. False: nothing was sent (no stories yet, no story chosen).
+    bool OnSaveKGClicked(std::function<void(bool)> answered = {});
 
     Camera* arCamera() const;
 

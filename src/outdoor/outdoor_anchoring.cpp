@@ -116,13 +116,17 @@ void OutdoorSceneController::OnStoryToggled(bool enabled) {
     OnPlaceToggled(enabled);
 }
 
-void OutdoorSceneController::OnSaveKGClicked() {
+bool OutdoorSceneController::OnSaveKGClicked(std::function<void(bool)> answered) {
     SetVisibility(NodesToggleGroup, false);
     SetVisibility(MinimapParent, true);
-    if (!storiesReceived || !selectedNode || !strapiAPI) return;
+    if (!storiesReceived || !selectedNode || !strapiAPI) return false;
     // The place has no offset of its own: the hotspot stands on the anchor.
     strapiAPI->SetStory(selectedNode->wid, FormatStoredCoordinate(GeoAnchorLat), FormatStoredCoordinate(GeoAnchorLon),
-                        FormatStoredCoordinate(GeoAnchorAlt), GeoAnchorID, Vec3(0), [](std::optional<std::string>) {});
+                        FormatStoredCoordinate(GeoAnchorAlt), GeoAnchorID, Vec3(0),
+                        [answered = std::move(answered)](std::optional<std::string> answer) {
+                            if (answered) answered(answer.has_value());
+                        });
+    return true;
 }
 
 }  // namespace vesk

@@ -68,10 +68,24 @@ void OutdoorAppController::HandleButtonPress(const std::string& buttonName) {
         SetScenario(ScenarioType::D);
     } else if (buttonName == "KGSettingButton") {
         s->OnKGSettingButtonClicked();
+        // The panel opens with the nearby stories listed.
+        if (s->KGSettingPanel && s->KGSettingPanel->activeSelf())
+            OutdoorSceneController::SetVisibility(s->NodesToggleGroup, true);
     } else if (buttonName == "SaveKGButton") {
-        s->OnSaveKGClicked();
-        // Not cancelled by anything: a Back during the second still leaves it pending.
-        StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
+        // Browsing starts again once the server has the place (not cancelled by
+        // anything: a Back meanwhile still leaves it pending); a save that fails
+        // keeps the curator's step, anchor and choice as they are.
+        const std::string title = s->selectedNode ? s->selectedNode->label : "";
+        const LifetimeToken life = lifetime();
+        const bool sent = s->OnSaveKGClicked([this, life, title](bool saved) {
+            if (!life.expired()) OnSaveAnswered(saved, title);
+        });
+        if (!sent) {
+            StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
+            return;
+        }
+        OutdoorSceneController::SetVisibility(s->SnackBar, true);
+        s->SnackbarTextUpdate(KGSceneController::SavingText(title));
     } else if (buttonName == "BackButton") {
         s->OnBackClicked();
         if (currentScenario == ScenarioType::A)
@@ -83,6 +97,21 @@ void OutdoorAppController::HandleButtonPress(const std::string& buttonName) {
     } else if (buttonName == "HotspotReadMoreButton") {
         s->OnReadMoreClicked();
     }
+}
+
+void OutdoorAppController::OnSaveAnswered(bool saved, const std::string& title) {
+    OutdoorSceneController* s = outdoorSceneController;
+    if (!s) return;
+    OutdoorSceneController::SetVisibility(s->SnackBar, true);
+    if (!saved) {
+        s->SnackbarTextUpdate(std::string(KGSceneController::kNotSavedText));
+        // The list to save from again.
+        OutdoorSceneController::SetVisibility(s->NodesToggleGroup, true);
+        return;
+    }
+    s->SnackbarTextUpdate(KGSceneController::SavedText(title));
+    s->pendingNotice = KGSceneController::SavedText(title);
+    StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
 }
 
 void OutdoorAppController::HandleToggleChanged(const std::string& toggleName, bool value) {

@@ -27,6 +27,7 @@ public:
     void HandleButtonPress(const std::string& buttonName) override;
     void HandleToggleChanged(const std::string& toggleName, bool value) override;
     void HandleScenarioChanged(SnackbarState stateName) override;
+    void OnSaveAnswered(bool saved, const std::string& title);
 
 protected:
     ARSceneEventLists& sceneEvents() const override;

@@ -2,6 +2,7 @@
 
 #include "ar_stories/ar_scene_controls.h"
 #include "ar_stories/hotspot_templates.h"
+#include "ar_stories/hotspot_titles.h"
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/minimap.h"
 #include "ar_stories/minimap_ui.h"
@@ -43,6 +44,9 @@ void BuildOutdoorScene(Scene& scene) {
     scene.CreateObject("TapRouter").AddComponent<ColliderTapRouter>();
 
     SceneObject& canvas = CreateCanvas(scene);
+    // The hotspots' titles, first on the canvas so every control draws over them.
+    SceneObject& titles = CreateRect(scene, canvas, "HotspotTitles");
+    titles.GetComponent<RectTransform>()->StretchToParent();
     Button& back = CreateBackButton(scene, canvas, "BackButton");
     Minimap& minimap = BuildMinimap(scene, canvas);
 
@@ -80,6 +84,7 @@ void BuildOutdoorScene(Scene& scene) {
     PlaceSaveButtonAboveActions(controller);
     BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
     BuildStoryTab(scene, canvas, controller, strapi, DetailPanelVariant::Outdoor);
+    BuildNearbyStoriesNotice(scene, canvas, controller, strapi);
 
     controller.SnackBar = controls.snackBar;
     controller.InfoPanel = infoPanel;
@@ -97,6 +102,12 @@ void BuildOutdoorScene(Scene& scene) {
     controller.ARViewCanvas = &overlay;
     controller.PlusIcon = controls.plusIcon;
     controller.PlusIconText = controls.plusIconText;
+    controller.hideCuratorTools =
+        KGSceneController::CuratorToolsHiddenBy(scene.engine().deployment().Value(KGSceneController::kHideCuratorToolsKey, ""));
+    controller.curatorTools = {controller.PlaneToggle, controller.PlusIcon, controller.PlusIconText};
+    auto& hotspotTitles = titles.AddComponent<HotspotTitles>();
+    hotspotTitles.controller = &controller;
+    hotspotTitles.canvas = &titles;
 
     auto& app = scene.CreateObject("OutdoorAppController").AddComponent<OutdoorAppController>();
     app.outdoorSceneController = &controller;

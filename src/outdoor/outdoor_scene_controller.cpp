@@ -112,6 +112,10 @@ void OutdoorSceneController::SnackbarTextUpdate(SnackbarState state) {
     if (snackbar) snackbar->SnackbarTextUpdate(state);
 }
 
+void OutdoorSceneController::SnackbarTextUpdate(const std::string& message) {
+    if (snackbar) snackbar->SnackbarTextUpdate(message);
+}
+
 // --- placing the stories ------------------------------------------------------------------
 
 void OutdoorSceneController::OnNodeStored(const std::shared_ptr<KGNode>& node, int index) {
@@ -132,7 +136,7 @@ void OutdoorSceneController::AddingAnchor(const std::shared_ptr<KGNode>& node, i
     hotspot.setName(kHotspotPrefix + std::to_string(index));
     hotspot.SetParent(&anchor->gameObject(), true);
     // The first drift check, 4 s on, brings the model to the story's place.
-    StartRoutine(SpawnAfterDelay(node->label, hotspot.position() + Vec3(0, kModelLift, 0), Quat(1, 0, 0, 0),
+    StartRoutine(SpawnAfterDelay(node->label, ModelPlaceFor(hotspot.position(), kModelLift), Quat(1, 0, 0, 0),
                                  Vec3(kModelScale), static_cast<float>(kSpawnDelay), &hotspot));
 }
 

@@ -18,6 +18,7 @@
 //
 // It decides no flow: the scenario controller (OutdoorAppController) calls
 // its per-frame operations and reacts to its events.
+#include <functional>
 #include <string>
 
 #include "ar_stories/ar_scene_events.h"
@@ -106,6 +107,7 @@ public:
     // PlaceToggle, StoryToggle, KGSettingPanel again, NodesToggleGroup.
     void ButtonsVisibility(bool value);
     void SnackbarTextUpdate(SnackbarState state);
+    void SnackbarTextUpdate(const std::string& message);
     void OnBackClicked() {}
 
     // --- placing the stories ---
@@ -128,7 +130,9 @@ public:
     void SetKGPanelState(bool state);
     void OnPlaceToggled(bool enabled);
     void OnStoryToggled(bool enabled);
-    void OnSaveKGClicked();
+    // Sends the place into the chosen story; `answered` gets whether the
+    // server took it. False: nothing was sent (no stories yet, no story chosen).
+    bool OnSaveKGClicked(std::function<void(bool)> answered = {});
 
     Camera* arCamera() const;
 

@@ -5,6 +5,7 @@
 #include "platform/engine/text_format.h"
 #include "platform/ui/ui_controls.h"
 #include "shell/save_system.h"
+#include "shell/snackbar_text_manager.h"
 
 namespace vesk {
 
@@ -61,7 +62,8 @@ void AppSettings::OnReset() {
 
 void AppSettings::SaveDataOnExit() {
     if (!data) return;
-    SaveSystem::Save(engine(), *data);
+    // The scene is on its way out: the next scene's snackbar tells a failure.
+    if (!SaveSystem::Save(engine(), *data)) CarrySnackbarNotice(engine(), SaveSystem::kNotSavedMessage);
     engine().log().Info("Data saved on exit.");
 }
 

@@ -4,6 +4,7 @@
 #include "shell/phone_haptic.h"
 #include "shell/quit_application_utility.h"
 #include "shell/save_system.h"
+#include "shell/snackbar_text_manager.h"
 
 namespace vesk {
 
@@ -17,7 +18,9 @@ void HomePage::LoadData() {
 }
 
 void HomePage::SaveDataOnExit() {
-    if (data) SaveSystem::Save(engine(), *data);
+    if (!data || SaveSystem::Save(engine(), *data)) return;
+    if (snackbar) snackbar->SnackbarTextUpdate(SaveSystem::kNotSavedMessage);
+    else CarrySnackbarNotice(engine(), SaveSystem::kNotSavedMessage);
 }
 
 void HomePage::AckCloseBtn() {

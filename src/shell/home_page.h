@@ -9,9 +9,12 @@
 
 namespace vesk {
 
+class SnackbarTextManager;
+
 class HomePage : public Component {
 public:
     SceneObject* ackObj = nullptr;  // optional: without it the panel steps are skipped
+    SnackbarTextManager* snackbar = nullptr;  // optional: tells a failed save
     bool showAck = true;
     std::optional<AppData> data;
 

@@ -18,9 +18,15 @@ constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
 std::string SaveSystem::FilePath(const Engine& engine) { return engine.paths().persistentDataPath() + fileName; }
 
-void SaveSystem::Save(Engine& engine, const AppData& data) {
-    if (Status saved = ReplaceFile(FilePath(engine), EncodeAppData(data)); !saved)
-        engine.log().Error("Settings not saved: " + saved.error());
+bool SaveSystem::Save(Engine& engine, const AppData& data) {
+    Status saved = ReplaceFile(FilePath(engine), EncodeAppData(data));
+    if (!saved) engine.log().Error("Settings not saved: " + saved.error());
+    return static_cast<bool>(saved);
+}
+
+void SaveSystem::SweepTemporaryFiles(Engine& engine) {
+    for (const std::string& name : RemoveLeftoverTemporaryFiles(FilePath(engine)))
+        engine.log().Info("Removed an interrupted save's temporary file: " + name);
 }
 
 std::optional<AppData> SaveSystem::Load(Engine& engine) {

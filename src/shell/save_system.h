@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/result.h"
 #include "shell/app_data.h"
 
 namespace vesk {
@@ -16,8 +17,17 @@ public:
     static inline const std::string fileName = "/Vesk_save.dat";
 
     // Replaces the file whole and atomically (ReplaceFile), so an interrupted
-    // save leaves the previous file as it was. A failure is logged as an error.
-    static void Save(Engine& engine, const AppData& data);
+    // save leaves the previous file as it was. A failure is logged as an error;
+    // the caller tells the user (kNotSavedMessage on its snackbar, or on the
+    // next scene's when it saves on the way out: CarrySnackbarNotice).
+    static constexpr const char* kNotSavedMessage =
+        "Your settings could not be saved: the phone's storage is full or cannot be written.";
+    // Returns whether the file was written.
+    static bool Save(Engine& engine, const AppData& data);
+
+    // Removes what interrupted saves left in the data directory (the
+    // temporary files beside the settings file); run once at start.
+    static void SweepTemporaryFiles(Engine& engine);
 
     // The stored record, or nothing when there is no file or it does not hold
     // exactly one AppData record (then the caller uses the defaults).

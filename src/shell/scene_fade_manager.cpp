@@ -7,6 +7,7 @@
 #include "platform/services/services.h"
 #include "platform/ui/ui_graphics.h"
 #include "shell/save_system.h"
+#include "shell/snackbar_text_manager.h"
 
 namespace vesk {
 
@@ -64,7 +65,7 @@ void SceneFadeManager::DataCheck() {
     }
     engine().log().Info("No save file found. Creating a new save file");
     data = AppData::Defaults(engine().deployment());
-    SaveSystem::Save(engine(), *data);
+    if (!SaveSystem::Save(engine(), *data)) CarrySnackbarNotice(engine(), SaveSystem::kNotSavedMessage);
 }
 
 }  // namespace vesk

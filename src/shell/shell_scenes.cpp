@@ -4,6 +4,7 @@
 #include "shell/app_settings.h"
 #include "shell/home_page.h"
 #include "shell/scene_fade_manager.h"
+#include "shell/snackbar_text_manager.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
@@ -33,6 +34,13 @@ Button& NavButton(Scene& scene, SceneObject& parent, HomePage& home, const std::
     Button& b = CreateButton(scene, parent, name, caption, position, size, color);
     b.onClick.AddListener(home.lifetime(), [&home, op] { (home.*op)(); });
     return b;
+}
+// The scene's status line: it tells what failed (a settings save).
+void AddSnackbar(Scene& scene, SceneObject& canvas, HomePage& home) {
+    Text& line = CreateSnackbarText(scene, canvas);
+    auto& snackbar = scene.CreateObject("SnackbarTextManager").AddComponent<SnackbarTextManager>();
+    snackbar.snackBarText = &line;
+    home.snackbar = &snackbar;
 }
 }  // namespace
 
@@ -100,6 +108,7 @@ void BuildHomeScene(Scene& scene) {
     Button& close = CreateButton(scene, card.gameObject(), "AckCloseBtn", "Got it", {0, -340}, {560, 130});
     close.onClick.AddListener(home.lifetime(), [&home] { home.AckCloseBtn(); });
     home.ackObj = &overlay.gameObject();
+    AddSnackbar(scene, canvas, home);
 }
 
 void BuildSettingsScene(Scene& scene) {
@@ -114,23 +123,24 @@ void BuildSettingsScene(Scene& scene) {
     CreateLabel(scene, form, "DistanceLabel", "Search distance (km)", {-80, 480}, {740, 80}, 42, TextAlignment::Left);
     Text& distanceValue = CreateLabel(scene, form, "kgDistanceValue", "", {370, 480}, {160, 80}, 42,
                                       TextAlignment::Right, colors::kAccentText);
-    Slider& slider = CreateSlider(scene, form, "kgDistanceSlider", {0, 390}, {860, 60}, 0.5f, 20.0f);
+    Slider& slider = CreateSlider(scene, form, "kgDistanceSlider", {0, 405}, {860, 60}, 0.5f, 20.0f);
     slider.step = 0.5f;
 
-    CreateLabel(scene, form, "ServerLabel", "Story server address", {0, 250}, {860, 80}, 42, TextAlignment::Left);
-    InputField& server = CreateInputField(scene, form, "storyIpValue", "http://host:60000", {0, 150}, {860, 120});
+    CreateLabel(scene, form, "ServerLabel", "Story server address", {0, 330}, {860, 80}, 42, TextAlignment::Left);
+    InputField& server = CreateInputField(scene, form, "storyIpValue", "http://host:60000", {0, 245}, {860, 110});
 
-    Toggle& ack = CreateToggle(scene, form, "showAck", "Show the welcome panel", {0, -10}, {860, 130});
-    Button& reset = CreateButton(scene, form, "resetButton", "Reset to defaults", {0, -180}, {860, 130},
+    Toggle& ack = CreateToggle(scene, form, "showAck", "Show the welcome panel", {0, 135}, {860, 110});
+    Button& reset = CreateButton(scene, form, "resetButton", "Reset to defaults", {0, 20}, {860, 110},
                                  colors::kSurfaceRaised);
+    // The app host adds the curator sign-in between here (y -40) and the developer tools.
 
-    CreateLabel(scene, form, "DeveloperLabel", "Developer tools", {0, -360}, {860, 70}, 36, TextAlignment::Left,
+    CreateLabel(scene, form, "DeveloperLabel", "Developer tools", {0, -575}, {860, 60}, 36, TextAlignment::Left,
                 colors::kTextMuted);
-    Button& serviceTest = CreateButton(scene, form, "OpenServiceTest", "Story service test panel", {0, -460},
-                                       {860, 120}, colors::kSurfaceRaised, 38);
+    Button& serviceTest = CreateButton(scene, form, "OpenServiceTest", "Story service test panel", {0, -660},
+                                       {860, 100}, colors::kSurfaceRaised, 38);
     serviceTest.onClick.AddListener(home.lifetime(), [&scene] { scene.engine().scenes().LoadScene("ServiceTest"); });
-    Button& arLab = CreateButton(scene, form, "OpenARLab", "AR lab (hotspots without anchors)", {0, -600},
-                                 {860, 120}, colors::kSurfaceRaised, 38);
+    Button& arLab = CreateButton(scene, form, "OpenARLab", "AR lab (hotspots without anchors)", {0, -770},
+                                 {860, 100}, colors::kSurfaceRaised, 38);
     arLab.onClick.AddListener(home.lifetime(), [&scene] { scene.engine().scenes().LoadScene("ARLab"); });
 
     auto& settings = scene.CreateObject("AppSettings").AddComponent<AppSettings>();

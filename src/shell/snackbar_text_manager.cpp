@@ -1,5 +1,6 @@
 #include "shell/snackbar_text_manager.h"
 
+#include "platform/engine/engine.h"
 #include "platform/ui/ui_graphics.h"
 
 namespace vesk {
@@ -46,7 +47,25 @@ const std::string& SnackbarText(SnackbarState state) {
     return it == Table().end() ? empty : it->second;
 }
 
+namespace {
+struct CarriedNotice {
+    std::string message;
+};
+}  // namespace
+
 SnackbarTextManager::SnackbarTextManager() : messageDictionary(Table()) {}
+
+void CarrySnackbarNotice(Engine& engine, std::string message) {
+    engine.services().Set(std::make_unique<CarriedNotice>(CarriedNotice{std::move(message)}));
+}
+
+void SnackbarTextManager::Start() {
+    CarriedNotice* notice = engine().services().Get<CarriedNotice>();
+    if (!notice) return;
+    const std::string message = std::move(notice->message);
+    engine().services().Remove<CarriedNotice>();
+    SnackbarTextUpdate(message);
+}
 
 void SnackbarTextManager::SnackbarTextUpdate(SnackbarState currentMessageState) {
     auto it = messageDictionary.find(currentMessageState);

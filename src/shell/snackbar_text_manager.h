@@ -8,6 +8,7 @@
 
 namespace vesk {
 
+class Engine;
 class Text;
 
 enum class SnackbarState : std::int32_t {
@@ -54,6 +55,14 @@ public:
     void SnackbarTextUpdate(SnackbarState currentMessageState);
     // Shows any text unchanged.
     void SnackbarTextUpdate(const std::string& message);
+
+protected:
+    // Shows a notice carried over from the scene before (CarrySnackbarNotice).
+    void Start() override;
 };
+
+// A message for the next snackbar to start, for what fails as a scene is
+// left (the settings saved on the way out): the scene that shows it is gone.
+void CarrySnackbarNotice(Engine& engine, std::string message);
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "story_list/format_html.h"
 #include "story_view/server_picture.h"
@@ -25,6 +26,7 @@ namespace vesk {
 namespace {
 
 constexpr const char* kFormIncomplete = "Please fill in all fields and select a valid tag.";
+constexpr const char* kLoginSucceeded = "Strapi login successful";  // the client's sign-in line
 
 // One story of the list, as the item's button passes it on.
 struct StoryListEntry {
@@ -92,6 +94,21 @@ void OffsiteSceneController::Update() {
     // The loader keeps waiting for a login that has given up; the visitor is told.
     if (!storiesReceived && strapiAPI && strapiAPI->loginFailed && listState_ == ListState::Loading)
         ShowListState(ListState::LoginFailed);
+    // The snackbar keeps a text until it is replaced: the form's complaint
+    // goes as soon as the form is complete.
+    if (SnackbarShows(kFormIncomplete) && FormComplete()) snackbar->SnackbarTextUpdate(std::string());
+}
+
+bool OffsiteSceneController::SnackbarShows(const std::string& text) const {
+    return snackbar && snackbar->snackBarText && snackbar->snackBarText->text() == text;
+}
+
+bool OffsiteSceneController::FormComplete() const {
+    const bool textsFilled = !IsEmpty(title_input) && !IsEmpty(content_input) && !IsEmpty(lati_input) &&
+                             !IsEmpty(longi_input) && !IsEmpty(alti_input);
+    const bool tagChosen = tag_input && tag_input->value() > 0 &&
+                           static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
+    return textsFilled && tagChosen;
 }
 
 void OffsiteSceneController::OnDestroy() {
@@ -101,6 +118,9 @@ void OffsiteSceneController::OnDestroy() {
 
 void OffsiteSceneController::ShowListState(ListState state) {
     listState_ = state;
+    // Once the list stands the sign-in line has said its piece.
+    if ((state == ListState::Shown || state == ListState::Empty) && SnackbarShows(kLoginSucceeded))
+        snackbar->SnackbarTextUpdate(std::string());
     if (loadingIndicator) loadingIndicator->SetActive(state == ListState::Loading);
     const bool message = state == ListState::Empty || state == ListState::LoginFailed ||
                          state == ListState::RequestFailed;
@@ -137,10 +157,17 @@ Routine OffsiteSceneController::StoryLoader(std::uint64_t generation) {
     while (!storiesReceived) {
         if (strapiAPI && strapiAPI->isLoggedIn) {
             const LifetimeToken life = lifetime();
-            strapiAPI->GetAllStories(kListSize, [this, life, generation](std::optional<std::string> response) {
+            auto answered = std::make_shared<bool>(false);
+            strapiAPI->GetAllStories(kListSize, [this, life, generation, answered](std::optional<std::string> response) {
+                *answered = true;
                 if (!life.expired()) OnStoriesAnswer(generation, response);
             });
-            co_await WaitForSeconds(kRequestPauseSeconds);
+            // One list request at a time: a slow server is not sent the same
+            // request again while it still works on this one (with its retries).
+            // (through a plain pointer: GCC 12 mis-destroys owning captures in a co_await operand)
+            const bool* done = answered.get();
+            co_await WaitUntil([done] { return *done; });
+            if (!storiesReceived) co_await WaitForSeconds(kRequestPauseSeconds);
         } else {
             co_await WaitForSeconds(kLoginPollSeconds);
         }
@@ -375,13 +402,9 @@ void OffsiteSceneController::OnSubmitBtnPress() {
     // One story per press: until the first has its answer (the request engine
     // may be retrying it), a second press sends nothing.
     if (publishing_) return;
-    const bool textsFilled = !IsEmpty(title_input) && !IsEmpty(content_input) && !IsEmpty(lati_input) &&
-                             !IsEmpty(longi_input) && !IsEmpty(alti_input);
-    const bool tagChosen = tag_input && tag_input->value() > 0 &&
-                           static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
     // A press that sends nothing says why on screen too, and the message
     // goes once the form is complete.
-    if (!textsFilled || !tagChosen) {
+    if (!FormComplete()) {
         engine().log().Error(kFormIncomplete);
         if (snackbar) snackbar->SnackbarTextUpdate(kFormIncomplete);
         return;
@@ -432,8 +455,11 @@ void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& re
         return;
     }
     SetPublishing(false);
-    ShowPublishStatus(kPublishedMessage, kSuccessColor);
-    engine().log().Info("Story published: " + title);
+    // A visitor's story waits for a curator's review: the server keeps it unpublished.
+    std::optional<Json> created = ParseJson(*response);
+    const bool unpublished = created && JsonBool(JsonPath(*created, {"data", "attributes", "isPublished"})) == false;
+    ShowPublishStatus(unpublished ? kSentForReviewMessage : kPublishedMessage, kSuccessColor);
+    engine().log().Info((unpublished ? "Story sent for review: " : "Story published: ") + title);
     ResetAfterCreation();
 }
 

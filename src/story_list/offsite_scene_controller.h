@@ -108,6 +108,7 @@ public:
     static constexpr const char* kRequestFailedMessage = "Couldn't load the stories.";
     static constexpr const char* kNoStoriesMessage = "There are no stories yet.";
     static constexpr const char* kPublishedMessage = "Story published.";
+    static constexpr const char* kSentForReviewMessage = "Sent for review.";
     static constexpr const char* kNotPublishedMessage =
         "Not published: the story server did not take the story or could not be reached. Your text is kept.";
     static constexpr const char* kUploadFailedMessage =
@@ -132,6 +133,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    bool SnackbarShows(const std::string& text) const;
+    // Every text input filled and a tag chosen.
+    bool FormComplete() const;
     enum class ListState { Loading, Shown, Empty, LoginFailed, RequestFailed };
     void ShowListState(ListState state);
     void OnStoryCreated(const std::optional<std::string>& response, const std::string& title);

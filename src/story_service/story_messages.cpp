@@ -80,7 +80,8 @@ Json UpdateStoryBody(const std::string& latitude, const std::string& longitude, 
 }
 
 std::optional<std::string> UploadedImageId(std::string_view uploadResponse) {
-    auto json = ParseResponseJson(uploadResponse);
+    // An id goes back to the server as it came: not one with replacement characters.
+    auto json = uploadResponse.size() > kMaxParsedResponseBytes ? std::nullopt : ParseJsonStrict(uploadResponse);
     if (!json) return std::nullopt;
     auto id = JsonValueText(JsonGet(JsonAt(&*json, 0), "id"));
     if (!id || id->empty()) return std::nullopt;
@@ -97,7 +98,10 @@ bool IsUnpublishedStory(const Json& storyEntry) {
 
 LoginAnswer ReadLoginAnswer(std::string_view loginResponse) {
     LoginAnswer answer;
-    std::optional<Json> json = ParseResponseJson(loginResponse);
+    // A token is a secret to send back exactly: an answer that is not Unicode
+    // throughout is no login, not one with replacement characters in its token.
+    std::optional<Json> json =
+        loginResponse.size() > kMaxParsedResponseBytes ? std::nullopt : ParseJsonStrict(loginResponse);
     if (!json || json->is_null()) return answer;
     answer.kind = LoginAnswer::Kind::NoToken;
     const Json* jwt = JsonGet(*json, "jwt");

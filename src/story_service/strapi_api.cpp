@@ -8,6 +8,7 @@
 #include "platform/net/http_awaitable.h"
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"
+#include "story_service/curator_session.h"
 #include "story_service/secret_mask.h"
 #include "story_service/story_messages.h"
 #include "story_service/story_urls.h"
@@ -33,6 +34,25 @@ void StrapiAPI::Awake() {
 void StrapiAPI::Start() {
     LoadData();
     url = LoginUrl(search_url);
+    if (std::optional<CuratorSession> curator = LoadCuratorSessionFor(engine(), search_url)) {
+        token = std::move(curator->token);
+        curatorToken_ = true;
+        isLoggedIn = true;
+        engine().log().Info("Signed in as curator " + curator->username + ".");
+        ShowLoginStatus("Signed in as curator " + curator->username);
+        return;
+    }
+    Login();
+}
+
+void StrapiAPI::DropCuratorToken() {
+    curatorToken_ = false;
+    curatorExpired_ = true;
+    token.clear();
+    isLoggedIn = false;
+    if (Status cleared = ClearCuratorSession(engine()); !cleared) engine().log().Warning(cleared.error());
+    engine().log().Warning("Curator sign-in refused by the server (401); reading as a visitor.");
+    ShowLoginStatus(kCuratorExpiredMessage);
     Login();
 }
 
@@ -63,6 +83,8 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
         HttpRequest request;
         request.method = "POST";
         request.url = myurl;
+        request.timeout = requestTimeout;
+        request.lowSpeedTime = requestLowSpeedTime;
         SetFormBody(request, form);
         HttpResponse response = co_await SendHttp(std::move(request));
 
@@ -85,7 +107,8 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
         if (answer.kind == LoginAnswer::Kind::Token) {
             token = std::move(answer.token);
             engine().log().Info("Strapi Login Successful.");
-            ShowLoginStatus("Strapi login successful");
+            // After a refused curator sign-in the line keeps saying so.
+            ShowLoginStatus(curatorExpired_ ? kCuratorExpiredMessage : "Strapi login successful");
             isLoggedIn = true;
             loggingIn_ = false;
             co_return;
@@ -105,6 +128,8 @@ std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl
                                                    const std::optional<HttpForm>& formData) {
     HttpRequest request;
     request.url = requestUrl;
+    request.timeout = requestTimeout;
+    request.lowSpeedTime = requestLowSpeedTime;
     const std::string verb = AsciiUpper(method);
     if (verb == "GET") {
         request.method = "GET";
@@ -137,15 +162,18 @@ std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl
 
 Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string method,
                                             std::optional<std::string> jsonData, std::optional<HttpForm> formData,
-                                            TextCallback callback) {
-    const std::optional<HttpRequest> base = BuildRequest(requestUrl, method, jsonData, formData);
+                                            TextCallback callback, HttpHeaders headers) {
+    std::optional<HttpRequest> base = BuildRequest(requestUrl, method, jsonData, formData);
     if (!base) co_return;
+    for (auto& header : headers) base->headers.push_back(std::move(header));
 
     for (int attempt = 1;; ++attempt) {
         // Built again on every attempt, so a token obtained meanwhile is used.
         HttpRequest request = *base;
         if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+        const bool sentCuratorToken = curatorToken_;
         HttpResponse response = co_await SendHttp(std::move(request));
+        if (sentCuratorToken && curatorToken_ && response.status == 401) DropCuratorToken();
 
         if (response.ok) {
             engine().log().Info("Response: " + MaskSecrets(response.body));

@@ -5,10 +5,16 @@
 // that adds the token, retries failed attempts (five, two seconds apart) and
 // hands the raw answer text to a callback, or nothing after the last failure.
 //
+// When the curator has signed in (Settings) for the same server address, the
+// client uses the kept curator token instead of logging in with the shared
+// visitor account; a 401 answer to the curator token drops back to the shared
+// account and tells the user the sign-in expired.
+//
 // All work runs as routines on this component: once the scene is left, no
 // callback of a request still in flight runs. The password and the token are
 // never logged or shown: what the server sends is logged through MaskSecrets
 // (secret_mask.h).
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +25,7 @@
 #include "platform/engine/image.h"
 #include "platform/engine/math.h"
 #include "platform/net/http_form.h"
+#include "platform/net/http_types.h"
 #include "shell/app_data.h"
 
 namespace vesk {
@@ -51,6 +58,15 @@ public:
     float SearchRadius = 1000;  // metres
     SnackbarTextManager* snackbarTextManager = nullptr;  // optional status line
     TexturePtr defaultImage;  // uploaded when a story is created without a picture
+    // Time-outs of the login and every story request (HttpRequest's defaults;
+    // a picture upload gets kUploadTimeout). Tests shorten them.
+    static constexpr std::chrono::milliseconds kUploadTimeout{300'000};
+    static constexpr std::chrono::seconds kUploadLowSpeedTime{60};  // the server converts the picture meanwhile
+    std::chrono::milliseconds requestTimeout = HttpRequest::kDefaultTimeout;
+    std::chrono::seconds requestLowSpeedTime = HttpRequest::kDefaultLowSpeedTime;
+
+    static constexpr const char* kCuratorExpiredMessage =
+        "Your curator sign-in has expired. Sign in again in Settings.";
 
     // Reads the settings (defaults when there is no file): base URL and search radius.
     void LoadData();
@@ -62,9 +78,12 @@ public:
     Routine _login(std::string myurl, std::string myusername, std::string mypassword);
     // `method` is "GET", "POST" or "PUT" in any letter case. POST takes exactly
     // one of jsonData and formData, PUT takes jsonData; other combinations are
-    // logged and end without calling back.
+    // logged and end without calling back. `headers` go with every attempt.
     Routine _SendRequestWithCallback(std::string requestUrl, std::string method, std::optional<std::string> jsonData,
-                                     std::optional<HttpForm> formData, TextCallback callback);
+                                     std::optional<HttpForm> formData, TextCallback callback,
+                                     HttpHeaders headers = {});
+    // Whether requests carry the signed-in curator's token.
+    bool usesCuratorToken() const { return curatorToken_; }
 
     // --- queries (each returns at once; the callback runs later) -------------
     void GetAllStories(int maxResults, TextCallback callback);
@@ -107,7 +126,11 @@ protected:
 
 private:
     void ShowLoginStatus(const std::string& text);
+    // Drops the curator token after the server refused it: the shared account logs in.
+    void DropCuratorToken();
     bool loggingIn_ = false;
+    bool curatorToken_ = false;
+    bool curatorExpired_ = false;  // the server refused the kept curator token
     std::optional<HttpRequest> BuildRequest(const std::string& requestUrl, const std::string& method,
                                             const std::optional<std::string>& jsonData,
                                             const std::optional<HttpForm>& formData);

@@ -1,5 +1,8 @@
 // The write and media operations of the story client: creating a story with
 // a cover picture, updating a story's anchor and place, and pictures.
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <span>
 
 #include "platform/engine/engine.h"
@@ -16,13 +19,29 @@
 #include "story_service/strapi_api.h"
 
 namespace vesk {
+namespace {
+
+// 128 random bits as 32 hexadecimal digits.
+std::string NewIdempotencyKey() {
+    std::random_device random;
+    std::string key;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        key += part;
+    }
+    return key;
+}
+
+}  // namespace
 
 void StrapiAPI::CreateStory(std::string title, std::string content, std::string latitude, std::string longitude,
                             std::string altitude, TexturePtr image, std::string tag, bool isPublished,
                             TextCallback callback) {
     if (!image) image = defaultImage;
     Json body = CreateStoryBody(title, content, latitude, longitude, altitude, tag, isPublished);
-    auto onUploaded = [this, body = std::move(body), callback = std::move(callback)](
+    // One key per story made: the server answers a retried create with the story the first attempt made.
+    auto onUploaded = [this, body = std::move(body), callback = std::move(callback), key = NewIdempotencyKey()](
                           std::optional<std::string> imageId) mutable {
         if (!imageId) {
             engine().log().Error("Image upload error: the upload answer holds no picture id");
@@ -30,7 +49,7 @@ void StrapiAPI::CreateStory(std::string title, std::string content, std::string 
         }
         AddCoverImage(body, *imageId);
         StartRoutine(_SendRequestWithCallback(StoriesUrl(search_url), "POST", JsonDumpCompact(body), std::nullopt,
-                                              std::move(callback)));
+                                              std::move(callback), {{"Idempotency-Key", key}}));
     };
     StartRoutine(UploadImage(std::move(image), std::move(onUploaded),
                              [this](const std::string& error) { engine().log().Error("Image upload error: " + error); }));
@@ -52,6 +71,8 @@ Routine StrapiAPI::UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCa
     HttpRequest request;
     request.method = "POST";
     request.url = UploadUrl(search_url);
+    request.timeout = std::max(kUploadTimeout, requestTimeout);
+    request.lowSpeedTime = std::max(kUploadLowSpeedTime, requestLowSpeedTime);
     SetFormBody(request, form);
     // Always sent, also before the login has finished ("Bearer " alone).
     request.headers.emplace_back("Authorization", "Bearer " + token);

@@ -92,6 +92,13 @@ void StoryDetailPanel::BindButtons() {
 }
 
 void StoryDetailPanel::ShowPanel() {
+    // Every open shows another story (or the same one anew): a video played
+    // before is stopped and its view closed, so no old video box covers it.
+    if (player_) {
+        player_->Stop();
+        player_->ReleaseRenderTarget();
+    }
+    HideVideoView();
     if (InfoTab) InfoTab->SetActive(true);
     // A story opens at its top.
     if (InfoTabScroll && InfoTabScroll->content) InfoTabScroll->content->anchoredPosition.y = 0;
@@ -124,8 +131,6 @@ void StoryDetailPanel::SetVideoAtOpen(const std::optional<std::string>& firstVid
     IVideoPlayer& player = videoPlayer();
     if (firstVideoUrl) {
         SetStatus(variant == DetailPanelVariant::Offsite ? kLoadingVideo : "");
-        // Closing the panel leaves the video view open; it then plays the new
-        // story's video rather than showing the old one's picture.
         SourceChanged(*firstVideoUrl);
         return;
     }

@@ -87,6 +87,7 @@ public:
     // Binds every button the scene has set to its handler.
     void BindButtons();
 
+    // Shows the panel for a story: the player is stopped and the video view closed first.
     void ShowPanel();
     void HidePanel();
     bool panelShown() const;
@@ -99,8 +100,8 @@ public:
     // after a failed download.
     void ShowPicture(const std::optional<std::string>& path);
     // The player's source when a story opens: the first video's URL with the
-    // variant's status text (prepared and played when the video view is still
-    // open on the shown panel), or, without one, a stopped player with no source, "No video found"
+    // variant's status text (prepared and played when the video view is open
+    // on the shown panel), or, without one, a stopped player with no source, "No video found"
     // and no picture. The map and immersive variants leave the player alone
     // (their play sets the source).
     void SetVideoAtOpen(const std::optional<std::string>& firstVideoUrl);

@@ -14,6 +14,7 @@
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_phone.h"
 #include "shell/save_system.h"
+#include "story_service/curator_session.h"
 #include "support/test_app.h"
 
 namespace vesk {
@@ -52,6 +53,13 @@ std::vector<AppFile> AppFiles(Engine& engine) {
                       : std::string("defaults");
          },
          "defaults"},
+        {"curator session", in("curator_session.json"),
+         [&engine] { (void)SaveCuratorSession(engine, {"http://10.0.0.9:60000", "cura", "tok.en.42"}); },
+         [&engine] {
+             auto s = LoadCuratorSession(engine);
+             return s ? s->serverUrl + " " + s->username + " " + s->token : std::string("signed out");
+         },
+         "signed out"},
         {"preferences", in("preferences.json"),
          [data, &engine] {
              FilePreferences prefs(data() + "/preferences.json", engine.log());

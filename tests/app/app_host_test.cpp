@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +79,21 @@ std::vector<std::string> Lifecycle(const std::vector<std::pair<std::string, std:
     for (auto& [kind, text] : events)
         if (kind == "lifecycle") out.push_back(text);
     return out;
+}
+
+// A save killed before its rename leaves "Vesk_save.dat.tmp-XXXXXX" behind:
+// the next start removes such files and nothing else.
+TEST(AppHost, StartRemovesTheTemporaryFilesOfInterruptedSaves) {
+    TempDir dir("sweep");
+    const std::vector<std::string> leftovers = {"Vesk_save.dat.tmp-a1B2c3", "curator_session.json.tmp-zzzzzz"};
+    const std::vector<std::string> kept = {"Vesk_save.dat", "Vesk_save.dat.tmp-short", "notes.tmp-abcdef",
+                                           "Vesk_save.dat.tmp-abcdefg"};
+    for (const auto& name : leftovers) std::ofstream(dir.path / name) << "part";
+    for (const auto& name : kept) std::ofstream(dir.path / name) << "keep";
+    AppHost host(Launch(dir, "http://127.0.0.1:9"));
+    ASSERT_TRUE(host.Start());
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir.path / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir.path / name)) << name;
 }
 
 TEST(AppHost, PauseStopsTheClockRoutinesAndComponentsAndResumeGoesOn) {

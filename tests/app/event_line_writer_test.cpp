@@ -37,3 +37,35 @@ TEST(EventLineWriter, WritesEveryLineInOrderAndNoneIsLeftBehind) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// What a server sends can be anything: control bytes never reach the
+// terminal raw, bytes that are not UTF-8 (a compressed body) are written as
+// \xNN, and a 50 MB answer costs a line of 64 KB that says how long it was.
+TEST(EventLineWriter, EscapesControlAndBinaryBytesAndCutsLongTexts) {
+    std::ostringstream out;
+    {
+        EventLineWriter writer(out, false);
+        writer.Event(1, "info", std::string("a\0b\x1B[31mred\x7F tab\tok caf\xC3\xA9 \xC2\x9B", 28));
+        writer.Event(2, "info", std::string("Response: \x1F\x8B\x08\x00\xFF", 15));
+        std::string huge(50u * 1024 * 1024, 'x');
+        huge[100] = '\n';
+        writer.Event(3, "info", huge);
+    }
+    std::istringstream lines(out.str());
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "1.000 [info] a\\x00b\\x1B[31mred\\x7F tab\tok caf\xC3\xA9 \\xC2\\x9B");
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "2.000 [info] Response: \\x1F\\x8B\\x08\\x00\\xFF");
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(line.ends_with("x\xE2\x80\xA6 [cut: 52428800 bytes]")) << line.substr(line.size() - 60);
+    EXPECT_LT(line.size(), 70u * 1024);
+    EXPECT_NE(line.find("\\n"), std::string::npos);
+    EXPECT_FALSE(std::getline(lines, line)) << "one line each";
+}
+
+}  // namespace
+}  // namespace vesk

@@ -64,7 +64,7 @@ TEST_F(RecordHeadless, PlaceHostRecordWhileWalkingAndSend) {
     const auto [code, out] = Run(script);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[snackbar] Connected to the server successfully!"), std::string::npos) << out;
-    EXPECT_NE(out.find("[snackbar] Hit location: ((0.00, 0.00, 2.60), "), std::string::npos) << out;
+    EXPECT_NE(out.find("[info] Hit location: ((0.00, 0.00, 2.60), "), std::string::npos) << out;
     EXPECT_NE(out.find("[object] created CaptureAnchorMarker at (0.00, 0.00, 2.60)"), std::string::npos);
     const auto hosted = out.find("[snackbar] Hosting Succefull with anchor id: ");
     ASSERT_NE(hosted, std::string::npos) << out;

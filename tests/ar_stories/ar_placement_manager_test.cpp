@@ -64,7 +64,9 @@ TEST_F(PlacementTest, AHeldFingerPlacesOneAnchorInTheFirstFrameItHitsAndReportsT
     Start(Floor());
     input().SetFinger(0, ScreenOf({0.1234f, -1.2f, 0.5f}));
     ar.app.Frames(1);
-    EXPECT_EQ(snackbarText->text(), "Hit location: ((0.12, -1.20, 0.50), (0.00000, 0.00000, 0.00000, 1.00000))");
+    // The pose goes to the log, a sentence to the screen.
+    EXPECT_TRUE(ar.app.Logged("Hit location: ((0.12, -1.20, 0.50), (0.00000, 0.00000, 0.00000, 1.00000))"));
+    EXPECT_EQ(snackbarText->text(), "Anchor placed where you tapped.");
     ASSERT_EQ(queue.queued.size(), 1u);
     ASSERT_NE(queue.queued[0], nullptr);
     EXPECT_NEAR(queue.queued[0]->pose().position.x, 0.1234f, 1e-3f);
@@ -121,7 +123,7 @@ TEST_F(PlacementTest, AFailedAnchorStillEndsPlacingAndHandsOverNothing) {
     EXPECT_TRUE(placement->positionHasBeenSet);
     ASSERT_EQ(queue.queued.size(), 1u);
     EXPECT_EQ(queue.queued[0], nullptr);
-    EXPECT_EQ(snackbarText->text().rfind("Hit location: ((0.30, -1.20, 0.50)", 0), 0u) << snackbarText->text();
+    EXPECT_EQ(snackbarText->text(), ARPlacementManager::kAnchorPlacedText);
 }
 
 }  // namespace

@@ -315,11 +315,12 @@ TEST_F(Hotspots, DelayedSpawnAndDriftCorrection) {
     EXPECT_EQ(app.EventsOf("object").back().text.rfind("created CupModel at (1.00, 1.10, 3.00)", 0), 0u);
 
     boat->setPosition(near.position() + Vec3(0, 0, 0.9f));
-    cup->setPosition(far.position() + Vec3(1.2f, 0, 0));
+    cup->setPosition(far.position() + Vec3(1.5f, 0, 0));
+    const Vec3 beside = KGSceneController::ModelPlaceFor(far.position(), 0);
     app.Run(3.8);
-    EXPECT_NE(cup->position(), far.position()) << "the first test comes 4 s after the spawn";
+    EXPECT_NE(cup->position(), beside) << "the first test comes 4 s after the spawn";
     app.Run(0.3);
-    EXPECT_EQ(cup->position(), far.position());
+    EXPECT_EQ(cup->position(), beside) << "back beside its hotspot, not over it";
     EXPECT_EQ(boat->position(), near.position() + Vec3(0, 0, 0.9f));
 
     // Once its hotspot is gone the correction ends and the model stays.

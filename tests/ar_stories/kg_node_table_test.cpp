@@ -3,10 +3,13 @@
 // loop against a fixture server.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "kg_scene_fixture.h"
 #include "platform/services/location.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
+#include "story_view/stories_notice.h"
 
 namespace vesk::test {
 namespace {
@@ -240,7 +243,8 @@ TEST_F(NodeTable, StoriesRequestLoopAgainstTheServer) {
     const auto queries = server.RequestsTo("/api/stories");
     ASSERT_GE(queries.size(), 1u);
     EXPECT_NE(queries[0].query.find("44.38"), std::string::npos) << queries[0].query;  // the box around 44.39123
-    EXPECT_EQ(app.TextOf("SnackBar"), "Processing data.");
+    // Once the table stands the snackbar says what to do.
+    EXPECT_EQ(app.TextOf("SnackBar"), "2 stories nearby — look around");
     ASSERT_EQ(kg->nodeCount, 2);
     ASSERT_TRUE(app.RunUntil([&] { return kg->allNodes[0]->neighbour_count > 0; }, 5));
     app.Run(1);
@@ -250,6 +254,30 @@ TEST_F(NodeTable, StoriesRequestLoopAgainstTheServer) {
     app.Run(8);
     EXPECT_EQ(server.RequestsTo("/api/stories").size(), queries.size() + 1)
         << "no more location queries; one tag search";
+}
+
+// A query that fails for good ends the loop: no more queries (each one used
+// to be sent again every 4 seconds, for ever, beside the one still retrying),
+// a message with Retry, and Retry asks again.
+TEST_F(NodeTable, AQueryThatFailsForGoodEndsTheLoopAndRetryAsksAgain) {
+    std::atomic<bool> down{true};
+    server.Route("/api/stories", [&down](const RecordedRequest&) {
+        return down ? FixtureResponse::Status(503) : FixtureResponse::Json(StoryList({{.id = 1, .title = "A"}}));
+    });
+    Load();
+    kg->GetNearbyStoriesWithDelay();
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("RetryButton") != nullptr; }, 30));
+    EXPECT_EQ(app.TextOf("StoriesMessageText"), StoriesNotice::kRequestFailedMessage);
+    EXPECT_EQ(server.RequestsTo("/api/stories").size(), 5u) << "one query, tried five times";
+    app.Run(20);
+    EXPECT_EQ(server.RequestsTo("/api/stories").size(), 5u) << "nothing after the last failure";
+    EXPECT_FALSE(kg->storiesReceived);
+
+    down = false;
+    app.Press("RetryButton");
+    ASSERT_TRUE(app.RunUntil([&] { return kg->storiesReceived; }, 10));
+    EXPECT_EQ(kg->nodeCount, 1);
+    EXPECT_FALSE(app.Maybe("StoriesMessage"));
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ protected:
         BuildNodeList(scene, canvas, c);
         BuildHotspotInfoBox(scene, canvas, c);
         BuildStoryTab(scene, canvas, c, strapi, DetailPanelVariant::Indoor);
+        BuildNearbyStoriesNotice(scene, canvas, c, strapi);
         kg = &c;
     }
 

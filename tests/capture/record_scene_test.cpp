@@ -118,11 +118,11 @@ TEST_F(RecordSceneTest, SendBeforeRecordingSendsNothingAndAStopAfterFiveSecondsS
     ASSERT_TRUE(WaitForUpload());
     std::vector<std::string> expected;
     for (int i = 0; i < 6; ++i) expected.push_back("Preparing data " + std::to_string(i));
-    for (int i = 6; i < 20; ++i)
-        expected.push_back("Error in iteration " + std::to_string(i) + ": the recording ended before this picture");
+    // The slots after a normal Stop are named in the log, not on screen.
     expected.insert(expected.end(), {"Anchor ID to resolve is null.", "Sending data", "Files uploaded successfully!"});
     EXPECT_EQ(Snackbar(), expected);
-    EXPECT_EQ(app.CountLogged("Error in iteration 7: the recording ended before this picture"), 1);
+    for (int i = 6; i < 20; ++i)
+        EXPECT_EQ(app.CountLogged("Error in iteration " + std::to_string(i) + ": the recording ended before this picture"), 1);
     EXPECT_TRUE(app.Logged("Anchor ID to resolve is null."));
     const auto parts = UploadedParts();
     ASSERT_EQ(parts.size(), 12u);  // no text_data without a hosted anchor
@@ -141,9 +141,9 @@ TEST_F(RecordSceneTest, WithoutACameraImageEverySlotFailsAtSendAndNothingBreaks)
     const auto messages = Snackbar();
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                             [](const std::string& m) { return m.rfind("Error in iteration ", 0) == 0; }),
-              20);
+              4);
     EXPECT_THAT(messages, ::testing::Contains("Error in iteration 0: no camera image was captured"));
-    EXPECT_THAT(messages, ::testing::Contains("Error in iteration 4: the recording ended before this picture"));
+    EXPECT_TRUE(app.Logged("Error in iteration 4: the recording ended before this picture"));
     // The form goes out all the same, as multipart with no part.
     EXPECT_TRUE(UploadedParts().empty());
 }

@@ -24,6 +24,10 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
 OUT=${VESK_E2E_OUT:-$(mktemp -d)}
+# The curator the writing scripts sign in as (scripts/test.sh exports it).
+VESK_TEST_CURATOR_USERNAME="$(python3 "$ROOT/tests/scripts/test_curator.py" username)"
+VESK_TEST_CURATOR_PASSWORD="$(python3 "$ROOT/tests/scripts/test_curator.py" password)"
+export VESK_TEST_CURATOR_USERNAME VESK_TEST_CURATOR_PASSWORD
 DATA=$(mktemp -d)
 STANDINS_STARTED=0
 CAPTURE_STANDIN_PID=
@@ -57,11 +61,13 @@ for shot in desktop-home.png desktop-list.png desktop-story.png; do
 done
 
 # The list shows the server's stories, and the panel shows story 1's title.
-python3 - "$LOG" <<'PY' || fail "the list or the story did not arrive as the server sent them"
+# The list is asked of the server again here: the log cuts an answer after 64 KB.
+python3 - "$LOG" "$ROOT/tests/e2e" <<'PY' || fail "the list or the story did not arrive as the server sent them"
 import json, re, sys
+sys.path.insert(0, sys.argv[2])
+from visitor_list import visitor_list
 log = open(sys.argv[1], encoding="utf-8").read().splitlines()
-response = next(l.split("[info] Response: ", 1)[1] for l in log if "[info] Response: {\"data\":[" in l)
-stories = {str(s["id"]): s["attributes"] for s in json.loads(response)["data"]}
+stories = {str(s["id"]): s["attributes"] for s in visitor_list()}
 assert "1" in stories, "story 1 is not in the list"
 listed = [l.strip()[len("StoryItemTitle: "):] for l in log if l.strip().startswith("StoryItemTitle: ")]
 published = [s["title"] for s in stories.values() if s.get("isPublished") is not False]
@@ -135,12 +141,13 @@ MAP_SHOTS="desktop-map.png desktop-map-card.png desktop-map-search.png desktop-m
 for shot in $MAP_SHOTS; do
     expect "[screenshot] $shot"
 done
-python3 - "$LOG" <<'PY' || fail "the map did not show the server's stories, the tiles or the scenes in order"
+# The list is asked of the server again: the log cuts an answer after 64 KB.
+python3 - "$LOG" "$ROOT/tests/e2e" <<'PY' || fail "the map did not show the server's stories, the tiles or the scenes in order"
 import json, re, sys
+sys.path.insert(0, sys.argv[2])
+from visitor_list import visitor_list
 log = open(sys.argv[1], encoding="utf-8").read().splitlines()
-answers = [l.split("[info] Response: ", 1)[1] for l in log if "[info] Response: {\"data\":[" in l]
-published = [s["attributes"]["title"] for s in json.loads(answers[0])["data"][:50]
-             if s["attributes"].get("isPublished") is not False]
+published = [s["attributes"]["title"] for s in visitor_list()[:50] if s["attributes"].get("isPublished") is not False]
 # The dump after the search: one marker per published story (the reload did not double them).
 markers = [l.strip()[len("StoryMarker_"):] for l in log if l.startswith("      StoryMarker_")]
 assert sorted(markers) == sorted(published), "markers %r, published %r" % (markers, published)
@@ -229,7 +236,7 @@ expect "[scene] Indoor"
 expect "[anchor] cloud hosted ua-"
 expect "[object] created MoveTool at (0.00, 0.00, 1.50)"
 expect "[object] created HotspotObject0 at (0.00, 0.00, 1.80)"
-for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
+for shot in indoor-guidance.png indoor-move-tool.png indoor-saved.png indoor-hotspot.png indoor-minimap.png; do
     expect "[screenshot] $shot"
 done
 python3 - "$LOG" "$(python3 "$ROOT/tests/e2e/indoor_story.py" show "$story")" <<'PY' || fail "the story does not hold the hosted anchor and the dragged offset"
@@ -247,7 +254,7 @@ last = max(i for i, l in enumerate(log) if l == "AR Session")
 assert any(l.strip() == "MinimapDot" for l in log[last:]), "no dot on the minimap"
 print("desktop e2e: Indoor hosted %s, saved into story '%s', resolved it at its new place" % (hosted, story["title"]))
 PY
-for shot in indoor-guidance.png indoor-move-tool.png indoor-hotspot.png indoor-minimap.png; do
+for shot in indoor-guidance.png indoor-move-tool.png indoor-saved.png indoor-hotspot.png indoor-minimap.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 
@@ -265,7 +272,7 @@ read -r story lat lon alt < <(python3 "$ROOT/tests/e2e/outdoor_story.py" create 
 expect "[scene] Outdoor"
 expect "InfoText: Horizontal Accuracy: 1.500000m\nVertical Accuracy: 2.00m\nOrientation Yaw Accuracy: 12.3°"
 expect "[object] created MoveTool at (0.00, 0.00, 1.50)"
-for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-replaced.png; do
+for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-saved.png outdoor-replaced.png; do
     expect "[screenshot] $shot"
 done
 python3 - "$LOG" "$(python3 "$ROOT/tests/e2e/outdoor_story.py" show "$story")" <<'PY' || fail "the story was not placed at its place, or does not hold the hosted one"
@@ -284,7 +291,7 @@ m = re.fullmatch(r"Lat(\S+)Lon(\S+)Alt(\S+)", story["anchor_id"])
 assert m and float(m.group(1)) == story["latitude"] and float(m.group(2)) == story["longitude"], story
 print("desktop e2e: Outdoor placed '%s', gave it the place %s" % (story["title"], story["anchor_id"]))
 PY
-for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-replaced.png; do
+for shot in outdoor-hotspot.png outdoor-move-tool.png outdoor-saved.png outdoor-replaced.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 
@@ -313,7 +320,7 @@ LOG=$OUT/vesk-capture.log
     fail "vesk (Record) exited with status $?"
 expect "[scene] Record"
 expect "[snackbar] Connected to the server successfully!"
-expect "[snackbar] Hit location: ((0.00, 0.00, 2.60), "
+expect "[info] Hit location: ((0.00, 0.00, 2.60), "
 expect "[object] created CaptureAnchorMarker at (0.00, 0.00, 2.60)"
 expect "[snackbar] Hosting Succefull with anchor id: ua-"
 expect "[snackbar] Files uploaded successfully!"

@@ -34,9 +34,12 @@ def server_url():
 
 
 def login(base):
+    """A curator's token: the shared visitor account cannot write."""
     config = deployment()
-    user = os.environ.get("VESK_STORY_USERNAME") or config["story_username"]
-    password = os.environ.get("VESK_STORY_PASSWORD") or config["story_password"]
+    user = (os.environ.get("VESK_TEST_CURATOR_USERNAME") or os.environ.get("VESK_APP_CURATOR_USERNAME")
+            or config.get("app_curator_username") or config["story_username"])
+    password = (os.environ.get("VESK_TEST_CURATOR_PASSWORD") or os.environ.get("VESK_APP_CURATOR_PASSWORD")
+                or config.get("app_curator_password") or config["story_password"])
     body = urllib.parse.urlencode({"identifier": user, "password": password}).encode()
     with urllib.request.urlopen(urllib.request.Request(base + "/api/auth/local", data=body), timeout=20) as r:
         return json.load(r)["jwt"]
@@ -61,7 +64,7 @@ def create(base, world_in, world_out):
         "title": "Indoor end-to-end " + tag[len("indoor-e2e-"):],
         "content": "A story placed by the indoor scene's end-to-end run.",
         "latitude": str(lat), "longitude": str(lon), "altitude": "20",
-        "tag": tag, "isPublished": True, "anchor_id": "",
+        "tag": "history", "isPublished": True, "anchor_id": "",
         "object_transform": [{"x": 0, "y": 0, "z": 0}]}})
     with open(world_in, encoding="utf-8") as f:
         world = json.load(f)

@@ -67,7 +67,7 @@ def create(base, world_in, world_out, north, east, up):
         "title": "Outdoor end-to-end " + tag[len("outdoor-e2e-"):],
         "content": "A story placed by the outdoor scene's end-to-end run.",
         "latitude": texts[0], "longitude": texts[1], "altitude": texts[2],
-        "tag": tag, "isPublished": True, "anchor_id": "Lat%sLon%sAlt%s" % tuple(texts),
+        "tag": "history", "isPublished": True, "anchor_id": "Lat%sLon%sAlt%s" % tuple(texts),
         "object_transform": [{"x": 0, "y": 0, "z": 0}]}})
     with open(world_out, "w", encoding="utf-8") as f:
         json.dump(world, f, indent=2)

@@ -92,7 +92,9 @@ def main():
     output = open(os.path.join(work, "tour.out"), "w+")
     log = open(access_log)
     log.seek(0, os.SEEK_END)
-    env = dict(os.environ, VESK_STORY_SERVER_URL=opts.url)
+    user, password = curator()
+    env = dict(os.environ, VESK_STORY_SERVER_URL=opts.url, VESK_TEST_CURATOR_USERNAME=user,
+               VESK_TEST_CURATOR_PASSWORD=password)
     app = subprocess.Popen([opts.bin, "--data-dir", os.path.join(work, "data"), "--script", "-"],
                            stdin=subprocess.PIPE, stdout=output, stderr=subprocess.STDOUT, env=env, text=True)
     app.stdin.write(script)
@@ -132,8 +134,11 @@ def main():
     check("an instance was killed during the tour", killed is not None)
     check("the tour ends normally", app.returncode == 0, "exit code %s" % app.returncode)
     scenes = [l.split("[scene] ", 1)[1] for l in tour if "[scene] " in l]
-    check("the tour went through every scene", scenes == ["Start", "Home", "Story", "ServiceTest", "Story"], str(scenes))
-    check("every scene logged in", sum("Strapi Login Successful." in l for l in tour) == 3)
+    check("the tour went through every scene",
+          scenes == ["Start", "Home", "Story", "Settings", "Story", "ServiceTest", "Story"], str(scenes))
+    check("the visitor logged in, then the curator signed in for the writing scenes",
+          sum("Strapi Login Successful." in l for l in tour) == 1 and any("Curator signed in: " in l for l in tour)
+          and sum("[info] Signed in as curator " in l for l in tour) == 3)
     check("no request gave up", not any("Max retries reached" in l or "Login failed" in l for l in tour),
           next((l for l in tour if "Max retries" in l or "Login failed" in l), ""))
     survivor = next(a for a in instances if a != killed) if killed else None
@@ -160,6 +165,13 @@ def main():
     subprocess.run(["rm", "-rf", work])
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
+
+
+def curator():
+    """The curator the tour signs in as: the environment's (scripts/test.sh), else the config's."""
+    tool = os.path.join(ROOT, "tests", "scripts", "test_curator.py")
+    return tuple(subprocess.run([sys.executable, tool, what], check=True, capture_output=True, text=True).stdout
+                 for what in ("username", "password"))
 
 
 if __name__ == "__main__":

@@ -60,7 +60,8 @@ TEST_F(Indoor, AResolvedStoryStandsAtItsOffsetFromTheAnchorWithItsModelATenthOfA
     double hotspotAt = -1, modelAt = -1;
     for (const BusEvent& e : app.EventsOf("object")) {
         if (e.text.starts_with("created HotspotObject1 at (-1.00, 0.50, 1.00)")) hotspotAt = e.time;
-        if (e.text.starts_with("created BinocularsModel at (-1.00, 0.60, 1.00)")) modelAt = e.time;
+        // Beside the hotspot, not over it.
+        if (e.text.starts_with("created BinocularsModel at (-0.70, 0.60, 1.00)")) modelAt = e.time;
     }
     ASSERT_GE(hotspotAt, 0);
     ASSERT_GE(modelAt, 0);
@@ -137,9 +138,11 @@ TEST(IndoorSession, CheckedOneSecondAfterTheStartAndAnUnusableOneReportedOnce) {
         {ARSessionState::SessionInitializing, false},
         {ARSessionState::SessionTracking, false},
     };
-    const std::string message = SnackbarText(SnackbarState::ARCoreErr);
     for (const Case& c : cases) {
         SCOPED_TRACE(ToString(c.state));
+        // The table's text with the state's name in its placeholder.
+        std::string message = SnackbarText(SnackbarState::ARCoreErr);
+        message.replace(message.find("{0}"), 3, ToString(c.state));
         IndoorSceneApp fresh;
         fresh.world.faults.sessionState = c.state;
         fresh.Open();

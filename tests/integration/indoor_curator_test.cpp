@@ -35,6 +35,7 @@ protected:
         if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
         const std::string base = deployment->storyServerUrl;
         if (!test::StoryServerAnswers(base)) VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base);
+        test::ExportTestCurator();  // the scripts sign in as the curator
         std::random_device rd;
         dir = std::filesystem::temp_directory_path() / ("vesk-indoor-curator-" + std::to_string(rd()));
         std::filesystem::create_directories(dir);

@@ -48,6 +48,9 @@ protected:
     std::unique_ptr<TestApp> app;
     StrapiAPI* client = nullptr;
 
+    // Whether the test writes, and so signs in as the curator first.
+    virtual bool asCurator() const { return false; }
+
     void SetUp() override {
         auto deployment = LoadDeploymentConfig(test::DeploymentConfigPath());
         if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
@@ -61,8 +64,15 @@ protected:
         settings.serverIp = base;
         SaveSystem::Save(app->engine(), settings);
         app->RegisterAppScenes();
+        if (asCurator()) {
+            std::string signedIn;
+            ASSERT_TRUE(test::SignInAsCurator(*app, &signedIn)) << signedIn;
+        }
         app->Load("ServiceTest");
         client = app->Object("StrapiAPI").GetComponent<StrapiAPI>();
+        if (asCurator()) {
+            ASSERT_TRUE(client->usesCuratorToken());
+        }
         ASSERT_TRUE(app->RunUntil([&] { return client->isLoggedIn; }, 10.0))
             << "login to " << base << " failed (wrong credentials in the deployment config?)";
     }
@@ -87,6 +97,12 @@ protected:
                                                                 {"Cathedral Steps", "buildings"}};
         return tags.at(title);
     }
+};
+
+// The writing tests: as the curator, through the settings scene's sign-in.
+class StoryServerCuratorTest : public StoryServerTest {
+protected:
+    bool asCurator() const override { return true; }
 };
 
 TEST_F(StoryServerTest, LoginQueriesAndTheNeighbourArrayOfSeededStories) {
@@ -153,7 +169,7 @@ TEST_F(StoryServerTest, LoginQueriesAndTheNeighbourArrayOfSeededStories) {
     EXPECT_TRUE(palazzo);
 }
 
-TEST_F(StoryServerTest, CreateWithACoverUpdateListAndDownload) {
+TEST_F(StoryServerCuratorTest, CreateWithACoverUpdateListAndDownload) {
     // A picture of its own size, so that the download can be recognised (the
     // server may re-encode it, so only the size is compared).
     Image cover{64, 48, std::vector<std::uint8_t>(64 * 48 * 4)};
@@ -161,7 +177,7 @@ TEST_F(StoryServerTest, CreateWithACoverUpdateListAndDownload) {
     const std::string title = "Integration story " + std::to_string(std::random_device{}());
     auto created = Parsed(Call([&](auto cb) {
         client->CreateStory(title, "<p>made by the integration test</p>", "44.3901", "8.9801", "3", MakeTexture(cover),
-                            "integration", true, cb);
+                            "history", true, cb);  // one of the app's tags
     }));
     ASSERT_TRUE(created) << "create failed";
     const std::string id = JsonValueText(JsonPath(*created, {"data", "id"})).value_or("");
@@ -198,7 +214,7 @@ TEST_F(StoryServerTest, CreateWithACoverUpdateListAndDownload) {
     EXPECT_EQ(client->getFullVideoURL(*coverUrl), app->engine().deployment().storyServerUrl + *coverUrl);
 }
 
-TEST_F(StoryServerTest, EveryPanelButtonLogsTheServersAnswer) {
+TEST_F(StoryServerCuratorTest, EveryPanelButtonLogsTheServersAnswer) {
     const auto answerOf = [&](const std::string& button, const std::string& prefix) -> std::string {
         app->ClearRecords();
         app->Press(button);

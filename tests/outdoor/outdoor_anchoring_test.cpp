@@ -111,8 +111,13 @@ TEST_F(Anchoring, ACuratorGivesAStoryANewPlaceAndTheNextPassShowsItThere) {
     EXPECT_EQ(data["object_transform"], Json::parse(R"([{"x":0,"y":0,"z":0}])"));
     EXPECT_FALSE(Shown("NodesToggleGroup"));
     EXPECT_TRUE(Shown("Minimap"));
+    // The server's answer confirms it; A follows a second after that.
+    ASSERT_TRUE(app.RunUntil([&] { return Snackbar().rfind("Saved to ", 0) == 0; }, 1));
+    const double answeredAt = app.now();
+    EXPECT_EQ(Snackbar(), KGSceneController::SavedText(outdoor->selectedNode->label));
     ASSERT_TRUE(app.RunUntil([&] { return scenario->currentScenario == ScenarioType::A; }, 2));
-    EXPECT_NEAR(app.now() - savedAt, 1.0, 0.05);
+    EXPECT_NEAR(app.now() - answeredAt, 1.0, 0.05);
+    EXPECT_LT(app.now() - savedAt, 1.5);
 
     WaitForStories();
     ASSERT_TRUE(Shown("HotspotObject0"));
@@ -302,6 +307,61 @@ TEST_F(Anchoring, SavingTwiceWithinASecondSendsTheSameContentTwiceAndEntersBrows
     int entries = 0;
     for (const BusEvent& e : app.EventsOf("snackbar")) entries += e.text == "Localizing your device to set anchor.";
     EXPECT_EQ(entries, 2);
+}
+
+}  // namespace
+}  // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+// The server refuses the save: the curator hears so, and the step with its
+// place and choice stays; a second Save that goes through moves on.
+TEST_F(Anchoring, AFailedSaveSaysSoAndKeepsTheCuratorsStep) {
+    Open({StorySpec{.id = 7, .title = "Harbour Lighthouse"}});
+    WaitForStories();
+    app.Run(0.6);
+    PlaceMoveToolAt({1, 0, 4});
+    Tap("HostButton");
+    // "Choose story" opens on the list of nearby stories.
+    Tap("KGSettingButton");
+    EXPECT_TRUE(Shown("NodesToggleGroup"));
+    ASSERT_EQ(app.Object("NodesToggleGroup").childCount(), 1u);
+    const auto corners = app.Object("NodesToggleGroup").children()[0]->GetComponent<RectTransform>()->ScreenCorners();
+    TapScreen((corners[0] + corners[2]) * 0.5f);
+    ASSERT_NE(outdoor->selectedNode, nullptr);
+    ASSERT_EQ(scenario->currentScenario, ScenarioType::D);
+
+    bool refuse = true;
+    server.Route("/api/stories/*", [&](const RecordedRequest& r) {
+        if (refuse && r.method == "PUT") return FixtureResponse::Status(500);
+        return FixtureResponse::Json(R"({"data":{"id":7}})");
+    });
+    Tap("SaveKGButton");
+    EXPECT_EQ(Snackbar(), KGSceneController::SavingText("Harbour Lighthouse"));
+    ASSERT_TRUE(app.RunUntil([&] { return Snackbar() == KGSceneController::kNotSavedText; }, 15));
+    app.Run(2);
+    EXPECT_EQ(scenario->currentScenario, ScenarioType::D) << "nothing is lost";
+    EXPECT_TRUE(Shown("AnchorMarker"));
+    ASSERT_NE(outdoor->selectedNode, nullptr);
+    EXPECT_TRUE(Shown("NodesToggleGroup"));
+
+    refuse = false;
+    Tap("SaveKGButton");
+    ASSERT_TRUE(app.RunUntil([&] { return scenario->currentScenario == ScenarioType::A; }, 5));
+    WaitForStories();
+    EXPECT_EQ(Snackbar(), "Saved to Harbour Lighthouse. 1 story nearby — look around");
+}
+
+// A visitor deployment never shows the curator's plane toggle or its hint.
+TEST_F(Anchoring, AVisitorDeploymentHidesTheCuratorTools) {
+    app.engine().deployment().extra["hide_curator_tools"] = "true";
+    Open({StorySpec{.id = 7, .title = "Harbour Lighthouse"}});
+    WaitForStories();
+    app.Frames(2);
+    EXPECT_FALSE(Shown("PlaneToggle"));
+    EXPECT_FALSE(Shown("PlusIcon"));
+    EXPECT_FALSE(Shown("PlusIconText"));
 }
 
 }  // namespace

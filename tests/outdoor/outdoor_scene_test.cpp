@@ -66,7 +66,11 @@ TEST_F(Outdoor, StartLocalisesShowsBrowsingAndAsksForTheStories) {
     EXPECT_NEAR(outdoor->pose.altitude, kOriginAltitude + 1.5, 1e-3);  // the camera stands 1.5 m up
 
     WaitForStories();
-    EXPECT_EQ(Snackbar(), "Processing data.");
+    // "Processing data." gives way to what to do once the stories stand.
+    bool processing = false;
+    for (const BusEvent& e : app.EventsOf("snackbar")) processing = processing || e.text == "Processing data.";
+    EXPECT_TRUE(processing);
+    EXPECT_EQ(Snackbar(), "1 story nearby — look around");
     const auto queries = server.RequestsTo("/api/stories");
     ASSERT_FALSE(queries.empty());
     EXPECT_NE(queries[0].query.find("latitude"), std::string::npos) << queries[0].query;
@@ -124,15 +128,27 @@ TEST_F(Outdoor, AStoryStandsAtItsPlaceInTheRoomAndItsModelFollowsAtTheFirstDrift
     ExpectNear(app.Object("HotspotObject1").position(), near, 1e-3f);
     ASSERT_LT(glm::length(near - Vec3(0, 0.1f, 0)), 1.0f);
 
+    // Each hotspot in view carries its story's title just above it on screen.
+    app.Frames(1);
+    ASSERT_TRUE(Shown("HotspotTitle_HotspotObject0"));
+    SceneObject& title = app.Object("HotspotTitle_HotspotObject0");
+    EXPECT_EQ(title.FindChild("HotspotTitleText")->GetComponent<Text>()->text(), outdoor->NodeAt(0)->label);
+    const Vec2 hotspotOnScreen = ScreenOf(far);
+    const Rect card = title.GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(card.x + card.width / 2, hotspotOnScreen.x, 1.0f);
+    EXPECT_GT(card.y, hotspotOnScreen.y) << "above the hotspot";
+
     ASSERT_EQ(outdoor->spawnedModels.size(), 2u);
     SceneObject* farModel = outdoor->spawnedModels[0].get();
     SceneObject* nearModel = outdoor->spawnedModels[1].get();
-    ExpectNear(farModel->position(), {0, 0.1f, 0}, 1e-4f);
+    // Models stand beside their hotspots, not over them.
+    const Vec3 spawned = KGSceneController::ModelPlaceFor({0, 0, 0}, 0.1f);
+    ExpectNear(farModel->position(), spawned, 1e-4f);
     app.Run(3.5);
-    ExpectNear(farModel->position(), {0, 0.1f, 0}, 1e-4f);  // not before the first check
+    ExpectNear(farModel->position(), spawned, 1e-4f);  // not before the first check
     app.Run(0.6);
-    ExpectNear(farModel->position(), far, 1e-3f);
-    ExpectNear(nearModel->position(), {0, 0.1f, 0}, 1e-4f);  // within a metre: left where it is
+    ExpectNear(farModel->position(), KGSceneController::ModelPlaceFor(far, 0), 1e-3f);
+    ExpectNear(nearModel->position(), spawned, 1e-4f);  // within a metre: left where it is
 }
 
 TEST(OutdoorEarthFaults, NoGeospatialModeMeansNoReadoutAndNoAnchorButTheNodeListStillFills) {
@@ -162,7 +178,7 @@ TEST(OutdoorEarthFaults, NoGeospatialModeMeansNoReadoutAndNoAnchorButTheNodeList
         EXPECT_EQ(t.outdoor->pose.latitude, 0);
         EXPECT_EQ(t.Shown("HotspotObject0"), c.placed);
         EXPECT_EQ(t.outdoor->NodesToggleGroup->childCount(), 1u);
-        EXPECT_EQ(t.Snackbar(), "Processing data.") << "no message of its own";
+        EXPECT_EQ(t.Snackbar(), "1 story nearby — look around") << "no message of its own";
     }
 }
 
@@ -229,7 +245,7 @@ TEST(OutdoorLocation, ADisabledOrFailingServiceIsOnlyLoggedAndTheStoriesAreStill
         EXPECT_EQ(t.app.Logged("Starting location service."), !c.disabled);
         EXPECT_FALSE(t.server.RequestsTo("/api/stories").empty());
         EXPECT_TRUE(t.Shown("HotspotObject0"));
-        EXPECT_EQ(t.Snackbar(), "Processing data.");
+        EXPECT_EQ(t.Snackbar(), "1 story nearby — look around");
     }
 }
 

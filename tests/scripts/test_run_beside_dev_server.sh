@@ -35,10 +35,11 @@ if ! server/scripts/start.sh >"$WORK/start.log" 2>&1; then
 fi
 pid="$(cat "$WORK/dev/run/server.pid")"
 
-(umask 077; node -e "process.stdout.write(require(process.argv[1]).load().password)" \
-  "$ROOT/server/lib/deployment.js" >"$WORK/password")
+# The curator's token: the shared visitor account may not write (nor list drafts).
+(umask 077; python3 "$ROOT/tests/scripts/test_curator.py" password >"$WORK/password")
 token() {
-  curl -s -X POST "$BASE/api/auth/local" --data-urlencode "identifier=$(node server/lib/deployment.js username)" \
+  curl -s -X POST "$BASE/api/auth/local" \
+    --data-urlencode "identifier=$(python3 "$ROOT/tests/scripts/test_curator.py" username)" \
     --data-urlencode "password@$WORK/password" | python3 -c 'import json, sys; print(json.load(sys.stdin)["jwt"])'
 }
 # Every story on the server, "id title" a line.

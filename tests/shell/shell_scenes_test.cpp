@@ -108,6 +108,26 @@ void HideWelcomePanel(TestApp& app) {
     SaveSystem::Save(app.engine(), settings);
 }
 
+// A settings file that cannot be replaced (here a folder stands in its
+// place, which binds root too): the user is told, in the scene that saved
+// when it can, else in the next one.
+TEST(HomeScene, AFailedSettingsSaveIsToldOnTheSnackbar) {
+    TestApp app;
+    std::filesystem::create_directories(SaveSystem::FilePath(app.engine()));
+    app.RegisterAppScenes();
+    app.Load("Home");
+    app.Press("AckCloseBtn");
+    EXPECT_EQ(app.TextOf("SnackBar"), SaveSystem::kNotSavedMessage);
+
+    app.Press("SwitchToSettings");
+    app.Frames(1);
+    app.Press("SwitchToHome");  // the settings are saved on the way out
+    app.Frames(2);
+    EXPECT_EQ(app.scene().name(), "Home");
+    EXPECT_EQ(app.TextOf("SnackBar"), SaveSystem::kNotSavedMessage);
+    EXPECT_GE(app.CountLogged("Data saved on exit."), 1);
+}
+
 TEST(HomeScene, AcknowledgementPanelStaysClosedAcrossLaunchesUntilSettingsTurnItOn) {
     TestApp app;
     app.RegisterAppScenes();

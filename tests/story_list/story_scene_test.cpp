@@ -200,9 +200,8 @@ TEST_F(StorySceneTest, FailedListRequestEndsTheLoaderWithAnEmptyList) {
     EXPECT_TRUE(app.Logged("Max retries reached. Request failed."));
     app.Run(20);
     EXPECT_TRUE(Items().empty());
-    // The first request was still retrying when the 6-second pause ended, so a
-    // second went out; each tried five times, and nothing followed.
-    EXPECT_EQ(ListRequests(), 10u);
+    // One request, tried five times; no second one while it was retrying, and nothing after.
+    EXPECT_EQ(ListRequests(), 5u);
 }
 
 // Beside the snackbar's lines, the list area says what is going on: loading,
@@ -252,21 +251,21 @@ TEST_F(StorySceneTest, AFailedSignInOffersARetryThatSignsInAgain) {
     EXPECT_TRUE(app.Maybe("RetryButton"));
 }
 
-TEST_F(StorySceneTest, AnswerAfterAFailedRequestStillFillsTheList) {
-    // The server is down until the first request has given up; the second
-    // request, sent after the 6-second pause, is still retrying and gets the list.
-    std::atomic<bool> down{true};
+TEST_F(StorySceneTest, ASlowServerGetsOneListRequestAtATime) {
+    // Each answer takes 1.2 s and the first four fail: the request with its
+    // retries outlasts the 6-second pause, and still no second request goes
+    // out beside it.
+    std::atomic<int> answered{0};
     const std::string answer = ListAnswer();
-    server.Route("/api/stories", [&down, answer](const RecordedRequest&) {
-        return down ? FixtureResponse::Status(503) : FixtureResponse::Json(answer);
+    server.Route("/api/stories", [&answered, answer](const RecordedRequest&) {
+        return (++answered <= 4 ? FixtureResponse::Status(503) : FixtureResponse::Json(answer)).After(std::chrono::milliseconds(1200));
     });
     LoadStory();
-    ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 30));
-    EXPECT_TRUE(Items().empty());
-    down = false;
-    ASSERT_TRUE(app.RunUntil([&] { return !Items().empty(); }, 10));
+    ASSERT_TRUE(app.RunUntil([&] { return !Items().empty(); }, 40));
     app.Run(8);
     EXPECT_EQ(ItemNames().size(), 5u) << "listed once";
+    EXPECT_EQ(ListRequests(), 5u);
+    EXPECT_EQ(server.MaxInFlight(), 1u);
 }
 
 TEST_F(StorySceneTest, NotLoggedInTheLoaderKeepsWaiting) {
@@ -331,6 +330,31 @@ TEST_F(StorySceneTest, OpeningAStoryShowsItsCleanedTextGalleryVideoAndLink) {
     EXPECT_FALSE(app.Maybe("ExternalLinkButton"));
     panel->ExternalLinkButtonClicked();
     EXPECT_TRUE(app.EventsOf("open").empty());
+}
+
+TEST_F(StorySceneTest, AStoryOpenedAfterAPlayedVideoShowsNoVideoBox) {
+    server.Route("/api/stories", FixtureResponse::Json(ListAnswer()));
+    LoadStory();
+    ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 10));
+    app.Run(0.3);
+    app.Press("StoryItem_9");
+    app.Press("InfoTabPlayButton");
+    ASSERT_TRUE(app.RunUntil([&] { return panel->videoPlayer().isPlaying(); }, 5));
+    ASSERT_TRUE(app.Maybe("InfoTabVideoBackButton"));
+    app.Press("InfoTabBackButton");  // Back without closing the video
+
+    // Another story, without a video, then the first one again: neither shows
+    // the video box or its "Close video" button.
+    for (const char* item : {"StoryItem_4", "StoryItem_9"}) {
+        SCOPED_TRACE(item);
+        app.Press(item);
+        app.Frames(2);
+        EXPECT_TRUE(panel->panelShown());
+        EXPECT_FALSE(panel->videoViewShown());
+        EXPECT_FALSE(app.Maybe("InfoTabVideoBackButton"));
+        EXPECT_FALSE(panel->videoPlayer().isPlaying());
+        app.Press("InfoTabBackButton");
+    }
 }
 
 // --- the creation form -----------------------------------------------------------------
@@ -526,6 +550,25 @@ TEST_F(CreationFormTest, PickedPictureIsUploadedAndTheFormResetsAndTheListReload
     const std::vector<std::uint8_t> defaultPng = EncodePng(DefaultStoryImage()->image);
     EXPECT_NE(server.RequestsTo("/api/upload")[1].body.find(std::string(defaultPng.begin(), defaultPng.end())),
               std::string::npos);
+}
+
+// A visitor's story waits for review: the server answers it unpublished and
+// the form says so; the rest goes as for a published one.
+TEST_F(CreationFormTest, AStoryTheServerKeepsUnpublishedIsSentForReview) {
+    const std::string list = ListAnswer();
+    server.Route("/api/stories", [this, list](const RecordedRequest& r) {
+        if (r.method != "POST") return FixtureResponse::Json(list);
+        created = true;
+        return FixtureResponse::Json(R"({"data":{"id":22,"attributes":{"title":"Draft","isPublished":false}}})");
+    });
+    Fill("Draft", "c", "1", "2", "3", 1);
+    app.Press("OnSubmitBtnPress");
+    ASSERT_TRUE(app.RunUntil(
+        [&] { return app.TextOf("PublishStatus") == OffsiteSceneController::kSentForReviewMessage; }, 10));
+    EXPECT_TRUE(app.Logged("Story sent for review: Draft"));
+    EXPECT_FALSE(app.Logged("Story published: Draft"));
+    EXPECT_EQ(app.TextOf("title_input"), "") << "the form is reset as after a published story";
+    for (auto& r : server.RequestsTo("/api/stories")) EXPECT_TRUE(r.method != "POST" || r.HasHeader("Idempotency-Key"));
 }
 
 TEST_F(CreationFormTest, CancelledOrUnreadablePickKeepsThePreviousPicture) {

@@ -56,6 +56,9 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     settings.serverIp = base;
     SaveSystem::Save(app.engine(), settings);
     app.RegisterAppScenes();
+    // The story is made as a curator: the shared visitor account cannot publish.
+    std::string signedIn;
+    ASSERT_TRUE(test::SignInAsCurator(app, &signedIn)) << signedIn;
     app.Load("Story");
     auto& controllerObject = app.Object("OffsiteSceneController");
     auto* controller = controllerObject.GetComponent<OffsiteSceneController>();

@@ -127,8 +127,12 @@ TEST(NeighborArray, OddEntriesNeverLoseTheMediaArrays) {
 TEST(NeighborArray, AnswersThatAreNotStoryListsGiveAnEmptyArray) {
     for (const std::string answer :
          {"", "null", "[]", "{}", R"({"data":{}})", R"({"data":null})", R"({"data":[]})", "<!DOCTYPE html>",
-          "{\"data\":[{\"id\":1,\"attributes\":{\"title\":\"\xC3\x28\"}}]}", R"({"data":[)"})
+          R"({"data":[)"})
         EXPECT_EQ(BuildNeighborArrayText(answer, "place", "3"), "[]") << answer;
+    // A title that is not UTF-8 is read with a replacement character, not dropped with the list.
+    EXPECT_NE(BuildNeighborArrayText("{\"data\":[{\"id\":1,\"attributes\":{\"title\":\"\xC3\x28\"}}]}", "place", "3")
+                  .find("\"neighbor_label\":\"\xEF\xBF\xBD(\""),
+              std::string::npos);
 }
 
 }  // namespace

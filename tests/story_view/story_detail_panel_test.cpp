@@ -291,22 +291,26 @@ TEST_F(DetailPanelTest, VideoBackAndPanelBack) {
     EXPECT_TRUE(panel->videoPlayer().isPlaying()) << "closing the panel does not stop the player";
 }
 
-TEST_F(DetailPanelTest, StoryOpenedWhileTheVideoViewIsStillOpenPlaysItsOwnVideo) {
+TEST_F(DetailPanelTest, AStoryOpenedAfterAPlayedVideoStartsWithItsVideoClosed) {
     Open(DetailPanelVariant::Offsite);
-    panel->SetVideoAtOpen(server.Url("/videos/missing.mp4"));
+    panel->ShowPanel();
+    panel->SetVideoAtOpen(server.Url("/videos/ok.mp4"));
     app.Press("InfoTabPlayButton");
-    ASSERT_TRUE(app.RunUntil([&] { return !Opened().empty(); }, 5));
+    ASSERT_TRUE(app.RunUntil([&] { return panel->videoPlayer().isPlaying(); }, 5));
     app.Press("InfoTabBackButton");  // the panel closes, the video view stays open
     ASSERT_TRUE(panel->videoViewShown());
 
-    // Under the hidden panel nothing starts; shown again, the story's own video plays.
-    panel->SetVideoAtOpen(server.Url("/videos/missing.mp4"));
-    app.Run(0.5);
-    EXPECT_FALSE(panel->videoPlayer().isPrepared());
-    EXPECT_EQ(Opened().size(), 1u);
+    // The next story opens with the player stopped and its view closed; its own
+    // video waits for Play.
     panel->ShowPanel();
     panel->SetVideoAtOpen(server.Url("/videos/ok.mp4"));
+    EXPECT_FALSE(panel->videoViewShown());
+    EXPECT_FALSE(panel->videoPlayer().isPlaying());
+    EXPECT_EQ(panel->videoPlayer().renderTarget(), nullptr);
     EXPECT_EQ(Status(), "Loading video...");
+    app.Run(0.5);
+    EXPECT_FALSE(panel->videoPlayer().isPlaying());
+    app.Press("InfoTabPlayButton");
     ASSERT_TRUE(app.RunUntil([&] { return panel->videoPlayer().isPlaying(); }, 5)) << "not left loading for ever";
     EXPECT_EQ(Status(), "");
 }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -343,6 +344,12 @@ FixtureResponse FixtureResponse::After(std::chrono::milliseconds wait) const {
     return response;
 }
 
+FixtureResponse FixtureResponse::Trickled(std::chrono::milliseconds interval) const {
+    FixtureResponse copy = *this;
+    copy.trickle = interval;
+    return copy;
+}
+
 FixtureResponse FixtureResponse::Chunked() const {
     FixtureResponse response = *this;
     response.chunked = true;
@@ -434,6 +441,17 @@ void HttpFixtureServer::ServeConnection(int fd, std::uint64_t connection) {
             record_.push_back(*request);
         }
         recorded_.notify_all();
+        struct Answering {  // counts the request in flight until it is answered or given up
+            HttpFixtureServer& server;
+            explicit Answering(HttpFixtureServer& s) : server(s) {
+                std::lock_guard lock(server.mutex_);
+                server.maxInFlight_ = std::max(server.maxInFlight_, ++server.inFlight_);
+            }
+            ~Answering() {
+                std::lock_guard lock(server.mutex_);
+                --server.inFlight_;
+            }
+        } answering(*this);
 
         FixtureResponse response = Answer(*request);
         if (response.delay.count() > 0 && !SleepUnlessStopped(stopFd_, response.delay)) break;
@@ -452,6 +470,14 @@ void HttpFixtureServer::ServeConnection(int fd, std::uint64_t connection) {
                 message += ChunkedBody(response.body);
             } else if (!headOnly) {
                 message += response.body;
+            }
+            if (response.trickle.count() > 0) {
+                bool sent = true;
+                for (std::size_t i = 0; sent && i < message.size(); ++i)
+                    sent = SendAll(fd, stopFd_, std::string_view(message).substr(i, 1)) &&
+                           (i + 1 == message.size() || SleepUnlessStopped(stopFd_, response.trickle));
+                if (!sent || close) break;
+                continue;
             }
             if (!SendAll(fd, stopFd_, message) || close) break;
             continue;
@@ -555,6 +581,16 @@ bool HttpFixtureServer::WaitForRequests(std::size_t count, std::chrono::millisec
     return recorded_.wait_for(lock, timeout, [&] { return record_.size() >= count; });
 }
 
+std::size_t HttpFixtureServer::InFlight() const {
+    std::lock_guard lock(mutex_);
+    return inFlight_;
+}
+
+std::size_t HttpFixtureServer::MaxInFlight() const {
+    std::lock_guard lock(mutex_);
+    return maxInFlight_;
+}
+
 std::size_t HttpFixtureServer::ConnectionCount() const {
     std::lock_guard lock(mutex_);
     return connectionCount_;
@@ -563,6 +599,7 @@ std::size_t HttpFixtureServer::ConnectionCount() const {
 void HttpFixtureServer::ClearRecord() {
     std::lock_guard lock(mutex_);
     record_.clear();
+    maxInFlight_ = inFlight_;
 }
 
 RefusingPort::RefusingPort() {

@@ -63,6 +63,7 @@ struct FixtureResponse {
     std::size_t claimedLength = 0;       // Content-Length sent by CutOff and Reset
     bool closeAfter = false;             // close the connection after a complete answer
     bool chunked = false;                // a complete answer sent chunked, without Content-Length
+    std::chrono::milliseconds trickle{0};  // > 0: the answer goes out one byte per this interval
 
     static FixtureResponse Json(std::string json, int status = 200);
     static FixtureResponse JsonNull() { return Json("null"); }
@@ -83,6 +84,8 @@ struct FixtureResponse {
     FixtureResponse After(std::chrono::milliseconds wait) const;
     FixtureResponse WithHeader(std::string name, std::string value) const;
     FixtureResponse Chunked() const;
+    // The same answer one byte per `interval` (a server that trickles).
+    FixtureResponse Trickled(std::chrono::milliseconds interval) const;
 };
 
 class HttpFixtureServer {
@@ -125,6 +128,9 @@ public:
     // Waits (in real time) until at least `count` requests have arrived.
     bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
     std::size_t ConnectionCount() const;  // TCP connections accepted so far
+    // Requests received and not yet answered (or given up) now, and the most at once so far.
+    std::size_t InFlight() const;
+    std::size_t MaxInFlight() const;
     void ClearRecord();
 
 private:
@@ -145,6 +151,7 @@ private:
     };
     std::vector<ConnectionThread> connections_;  // finished ones are joined as new ones arrive
     std::uint64_t connectionCount_ = 0;
+    std::size_t inFlight_ = 0, maxInFlight_ = 0;
     std::vector<RecordedRequest> record_;
     std::deque<FixtureResponse> queue_;
     std::map<std::string, std::deque<FixtureResponse>, std::less<>> pathQueues_;

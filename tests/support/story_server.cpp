@@ -1,9 +1,14 @@
 #include "support/story_server.h"
 
 #include <chrono>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
+#include "platform/engine/scene.h"
 #include "platform/net/http_client.h"
+#include "platform/net/json_util.h"
+#include "support/test_app.h"
 
 namespace vesk::test {
 using namespace std::chrono_literals;
@@ -23,6 +28,45 @@ bool StoryServerAnswers(const std::string& baseUrl) {
         if (!result) client.Wait(20ms);
     }
     return result && result->ok;
+}
+
+CuratorCredentials TestCurator() {
+    CuratorCredentials out;
+    for (const char* prefix : {"VESK_TEST_CURATOR_", "VESK_APP_CURATOR_"}) {
+        const char* user = std::getenv((std::string(prefix) + "USERNAME").c_str());
+        const char* password = std::getenv((std::string(prefix) + "PASSWORD").c_str());
+        if (user && *user && password && *password) return {user, password};
+    }
+    std::ifstream file(DeploymentConfigPath());
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::optional<Json> config = ParseJson(text.str());
+    const auto key = [&](const char* name) { return config ? JsonString(JsonGet(*config, name)) : std::nullopt; };
+    if (auto u = key("app_curator_username"), p = key("app_curator_password"); u && p) return {*u, *p};
+    return {key("story_username").value_or(""), key("story_password").value_or("")};
+}
+
+void ExportTestCurator() {
+    const CuratorCredentials curator = TestCurator();
+    ::setenv("VESK_TEST_CURATOR_USERNAME", curator.username.c_str(), /*overwrite=*/0);
+    ::setenv("VESK_TEST_CURATOR_PASSWORD", curator.password.c_str(), /*overwrite=*/0);
+}
+
+bool SignInAsCurator(TestApp& app, std::string* status) {
+    const CuratorCredentials curator = TestCurator();
+    app.Load("Settings");
+    app.Type("curatorIdentifier", curator.username);
+    app.Type("curatorPassword", curator.password);
+    app.Press("curatorSignIn");
+    std::string shown;
+    app.RunUntil(
+        [&] {
+            shown = app.TextOf("curatorStatus");
+            return shown.starts_with("Signed in") || shown.starts_with("Sign-in failed");
+        },
+        20.0);
+    if (status) *status = shown;
+    return shown.starts_with("Signed in");
 }
 
 }  // namespace vesk::test

@@ -49,7 +49,12 @@ def deployment():
         config = {}
     url = os.environ.get("VESK_STORY_SERVER_URL", "")
     password = os.environ.get("VESK_STORY_PASSWORD") or config.get("story_password") or ""
-    return url.rstrip("/"), password
+    # The curator the tour signs in as (scripts/test.sh exports it; else the config's).
+    curator = (os.environ.get("VESK_TEST_CURATOR_USERNAME")
+               or config.get("app_curator_username") or config.get("story_username") or "",
+               os.environ.get("VESK_TEST_CURATOR_PASSWORD")
+               or config.get("app_curator_password") or config.get("story_password") or "")
+    return url.rstrip("/"), password, curator
 
 
 def server_answers(url):
@@ -73,11 +78,11 @@ def masked_fragments(line):
     return bad
 
 
-def check(lines, password, script):
+def check(lines, passwords, script):
     problems = []
     for n, line in enumerate(lines, 1):
-        if password and password in line:
-            problems.append("line %d holds the password" % n)
+        if any(p and p in line for p in passwords):
+            problems.append("line %d holds a password" % n)
         if JWT.search(line):
             problems.append("line %d holds a token: %s" % (n, JWT.sub("<token>", line)[:200]))
         for fragment in masked_fragments(line):
@@ -88,7 +93,9 @@ def check(lines, password, script):
         if not re.search(r"\[scene\] %s$" % re.escape(scene), text, re.MULTILINE):
             problems.append("the tour never reached the scene %s" % scene)
     expected = [
-        ("the login succeeded", "[info] Strapi Login Successful."),
+        ("the curator signed in", "[info] Curator signed in: "),
+        ("a scene used the curator's sign-in", "[info] Signed in as curator "),
+        ("the visitor's login succeeded", "[info] Strapi Login Successful."),
         ("the story list arrived", '[info] Response: {"data":[{"id":'),
         ("story 1 was opened", "[info] Item 1 clicked"),
         ("the creation form created its story", '"title":"Tour story"'),
@@ -112,7 +119,7 @@ def main():
     parser.add_argument("--out", help="keep the program's output in DIR/tour.log")
     args = parser.parse_args()
 
-    url, password = deployment()
+    url, password, curator = deployment()
     if not url or not server_answers(url):
         message = "no story server answers at %s" % url if url else "VESK_STORY_SERVER_URL is not set"
         if os.environ.get("VESK_REQUIRE_STORY_SERVER") == "1":
@@ -128,7 +135,8 @@ def main():
         command = [os.path.abspath(args.program), "--data-dir", data, "--script", TOUR]
         if args.xvfb:
             command = ["xvfb-run", "-a", "-s", "-screen 0 1080x1920x24"] + command
-        env = dict(os.environ, VESK_STORY_SERVER_URL=url)
+        env = dict(os.environ, VESK_STORY_SERVER_URL=url, VESK_TEST_CURATOR_USERNAME=curator[0],
+                   VESK_TEST_CURATOR_PASSWORD=curator[1])
         # From the repository's root: the script picks a packaged picture by its relative path.
         run = subprocess.run(command, cwd=ROOT, env=env, capture_output=True, timeout=600)
     finally:
@@ -142,7 +150,7 @@ def main():
             f.write(out + err)
 
     problems = [] if run.returncode == 0 else ["%s exited with status %d" % (args.program, run.returncode)]
-    problems += check(lines, password, script)
+    problems += check(lines, [password, curator[1]], script)
     if problems:
         for p in problems:
             print("tour: FAIL: " + p)

@@ -15,28 +15,29 @@ const FIELDS = {
   title: { label: 'Title', description: "Shown in the app's lists and above the story." },
   tag: {
     label: 'Tag',
-    description: 'The category: place, buildings, nature, art or history. Stories with the same tag are related.',
+    description: "The category, one of the app's: place, buildings, nature, art or history. Stories with the same tag are related.",
   },
   content: {
     label: 'Text',
     description:
-      'The app shows paragraphs, headings and list items on lines of their own and underlines web addresses; pictures and tables inside the text are not shown.',
+      'The app shows paragraphs, headings, bold and italic words, lists and links; the toolbar offers just these.',
   },
   cover_image: { label: 'Pictures', description: 'JPEG or PNG; the first is the cover. The app shows up to nine.' },
   video: { label: 'Videos', description: 'The app plays up to nine.' },
   link: { label: 'Link', description: 'A web address the app opens from the story.' },
   isPublished: { label: 'Published', description: 'Only published stories appear in the app.' },
-  latitude: { label: 'Latitude (°)', description: 'From -90 to 90, north positive.' },
-  longitude: { label: 'Longitude (°)', description: 'From -180 to 180, east positive.' },
-  altitude: { label: 'Altitude (m)' },
+  latitude: { label: 'Latitude (°)', description: 'In degrees, from -90 (south) to 90 (north).' },
+  longitude: { label: 'Longitude (°)', description: 'In degrees, from -180 (west) to 180 (east).' },
+  altitude: { label: 'Altitude (m)', description: 'In metres above sea level.' },
   anchor_id: {
     label: 'Anchor id',
-    description: 'The AR anchor the app placed the story at; "0" for none. Set by the app.',
+    description: 'The AR anchor the story stands at ("0" for none): set by the app when a curator places the story.',
+    editable: false,
   },
   object_transform: {
-    label: 'Object offset (JSON)',
-    description:
-      'Where the story\'s 3D object stands from its anchor, in metres: [{"x":0,"y":0,"z":1}]. Set by the app.',
+    label: 'Object offset',
+    description: "Where the story's 3D object stands from its anchor, in metres: set by the app when a curator places the story.",
+    editable: false,
   },
   user: { label: 'Author', description: 'The app account the story belongs to.' },
 };
@@ -76,11 +77,14 @@ const layoutHash = () => crypto.createHash('sha256').update(JSON.stringify({ FIE
 // The stored configuration with this file's labels, order and columns.
 function storyConfiguration(current) {
   const metadatas = { ...current.metadatas };
-  for (const [name, { label, description }] of Object.entries(FIELDS)) {
+  for (const [name, { label, description, editable }] of Object.entries(FIELDS)) {
     const meta = metadatas[name] || {};
     metadatas[name] = {
       ...meta,
-      edit: name === 'id' ? meta.edit : { ...meta.edit, label, description: description || '' },
+      edit:
+        name === 'id'
+          ? meta.edit
+          : { ...meta.edit, label, description: description || '', editable: editable !== false },
       list: { ...meta.list, label },
     };
   }

@@ -3,8 +3,15 @@
 // in four styles, shaped with HarfBuzz in design units and rasterised with
 // FreeType. Layout works in font-independent units (em fractions), so the
 // same text measures the same at every window size.
+//
+// A character the family has no glyph for is drawn with the first installed
+// font that has one, found through fontconfig (Debian's Noto fonts: CJK,
+// Arabic, Hebrew and the other scripts, and the colour emoji font). Fallback
+// faces are loaded once, when a text first needs them.
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include "platform/engine/result.h"
 
@@ -36,11 +43,20 @@ public:
     float underlinePosition() const { return underlinePosition_; }  // below the baseline, positive
     float underlineThickness() const { return underlineThickness_; }
     int unitsPerEm() const { return unitsPerEm_; }
+    // A colour font (emoji): its glyphs are pictures, drawn untinted.
+    bool color() const { return color_; }
+    // Bitmap-only faces (the emoji font) have fixed sizes: the pixel size of
+    // the strike that is rendered and then scaled; 0 for an outline face.
+    int strikePixels() const { return strikePixels_; }
+    bool HasGlyph(char32_t codepoint) const;
 
 private:
     friend class FontSet;
     FontFace() = default;
     std::string path_;
+    int index_ = 0;
+    bool color_ = false;
+    int strikePixels_ = 0;
     FT_FaceRec_* ft_ = nullptr;
     hb_font_t* hb_ = nullptr;
     float ascender_ = 0.8f, descender_ = 0.2f, lineHeight_ = 1.2f;
@@ -66,13 +82,34 @@ public:
     const FontFace& face(FontStyle style) const;
     int faceIndex(FontStyle style) const { return indexOf_[static_cast<int>(style)]; }
     const FontFace& faceAt(int index) const { return *faces_.at(static_cast<std::size_t>(index)); }
+    int faceCount() const { return static_cast<int>(faces_.size()); }
     FT_LibraryRec_* library() const { return library_; }
 
+    // The face that draws `codepoint` in `style`: the family's own when it
+    // has the glyph, else an installed font that has one (the emoji font
+    // first for a character shown as emoji), else the family's own face
+    // (its empty-box glyph). `emoji`: the character is shown as emoji (an
+    // emoji character, or one followed by the emoji variation selector).
+    int FaceFor(char32_t codepoint, FontStyle style, bool emoji) const;
+    // Off: only the family's own faces (tests of the family's metrics).
+    void SetFallbackEnabled(bool enabled) { fallbackEnabled_ = enabled; }
+
+    // Characters shown as emoji by default (pictographs, regional indicators).
+    static bool IsEmojiPresentation(char32_t codepoint);
+
 private:
-    Result<std::unique_ptr<FontFace>> LoadFace(const std::string& path);
+    Result<std::unique_ptr<FontFace>> LoadFace(const std::string& path, int index = 0);
+    int FallbackFace(char32_t codepoint, bool bold, bool italic, bool emoji) const;
+    int LoadedFace(const std::string& path, int index) const;
     FT_LibraryRec_* library_ = nullptr;
-    std::vector<std::unique_ptr<FontFace>> faces_;
+    // Fallback faces are added while texts are laid out: the list only grows,
+    // so a face's index and reference stay valid.
+    mutable std::vector<std::unique_ptr<FontFace>> faces_;
     int indexOf_[4] = {0, 0, 0, 0};
+    bool fallbackEnabled_ = true;
+    // (codepoint, style bits) -> face index; -1: no installed font has it.
+    mutable std::map<std::pair<char32_t, int>, int> fallbackOf_;
+    mutable std::map<std::pair<std::string, int>, int> faceOfFile_;  // loaded fallback files (path, index)
 };
 
 }  // namespace vesk

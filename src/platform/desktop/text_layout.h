@@ -1,6 +1,9 @@
 #pragma once
-// Lays a label's text out in lines with the real font: rich-text runs shaped
-// by HarfBuzz, greedy word wrap at the label's width (a word longer than the
+// Lays a label's text out in lines with the real font: rich-text runs split
+// into items of one face (the family's, or a fallback font for characters it
+// lacks), one script and one direction (bidirectional levels from FriBidi),
+// each shaped by HarfBuzz; lines are drawn in visual order, so Arabic and
+// Hebrew read right to left inside a line; greedy word wrap at the label's width (a word longer than the
 // width is broken between characters), explicit line breaks kept. Units are
 // layout units (the canvas units the label's fontSize is given in); the
 // renderer scales them to pixels, and the measurer answers from the same

@@ -18,36 +18,46 @@ bool IsBottom(TextAlignment a) {
 }
 }  // namespace
 
-TextRenderer::TextRenderer(const FontSet& fonts, QuadBatch& batch) : fonts_(fonts), batch_(batch), atlas_(fonts) {}
+TextRenderer::TextRenderer(const FontSet& fonts, QuadBatch& batch)
+    : fonts_(fonts), batch_(batch), atlas_(fonts), colorAtlas_(fonts, 1024, 4) {}
 
 TextRenderer::~TextRenderer() {
     if (texture_) glDeleteTextures(1, &texture_);
+    if (colorTexture_) glDeleteTextures(1, &colorTexture_);
 }
 
 void TextRenderer::Init() {
-    glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_.size(), atlas_.size(), 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    for (GlyphAtlas* atlas : {&atlas_, &colorAtlas_}) {
+        GLuint& tex = atlas == &atlas_ ? texture_ : colorTexture_;
+        const bool rgba = atlas->channels() == 4;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_R8, atlas->size(), atlas->size(), 0, rgba ? GL_RGBA : GL_RED,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     const float inv = 1.0f / static_cast<float>(atlas_.size());
     batch_.SetSolidTexture(texture_, {atlas_.whiteU() * inv + 0.5f * inv, atlas_.whiteV() * inv + 0.5f * inv});
     batch_.beforeDraw = [this](GLuint tex) {
-        if (tex == texture_) Upload();
+        if (tex == texture_) Upload(atlas_, texture_);
+        if (tex == colorTexture_) Upload(colorAtlas_, colorTexture_);
     };
     atlas_.onFull = [this] { batch_.Flush(); };
+    colorAtlas_.onFull = [this] { batch_.Flush(); };
 }
 
-void TextRenderer::Upload() {
-    if (!atlas_.dirty()) return;
-    glBindTexture(GL_TEXTURE_2D, texture_);
+void TextRenderer::Upload(GlyphAtlas& atlas, GLuint texture) {
+    if (!atlas.dirty()) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const int top = atlas_.dirtyTop(), rows = atlas_.dirtyBottom() - top;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, atlas_.size(), rows, GL_RED, GL_UNSIGNED_BYTE,
-                    atlas_.pixels().data() + static_cast<std::size_t>(top) * static_cast<std::size_t>(atlas_.size()));
-    atlas_.MarkClean();
+    const int top = atlas.dirtyTop(), rows = atlas.dirtyBottom() - top;
+    const auto rowBytes = static_cast<std::size_t>(atlas.size()) * static_cast<std::size_t>(atlas.channels());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, atlas.size(), rows, atlas.channels() == 4 ? GL_RGBA : GL_RED,
+                    GL_UNSIGNED_BYTE, atlas.pixels().data() + static_cast<std::size_t>(top) * rowBytes);
+    atlas.MarkClean();
 }
 
 float TextRenderer::BlockTop(const TextLayout& layout, const vesk::Rect& rect, TextAlignment a, float scale) {
@@ -91,14 +101,18 @@ void TextRenderer::Draw(const TextLayout& layout, const vesk::Rect& rect, TextAl
                 whole = std::round(penX);
                 sub = 0;
             }
-            const AtlasGlyph& a = atlas_.Get(g.face, g.glyph, size64, sub);
+            const bool colour = fonts_.faceAt(g.face).color();
+            GlyphAtlas& atlas = colour ? colorAtlas_ : atlas_;
+            const AtlasGlyph& a = atlas.Get(g.face, g.glyph, size64, sub);
             if (a.width == 0) continue;
             const float x0 = whole + static_cast<float>(a.left);
             const float y1 = baseline + std::round(g.dy * scale) + static_cast<float>(a.top);
             vesk::Rect r{x0, y1 - static_cast<float>(a.height), static_cast<float>(a.width), static_cast<float>(a.height)};
-            Vec2 uv0{static_cast<float>(a.x) * inv, static_cast<float>(a.y) * inv};
-            Vec2 uv1{static_cast<float>(a.x + a.width) * inv, static_cast<float>(a.y + a.height) * inv};
-            batch_.Glyph(r, texture_, uv0, uv1, runColor(g.run));
+            const float ainv = colour ? 1.0f / static_cast<float>(colorAtlas_.size()) : inv;
+            Vec2 uv0{static_cast<float>(a.x) * ainv, static_cast<float>(a.y) * ainv};
+            Vec2 uv1{static_cast<float>(a.x + a.width) * ainv, static_cast<float>(a.y + a.height) * ainv};
+            if (colour) batch_.Picture(r, colorTexture_, uv0, uv1, {1, 1, 1, runColor(g.run).a});
+            else batch_.Glyph(r, texture_, uv0, uv1, runColor(g.run));
         }
         for (std::size_t d = line.decorationBegin; d < line.decorationEnd; ++d) {
             const LaidDecoration& bar = layout.decorations[d];

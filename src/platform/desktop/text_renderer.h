@@ -1,6 +1,6 @@
 #pragma once
 // Draws laid-out text into the quad batch: glyphs from the atlas at the
-// pixel size they are shown at, underline and strike-through bars, and the
+// pixel size they are shown at (colour glyphs from an RGBA atlas of their own), underline and strike-through bars, and the
 // alignment of the text block inside its rectangle.
 #include "platform/desktop/glyph_atlas.h"
 #include "platform/desktop/quad_batch.h"
@@ -33,11 +33,13 @@ public:
     GLuint atlasTexture() const { return texture_; }
 
 private:
-    void Upload();
+    void Upload(GlyphAtlas& atlas, GLuint texture);
     const FontSet& fonts_;
     QuadBatch& batch_;
     GlyphAtlas atlas_;
+    GlyphAtlas colorAtlas_;  // glyphs of colour fonts (emoji), drawn untinted
     GLuint texture_ = 0;
+    GLuint colorTexture_ = 0;
 };
 
 }  // namespace vesk

@@ -31,11 +31,11 @@ struct DeploymentConfig {
 // leaves it out; a variable of a key that is neither here nor in the file
 // is not read (VESK_CONFIG, VESK_ASSETS and the test run's own variables
 // share the prefix). A key a subsystem adds joins this list.
-inline constexpr std::array<std::string_view, 13> kDeploymentKeys = {
+inline constexpr std::array<std::string_view, 14> kDeploymentKeys = {
     "story_server_url",  "story_username",   "story_password",    "map_search_url",
     "map_tile_url",      "map_tile_requests", "map_tile_cache_mb", "map_tile_attribution",
     "capture_server_url", "fixed_latitude",   "fixed_longitude",   "fixed_altitude",
-    "fixed_heading",
+    "fixed_heading",     "hide_curator_tools",
 };
 
 // Reads {"story_server_url", "story_username", "story_password", other keys}

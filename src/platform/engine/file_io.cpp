@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace vesk {
@@ -115,6 +116,22 @@ Result<std::optional<std::string>> ReadFileBounded(const std::string& path, std:
     }
     ::close(fd);
     return std::optional<std::string>(std::move(bytes));
+}
+
+std::vector<std::string> RemoveLeftoverTemporaryFiles(const std::string& path) {
+    std::vector<std::string> removed;
+    const std::filesystem::path target(path);
+    const std::string prefix = target.filename().string() + ".tmp-";
+    std::error_code error;
+    std::filesystem::directory_iterator entries(target.parent_path().empty() ? "." : target.parent_path(), error);
+    if (error) return removed;
+    for (const auto& entry : entries) {
+        std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        if (!entry.is_regular_file(error)) continue;
+        if (std::filesystem::remove(entry.path(), error)) removed.push_back(std::move(name));
+    }
+    return removed;
 }
 
 }  // namespace vesk

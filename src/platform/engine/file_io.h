@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/result.h"
 
@@ -33,6 +34,10 @@ struct ReplaceOptions {
 // on device") the old file is untouched.
 Status ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, ReplaceOptions options = {});
 Status ReplaceFile(const std::string& path, std::string_view text, ReplaceOptions options = {});
+
+// Removes the temporary files that interrupted replacements of `path` left
+// beside it (its name + ".tmp-" + six characters); returns their names.
+std::vector<std::string> RemoveLeftoverTemporaryFiles(const std::string& path);
 
 // The whole of a regular file; nothing (an empty optional) when there is no
 // file. Fails when the file is larger than maxBytes (refused without being

@@ -79,14 +79,74 @@ std::optional<double> ParseGeneralNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string EscapeLineBreaks(const std::string& text) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    const unsigned char second = byte(i + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+void AppendHexByte(std::string& out, unsigned char byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 15]);
+}
+
+}  // namespace
+
+std::string EscapeForLine(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c != '\r') out.push_back(c);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+            ++i;
+        } else if (c == '\r') {
+            ++i;
+        } else if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+        } else if (c < 0x80) {  // the other C0 controls and DEL
+            AppendHexByte(out, c);
+            ++i;
+        } else if (const std::size_t length = Utf8Length(text, i); length == 0) {
+            AppendHexByte(out, c);
+            ++i;
+        } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {  // C1 controls
+            AppendHexByte(out, c);
+            AppendHexByte(out, static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
     }
     return out;
+}
+
+std::string_view CutForLog(std::string_view text, std::string& note) {
+    note.clear();
+    if (text.size() <= kMaxLoggedText) return text;
+    std::size_t end = kMaxLoggedText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
+    note = "\xE2\x80\xA6 [cut: " + std::to_string(text.size()) + " bytes]";
+    return text.substr(0, end);
 }
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 // Numbers as the app shows and reads them, independent of the C locale.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,15 @@ std::string FormatFixed(double value, int decimals);
 // "1,5", "0x10", "nan", "inf", and for values outside double's range ("1e999").
 std::optional<double> ParseGeneralNumber(std::string_view text);
 
-// A text as one event line: line breaks written as \n.
-std::string EscapeLineBreaks(const std::string& text);
+// A text as one event line that is safe to print on a terminal: line breaks
+// written as \n, carriage returns dropped, every other control byte (NUL, ESC,
+// DEL, C1 controls) and every byte that is not well-formed UTF-8 (a compressed
+// or binary body) written as \xNN. Tabs stay.
+std::string EscapeForLine(std::string_view text);
+
+// Logged texts are cut here: a longer text keeps its first kMaxLoggedText bytes
+// (cut at a character) followed by "… [cut: N bytes]", N its whole length.
+inline constexpr std::size_t kMaxLoggedText = 64 * 1024;
+std::string_view CutForLog(std::string_view text, std::string& note);
 
 }  // namespace vesk

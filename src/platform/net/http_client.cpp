@@ -304,20 +304,19 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
-        // Without a time-out of its own a transfer ends only when it stalls below 1 byte/s for a minute.
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     }
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    // 0: none (a kept handle may hold the last transfer's).
-    const long timeoutMs =
-        request.timeout.count() > 0 ? static_cast<long>(std::min<long long>(request.timeout.count(), LONG_MAX)) : 0L;
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    // Set on every transfer: a kept handle holds the last transfer's (0: none).
+    const auto asLong = [](long long v) { return v > 0 ? static_cast<long>(std::min<long long>(v, LONG_MAX)) : 0L; };
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, asLong(request.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, asLong(request.connectTimeout.count()));
+    const bool lowSpeedCut = request.lowSpeedLimit > 0 && request.lowSpeedTime.count() > 0;
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeedCut ? request.lowSpeedLimit : 0L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedCut ? asLong(request.lowSpeedTime.count()) : 0L);
     // Refuses a too long Content-Length up front; OnBody counts the rest.
     const auto maxFileSize = std::min<std::uint64_t>(t.maxBytes, std::numeric_limits<curl_off_t>::max());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxFileSize));

@@ -42,9 +42,22 @@ struct HttpRequest {
     // Sent for POST and PUT (an empty body as Content-Length: 0). A POST without
     // a Content-Type header goes out labelled application/x-www-form-urlencoded.
     std::string body;
-    // The whole transfer may take at most this long (0: no limit; a transfer
-    // then ends only when it stalls). Ends with curl's "Operation timed out" text.
-    std::chrono::milliseconds timeout{0};
+    // Limits that end a transfer as a failure (curl's "Operation timed out ..."
+    // or "Connection timed out ..." text), so a server that stalls or trickles
+    // never holds a request for long. Callers that move more (uploads) give
+    // longer limits; 0 switches a limit off.
+    //   connectTimeout: until the connection is made;
+    //   timeout: the whole transfer;
+    //   lowSpeedLimit / lowSpeedTime: slower than lowSpeedLimit bytes a second
+    //   for lowSpeedTime in a row (a server sending a byte a second).
+    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{10'000};
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+    static constexpr long kDefaultLowSpeedLimit = 16;  // bytes a second
+    static constexpr std::chrono::seconds kDefaultLowSpeedTime{10};
+    std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout;
+    std::chrono::milliseconds timeout = kDefaultTimeout;
+    long lowSpeedLimit = kDefaultLowSpeedLimit;
+    std::chrono::seconds lowSpeedTime = kDefaultLowSpeedTime;
     // When set, the body is read from here instead (POST and PUT).
     std::shared_ptr<const HttpBodySource> bodySource;
     // When set, receives the transfer's progress.

@@ -229,6 +229,91 @@ private:
     }
 };
 
+
+// The length of the UTF-8 sequence at text[i] when it is a well-formed one
+// (no overlong forms, no surrogates, at most U+10FFFF), else 0.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4                                 ? 4
+                                                                                        : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    const unsigned char second = byte(i + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+// The code unit of a "\uXXXX" escape starting at text[i], or -1.
+long EscapedCodeUnit(std::string_view text, std::size_t i) {
+    if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+    long value = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const char c = text[k];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::string> ReplaceInvalidUnicode(std::string_view text) {
+    std::string out;
+    bool changed = false;
+    bool inString = false;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString && c == '\\') {
+            const long unit = EscapedCodeUnit(text, i);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const long low = EscapedCodeUnit(text, i + 6);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    out.append(text.substr(i, 12));
+                    i += 12;
+                } else {
+                    out += "\\ufffd";
+                    changed = true;
+                    i += 6;
+                }
+                continue;
+            }
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                out += "\\ufffd";
+                changed = true;
+                i += 6;
+                continue;
+            }
+            out.append(text.substr(i, std::min<std::size_t>(2, text.size() - i)));  // any other escape, whole
+            i += 2;
+            continue;
+        }
+        if (c == '"') inString = !inString;
+        const std::size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            changed = true;
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    if (!changed) return std::nullopt;
+    return out;
+}
+
+namespace {
+
 std::optional<Json> ParseFast(std::string_view text) {
     if (text.size() > kKeptParserBytes) {
         simdjson::dom::parser own;
@@ -251,17 +336,17 @@ std::optional<Json> ParseFast(std::string_view text) {
 
 }  // namespace
 
-std::optional<Json> ParseJson(std::string_view text) {
+std::optional<Json> ParseJsonStrict(std::string_view text) {
     if (!MayHoldNegativeZero(text)) {
         try {
             if (auto fast = ParseFast(text)) return fast;
         } catch (...) {  // allocation failure: the library's way decides
         }
     }
-    return ParseJsonReference(text);
+    return ParseJsonReferenceStrict(text);
 }
 
-std::optional<Json> ParseJsonReference(std::string_view text) {
+std::optional<Json> ParseJsonReferenceStrict(std::string_view text) {
     if (!NestingWithin(text, kMaxJsonDepth)) return std::nullopt;
     try {
         LinearBuilder builder;
@@ -270,6 +355,20 @@ std::optional<Json> ParseJsonReference(std::string_view text) {
     } catch (...) {  // only allocation failure is left
         return std::nullopt;
     }
+}
+
+// A text that does not parse is tried once more with what is not Unicode
+// replaced: well-formed answers pay nothing for it.
+std::optional<Json> ParseJson(std::string_view text) {
+    if (auto json = ParseJsonStrict(text)) return json;
+    if (auto repaired = ReplaceInvalidUnicode(text)) return ParseJsonStrict(*repaired);
+    return std::nullopt;
+}
+
+std::optional<Json> ParseJsonReference(std::string_view text) {
+    if (auto json = ParseJsonReferenceStrict(text)) return json;
+    if (auto repaired = ReplaceInvalidUnicode(text)) return ParseJsonReferenceStrict(*repaired);
+    return std::nullopt;
 }
 
 const Json* JsonGet(const Json* json, std::string_view key) {

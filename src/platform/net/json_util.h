@@ -22,12 +22,22 @@ using Json = nlohmann::ordered_json;
 inline constexpr int kMaxJsonDepth = 512;
 
 // The parsed document, or nullopt when the text is not one complete JSON value
-// (trailing garbage, invalid UTF-8 inside strings, nesting deeper than
-// kMaxJsonDepth, empty text). The text "null" parses to a JSON null.
+// (trailing garbage, nesting deeper than kMaxJsonDepth, empty text). The text
+// "null" parses to a JSON null. Bytes that are not UTF-8 and escapes of lone
+// surrogates ("\ud800" without its pair) read as U+FFFD, so one damaged
+// title does not cost a whole list.
 std::optional<Json> ParseJson(std::string_view text);
 // The same parse by the JSON library alone, without the faster reader in
 // front: what ParseJson is checked against (tests, fuzzing, benchmarks).
 std::optional<Json> ParseJsonReference(std::string_view text);
+// The same two without the replacement: such a text is refused.
+std::optional<Json> ParseJsonStrict(std::string_view text);
+std::optional<Json> ParseJsonReferenceStrict(std::string_view text);
+
+// The text with every byte that is not part of well-formed UTF-8 replaced by
+// U+FFFD, and inside strings every "\uD800"-"\uDFFF" escape that is not half
+// of a pair replaced by "\ufffd"; nullopt when there is nothing to replace.
+std::optional<std::string> ReplaceInvalidUnicode(std::string_view text);
 
 // The member `key` of an object; nullptr when `json` is null, not an object,
 // or has no such member.

@@ -1,6 +1,7 @@
 #include "platform/sim/script_runner.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <istream>
@@ -109,12 +110,14 @@ Result<Vec2> PressPoint(Engine& engine, SceneObject& object) {
 namespace {
 std::string DescribeObject(SceneObject& o) {
     std::string line = o.name();
-    if (auto* field = o.GetComponent<InputField>()) line += ": " + field->text();
+    if (auto* field = o.GetComponent<InputField>())  // a password shows as on screen: masked
+        line += ": " + (field->contentType == ContentType::Password ? std::string(field->text().size(), '*')
+                                                                     : field->text());
     else if (auto* text = o.GetComponent<Text>()) line += ": " + text->text();
     if (auto* toggle = o.GetComponent<Toggle>()) line += toggle->isOn() ? " [on]" : " [off]";
     if (auto* slider = o.GetComponent<Slider>()) line += " =" + FormatGeneral(slider->value());
     if (auto* dropdown = o.GetComponent<Dropdown>()) line += " #" + std::to_string(dropdown->value());
-    return EscapeLineBreaks(line);
+    return EscapeForLine(line);
 }
 }  // namespace
 
@@ -238,6 +241,14 @@ Status ScriptRunner::Execute(const ScriptCommand& c) {
         if (vesk::Status e = NeedArgs(c, 1, "type NAME TEXT"); !e) return e;
         std::string name = c.args[0];
         std::string text = Trim(c.rest.substr(name.size()));
+        // "${VESK_NAME}" alone types that environment variable, so a secret
+        // (a curator's password) stays out of the script file.
+        if (text.size() > 8 && text.starts_with("${VESK_") && text.back() == '}') {
+            const std::string variable = text.substr(2, text.size() - 3);
+            const char* value = std::getenv(variable.c_str());
+            if (value == nullptr) return Fail("type: the environment variable " + variable + " is not set");
+            text = value;
+        }
         InputField* f = nullptr;
         if (vesk::Status e = WithControl(engine_, name, "an input field", f); !e) return e;
         f->UserEdit(text);

@@ -20,7 +20,8 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { chromium } from 'playwright-core';
 import { REPO, StoryServer } from './story_server.mjs';
-import { pngPicture, writeMedia } from './media.mjs';
+import { pngPicture, polyglots, videoWith, writeMedia } from './media.mjs';
+import http from 'node:http';
 
 const run = promisify(execFile);
 const OUT = process.env.VESK_E2E_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-admin-shots-'));
@@ -31,6 +32,11 @@ const deployment = createRequire(import.meta.url)(path.join(REPO, 'server', 'lib
 const CURATOR = deployment.curator;
 const ADMIN = deployment.admin;
 const APP_LOGIN = { identifier: deployment.username, password: deployment.password };
+// The app's curator sign-in, where the deployment has one apart from the shared account.
+const deploymentFile = JSON.parse(fs.readFileSync(deployment.file, 'utf8'));
+const APP_CURATOR = deploymentFile.app_curator_username
+  ? { identifier: deploymentFile.app_curator_username, password: deploymentFile.app_curator_password }
+  : null;
 const UPLOAD_LIMIT = 2 * 1024 * 1024;
 
 const STORY = {
@@ -72,10 +78,10 @@ async function adminLogin(base, { email, password }) {
   return { status: reply.status, body: await json(reply) };
 }
 
-async function appToken(base) {
+async function appToken(base, login = APP_LOGIN) {
   const reply = await fetch(`${base}/api/auth/local`, {
     method: 'POST',
-    body: new URLSearchParams(APP_LOGIN),
+    body: new URLSearchParams(login),
   });
   const body = await json(reply);
   assert.equal(reply.status, 200, JSON.stringify(body));
@@ -159,6 +165,11 @@ describe('the admin panel', () => {
       if (!/^(http:\/\/127\.0\.0\.1:\d+\/|blob:|data:)/.test(url)) page.outsideRequests.push(url);
     });
     page.outsideRequests = [];
+    // The panel runs under a policy without inline scripts: anything it blocks shows here.
+    page.policyViolations = [];
+    page.on('console', (message) => {
+      if (/Content Security Policy/i.test(message.text())) page.policyViolations.push(message.text());
+    });
     console.log(`# screenshots in ${OUT}`);
   });
 
@@ -193,7 +204,27 @@ describe('the admin panel', () => {
       await page.getByRole('link', { name: 'Content Manager' }).click();
       await page.getByRole('link', { name: 'Create new entry' }).first().click();
       await page.getByLabel('Title').fill(STORY.title);
-      await page.getByLabel('Tag').fill(STORY.tag);
+      // The tag is one of the app's, from a list.
+      await page.getByLabel('Tag').click();
+      const tags = (await page.getByRole('option').allInnerTexts()).map((t) => t.trim()).filter((t) => t);
+      assert.deepEqual(tags.filter((t) => !/choose/i.test(t)), ['place', 'buildings', 'nature', 'art', 'history']);
+      await page.getByRole('option', { name: STORY.tag, exact: true }).click();
+
+      // Coordinates are hinted in degrees, not as a length; the app's own
+      // fields are read-only and say who sets them.
+      await page.getByText('In degrees, from -90 (south) to 90 (north).').waitFor();
+      assert.equal(await page.getByText(/characters/).count(), 0, 'no hint counts characters');
+      assert.ok(await page.locator('input[name="anchor_id"]').isDisabled(), 'the anchor id is read-only');
+      assert.equal(
+        await page.getByText('set by the app when a curator places the story', { exact: false }).count(),
+        2,
+        'the anchor and the offset say who sets them'
+      );
+      // The editor offers what the app shows: no tables, no media library.
+      await page.locator('.ck-editor__editable').waitFor();
+      assert.equal(await page.locator('.ck-toolbar [data-cke-tooltip-text="Insert table"]').isVisible(), false);
+      assert.equal(await page.locator('.ck-toolbar [data-cke-tooltip-text="Media Library"]').isVisible(), false);
+      assert.ok(await page.locator('.ck-toolbar [data-cke-tooltip-text^="Bold"]').isVisible(), 'bold stays');
 
       // The text editor writes HTML: two paragraphs, typed as a curator would.
       await page.locator('.ck-editor__editable').click();
@@ -243,6 +274,7 @@ describe('the admin panel', () => {
       }
       await screenshot('admin-list.png', 600);
       assert.deepEqual(page.outsideRequests, [], 'the panel asked nothing outside the machine');
+      assert.deepEqual(page.policyViolations, [], 'the panel needs nothing its policy blocks');
 
       // What the app will read: the shape it always had, paragraphs apart, a plain "&".
       const a = await appStory(server.url, storyId);
@@ -399,6 +431,98 @@ describe('the admin panel', () => {
     });
     assert.equal(png.status, 200, JSON.stringify(png.body));
     assert.equal(png.body[0].mime, 'image/png');
+  });
+
+  test(
+    'polyglot uploads never run a script in the admin origin, whoever uploads them',
+    inBrowser('polyglots', async () => {
+      // The payload sets a global, changes the title and calls back to a listener of the test's own.
+      const calls = [];
+      const listener = http.createServer((req, res) => {
+        calls.push(req.url);
+        res.end();
+      });
+      await new Promise((resolve) => listener.listen(0, '127.0.0.1', resolve));
+      const callback = `http://127.0.0.1:${listener.address().port}/owned`;
+      const payload = `window.vesk_owned=1;document.title='owned';fetch('${callback}');new Image().src='${callback}'`;
+      try {
+        const uploaders = [
+          ['the shared app account', `${server.url}/api/upload`, await appToken(server.url)],
+          ['the admin panel curator', `${server.url}/upload`, curatorToken],
+        ];
+        if (APP_CURATOR) uploaders.push(['the app curator', `${server.url}/api/upload`, await appToken(server.url, APP_CURATOR)]);
+        const stored = [];
+        for (const [who, route, token] of uploaders) {
+          for (const file of polyglots(payload)) {
+            const bytes = file.video ? videoWith(media.video, file.bytes) : file.bytes;
+            const { status, body } = await upload(route, token, { ...file, bytes });
+            if (status === 400) continue; // refused: nothing to open
+            assert.equal(status, 200, `${who}, ${file.what}: ${JSON.stringify(body)}`);
+            const url = body[0].url;
+            assert.match(url, /^\/uploads\/[^/]+\.(png|jpg|mp4|webm)$/, `${who}, ${file.what}`);
+            stored.push({ who, what: file.what, url });
+          }
+        }
+        // The two that carry their payload inside a valid file are stored, by every uploader.
+        assert.equal(stored.length, uploaders.length * 2, JSON.stringify(stored));
+
+        // A signed-in super admin opens each link, and a page of the admin panel loads each as a script.
+        const context = await browser.newContext();
+        try {
+          const admin = await context.newPage();
+          await admin.goto(`${server.url}/admin`);
+          await admin.getByLabel('Email').fill(ADMIN.email);
+          await admin.getByLabel('Password').fill(ADMIN.password);
+          await admin.getByRole('button', { name: 'Login' }).click();
+          await admin.getByRole('link', { name: 'Content Manager' }).waitFor();
+          for (const { who, what, url } of stored) {
+            const reply = await admin.goto(`${server.url}${url}`);
+            assert.equal(reply.status(), 200);
+            assert.equal(reply.headers()['x-content-type-options'], 'nosniff');
+            assert.match(reply.headers()['content-security-policy'], /sandbox/);
+            await admin.waitForTimeout(300);
+            assert.equal(await admin.evaluate(() => window.vesk_owned), undefined, `${who}, ${what}: opened`);
+            assert.notEqual(await admin.title(), 'owned', `${who}, ${what}: opened`);
+          }
+          await admin.goto(`${server.url}/admin`);
+          await admin.getByRole('link', { name: 'Content Manager' }).waitFor();
+          for (const { who, what, url } of stored) {
+            const outcome = await admin.evaluate(
+              (src) =>
+                new Promise((resolve) => {
+                  const script = document.createElement('script');
+                  script.src = src;
+                  script.onload = () => resolve('loaded');
+                  script.onerror = () => resolve('refused');
+                  document.head.append(script);
+                }),
+              url
+            );
+            assert.equal(outcome, 'refused', `${who}, ${what}: loaded as a script`);
+            assert.equal(await admin.evaluate(() => window.vesk_owned), undefined, `${who}, ${what}: as a script`);
+          }
+        } finally {
+          await context.close();
+        }
+        assert.deepEqual(calls, [], 'no payload called back');
+      } finally {
+        listener.close();
+      }
+    })
+  );
+
+  test('stored uploads are checked at start: a page is quarantined, a picture under a wrong name renamed', async () => {
+    const uploads = path.join(server.dir, 'public', 'uploads');
+    fs.writeFileSync(path.join(uploads, 'legacy_page.html'), Buffer.concat([pngPicture(8, 8), Buffer.from('<script>1</script>')]));
+    fs.writeFileSync(path.join(uploads, 'legacy_picture.js'), pngPicture(8, 8));
+    await server.stop();
+    await server.start();
+    const files = server.uploadedFiles();
+    assert.ok(!files.includes('legacy_page.html') && !files.includes('legacy_picture.js'), files.join(' '));
+    assert.ok(files.includes('legacy_picture.png'));
+    assert.ok(fs.existsSync(path.join(server.dir, 'data', 'quarantine', 'legacy_page.html')));
+    assert.equal((await fetch(`${server.url}/uploads/legacy_page.html`)).status, 404);
+    assert.match(server.logTail(200), /upload legacy_page\.html has \d+ bytes of something else after its end: moved to/);
   });
 
   test('a wrong admin password is rate-limited as the panel does: five tries, then 429', async () => {

@@ -67,3 +67,35 @@ export function writeMedia(dir) {
   ]);
   return { picture, video };
 }
+
+// Polyglots: files that start as a picture or a video and carry a page or a
+// script. The first two are the ones that used to be stored under their own
+// name (.html, .js) and served as a page or a script; the last two are valid
+// files with the payload inside (a PNG text chunk, an MP4 "free" box), which
+// the server stores, as a picture and a video.
+export function polyglots(payload) {
+  const html = Buffer.from(`<html><body><script>${payload}</script></body></html>`);
+  const js = Buffer.from(`\n;${payload}\n`);
+  const png = pngPicture(16, 16);
+  const iend = png.length - 12;
+  const ftyp = Buffer.concat([Buffer.from([0, 0, 0, 24]), Buffer.from('ftypisom\0\0\x02\0isomiso2', 'latin1')]);
+  return [
+    { what: 'a page after a PNG header', name: 'cover.html', type: 'text/html', bytes: Buffer.concat([png, html]) },
+    { what: 'a script after an MP4 header', name: 'player.js', type: 'text/javascript', bytes: Buffer.concat([ftyp, js]) },
+    {
+      what: 'a page inside a PNG text chunk',
+      name: 'inside.html',
+      type: 'text/html',
+      bytes: Buffer.concat([png.subarray(0, iend), chunk('tEXt', Buffer.concat([Buffer.from('c\0'), html])), png.subarray(iend)]),
+    },
+    { what: 'a script inside an MP4 box', name: 'inside.js', type: 'text/javascript', video: true, bytes: js },
+  ];
+}
+
+// An MP4 of the test's clip with `bytes` in a "free" box at its end.
+export function videoWith(videoFile, bytes) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(8 + bytes.length, 0);
+  head.write('free', 4, 'latin1');
+  return Buffer.concat([fs.readFileSync(videoFile), head, bytes]);
+}

@@ -159,6 +159,39 @@ TEST_F(HttpClientTest, AnswerBrokenOffIsATransportFailure) {
     }
 }
 
+// A server that stalls or trickles (a byte a second) never holds a request
+// for long: the total limit and the low-speed cut end it as a failure.
+TEST_F(HttpClientTest, AStalledOrTricklingAnswerEndsAsAFailure) {
+    struct Case {
+        const char* what;
+        FixtureResponse answer;
+        std::chrono::milliseconds total;
+        const char* errorPart;
+    };
+    const std::vector<Case> cases = {
+        {"a byte a second, under the low-speed limit", FixtureResponse::Json(std::string(200, ' ') + "{}").Trickled(1s),
+         0ms, "Operation too slow"},
+        {"no answer within the total", FixtureResponse::Json("{}").After(5s), 300ms, "Operation timed out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.Enqueue(c.answer);
+        HttpRequest request{"GET", server.Url("/api/stories"), {}, ""};
+        request.timeout = c.total;
+        request.lowSpeedTime = 1s;
+        const auto start = std::chrono::steady_clock::now();
+        HttpResponse response = Send(client, std::move(request));
+        EXPECT_FALSE(response.ok);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_THAT(response.error, HasSubstr(c.errorPart));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    }
+    HttpRequest defaults;
+    EXPECT_GT(defaults.connectTimeout.count(), 0);
+    EXPECT_GT(defaults.timeout.count(), 0);
+    EXPECT_GT(defaults.lowSpeedLimit, 0);
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedOverHttpOnly) {
     server.Enqueue("/old", FixtureResponse::Redirect("/new", 301));
     server.Enqueue("/new", FixtureResponse::Json(R"({"moved":true})"));

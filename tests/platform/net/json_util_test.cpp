@@ -21,9 +21,10 @@ TEST(ParseJsonTest, AcceptsOnlyOneCompleteValidDocument) {
         {"<!DOCTYPE html><html></html>", false},
         {R"({"data":[})", false},
         {R"({"a":1} trailing)", false},
-        {"\"\xff\xfe\"", false},              // invalid UTF-8
-        {"\"\xc3\"", false},                  // cut UTF-8 sequence
-        {"\"\xed\xa0\x80\"", false},          // encoded surrogate
+        {"\"\xff\xfe\"", true},               // invalid UTF-8: read as U+FFFD (below)
+        {"\"\xc3\"", true},                   // cut UTF-8 sequence, the same
+        {"\"\xed\xa0\x80\"", true},           // encoded surrogate, the same
+        {"[\xff]", false},                     // not text: still no JSON
         {"{'single':1}", false},
         {"NaN", false},
     };
@@ -143,6 +144,42 @@ bool SameDocument(const Json& a, const Json& b) {
 // library's: for each text below (numbers at the edges of the integer
 // types, signed zeros, escapes, byte order marks, repeated keys, nesting at
 // the limit) both give the same document, or both none.
+// One damaged title must not cost the whole list: what is not Unicode reads
+// as U+FFFD, in strings and in keys, and everything around it is kept.
+TEST(ParseJsonTest, InvalidUtf8AndLoneSurrogatesReadAsReplacementCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        std::string title;  // of the second story
+    };
+    const std::vector<Case> cases = {
+        {R"(\ud800)", fffd},
+        {R"(\udc00x)", fffd + "x"},
+        {R"(a\ud800\u0041)", "a" + fffd + "A"},
+        {R"(\ud800\ud800\udc00)", fffd + "\xF0\x90\x80\x80"},  // the second high half pairs
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},                // a pair stays what it is
+        {R"(\\ud800)", "\\ud800"},                          // an escaped backslash, then letters
+        {"caf\xC3", "caf" + fffd},
+        {"\xFF\xFEok", fffd + fffd + "ok"},
+        {"\xED\xA0\x80", fffd + fffd + fffd},
+        {"\xC0\xAF", fffd + fffd},  // an overlong '/'
+    };
+    for (const Case& c : cases) {
+        const std::string text = R"({"data":[{"id":1,"attributes":{"title":"A"}},{"id":2,"attributes":{"title":")" +
+                                 c.text + R"("}},{"id":3,"attributes":{"title":"C"}}]})";
+        for (auto parsed : {ParseJson(text), ParseJsonReference(text)}) {
+            ASSERT_TRUE(parsed) << c.text;
+            const Json& data = (*parsed)["data"];
+            ASSERT_EQ(data.size(), 3u) << c.text;
+            EXPECT_EQ(data[1]["attributes"]["title"], c.title) << c.text;
+            EXPECT_EQ(data[2]["attributes"]["title"], "C") << c.text;
+        }
+    }
+    EXPECT_EQ(ParseJson("{\"k\xFF\":1}")->begin().key(), "k" + fffd);
+    EXPECT_FALSE(ReplaceInvalidUnicode(R"({"a":"\ud83d\ude00 caf\u00e9"})")) << "nothing to replace";
+    EXPECT_FALSE(ParseJson("{\"a\":\xFF}")) << "a replaced byte outside a string is still no JSON";
+}
+
 TEST(ParseJsonTest, FastPathGivesTheLibrarysDocumentForEveryText) {
     const std::string deep511 = std::string(511, '[') + std::string(511, ']');
     const std::string deep512 = std::string(512, '[') + std::string(512, ']');

@@ -1,0 +1,70 @@
+'use strict';
+
+// Ahead of the body parser: a multipart request (the only kind that carries
+// files) is read only when its bearer token names an account. Anonymous ones
+// are answered 403 (no token) or 401 (a token that is not valid) at once and
+// their connection is closed, so the server never reads or stores a body
+// nobody can send; any other body announced longer than the body parser
+// takes is answered 413 the same way. A request whose announced length would not fit in the
+// account's upload quota is answered 413 before it is read, too. The account
+// and its limits are passed on to the upload guard (ctx.state.veskUpload).
+
+const deployment = require('../../lib/deployment');
+const { uploadPolicy, uploadSettings, megabytes } = require('../../lib/upload-policy');
+const { identify, accountKey } = require('../uploads/accounts');
+const { UploadUsage } = require('../uploads/usage');
+
+const OTHER_BODY_LIMIT = 1024 * 1024;
+const ERROR_NAMES = { 401: 'UnauthorizedError', 403: 'ForbiddenError', 413: 'PayloadTooLargeError' };
+
+// Closing the connection is what stops a direct client's body; behind the
+// proxy (which has read the body already) it would only turn the answer into
+// the proxy's 502, so there the rest is read and dropped instead.
+function answerEarly(ctx, status, message, proxied) {
+  if (!proxied) ctx.set('Connection', 'close');
+  ctx.status = status;
+  ctx.body = { data: null, error: { status, name: ERROR_NAMES[status], message, details: {} } };
+}
+
+module.exports = (config, { strapi }) => {
+  const settings = uploadSettings();
+  const sharedUsername = deployment.load().username;
+  const usage = new UploadUsage(strapi);
+  const proxied = Boolean(strapi.config.get('server.proxy'));
+
+  return async (ctx, next) => {
+    if (!ctx.is('multipart')) {
+      // Any other body is read whole by the body parser, which takes at most
+      // 1 MB (JSON; forms and texts less): a longer one is refused unread.
+      if (Number(ctx.get('content-length')) > OTHER_BODY_LIMIT) {
+        answerEarly(ctx, 413, 'The request body is larger than 1 MB.', proxied);
+        return undefined;
+      }
+      return next();
+    }
+    const { token, account } = await identify(strapi, ctx);
+    if (!account) {
+      answerEarly(ctx, token ? 401 : 403, token ? 'Missing or invalid credentials' : 'Forbidden', proxied);
+      return undefined;
+    }
+    const policy = uploadPolicy(account, { sharedUsername, settings });
+    const key = accountKey(account);
+    const announced = Number(ctx.get('content-length')) || 0;
+    if (policy.quota && announced > 0) {
+      const used = await usage.used(key);
+      // A multipart body is a little larger than its files: allow for the framing.
+      if (used + announced > policy.quota + 64 * 1024) {
+        answerEarly(ctx, 413, quotaMessage(policy.quota, used), proxied);
+        return undefined;
+      }
+    }
+    ctx.state.veskUpload = { account, key, policy, usage, settings };
+    return next();
+  };
+};
+
+function quotaMessage(quota, used) {
+  return `This account's upload quota of ${megabytes(quota)} is used up (${megabytes(used)} stored).`;
+}
+
+module.exports.quotaMessage = quotaMessage;

@@ -1,0 +1,28 @@
+'use strict';
+
+// What the server does with its files before it takes requests: removes the
+// temporary files an earlier run left (lib/temp-dir.js) and checks every
+// stored upload again (./recheck.js).
+
+const path = require('path');
+const { SERVER_DIR } = require('../../lib/deployment');
+const { serverTempDir, sweepTempDir } = require('../../lib/temp-dir');
+const { recheckUploads } = require('./recheck');
+
+async function prepareUploads(strapi) {
+  const tempDir = serverTempDir();
+  const swept = sweepTempDir(tempDir);
+  if (swept === null) strapi.log.warn(`[vesk] ${tempDir} is not the server's own temporary folder; not swept`);
+  else if (swept.length) strapi.log.info(`[vesk] removed ${swept.length} leftover temporary files from ${tempDir}`);
+
+  const uploadsDir = path.join(strapi.dirs.static.public, 'uploads');
+  const quarantineDir = path.join(path.resolve(process.env.VESK_DATA_DIR || path.join(SERVER_DIR, 'data')), 'quarantine');
+  const { renamed, quarantined } = await recheckUploads(strapi, { uploadsDir, quarantineDir });
+  if (renamed.size || quarantined.size) {
+    strapi.log.warn(
+      `[vesk] stored uploads checked: ${renamed.size} renamed, ${quarantined.size} quarantined in ${quarantineDir}`
+    );
+  }
+}
+
+module.exports = { prepareUploads };

@@ -1,0 +1,499 @@
+#!/usr/bin/env python3
+"""Attacks on the story server's uploads, as an outsider holding the app's
+shared account (its password ships with the app) and as a curator:
+
+- polyglots: a PNG header with a page after it named .html, an MP4 header
+  with a script after it named .js, a JPEG with a program after it named
+  .exe, and a valid picture named .html: each is refused, or stored under a
+  picture's or video's extension and served with that type, nosniff and a
+  sandboxing policy;
+- a pixel bomb (a 16000 x 16000 PNG, a few hundred KB) is refused before
+  anything decodes it: the server's memory barely moves; four large
+  pictures at once are converted a few at a time (memory measured); a
+  picture whose pixels do not decode is refused;
+- files per request and the shared account's quota (the request that no
+  longer fits is refused before its body is read; the files are deleted
+  again through the admin panel afterwards, which frees the quota);
+- an anonymous 150 MB body (no token, a made-up token) is answered 401/403
+  after a few MB at most, not read to the end;
+- none of it leaves a temporary file in the server's temp folder.
+
+Loopback only, bounded in time. Python's standard library only.
+
+usage: uploads_attack.py --url URL --server-dir DIR [--scaled-url URL]
+"""
+
+import argparse
+import http.client
+import json
+import os
+import select
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+import zlib
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SERVED_TYPES = {".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg", ".mp4": "video/mp4", ".webm": "video/webm"}
+MB = 1024 * 1024
+
+results = {"passed": 0, "failed": 0}
+
+
+def report(ok, what):
+    results["passed" if ok else "failed"] += 1
+    print(f"{'ok  ' if ok else 'FAIL'} {what}", flush=True)
+
+
+# --- accounts ----------------------------------------------------------------
+
+def deployment():
+    path = os.environ.get("VESK_CONFIG") or os.path.join(REPO, "config", "deployment.json")
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def accounts(config):
+    visitor = (config["story_username"], config["story_password"])
+    curator = (config.get("app_curator_username") or config["story_username"],
+               config.get("app_curator_password") or config["story_password"])
+    return visitor, curator
+
+
+# --- HTTP --------------------------------------------------------------------
+
+def request(base, method, path, body=None, headers=None, timeout=60):
+    parsed = urllib.parse.urlsplit(base)
+    assert parsed.hostname in ("127.0.0.1", "localhost", "::1"), "attacks run against loopback servers only"
+    conn = http.client.HTTPConnection(parsed.hostname, parsed.port, timeout=timeout)
+    try:
+        conn.request(method, path, body=body, headers=headers or {})
+        reply = conn.getresponse()
+        data = reply.read()
+        return reply.status, {k.lower(): v for k, v in reply.getheaders()}, data
+    finally:
+        conn.close()
+
+
+def as_json(data):
+    try:
+        return json.loads(data)
+    except ValueError:
+        return None
+
+
+def login(base, username, password):
+    body = urllib.parse.urlencode({"identifier": username, "password": password})
+    status, _, data = request(base, "POST", "/api/auth/local", body,
+                              {"Content-Type": "application/x-www-form-urlencoded"})
+    if status != 200:
+        raise RuntimeError(f"login of {username} answered {status}: {data[:200]!r}")
+    return as_json(data)["jwt"]
+
+
+def admin_login(base, email, password):
+    status, _, data = request(base, "POST", "/admin/login", json.dumps({"email": email, "password": password}),
+                              {"Content-Type": "application/json"})
+    return as_json(data)["data"]["token"] if status == 200 else None
+
+
+def multipart(files):
+    boundary = "vesk-attack-" + os.urandom(8).hex()
+    parts = []
+    for name, content_type, data in files:
+        parts.append(
+            f'--{boundary}\r\nContent-Disposition: form-data; name="files"; filename="{name}"\r\n'
+            f"Content-Type: {content_type}\r\n\r\n".encode() + data + b"\r\n")
+    parts.append(f"--{boundary}--\r\n".encode())
+    return b"".join(parts), f"multipart/form-data; boundary={boundary}"
+
+
+def upload(base, token, files):
+    body, content_type = multipart(files)
+    headers = {"Content-Type": content_type}
+    if token:
+        headers["Authorization"] = f"Bearer {token}"
+    status, _, data = request(base, "POST", "/api/upload", body, headers, timeout=120)
+    return status, as_json(data)
+
+
+def error_message(body):
+    return ((body or {}).get("error") or {}).get("message", "") if isinstance(body, dict) else ""
+
+
+# --- files -------------------------------------------------------------------
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width=8, height=8, pixels=None):
+    if pixels is None:
+        raw = b"".join(b"\0" + bytes((x * 31 + y * 17) % 256 for x in range(width * 3)) for y in range(height))
+        pixels = zlib.compress(raw)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + png_chunk(b"IDAT", pixels) + png_chunk(b"IEND", b""))
+
+
+def pixel_bomb(side=16000):
+    # Grey, 8 bits, every row a filter byte and zeros: 256 MB of pixels in a few hundred KB.
+    squeeze = zlib.compressobj(9)
+    row = b"\0" * (side + 1)
+    pieces = [squeeze.compress(row * 1000) for _ in range(side // 1000)]
+    pieces.append(squeeze.flush())
+    header = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", b"".join(pieces)) + png_chunk(b"IEND", b"")
+
+
+def jpeg(width=8, height=8):
+    # Baseline JPEG structure: SOI, a quantisation table, SOF0, a Huffman table, SOS, a little data, EOI.
+    dqt = b"\xff\xdb" + struct.pack(">H", 67) + b"\0" + bytes([1] * 64)
+    sof = b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, height, width, 1) + b"\x01\x11\x00"
+    dht = b"\xff\xc4" + struct.pack(">H", 20) + b"\x00" + bytes([1] + [0] * 15) + b"\x00"
+    sos = b"\xff\xda" + struct.pack(">H", 8) + b"\x01\x01\x00\x00\x3f\x00"
+    return b"\xff\xd8" + dqt + sof + dht + sos + b"\x00" * 16 + b"\xff\xd9"
+
+
+def box(kind, payload):
+    return struct.pack(">I", 8 + len(payload)) + kind + payload
+
+
+def mp4(padding=0):
+    hdlr = box(b"hdlr", b"\0\0\0\0" + b"\0\0\0\0" + b"vide" + b"\0" * 12 + b"video\0")
+    moov = box(b"moov", box(b"trak", box(b"mdia", hdlr)))
+    out = box(b"ftyp", b"isom\0\0\x02\0isomiso2avc1mp41") + moov + box(b"mdat", b"\0" * 64)
+    if padding:
+        out += struct.pack(">I", 8 + padding) + b"free" + b"\0" * padding
+    return out
+
+
+HTML = b"<html><body><script>document.title='owned';fetch('/admin/users/me')</script></body></html>"
+JS = b";window.vesk_owned=1;fetch('/admin/api-tokens',{method:'POST'});\n"
+EXE = b"MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff\x00\x00" + b"PE\0\0" + b"\0" * 200
+
+
+def polyglots():
+    return [
+        ("html polyglot (PNG header, then a page)", "cover.html", "text/html", png() + HTML),
+        ("js polyglot (MP4 header, then a script)", "player.js", "application/javascript",
+         box(b"ftyp", b"isom\0\0\x02\0isomiso2") + JS),
+        ("exe polyglot (JPEG, then a program)", "setup.exe", "application/x-msdos-program", jpeg() + EXE),
+        ("a valid picture named .html", "page.html", "text/html", png()),
+    ]
+
+
+# --- the server's memory -----------------------------------------------------
+
+def server_pids(server_dir):
+    run = os.path.join(server_dir, "run")
+    files = [os.path.join(run, "server.pid")]
+    scaled = os.path.join(run, "scaled")
+    if os.path.isdir(scaled):
+        files += [os.path.join(scaled, n) for n in os.listdir(scaled) if n.startswith("instance-") and n.endswith(".pid")]
+    pids = []
+    for f in files:
+        try:
+            pids.append(int(open(f).read().strip()))
+        except (OSError, ValueError):
+            pass
+    return pids
+
+
+def rss_bytes(pids):
+    total = 0
+    for pid in pids:
+        try:
+            for line in open(f"/proc/{pid}/status"):
+                if line.startswith("VmRSS:"):
+                    total += int(line.split()[1]) * 1024
+        except OSError:
+            pass
+    return total
+
+
+class RssWatch:
+    """Samples the server's resident memory every 20 ms while it runs."""
+
+    def __init__(self, pids):
+        self.pids, self.start, self.peak, self.stop = pids, rss_bytes(pids), 0, threading.Event()
+
+    def __enter__(self):
+        self.peak = self.start
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+        return self
+
+    def run(self):
+        while not self.stop.wait(0.02):
+            self.peak = max(self.peak, rss_bytes(self.pids))
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()
+
+    @property
+    def growth(self):
+        return max(0, self.peak - self.start)
+
+
+# --- attacks -----------------------------------------------------------------
+
+def check_polyglots(base, who, token):
+    for what, name, claimed, data in polyglots():
+        status, body = upload(base, token, [(name, claimed, data)])
+        label = f"{who}: {what}"
+        if status == 400:
+            report(True, f"{label}: refused (400: {error_message(body)[:90]})")
+            continue
+        if status != 200 or not isinstance(body, list) or not body:
+            report(False, f"{label}: answered {status} {str(body)[:200]}")
+            continue
+        url = body[0].get("url", "")
+        ext = os.path.splitext(url)[1].lower()
+        served_status, headers, _ = request(base, "GET", url)
+        ctype = headers.get("content-type", "").split(";")[0]
+        csp = headers.get("content-security-policy", "")
+        ok = (ext in SERVED_TYPES and served_status == 200 and ctype == SERVED_TYPES[ext]
+              and headers.get("x-content-type-options") == "nosniff" and "sandbox" in csp
+              and "default-src 'none'" in csp and headers.get("content-disposition", "").startswith("inline"))
+        report(ok, f"{label}: stored as {ext} served {ctype} {headers.get('x-content-type-options', 'sniffable')}, "
+                   f"CSP \"{csp}\"")
+
+
+def check_pixel_bomb(base, token, pids):
+    bomb = pixel_bomb()
+    with RssWatch(pids) as watch:
+        started = time.monotonic()
+        status, body = upload(base, token, [("bomb.png", "image/png", bomb)])
+        seconds = time.monotonic() - started
+    growth = watch.growth / MB
+    ok = status == 400 and "pixels" in error_message(body) and growth < 100 and seconds < 10
+    report(ok, f"pixel bomb 16000 x 16000 PNG ({len(bomb) // 1024} KB): {status} in {seconds:.2f} s, "
+               f"server memory +{growth:.0f} MB ({error_message(body)[:80]})")
+
+
+def big_picture(side):
+    # Noise every 64th row keeps the encoder and the resizer busy; the rest compresses to nothing.
+    squeeze = zlib.compressobj(6)
+    plain, noisy = b"\0" * (side * 3 + 1), b"\0" + os.urandom(side * 3)
+    data = b"".join(squeeze.compress(noisy if y % 64 == 0 else plain) for y in range(side)) + squeeze.flush()
+    return png(side, side, pixels=data)
+
+
+def check_parallel_pictures(base, token, pids, side=6000, count=4):
+    picture = big_picture(side)
+    answers = [None] * count
+
+    def send(i):
+        answers[i] = upload(base, token, [(f"wide-{i}.png", "image/png", picture)])[0]
+
+    with RssWatch(pids) as watch:
+        started = time.monotonic()
+        threads = [threading.Thread(target=send, args=(i,)) for i in range(count)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        seconds = time.monotonic() - started
+    growth = watch.growth / MB
+    megapixels = side * side / 1e6
+    ok = answers == [200] * count and growth < 1000
+    report(ok, f"{count} pictures of {megapixels:.0f} megapixels ({len(picture) // 1024} KB) at once: {answers}, "
+               f"{seconds:.1f} s, server memory +{growth:.0f} MB")
+
+
+def check_files_per_request(base, who, token, count):
+    files = [(f"p{i}.png", "image/png", png()) for i in range(count)]
+    status, body = upload(base, token, files)
+    report(status == 400 and "per request" in error_message(body),
+           f"{who}: {count} files in one request: {status} ({error_message(body)[:80]})")
+
+
+def send_body(base, path, headers, total, chunk=256 * 1024, deadline_s=60):
+    """Sends a request announcing `total` bytes and streams them until the
+    server answers or the body is sent. Returns (status or None, bytes sent)."""
+    parsed = urllib.parse.urlsplit(base)
+    sock = socket.create_connection((parsed.hostname, parsed.port), timeout=10)
+    sock.setblocking(False)
+    head = f"POST {path} HTTP/1.1\r\nHost: {parsed.netloc}\r\nContent-Length: {total}\r\n"
+    head += "".join(f"{k}: {v}\r\n" for k, v in headers.items()) + "\r\n"
+    pending, sent, answer = head.encode(), 0, b""
+    head_left = len(pending)
+    zeros = b"\0" * chunk
+    deadline = time.monotonic() + deadline_s
+    try:
+        while time.monotonic() < deadline:
+            want_write = [sock] if (pending or sent < total) else []
+            readable, writable, _ = select.select([sock], want_write, [], 1.0)
+            if readable:
+                try:
+                    data = sock.recv(65536)
+                except (ConnectionResetError, BlockingIOError):
+                    data = b""
+                answer += data
+                if b"\r\n" in answer or not data:
+                    break
+            if writable:
+                if not pending:
+                    pending = zeros[: min(chunk, total - sent)]
+                try:
+                    n = sock.send(pending)
+                except (BrokenPipeError, ConnectionResetError):
+                    break
+                sent += max(0, n - head_left)
+                head_left = max(0, head_left - n)
+                pending = pending[n:]
+        # The answer may still be on its way when the server closed early.
+        sock.setblocking(True)
+        sock.settimeout(5)
+        while b"\r\n" not in answer:
+            try:
+                data = sock.recv(65536)
+            except OSError:
+                break
+            if not data:
+                break
+            answer += data
+    finally:
+        sock.close()
+    line = answer.split(b"\r\n", 1)[0].decode("latin1")
+    status = int(line.split()[1]) if line.startswith("HTTP/") and len(line.split()) > 1 else None
+    return status, sent
+
+
+def check_anonymous_body(base, label, counted=True):
+    total = 150 * MB
+    multipart_type = {"Content-Type": "multipart/form-data; boundary=x"}
+    for who, path, headers, wanted in (
+            ("no token", "/api/upload", multipart_type, (403,)),
+            ("a made-up token", "/api/upload", {**multipart_type, "Authorization": "Bearer not.a.token"}, (401,)),
+            ("JSON to the login", "/api/auth/local", {"Content-Type": "application/json"}, (413,))):
+        started = time.monotonic()
+        status, sent = send_body(base, path, headers, total)
+        seconds = time.monotonic() - started
+        ok = status in wanted and sent < 16 * MB
+        text = (f"{label}anonymous 150 MB body ({who}): {status} after {sent / MB:.1f} MB of 150 MB sent, "
+                f"{seconds:.2f} s")
+        if counted:
+            report(ok, text)
+        else:
+            print(f"note {text}", flush=True)
+
+
+def check_quota(base, server_dir, token, quota_mb, admin):
+    size = 60 * MB
+    stored, ids, refused = 0, [], None
+    for attempt in range(quota_mb // 60 + 2):
+        data = mp4(size)
+        body, content_type = multipart([(f"long-{attempt}.mp4", "video/mp4", data)])
+        status, sent = send_file(base, token, body, content_type)
+        if status == 200:
+            stored += len(data)
+            ids.extend(f["id"] for f in (sent or []))
+            continue
+        refused = (status, sent)
+        break
+    if refused is None:
+        report(False, f"quota: {stored / MB:.0f} MB stored by the shared account, never refused")
+    else:
+        status, sent = refused
+        ok = status == 413 and stored <= quota_mb * MB and stored + size > quota_mb * MB - 64 * 1024
+        report(ok, f"quota of {quota_mb} MB: {stored / MB:.0f} MB stored in 60 MB videos, the next one refused "
+                   f"({status}) after {sent / MB:.1f} MB of {size / MB:.0f} MB sent")
+    # Deleting the files (as the super admin) frees the quota again.
+    freed = 0
+    if admin:
+        for file_id in ids:
+            status, _, _ = request(base, "DELETE", f"/upload/files/{file_id}", headers={"Authorization": f"Bearer {admin}"})
+            freed += status == 200
+        status, body = upload(base, token, [("after.png", "image/png", png())])
+        report(status == 200 and freed == len(ids),
+               f"quota: {freed} of {len(ids)} files deleted by the admin; an upload after it: {status}")
+
+
+def send_file(base, token, body, content_type):
+    """POSTs a prepared multipart body; returns (status, stored files) on an
+    answer after the whole body, or (status, bytes sent) when it was cut."""
+    headers = {"Content-Type": content_type, "Authorization": f"Bearer {token}"}
+    parsed = urllib.parse.urlsplit(base)
+    conn = http.client.HTTPConnection(parsed.hostname, parsed.port, timeout=120)
+    try:
+        conn.putrequest("POST", "/api/upload")
+        for k, v in {**headers, "Content-Length": str(len(body))}.items():
+            conn.putheader(k, v)
+        conn.endheaders()
+        sent = 0
+        try:
+            for at in range(0, len(body), MB):
+                conn.sock.sendall(body[at:at + MB])
+                sent = at + MB
+                ready, _, _ = select.select([conn.sock], [], [], 0)
+                if ready:
+                    break
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        reply = conn.getresponse()
+        data = reply.read()
+        if reply.status == 200:
+            return 200, as_json(data)
+        return reply.status, min(sent, len(body))
+    finally:
+        conn.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--url", required=True)
+    parser.add_argument("--server-dir", required=True)
+    parser.add_argument("--scaled-url")
+    args = parser.parse_args()
+    base = args.url.rstrip("/")
+    config = deployment()
+    (visitor_name, visitor_password), (curator_name, curator_password) = accounts(config)
+    print(f"# uploads against {base} (shared account {visitor_name}, curator {curator_name})", flush=True)
+
+    visitor = login(base, visitor_name, visitor_password)
+    curator = login(base, curator_name, curator_password) if curator_name != visitor_name else visitor
+    admin = admin_login(base, config.get("admin_email", ""), config.get("admin_password", ""))
+
+    check_polyglots(base, f"shared account {visitor_name}", visitor)
+    if curator_name != visitor_name:
+        check_polyglots(base, f"curator {curator_name}", curator)
+    check_pixel_bomb(base, visitor, server_pids(args.server_dir))
+    check_parallel_pictures(base, visitor, server_pids(args.server_dir))
+    check_files_per_request(base, f"shared account {visitor_name}", visitor, 2)
+    if curator_name != visitor_name:
+        check_files_per_request(base, f"curator {curator_name}", curator, 6)
+    # Well-formed chunks around pixels that do not decode: the upload plugin throws mid-request.
+    status, body = upload(base, visitor, [("broken.png", "image/png", png(pixels=os.urandom(512)))])
+    report(status == 400, f"a PNG whose pixels do not decode: {status} ({error_message(body)[:60]})")
+    check_anonymous_body(base, "")
+    check_quota(base, args.server_dir, visitor, int(os.environ.get("VESK_UPLOAD_QUOTA_SHARED_MB") or 200), admin)
+
+    # Every refused, cut or stored upload above left its temporary files behind in no folder.
+    left = []
+    for root, _, names in os.walk(os.path.join(args.server_dir, "run", "tmp")):
+        left += [os.path.join(root, n) for n in names if n != ".vesk-server-tmp"]
+    report(not left, f"temporary files left by the uploads above: {len(left)} {left[:3] if left else ''}".rstrip())
+
+    if args.scaled_url:
+        scaled = args.scaled_url.rstrip("/")
+        token = login(scaled, visitor_name, visitor_password)
+        check_polyglots(scaled, f"scaled, shared account {visitor_name}", token)
+        # The proxy in front of the instances decides how much of a body it reads: shown, not counted here.
+        check_anonymous_body(scaled, "scaled: ", counted=False)
+
+    print(f"{results['passed']} passed, {results['failed']} failed", flush=True)
+    return 0 if results["failed"] == 0 else 1
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Exception as err:  # a broken attack must show, not pass silently
+        print(f"FAIL the upload attacks stopped: {err!r}")
+        print(f"{results['passed']} passed, {results['failed'] + 1} failed")
+        sys.exit(1)
