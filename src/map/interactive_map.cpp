@@ -267,13 +267,15 @@ void InteractiveMap::CreateStoryMarkers() {
     for (SceneObject* child : LiveChildren(mapContainer->gameObject()))
         if (child->name().starts_with("StoryMarker_")) scene().Destroy(*child);
     ++markersBuilt_;
-    // Markers that would overlap are drawn as one, with their count; each
-    // story keeps its marker, those under a group's first hidden.
+    // Markers closer than half a marker (most of one under the other) are
+    // drawn as one, with their count; each story keeps its marker, those
+    // under a group's first hidden. Markers further apart still show enough
+    // of themselves to be told apart and tapped.
     const float size = MarkerSize();
     std::vector<Vec2> positions;
     for (const Story& story : stories) positions.push_back(LatLonToPixelOffset(story.Latitude, story.Longitude));
     std::vector<std::size_t> groupOf(stories.size(), 0);
-    const std::vector<MarkerGroup> groups = GroupMarkers(positions, size);
+    const std::vector<MarkerGroup> groups = GroupMarkers(positions, size / 2);
     for (std::size_t g = 0; g < groups.size(); ++g)
         for (std::size_t member : groups[g].members) groupOf[member] = g;
     for (std::size_t i = 0; i < stories.size(); ++i) {

@@ -68,7 +68,7 @@ void StreetMapLayer::PlaceStoryMarkers() {
                      static_cast<float>(grid->tileSize * grid->tilesY) / 2};
     std::vector<Vec2> positions;
     for (const Story& story : map->stories) positions.push_back(PlaceOffset(story.Latitude, story.Longitude));
-    for (const MarkerGroup& group : GroupMarkers(positions, size)) {
+    for (const MarkerGroup& group : GroupMarkers(positions, size / 2)) {
         // Only where the grid has tiles (its centre lies half a tile down).
         const Vec2 p = group.position + Vec2(0, static_cast<float>(grid->tileSize / 2));
         if (std::abs(p.x) > reach.x || std::abs(p.y) > reach.y) continue;
