@@ -119,7 +119,7 @@ Outcome HeldFrames() {
         form.AddBinaryData("json_data[]", *PositionJson(positions[i]), "position" + std::to_string(i) + ".json",
                            "application/json");
     }
-    HttpRequest request{"POST", server.Url() + "/upload", {}, ""};
+    HttpRequest request{HttpMethod::Post, server.Url() + "/upload", {}, ""};
     SetFormBody(request, form);
     bool done = false;
     app.engine().services().Get<HttpClient>()->Start(std::move(request), [&](HttpResponse&&) { done = true; });

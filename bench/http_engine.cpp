@@ -61,7 +61,7 @@ void BM_HttpClient(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         bool done = false;
-        client.Start({"GET", url, {}, ""}, [&](vesk::HttpResponse&& response) {
+        client.Start({vesk::HttpMethod::Get, url, {}, ""}, [&](vesk::HttpResponse&& response) {
             if (!response.ok) state.SkipWithError(response.error.c_str());
             bytes += response.body.size();
             done = true;

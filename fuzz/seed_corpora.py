@@ -153,8 +153,9 @@ def main():
     write("secret_mask", "login.json", login_answer)
     write("secret_mask", "list-2.json", short_list)
     write("story_list_scene", "list.json", biggest)
-    for target in ("story_list_scene", "map_scene", "immersive_scene"):
+    for target in ("story_list_scene", "map_scene", "immersive_scene", "story_reader"):
         write(target, "list-2.json", short_list)
+    write("story_reader", "story.json", singles[0])
     write("ar_nodes_scene", "location-and-neighbours.json", location + "\0" + neighbours)
     write("ar_nodes_scene", "list-2-and-neighbours.json", short_list + "\0" + neighbours)
 

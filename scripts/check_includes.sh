@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every folder of src/ includes only the folders it builds on:
 # the platform concerns and the subsystems below it, never the backends
-# (platform/sim, platform/desktop) unless it is one. The table is the same
+# (platform/sim, platform/desktop, platform/web) unless it is one. The table is the same
 # story as the libraries of src/CMakeLists.txt and docs/architecture.md.
 #
 # usage: scripts/check_includes.sh [SRC_DIR]   (default: the repository's src/)
@@ -21,7 +21,9 @@ allowed[platform/ar]="platform/engine platform/services"
 # backends: every concern, and desktop the simulation it draws
 concerns="platform/engine platform/services platform/ui platform/net platform/media platform/ar"
 allowed[platform/sim]="$concerns"
-allowed[platform/desktop]="$concerns platform/sim"
+allowed[platform/gl]="$concerns platform/sim"  # the renderer of desktop and web
+allowed[platform/desktop]="$concerns platform/sim platform/gl"
+allowed[platform/web]="$concerns platform/sim platform/gl"
 # subsystems, each on the ones before it
 allowed[ui_kit]="$concerns"
 allowed[shell]="$concerns ui_kit"

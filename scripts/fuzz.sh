@@ -40,7 +40,7 @@ build_dir="${VESK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
   cmake --preset fuzz -B "$build_dir" >/dev/null
 fi
-cmake --build "$build_dir" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build_dir" -j "${VESK_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 jobs="${VESK_FUZZ_JOBS:-4}"
 if ! [[ "$jobs" =~ ^[0-9]+$ ]] || ((jobs == 0)); then

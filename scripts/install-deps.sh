@@ -9,6 +9,8 @@ PACKAGES=(
   # core libraries
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libre2-dev libspng-dev
   libturbojpeg0-dev libdeflate-dev zlib1g-dev libglm-dev libgeographiclib-dev libstb-dev libxml2-dev
+  # style checks (scripts/check_format.sh, .clang-tidy)
+  clang-format clang-tidy
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # desktop app
@@ -19,6 +21,9 @@ PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # browser end-to-end test of the story server's admin panel
   chromium
+  # the web build (scripts/build-web.sh): Emscripten, and what building the
+  # libraries from Debian's source packages takes (re2's Unicode tables)
+  emscripten dpkg-dev unicode-data perl brotli
   # story server
   nodejs npm python3 curl
   # the story server's scaled set-up (server/scripts/start.sh --scaled)

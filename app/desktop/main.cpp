@@ -20,15 +20,15 @@
 #include "desktop_commands.h"
 #include "platform/ar/ar_session_components.h"
 #include "platform/desktop/ar_camera_keys.h"
-#include "platform/desktop/desktop_ar_world.h"
+#include "platform/sim/sim_ar_deployment_fix.h"
 #include "platform/desktop/desktop_input.h"
-#include "platform/desktop/desktop_renderer.h"
+#include "platform/gl/gl_renderer.h"
 #include "platform/desktop/desktop_display.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/desktop/desktop_window.h"
-#include "platform/desktop/font.h"
+#include "platform/gl/font.h"
 #include "platform/desktop/pulse_vibrator.h"
-#include "platform/desktop/text_layout.h"
+#include "platform/gl/text_layout.h"
 #include "platform/engine/file_io.h"
 #include "platform/engine/text_format.h"
 #include "platform/media/image_codec.h"
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TextLayouter layouter(fonts);
-    DesktopRenderer renderer(fonts, layouter);
+    GlRenderer renderer(fonts, layouter);
     if (Status ready = renderer.Init(); !ready) {
         std::cerr << "vesk: the renderer could not start: " << ready.error() << '\n';
         return 1;

@@ -2,8 +2,19 @@
 
 // SQLite (embedded, file under data/) unless DATABASE_CLIENT=postgres.
 
+const fs = require('fs');
 const path = require('path');
 const { SERVER_DIR } = require('../lib/deployment');
+
+function databasePassword(env) {
+  const file = env('DATABASE_PASSWORD_FILE', '');
+  if (!file) return env('DATABASE_PASSWORD', '');
+  try {
+    return fs.readFileSync(file, 'utf8').trim();
+  } catch (err) {
+    throw new Error(`cannot read the database password file ${file}: ${err.code || err.message}`);
+  }
+}
 
 module.exports = ({ env }) => {
   const client = env('DATABASE_CLIENT', 'sqlite');
@@ -18,7 +29,9 @@ module.exports = ({ env }) => {
           port: env.int('DATABASE_PORT', 5432),
           database: env('DATABASE_NAME', 'vesk'),
           user: env('DATABASE_USERNAME', 'vesk'),
-          password: env('DATABASE_PASSWORD', ''),
+          // From a file (DATABASE_PASSWORD_FILE, as the scaled set-up passes it) or
+          // the environment: never a command line.
+          password: databasePassword(env),
           schema: env('DATABASE_SCHEMA', 'public'),
           ssl: env.bool('DATABASE_SSL', false) && {
             rejectUnauthorized: env.bool('DATABASE_SSL_REJECT_UNAUTHORIZED', true),

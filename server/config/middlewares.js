@@ -15,6 +15,8 @@ const origins = [...new Set([deployment.url, process.env.PUBLIC_URL].filter(Bool
 const https = origins.some((o) => o.startsWith('https:'));
 
 module.exports = [
+  // First: the client's address (a proxy's forwarding header only with its secret).
+  'global::client-address',
   'strapi::logger',
   'strapi::errors',
   {

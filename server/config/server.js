@@ -10,7 +10,9 @@ module.exports = ({ env }) => ({
   port: env.int('PORT', deployment.port),
   url: env('PUBLIC_URL', ''),
   app: { keys: secrets.appKeys },
-  proxy: env.bool('PROXY', false),
+  // No forwarding header is trusted here: src/middlewares/client-address.js
+  // takes the scaled set-up's proxy at its word only with the set-up's secret.
+  proxy: false,
   // Media files live under <public>/uploads; a test server points this at its own folder.
   dirs: { public: env('VESK_PUBLIC_DIR', path.join(__dirname, '..', 'public')) },
   autoReload: false,

@@ -10,14 +10,21 @@
 // address can cause, and is sized for a busy venue: 300 logins a minute (150
 // visitors each opening two scenes a minute). A login costs about 115 ms of
 // password hashing on one core, so one address can keep at most about 60 % of
-// a core busy. Every other account keeps
-// the tight limit that makes guessing passwords impractical: 5 attempts a
-// minute per address, all other identifiers together, so spreading guesses
-// over many identifiers gains nothing. The two budgets are separate: visitors
-// never use up a curator's attempts, and guesses never lock the app out.
+// a core busy.
 //
-// Each budget is a token bucket per address: `max` attempts at once, regained
-// evenly over `windowMs` (5 a minute is then one every 12 seconds, sustained).
+// Every other identifier keeps the tight limit that makes guessing passwords
+// impractical: 5 failed attempts a minute per address and identifier, and 20
+// a minute per address for all of them together, so spreading guesses over
+// many names gains little, and guesses at one name (a made-up one, say) do
+// not lock a curator out of signing in from the same address. A successful
+// login is given back, so it is failed attempts (guesses) that are limited,
+// not curators signing in on many phones; the attempt is spent first, so
+// guesses sent all at once still stop at the limit. The app's budget and the
+// others are separate: visitors never use up a curator's attempts, and
+// guesses never lock the app out.
+//
+// Each budget is a token bucket: `max` attempts at once, regained evenly over
+// `windowMs` (5 a minute is then one every 12 seconds, sustained).
 
 class TokenBuckets {
   constructor({ max, windowMs, now = Date.now }) {
@@ -48,6 +55,12 @@ class TokenBuckets {
     return { allowed: false, retryAfterMs: Math.ceil((1 - bucket.tokens) / refillPerMs) };
   }
 
+  // Gives back one attempt spent for `key` (never above the full number).
+  give(key) {
+    const bucket = this.buckets.get(key);
+    if (bucket) bucket.tokens = Math.min(this.max, bucket.tokens + 1);
+  }
+
   // Forgets buckets that have filled up again, so idle addresses cost nothing.
   sweep(now) {
     this.sinceSweep += 1;
@@ -60,19 +73,35 @@ class TokenBuckets {
 }
 
 const DEFAULTS = { appMax: 300, max: 5, windowMs: 60000 };
+// All other identifiers of one address together, in multiples of `max`.
+const ADDRESS_FACTOR = 4;
 
 // `appUsername`: the deployment's shared login; `max`/`appMax` attempts per
-// `windowMs` for other accounts / for the shared one.
+// `windowMs` for each other identifier / for the shared one.
 function createLoginLimits({ appUsername, max = DEFAULTS.max, appMax = DEFAULTS.appMax, windowMs = DEFAULTS.windowMs, now } = {}) {
   const app = new TokenBuckets({ max: appMax, windowMs, now });
-  const others = new TokenBuckets({ max, windowMs, now });
+  const named = new TokenBuckets({ max, windowMs, now });
+  const address = new TokenBuckets({ max: max * ADDRESS_FACTOR, windowMs, now });
   return {
-    // One login attempt with `identifier` from `address`.
-    attempt(identifier, address) {
-      const isApp = Boolean(appUsername) && identifier === appUsername;
-      return (isApp ? app : others).take(String(address));
+    // One login attempt with `identifier` from `address`:
+    // { allowed, retryAfterMs, succeeded() }; succeeded() gives a successful
+    // login with another account than the app's back.
+    attempt(identifier, from) {
+      const key = String(from);
+      if (Boolean(appUsername) && identifier === appUsername) return { ...app.take(key), succeeded: () => {} };
+      // Logins match e-mails whatever their case: so do the buckets.
+      const nameKey = `${key}\n${String(identifier).toLowerCase()}`;
+      const byName = named.take(nameKey);
+      const byAddress = address.take(key);
+      if (byName.allowed && byAddress.allowed) {
+        return { allowed: true, retryAfterMs: 0, succeeded: () => (named.give(nameKey), address.give(key)) };
+      }
+      // Refused: what one of the two spent is not lost.
+      if (byName.allowed) named.give(nameKey);
+      if (byAddress.allowed) address.give(key);
+      return { allowed: false, retryAfterMs: Math.max(byName.retryAfterMs, byAddress.retryAfterMs), succeeded: () => {} };
     },
   };
 }
 
-module.exports = { createLoginLimits, TokenBuckets, DEFAULTS };
+module.exports = { createLoginLimits, TokenBuckets, DEFAULTS, ADDRESS_FACTOR };

@@ -6,6 +6,8 @@
 #
 #   scaled/postgres/           the cluster: data/, socket/ (no TCP port), postgres.log
 #   scaled/db-password         the database password, generated once (0600)
+#   scaled/proxy-secret        the secret nginx adds to every request it passes on, so
+#                              the instances believe its X-Forwarded-For (0600, generated once)
 #   scaled/instance-N.{pid,port,log}
 #   scaled/nginx/              nginx.conf (written at each start), nginx.pid, logs, temp/
 #
@@ -21,6 +23,7 @@ SCALED_INSTANCES="${VESK_SCALED_INSTANCES:-2}"
 PG_HOME="$SCALED_DIR/postgres"
 NGINX_DIR="$SCALED_DIR/nginx"
 DB_PASSWORD_FILE="$SCALED_DIR/db-password"
+PROXY_SECRET_FILE="$SCALED_DIR/proxy-secret"
 DB_NAME=vesk
 DB_USER=vesk
 
@@ -60,6 +63,12 @@ pg_dir() { realpath -m "$PG_HOME"; }
 pg_runs() { [[ -f "$PG_HOME/data/postmaster.pid" ]] && as_postgres "$PG_BIN/pg_ctl" -D "$(pg_dir)/data" status >/dev/null 2>&1; }
 db_password() { cat "$DB_PASSWORD_FILE"; }
 
+# new_secret FILE: 48 random hex characters into FILE (0600) unless it has some.
+new_secret() {
+  [[ -s "$1" ]] && return 0
+  (umask 077; node -e 'process.stdout.write(require("crypto").randomBytes(24).toString("hex"))' >"$1")
+}
+
 psql_db() {  # psql_db DATABASE SQL
   PGPASSWORD="$(db_password)" "$PG_BIN/psql" -X -q -tA -v ON_ERROR_STOP=1 \
     -h "$(pg_dir)/socket" -U "$DB_USER" -d "$1" -c "$2"
@@ -68,9 +77,7 @@ psql_db() {  # psql_db DATABASE SQL
 pg_start() {
   local home
   home="$(pg_home)"
-  if [[ ! -s "$DB_PASSWORD_FILE" ]]; then
-    (umask 077; node -e 'process.stdout.write(require("crypto").randomBytes(24).toString("hex"))' >"$DB_PASSWORD_FILE")
-  fi
+  new_secret "$DB_PASSWORD_FILE"
   if [[ ! -f "$home/data/PG_VERSION" ]]; then
     echo "start: initialising the PostgreSQL cluster in $home"
     rm -rf "$home/data"
@@ -133,10 +140,11 @@ instance_start() {  # instance_start N
       port="$(free_port)"
     fi
     echo "$port" >"$SCALED_DIR/instance-$n.port"
+    # The secrets reach the instance as file names: never on a command line.
     launch_strapi "$SCALED_DIR/instance-$n.pid" "$SCALED_DIR/instance-$n.log" 127.0.0.1 "$port" \
       DATABASE_CLIENT=postgres DATABASE_HOST="$(pg_dir)/socket" DATABASE_PORT=5432 \
-      DATABASE_NAME="$DB_NAME" DATABASE_USERNAME="$DB_USER" DATABASE_PASSWORD="$(db_password)" \
-      PROXY=true
+      DATABASE_NAME="$DB_NAME" DATABASE_USERNAME="$DB_USER" DATABASE_PASSWORD_FILE="$DB_PASSWORD_FILE" \
+      VESK_PROXY_SECRET_FILE="$PROXY_SECRET_FILE"
     pid="$(cat "$SCALED_DIR/instance-$n.pid")"
   fi
   wait_answers "http://127.0.0.1:$port" "$pid" "$SCALED_DIR/instance-$n.log" ||
@@ -157,13 +165,23 @@ nginx_write_conf() {
   mkdir -p "$NGINX_DIR"
   temp="$(owned_dir "$NGINX_DIR/temp" "$(if is_root; then echo nobody; else id -un; fi)")"
   if is_root; then user_line="user nobody nogroup;"; fi
-  cat >"$NGINX_DIR/nginx.conf.new" <<CONF
+  # Connections: as many as the host lets a worker open files, two per
+  # proxied connection (the client's and the instance's), at most 16384.
+  local nofile connections
+  nofile="$(ulimit -Hn)"
+  [[ "$nofile" =~ ^[0-9]+$ ]] || nofile=65536
+  (( nofile > 65536 )) && nofile=65536
+  connections=$(( nofile / 2 > 16384 ? 16384 : nofile / 2 ))
+  (( connections < 512 )) && connections=512
+  # The file holds the proxy's secret: for its owner only.
+  (umask 077; cat >"$NGINX_DIR/nginx.conf.new") <<CONF
 # Written by server/scripts/start.sh --scaled at each start.
 $user_line
 worker_processes 2;
+worker_rlimit_nofile $nofile;
 pid $NGINX_DIR/nginx.pid;
 error_log $NGINX_DIR/error.log warn;
-events { worker_connections 512; }
+events { worker_connections $connections; }
 
 http {
   # Which instance answered each request, and what it said.
@@ -179,6 +197,24 @@ http {
     "$SERVER_DIR/lib/upload-limit.js") / 1048576 + 1 ))m;
   client_body_buffer_size 1m;
 
+  # Slow clients are cut in seconds: a request's headers must arrive within
+  # 5 s, and a body or an answer may not stall for more than 15 s between
+  # two reads or writes; an idle keep-alive connection closes after 15 s.
+  client_header_timeout 5s;
+  client_body_timeout 15s;
+  send_timeout 15s;
+  keepalive_timeout 15s;
+  reset_timedout_connection on;
+
+  # Per client address: at most 256 requests at once, and 200 a second with
+  # bursts of 2000 (the app's lists and pictures, and a test run of many apps
+  # on one machine, stay far below); above that 429.
+  limit_conn_zone \$binary_remote_addr zone=per_client_conn:10m;
+  limit_req_zone \$binary_remote_addr zone=per_client_req:10m rate=200r/s;
+  limit_conn_status 429;
+  limit_req_status 429;
+  limit_conn per_client_conn 256;
+
   upstream story {
 $servers    keepalive 16;
   }
@@ -189,13 +225,14 @@ $servers    keepalive 16;
 $servers  }
 
   server {
-    listen $HOST:$PORT;
+    listen $HOST:$PORT backlog=4096;
     proxy_http_version 1.1;
     proxy_set_header Connection "";
     proxy_set_header Host \$http_host;
-    # The instances trust this header (PROXY=true): it carries the client's
-    # own address, never one the client sent.
+    # The client's own address, never one the client sent; the instances
+    # believe it only with this set-up's secret (src/middlewares/client-address.js).
     proxy_set_header X-Forwarded-For \$remote_addr;
+    proxy_set_header X-Vesk-Proxy-Secret $(cat "$PROXY_SECRET_FILE");
     proxy_set_header X-Forwarded-Proto \$scheme;
     proxy_connect_timeout 2s;
     proxy_read_timeout 300s;
@@ -207,13 +244,16 @@ $servers  }
     # encoding and set the caching, isolation and policy headers; passed on
     # as they are, never compressed twice.
     location /app/ {
+      limit_req zone=per_client_req burst=2000 nodelay;
       proxy_pass http://story;
       gzip off;
     }
 
-    location / { proxy_pass http://story; }
-    location = /api/auth/local { proxy_pass http://story_login; }
-    location = /admin/login { proxy_pass http://story_login; }
+    location / { limit_req zone=per_client_req burst=2000 nodelay; proxy_pass http://story; }
+    location = /api/auth/local { limit_req zone=per_client_req burst=2000 nodelay; proxy_pass http://story_login; }
+    location = /admin/login { limit_req zone=per_client_req burst=2000 nodelay; proxy_pass http://story_login; }
+    # The health check is not counted against a client's requests.
+    location = /_health { proxy_pass http://story; }
   }
 }
 CONF
@@ -265,6 +305,7 @@ scaled_start() {
   pg_start
   # Generated before the instances start, so they all sign with the same keys.
   node -e 'require(process.argv[1]).load()' "$SERVER_DIR/lib/secrets.js"
+  new_secret "$PROXY_SECRET_FILE"
   # One after the other: the first one creates the schema and seeds.
   local n
   for n in $(seq 1 "$SCALED_INSTANCES"); do instance_start "$n"; done
@@ -303,5 +344,5 @@ scaled_remove_cluster() {
     fi
     rm -rf "$link"
   done
-  rm -f "$DB_PASSWORD_FILE"
+  rm -f "$DB_PASSWORD_FILE" "$PROXY_SECRET_FILE"
 }

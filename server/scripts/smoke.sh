@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # End-to-end check of a running story server with the requests the app sends:
-# form login, the four story queries, picture upload, story create and update,
-# media formats, and what must not leak. Adds one story (tag "history") per run;
-# scripts/reset.sh restores the seed data.
+# form login, the four story queries (the shared visitor account), picture
+# upload, story create and update (the curator account), a visitor's story
+# sent for review, media formats, and what must not leak or be writable.
+# Adds one story (tag "history") per run, and a submission where visitors may
+# send them; scripts/reset.sh restores the seed data.
 #
 # usage: scripts/smoke.sh [--rate-limit]
 #   --rate-limit  also check the login limit: guesses at another account get
-#                 429 after five, and the app's account still logs in (uses up
-#                 this address's attempts for other accounts for a minute)
+#                 429 after five, and the app's accounts still log in (uses up
+#                 this address's attempts at that made-up name for a minute)
 set -uo pipefail
 SCRIPT_NAME=smoke
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -19,12 +21,15 @@ check_rate_limit=0
 
 BASE="$(deployment_value url)"
 USERNAME="$(deployment_value username)"
+CURATOR="$(deployment_value curator)"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-# The password goes to curl through a private file, never on a command line
+# The passwords go to curl through private files, never on a command line
 # or the screen.
-(umask 077; node -e "process.stdout.write(require(process.argv[1]).load().password)" \
-  "$SERVER_DIR/lib/deployment.js" > "$WORK/password")
+(umask 077
+ node -e "process.stdout.write(require(process.argv[1]).load().password)" "$SERVER_DIR/lib/deployment.js" > "$WORK/password"
+ node -e "process.stdout.write(require(process.argv[1]).load().appCurator.password)" "$SERVER_DIR/lib/deployment.js" > "$WORK/curator-password")
+SUBMISSIONS="$(node -e "process.stdout.write(String(require(process.argv[1]).load().visitorSubmissions))" "$SERVER_DIR/lib/deployment.js")"
 passed=0
 failed=0
 
@@ -79,6 +84,12 @@ if [[ -n "$TOKEN" ]]; then ok "login response has a jwt"; else
   not_ok "login response has a jwt"; echo "$passed passed, $failed failed"; exit 1
 fi
 check "login response does not expose the e-mail" "$WORK/login.json" '"email" not in raw'
+st=$(http POST /api/auth/local "$WORK/curator-login.json" -H 'Content-Type: application/x-www-form-urlencoded' \
+  --data-urlencode "identifier=$CURATOR" --data-urlencode "password@$WORK/curator-password")
+expect_status "the curator logs in" 200 "$st"
+CTOKEN="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("jwt",""))' "$WORK/curator-login.json" 2>/dev/null)"
+CURATOR_ID="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["user"]["id"])' "$WORK/curator-login.json" 2>/dev/null)"
+VISITOR_ID="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["user"]["id"])' "$WORK/login.json" 2>/dev/null)"
 
 st=$(http POST /api/auth/local "$WORK/badlogin.json" -H 'Content-Type: application/x-www-form-urlencoded' \
   --data-urlencode "identifier=$USERNAME" --data-urlencode "password=not-the-password")
@@ -86,6 +97,7 @@ expect_status "wrong password is refused with 400" 400 "$st"
 check "wrong password gives no jwt" "$WORK/badlogin.json" '"jwt" not in raw'
 
 AUTH=(-H "Authorization: Bearer $TOKEN")
+CAUTH=(-H "Authorization: Bearer $CTOKEN")
 
 # --- newest stories (GetAllStories 50) ------------------------------------
 st=$(http GET '/api/stories?populate=*&_sort=id:desc&pagination[limit]=50' "$WORK/all.json" "${AUTH[@]}")
@@ -95,9 +107,24 @@ ids = [e["id"] for e in d["data"]]
 total = d["meta"]["pagination"]["total"]
 result = ids == sorted(ids, reverse=True) and len(ids) == min(50, total) and total >= 12
 why = f"ids {ids}, total {total}"'
-check "unpublished stories are served with isPublished false" "$WORK/all.json" '
+check "the shared account is served published stories only" "$WORK/all.json" '
+flags = [e["attributes"]["isPublished"] for e in d["data"]]
+result = bool(flags) and all(f is True for f in flags)'
+st=$(http GET '/api/stories?populate=*&_sort=id:desc&pagination[limit]=50' "$WORK/call.json" "${CAUTH[@]}")
+check "the curator is also served the unpublished ones, with isPublished false" "$WORK/call.json" '
 flags = [e["attributes"]["isPublished"] for e in d["data"]]
 result = False in flags and True in flags and all(isinstance(f, bool) for f in flags)'
+DRAFT="$(python3 -c 'import json,sys; print(next(e["id"] for e in json.load(open(sys.argv[1]))["data"] if not e["attributes"]["isPublished"]))' "$WORK/call.json" 2>/dev/null)"
+st=$(http GET "/api/stories/$DRAFT" /dev/null "${AUTH[@]}")
+expect_status "a draft by id is 404 to the shared account" 404 "$st"
+st=$(http GET "/api/stories/$DRAFT" /dev/null "${CAUTH[@]}")
+expect_status "a draft by id is there for the curator" 200 "$st"
+st=$(http GET /api/upload/files /dev/null "${AUTH[@]}")
+expect_status "the shared account lists no files" 403 "$st"
+st=$(http PUT /api/stories/1 /dev/null "${AUTH[@]}" -H 'Content-Type: application/json' --data '{"data":{"isPublished":false}}')
+expect_status "the shared account updates nothing" 403 "$st"
+st=$(http DELETE /api/stories/1 /dev/null "${AUTH[@]}")
+expect_status "the shared account deletes nothing" 403 "$st"
 check "coordinates and transform are numbers" "$WORK/all.json" '
 a = [e["attributes"] for e in d["data"]]
 result = all(isinstance(x[k], (int, float)) for x in a for k in ("latitude", "longitude", "altitude")) \
@@ -203,29 +230,36 @@ open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(
 PY
 st=$(http POST /api/upload /dev/null -H 'Authorization: Bearer ' -F "files=@$WORK/cover-image.png;filename=cover-image.png;type=image/png")
 expect_status "upload with an empty bearer is 403" 403 "$st"
-st=$(http POST /api/upload "$WORK/upload.json" "${AUTH[@]}" -F "files=@$WORK/cover-image.png;filename=cover-image.png;type=image/png")
+st=$(http POST /api/upload "$WORK/upload.json" "${CAUTH[@]}" -F "files=@$WORK/cover-image.png;filename=cover-image.png;type=image/png")
 expect_status "upload answers 200" 200 "$st"
 check "upload answers an array whose element 0 has an id and a thumbnail" "$WORK/upload.json" '
 isinstance(d, list) and isinstance(d[0]["id"], int) and d[0]["formats"]["thumbnail"]["url"].startswith("/uploads/")'
 PIC="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["id"])' "$WORK/upload.json" 2>/dev/null)"
 
 # --- create (body exactly as the app writes it) ------------------------------
-body="{\"data\":{\"content\":\"<p>Smoke test &amp; check</p>\",\"title\":\"Smoke test story\",\"user\":\"1\",\"anchor_id\":\"0\",\"latitude\":\"44.3912\",\"longitude\":\"8.9801\",\"altitude\":\"0\",\"tag\":\"history\",\"isPublished\":true,\"object_transform\":[{\"x\":0,\"y\":0,\"z\":0}],\"cover_image\":[{\"id\":\"$PIC\"}]}}"
-st=$(http POST /api/stories "$WORK/created.json" "${AUTH[@]}" -H 'Content-Type: application/json' --data "$body")
+body="{\"data\":{\"content\":\"<p>Smoke test &amp; check</p>\",\"title\":\"Smoke test story\",\"user\":\"$VISITOR_ID\",\"anchor_id\":\"0\",\"latitude\":\"44.3912\",\"longitude\":\"8.9801\",\"altitude\":\"0\",\"tag\":\"history\",\"isPublished\":true,\"object_transform\":[{\"x\":0,\"y\":0,\"z\":0}],\"cover_image\":[{\"id\":\"$PIC\"}]}}"
+KEY="smoke-$$-$RANDOM$RANDOM"
+st=$(http POST /api/stories "$WORK/created.json" "${CAUTH[@]}" -H "Idempotency-Key: $KEY" -H 'Content-Type: application/json' --data "$body")
 expect_status "create answers 200" 200 "$st"
 NEW="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["data"]["id"])' "$WORK/created.json" 2>/dev/null)"
+check "the create answer shows no idempotency key" "$WORK/created.json" '"idempotency" not in raw and "'"$KEY"'" not in raw'
 st=$(http GET "/api/stories/$NEW?populate=*" "$WORK/new.json" "${AUTH[@]}")
-check "created story keeps user, picture and numeric coordinates" "$WORK/new.json" "
+check "created story keeps its picture and numeric coordinates, and its author is the curator whatever the body says" "$WORK/new.json" "
 a = d['data']['attributes']
-result = a['user']['data']['id'] == 1 and a['user']['data']['attributes']['username'] \
+result = a['user']['data']['id'] == $CURATOR_ID and a['user']['data']['attributes']['username'] == '$CURATOR' \
   and [m['id'] for m in a['cover_image']['data']] == [$PIC] \
   and a['latitude'] == 44.3912 and a['longitude'] == 8.9801 and a['altitude'] == 0 \
   and a['anchor_id'] == '0' and a['isPublished'] is True and a['object_transform'] == [{'x': 0, 'y': 0, 'z': 0}]
 why = json.dumps(a)[:300]"
-# The app sends a create again when its answer was lost: the story it
-# already made answers, and there is still one.
-st=$(http POST /api/stories "$WORK/again.json" "${AUTH[@]}" -H 'Content-Type: application/json' --data "$body")
-check "a create sent again answers with the story it made" "$WORK/again.json" "d['data']['id'] == $NEW and d['data']['attributes']['title'] == 'Smoke test story'"
+# The app sends a create again, with the same key, when its answer was lost:
+# the story it already made answers, and there is still one.
+st=$(http POST /api/stories "$WORK/again.json" "${CAUTH[@]}" -H "Idempotency-Key: $KEY" -H 'Content-Type: application/json' --data "$body")
+expect_status "a create sent again answers 200" 200 "$st"
+check "a create sent again answers with the story it made, in the same shape" "$WORK/again.json" "
+import json as j
+first = j.load(open('$WORK/created.json'))
+result = d['data']['id'] == $NEW and set(d) == set(first) and set(d['data']['attributes']) == set(first['data']['attributes'])
+why = raw[:300]"
 st=$(http GET '/api/stories?populate=*&_sort=id:desc&pagination[limit]=50' "$WORK/all2.json" "${AUTH[@]}")
 check "the new story comes first in the newest-stories query, once" "$WORK/all2.json" "
 ids = [e['id'] for e in d['data'] if e['attributes']['title'] == 'Smoke test story' and e['id'] >= $NEW]
@@ -234,7 +268,7 @@ why = f'ids {ids}'"
 
 # --- update (SetStory) -------------------------------------------------------
 upd='{"data":{"latitude":"44.3915","longitude":"8.9805","altitude":"3.5","anchor_id":"ua-smoke-anchor","object_transform":[{"x":1.5,"y":0,"z":-2}]}}'
-st=$(http PUT "/api/stories/$NEW" "$WORK/updated.json" "${AUTH[@]}" -H 'Content-Type: application/json' --data "$upd")
+st=$(http PUT "/api/stories/$NEW" "$WORK/updated.json" "${CAUTH[@]}" -H 'Content-Type: application/json' --data "$upd")
 expect_status "update answers 200" 200 "$st"
 st=$(http GET "/api/stories/$NEW?populate=*" "$WORK/new2.json" "${AUTH[@]}")
 check "update changes anchor and position and keeps the rest" "$WORK/new2.json" "
@@ -242,8 +276,29 @@ a = d['data']['attributes']
 result = (a['latitude'], a['longitude'], a['altitude'], a['anchor_id']) == (44.3915, 8.9805, 3.5, 'ua-smoke-anchor') \
   and a['object_transform'] == [{'x': 1.5, 'y': 0, 'z': -2}] and a['title'] == 'Smoke test story' \
   and a['user']['data'] is not None and len(a['cover_image']['data']) == 1"
-st=$(http PUT "/api/stories/$NEW" /dev/null "${AUTH[@]}" -H 'Content-Type: application/json' --data '{"data":{"latitude":"north"}}')
+st=$(http PUT "/api/stories/$NEW" /dev/null "${CAUTH[@]}" -H 'Content-Type: application/json' --data '{"data":{"latitude":"north"}}')
 expect_status "a non-numeric latitude is 400" 400 "$st"
+
+# --- a visitor's story, sent for review ----------------------------------------
+st=$(http POST /api/upload "$WORK/vupload.json" "${AUTH[@]}" -F "files=@$WORK/cover-image.png;filename=visitor.png;type=image/png")
+expect_status "the shared account uploads a picture" 200 "$st"
+VPIC="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["id"])' "$WORK/vupload.json" 2>/dev/null)"
+sub="{\"data\":{\"title\":\"Smoke submission\",\"content\":\"<p>For review</p>\",\"user\":\"$CURATOR_ID\",\"tag\":\"history\",\"isPublished\":true,\"latitude\":\"44.39\",\"longitude\":\"8.98\",\"altitude\":\"0\",\"anchor_id\":\"0\",\"cover_image\":[{\"id\":\"$VPIC\"}]}}"
+st=$(http POST /api/stories "$WORK/sub.json" "${AUTH[@]}" -H "Idempotency-Key: $KEY" -H 'Content-Type: application/json' --data "$sub")
+if [[ "$SUBMISSIONS" == true ]]; then
+  expect_status "a visitor's story is taken for review" 200 "$st"
+  SUB="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["data"]["id"])' "$WORK/sub.json" 2>/dev/null)"
+  [[ -n "$SUB" && "$SUB" != "$NEW" ]] && ok "the same key from another account is another story" ||
+    not_ok "the same key from another account is another story" "ids $SUB and $NEW"
+  st=$(http GET "/api/stories/$SUB?populate=*" "$WORK/sub2.json" "${CAUTH[@]}")
+  check "it is stored unpublished, by the visitor" "$WORK/sub2.json" "
+a = d['data']['attributes']
+result = a['isPublished'] is False and a['user']['data']['attributes']['username'] == '$USERNAME' and len(a['cover_image']['data']) == 1"
+  st=$(http GET "/api/stories/$SUB" /dev/null "${AUTH[@]}")
+  expect_status "the shared account does not see it" 404 "$st"
+else
+  expect_status "visitors' stories are refused (visitor_submissions off)" 403 "$st"
+fi
 
 # --- login rate limit (optional) ---------------------------------------------
 if [[ $check_rate_limit -eq 1 ]]; then
@@ -263,6 +318,9 @@ if [[ $check_rate_limit -eq 1 ]]; then
   st=$(http POST /api/auth/local /dev/null -H 'Content-Type: application/x-www-form-urlencoded' \
     --data-urlencode "identifier=$USERNAME" --data-urlencode "password@$WORK/password")
   expect_status "the guesses do not lock the app's account out" 200 "$st"
+  st=$(http POST /api/auth/local /dev/null -H 'Content-Type: application/x-www-form-urlencoded' \
+    --data-urlencode "identifier=$CURATOR" --data-urlencode "password@$WORK/curator-password")
+  expect_status "nor the curator's" 200 "$st"
 fi
 
 echo "$passed passed, $failed failed"

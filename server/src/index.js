@@ -1,7 +1,7 @@
 'use strict';
 
 const deployment = require('../lib/deployment');
-const { ensureCurator } = require('./bootstrap/curator');
+const { ensureAppAccounts } = require('./bootstrap/app-accounts');
 const { ensureAdminAccounts } = require('./bootstrap/admin-accounts');
 const { syncCuratorRole } = require('./bootstrap/curator-role');
 const { applyStoryLayout } = require('./bootstrap/story-layout');
@@ -26,12 +26,15 @@ module.exports = {
       await advanced.set({ value: { ...settings, allow_register: false } });
     }
 
-    const curator = await ensureCurator(strapi, {
-      username: config.username,
-      password: config.password,
-      email: process.env.VESK_STORY_EMAIL,
+    const roles = await syncPermissions(strapi, {
+      publicRead: truthy(process.env.VESK_PUBLIC_READ, false),
+      visitorSubmissions: config.visitorSubmissions,
     });
-    await syncPermissions(strapi, { publicRead: truthy(process.env.VESK_PUBLIC_READ, false) });
+    const accounts = await ensureAppAccounts(strapi, {
+      visitor: { username: config.username, password: config.password, email: process.env.VESK_STORY_EMAIL },
+      curator: { ...config.appCurator, email: process.env.VESK_APP_CURATOR_EMAIL },
+      roles,
+    });
 
     // The admin panel: its curator role, its first accounts, the story views.
     const curatorRole = await syncCuratorRole(strapi);
@@ -39,7 +42,7 @@ module.exports = {
     await applyStoryLayout(strapi);
 
     if (truthy(process.env.VESK_SEED, true)) {
-      await seedStories(strapi, { authorId: curator.id });
+      await seedStories(strapi, { authorId: accounts.curator.id });
     }
   },
 };

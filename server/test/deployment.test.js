@@ -44,6 +44,17 @@ test('deployment settings: file values, environment overrides', () => {
     email: 'a@x.org',
     password: 'Apw2',
   });
+  // The app's curator account and visitor submissions, the same way; a
+  // submissions value that is not a yes or a no stops the start.
+  assert.deepEqual(load({ VESK_CONFIG: file }).appCurator, { username: 'curator', password: '' });
+  assert.equal(load({ VESK_CONFIG: file }).visitorSubmissions, false);
+  assert.deepEqual(load({ VESK_CONFIG: file, VESK_APP_CURATOR_USERNAME: 'cur', VESK_APP_CURATOR_PASSWORD: 'c' }).appCurator, {
+    username: 'cur',
+    password: 'c',
+  });
+  assert.equal(load({ VESK_CONFIG: file, VESK_VISITOR_SUBMISSIONS: 'true' }).visitorSubmissions, true);
+  assert.equal(load({ VESK_CONFIG: file, VESK_VISITOR_SUBMISSIONS: 'false' }).visitorSubmissions, false);
+  assert.throws(() => load({ VESK_CONFIG: file, VESK_VISITOR_SUBMISSIONS: 'sometimes' }), /visitor_submissions/);
   assert.throws(() => load({ VESK_CONFIG: path.join(dir, 'missing.json') }), /cannot read deployment config/);
   fs.rmSync(dir, { recursive: true });
 });

@@ -13,20 +13,41 @@ const allowedCount = (limits, n, identifier, address) => {
   return allowed;
 };
 
-test('the shared account gets the venue budget, every other identifier shares the tight one', () => {
+test('the shared account gets the venue budget, every other identifier the tight one', () => {
   const clock = { t: 0 };
   const limits = limitsAt(clock);
   // A venue's visitors: 300 at once from one address, then no more.
   assert.equal(allowedCount(limits, 400, 'curator', '10.0.0.1'), 300);
-  // Guessing from the same address is limited on its own budget...
-  assert.equal(allowedCount(limits, 3, 'alice', '10.0.0.1'), 3);
-  assert.equal(allowedCount(limits, 3, 'bob', '10.0.0.1'), 2, 'other identifiers share one budget per address');
+  // Guessing from the same address is limited on budgets of its own: five
+  // per name, twenty for all names together.
+  assert.equal(allowedCount(limits, 8, 'alice', '10.0.0.1'), 5);
+  assert.equal(allowedCount(limits, 8, 'ALICE', '10.0.0.1'), 0, 'names in any case share one budget');
+  assert.equal(allowedCount(limits, 8, 'bob', '10.0.0.1'), 5);
+  let spread = 0;
+  for (let i = 0; i < 30; i += 1) spread += allowedCount(limits, 1, `name-${i}`, '10.0.0.1');
+  assert.equal(spread, 10, 'spreading guesses over many names stops at twenty in all');
   // ...and another address has budgets of its own.
   assert.equal(allowedCount(limits, 10, 'alice', '10.0.0.2'), 5);
   assert.equal(allowedCount(limits, 10, 'curator', '10.0.0.2'), 10);
   // Only the exact username is the shared account.
   assert.equal(allowedCount(limits, 10, 'Curator', '10.0.0.3'), 5);
   assert.equal(allowedCount(limits, 10, '', '10.0.0.4'), 5);
+});
+
+test('successful logins are given back; guesses at one name leave the others', () => {
+  const clock = { t: 0 };
+  const limits = limitsAt(clock);
+  // A curator signing in on many phones from one address.
+  for (let i = 0; i < 50; i += 1) {
+    const verdict = limits.attempt('ann', '10.0.0.1');
+    assert.equal(verdict.allowed, true, `sign-in ${i}`);
+    verdict.succeeded();
+  }
+  // Guesses at a made-up name do not keep her out, failed ones at hers do.
+  assert.equal(allowedCount(limits, 8, 'someone-else', '10.0.0.1'), 5);
+  assert.equal(limits.attempt('ann', '10.0.0.1').allowed, true);
+  assert.equal(allowedCount(limits, 8, 'ann', '10.0.0.1'), 4);
+  assert.equal(limits.attempt('ann', '10.0.0.1').allowed, false);
 });
 
 test('guesses never lock the app out, and visitors never use up the guesses', () => {

@@ -3,7 +3,6 @@
 // node list.
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "ar_stories/kg_scene_controller.h"
 #include "platform/engine/engine.h"
@@ -24,62 +23,40 @@ std::string TextAt(const Json& element, std::initializer_list<JsonPathStep> path
     return JsonValueText(JsonPath(element, path)).value_or("");
 }
 
-float FloatOf(const Json* object, const char* key) {
-    auto v = JsonNumber(JsonGet(object, key));
-    return v && std::isfinite(*v) ? static_cast<float>(*v) : 0.0f;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 }  // namespace
 
 // --- stories request loop ------------------------------------------------------
 
 void KGSceneController::GetNearbyStoriesWithDelay() {
-    if (storiesLoop_) StopRoutine(storiesLoop_);
-    storiesLoop_ = StartRoutine(StoriesRequestLoop());
+    storiesLoader_.maxStories = kMaxNodes;
+    storiesLoader_.tooLongPrefix = "The stories answer holds";
+    storiesLoader_.tooLongVerb = "using";
+    storiesLoader_.firstListOnly = !takesLaterStoriesAnswers();
+    // After the query's last failure the loop ends and the scene offers Retry
+    // (which starts it again).
+    storiesLoader_.stopAfterFailure = true;
+    // A kept curator sign-in needs no login: the query could go out before
+    // the location service has its first fix, and ask around (0, 0).
+    storiesLoader_.readyToAsk = [this] { return Location(engine()).status() != LocationServiceStatus::Initializing; };
+    storiesLoader_.done = [this] { return storiesReceived; };
+    storiesLoader_.send = [this](StrapiAPI& api, StrapiAPI::TextCallback answer) {
+        const LocationInfo where = Location(engine()).lastData();
+        api.GetStoriesByLocation(where.latitude, where.longitude, std::move(answer));
+    };
+    storiesLoader_.deliver = [this](Result<std::vector<Story>> stories) { OnStoriesAnswer(std::move(stories)); };
+    storiesLoader_.Start(strapiAPI);
 }
 
-Routine KGSceneController::StoriesRequestLoop() {
-    while (!storiesReceived) {
-        if (!strapiAPI || !strapiAPI->isLoggedIn) {
-            co_await WaitForSeconds(kLoginPollInterval);
-            continue;
-        }
-        // A kept curator sign-in needs no login: the query could go out before
-        // the location service has its first fix, and ask around (0, 0).
-        if (Location(engine()).status() == LocationServiceStatus::Initializing) {
-            co_await WaitForSeconds(kLoginPollInterval);
-            continue;
-        }
-        const LocationInfo where = Location(engine()).lastData();
-        // 0: on its way, 1: answered, 2: failed for good.
-        auto outcome = std::make_shared<int>(0);
-        strapiAPI->GetStoriesByLocation(where.latitude, where.longitude,
-                                        [this, token = lifetime(), outcome](std::optional<std::string> answer) {
-                                            *outcome = answer ? 1 : 2;
-                                            if (token.expired() || !answer) return;
-                                            if (storiesReceived && !takesLaterStoriesAnswers()) return;
-                                            storiesReceived = true;
-                                            if (snackbar) snackbar->SnackbarTextUpdate(std::string("Processing data."));
-                                            ProcessJson(*answer);
-                                        });
-        // One query at a time, with its retries; after its last failure the
-        // loop ends and the scene offers Retry (which starts it again).
-        // (through a plain pointer: GCC 12 mis-destroys owning captures in a co_await operand)
-        const int* ended = outcome.get();
-        co_await WaitUntil([ended] { return *ended != 0; });
-        if (*outcome == 2) {
-            engine().log().Warning("The nearby stories could not be loaded; Retry asks again");
-            if (storiesNotice) storiesNotice->ShowRequestFailed();
-            co_return;
-        }
-        if (!storiesReceived) co_await WaitForSeconds(kStoriesQueryInterval);
+void KGSceneController::OnStoriesAnswer(Result<std::vector<Story>> stories) {
+    if (!stories && stories.error() == StoryListLoader::kRequestFailed) {
+        engine().log().Warning("The nearby stories could not be loaded; Retry asks again");
+        if (storiesNotice) storiesNotice->ShowRequestFailed();
+        return;
     }
+    if (storiesReceived && !takesLaterStoriesAnswers()) return;
+    storiesReceived = true;
+    if (snackbar) snackbar->SnackbarTextUpdate(std::string("Processing data."));
+    BuildNodeTable(stories);
 }
 
 // --- node table ---------------------------------------------------------------------
@@ -87,46 +64,44 @@ Routine KGSceneController::StoriesRequestLoop() {
 void KGSceneController::OnNodeStored(const std::shared_ptr<KGNode>&, int) {}
 
 void KGSceneController::ProcessJson(const std::string& json) {
-    std::optional<Json> doc = ParseJson(json);
-    const Json* data = doc ? JsonGet(*doc, "data") : nullptr;
-    if (data && data->is_array()) {
-        // The server sends a page of stories; an answer with more entries must
-        // not grow the scene (hotspots, icons, requests) by an untrusted amount.
-        const std::size_t count = std::min(data->size(), static_cast<std::size_t>(kMaxNodes));
-        if (count < data->size())
-            engine().log().Warning("The stories answer holds " + std::to_string(data->size()) +
-                                   " entries; using the first " + std::to_string(count));
+    storiesLoader_.maxStories = kMaxNodes;
+    storiesLoader_.tooLongPrefix = "The stories answer holds";
+    storiesLoader_.tooLongVerb = "using";
+    BuildNodeTable(storiesLoader_.Read(json));
+}
+
+void KGSceneController::BuildNodeTable(const Result<std::vector<Story>>& stories) {
+    // The server sends a page of stories; an answer with more entries must
+    // not grow the scene (hotspots, icons, requests) by an untrusted amount:
+    // the loader reads the first kMaxNodes.
+    if (stories) {
+        const std::size_t count = stories->size();
         nodeCount = static_cast<int>(count);
         allNodes.assign(count, nullptr);
         indicesOfNodes.clear();
         OnNodeTableReplaced();
         for (std::size_t i = 0; i < count; ++i) {
-            const Json& e = (*data)[i];
+            const Story& story = (*stories)[i];
             indicesOfNodes.push_back(static_cast<int>(i));
-            if (Lower(TextAt(e, {"attributes", "isPublished"})) == "false") continue;
+            if (!story.Published) continue;
             auto node = std::make_shared<KGNode>();
-            node->wid = TextAt(e, {"id"});
-            node->label = TextAt(e, {"attributes", "title"});
-            node->description = TextAt(e, {"attributes", "content"});
-            node->anchor_id = TextAt(e, {"attributes", "anchor_id"});
-            node->anchor_lat = TextAt(e, {"attributes", "latitude"});
-            node->anchor_lon = TextAt(e, {"attributes", "longitude"});
-            node->anchor_alt = TextAt(e, {"attributes", "altitude"});
-            for (int k = 0; k < KGNode::kMediaSlots; ++k) {
-                std::string url = TextAt(e, {"attributes", "cover_image", "data", k, "attributes", "url"});
-                if (!url.empty()) node->image_urls[static_cast<std::size_t>(k)] = std::move(url);
+            node->wid = story.Id.value_or("");
+            node->label = story.Title;
+            node->description = story.Content;
+            node->anchor_id = story.AnchorId.value_or("");
+            node->anchor_lat = story.LatitudeText.value_or("");
+            node->anchor_lon = story.LongitudeText.value_or("");
+            node->anchor_alt = story.AltitudeText.value_or("");
+            for (std::size_t k = 0; k < Story::kMediaSlots; ++k) {
+                const std::optional<std::string>& url = story.Pictures[k];
+                if (url && !url->empty()) node->image_urls[k] = *url;
             }
-            if (const Json* video = JsonPath(e, {"attributes", "video"})) {
-                for (int k = 0; k < KGNode::kMediaSlots; ++k) {
-                    auto url = JsonValueText(JsonPath(video, {"data", k, "attributes", "url"}));
-                    if (!url) continue;
-                    node->video_urls[static_cast<std::size_t>(k)] = strapiAPI ? strapiAPI->getFullVideoURL(*url) : *url;
-                }
+            for (std::size_t k = 0; k < Story::kMediaSlots; ++k) {
+                const std::optional<std::string>& url = story.Videos[k];
+                if (url) node->video_urls[k] = strapiAPI ? strapiAPI->getFullVideoURL(*url) : *url;
             }
-            node->external_url = JsonValueText(JsonPath(e, {"attributes", "link"}));
-            const Json* first = JsonAt(JsonPath(e, {"attributes", "object_transform"}), 0);
-            if (first && first->is_object())
-                node->offset = {FloatOf(first, "x"), FloatOf(first, "y"), FloatOf(first, "z")};
+            node->external_url = story.Link;
+            if (story.Transform) node->offset = *story.Transform;
             allNodes[i] = node;
             OnNodeStored(node, static_cast<int>(i));
         }
@@ -163,7 +138,7 @@ Routine KGSceneController::_FetchAndProcessRelatedStories(std::vector<std::share
         if (!node || node->neighboursReceived || !strapiAPI) continue;
         ++progress->requested;
         strapiAPI->GetStoryConnections(node->wid,
-                                       [this, token = lifetime(), node, progress](std::optional<std::string> answer) {
+                                       [this, token = lifetime(), node, progress](Result<std::string> answer) {
                                            if (token.expired()) return;
                                            if (answer) ProcessRelatedStories(*node, *answer);
                                            ++progress->processed;

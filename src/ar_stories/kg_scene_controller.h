@@ -19,7 +19,10 @@
 #include "platform/engine/component.h"
 #include "platform/engine/component_ref.h"
 #include "platform/engine/math.h"
+#include "platform/engine/result.h"
 #include "platform/engine/scene.h"
+#include "story_service/story.h"
+#include "story_service/story_list_loader.h"
 
 namespace vesk {
 
@@ -104,12 +107,16 @@ public:
 
     // Stories request loop: until an answer is taken, waits for the login in
     // 1-second steps, then asks for the stories around the device's last
-    // position every 4 seconds. A loop still running is replaced.
+    // position, one query at a time, 4 seconds after an answer without
+    // stories. A query that fails for good ends the loop and shows the
+    // stories notice; this starts it again. A loop still running is replaced.
     void GetNearbyStoriesWithDelay();
-    Routine StoriesRequestLoop();
     // Builds the node table from a story-list answer, starts the related
     // stories and rebuilds the node list.
     void ProcessJson(const std::string& json);
+    // The same from the stories an answer held (nothing when it held no list:
+    // the table stays as it was).
+    void BuildNodeTable(const Result<std::vector<Story>>& stories);
     Routine _FetchAndProcessRelatedStories(std::vector<std::shared_ptr<KGNode>> nodes);
     // Fills one node's neighbour arrays from a related-stories answer.
     void ProcessRelatedStories(KGNode& node, const std::string& answer);
@@ -119,6 +126,11 @@ public:
     // The node of a hotspot name ("HotspotObject" + index), or -1.
     static int NodeIndexOfHotspot(const std::string& hotspotName);
     KGNode* NodeAt(int index) const;
+
+    // --- presses both AR scenes answer alike (their scenario controllers call them) ---
+    virtual void OnBackClicked() {}
+    virtual void OnPlaceToggled(bool /*enabled*/) {}
+    virtual void OnStoryToggled(bool /*enabled*/) {}
 
     void click_hotspot(const std::string& hotspotName);
     void ClickConnections(int hotspotNode, int connection);
@@ -157,7 +169,8 @@ private:
     void SetContentSize();
     void SetStoryTabVideo(const std::optional<std::string>& firstVideo);
 
-    std::uint64_t storiesLoop_ = 0;
+    void OnStoriesAnswer(Result<std::vector<Story>> stories);
+    StoryListLoader storiesLoader_{*this, {kLoginPollInterval, kStoriesQueryInterval}};
     std::uint64_t relatedRoutine_ = 0;
 };
 

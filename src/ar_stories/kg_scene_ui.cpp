@@ -1,7 +1,10 @@
 #include "ar_stories/kg_scene_ui.h"
 
+#include "ar_stories/ar_scene_controls.h"
 #include "ar_stories/hotspot_templates.h"
+#include "ar_stories/hotspot_titles.h"
 #include "ar_stories/kg_scene_controller.h"
+#include "ar_stories/story_models.h"
 #include "story_view/stories_notice.h"
 #include "story_view/story_detail_panel.h"
 #include "story_view/story_detail_panel_ui.h"
@@ -104,6 +107,27 @@ void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& control
     panel.BindButtons();
     panel.HideVideoView();
     panel.HidePanel();
+}
+
+void BuildKGSceneParts(Scene& scene, SceneObject& canvas, SceneObject& titles, KGSceneController& controller,
+                       StrapiAPI& strapi, ARSceneControls& controls, DetailPanelVariant variant) {
+    controller.strapiAPI = &strapi;
+    controller.snackbar = controls.snackbar;
+    controller.models = DefaultStoryModels();
+    BuildNodeList(scene, canvas, controller);
+    PlaceNodeListBetweenPanelAndActions(controller);
+    PlaceSaveButtonAboveActions(controller);
+    BuildHotspotInfoBox(scene, canvas, controller, /*bindButtons=*/false);
+    BuildStoryTab(scene, canvas, controller, strapi, variant);
+    BuildNearbyStoriesNotice(scene, canvas, controller, strapi);
+    controls.HotspotCloseButton = controller.inf->FindChild("HotspotCloseButton");
+    controls.HotspotReadMoreButton = controller.inf->FindChild("HotspotReadMoreButton");
+    controller.hideCuratorTools = KGSceneController::CuratorToolsHiddenBy(
+        scene.engine().deployment().Value(KGSceneController::kHideCuratorToolsKey, ""));
+    controller.curatorTools = {controls.PlaneToggle, controls.PlusIcon, controls.PlusIconText};
+    auto& hotspotTitles = titles.AddComponent<HotspotTitles>();
+    hotspotTitles.controller = &controller;
+    hotspotTitles.canvas = &titles;
 }
 
 void BuildNearbyStoriesNotice(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi) {

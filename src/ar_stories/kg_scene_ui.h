@@ -10,6 +10,7 @@
 
 namespace vesk {
 
+struct ARSceneControls;
 class KGSceneController;
 class StrapiAPI;
 enum class DetailPanelVariant;
@@ -26,5 +27,15 @@ void BuildStoryTab(Scene& scene, SceneObject& canvas, KGSceneController& control
 // The message with a Retry for nearby stories that could not be loaded
 // ("StoriesMessage", "RetryButton", built hidden); Retry starts the loop again.
 void BuildNearbyStoriesNotice(Scene& scene, SceneObject& canvas, KGSceneController& controller, StrapiAPI& strapi);
+
+// What both AR scenes give their controller alike: the story client and the
+// snackbar, the thirteen models, the node list between the list toggles'
+// panel and the actions with its save button above them, the hotspot box
+// (its buttons reported by the scene, and put into `controls`), the story
+// tab of `variant` and the nearby stories' notice; the curator's tools
+// (hidden by the deployment's "hide_curator_tools") and the hotspots' titles
+// in `titles`.
+void BuildKGSceneParts(Scene& scene, SceneObject& canvas, SceneObject& titles, KGSceneController& controller,
+                       StrapiAPI& strapi, ARSceneControls& controls, DetailPanelVariant variant);
 
 }  // namespace vesk

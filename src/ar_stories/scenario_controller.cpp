@@ -1,6 +1,11 @@
 #include "ar_stories/scenario_controller.h"
 
+#include "ar_stories/ar_scene_controller.h"
+#include "ar_stories/minimap.h"
+
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scene_manager.h"
 #include "shell/phone_haptic.h"
 #include "shell/snackbar_state_name.h"
 
@@ -52,9 +57,89 @@ Routine ARScenarioController::SwitchScenarioAfterDelay(ScenarioType scenario, fl
     SetScenario(scenario);
 }
 
+void ARScenarioController::GoBack() {
+    if (currentScenario == ScenarioType::A)
+        engine().scenes().LoadScene("Home");
+    else
+        SetScenario(ScenarioType::A);
+}
+
+void ARScenarioController::ReturnToBrowsingSoon() {
+    StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
+}
+
+void ARScenarioController::SaveChosenStory(ARSceneController& s) {
+    const std::string title = s.selectedNode ? s.selectedNode->label : "";
+    const LifetimeToken life = lifetime();
+    const bool sent = s.OnSaveKGClicked([this, life, title](bool saved) {
+        if (!life.expired()) OnSaveAnswered(saved, title);
+    });
+    if (!sent) {
+        ReturnToBrowsingSoon();
+        return;
+    }
+    ARSceneController::SetVisibility(s.controls.SnackBar, true);
+    s.SnackbarTextUpdate(KGSceneController::SavingText(title));
+}
+
+void ARScenarioController::OnSaveAnswered(bool saved, const std::string& title) {
+    ARSceneController* s = sceneController();
+    if (!s) return;
+    ARSceneController::SetVisibility(s->controls.SnackBar, true);
+    if (!saved) {
+        s->SnackbarTextUpdate(std::string(KGSceneController::kNotSavedText));
+        OnSaveFailed();
+        return;
+    }
+    s->SnackbarTextUpdate(KGSceneController::SavedText(title));
+    s->pendingNotice = KGSceneController::SavedText(title);
+    ReturnToBrowsingSoon();
+}
+
 void ARScenarioController::AcknowledgePress(const std::string& name) const {
     engine().log().Info(name + " Pressed in " + controllerName());
     PhoneHaptic::Vibrate(engine(), kPressVibration);
+}
+
+void ARScenarioController::HandleButtonPress(const std::string& buttonName) {
+    AcknowledgePress(buttonName);
+    ARSceneController* s = sceneController();
+    const std::optional<ARControl> button = ControlNamed(buttonName);
+    if (!s || !button) return;
+    switch (*button) {
+        case ARControl::SaveKGButton:
+            SaveChosenStory(*s);
+            return;
+        case ARControl::BackButton:
+            s->OnBackClicked();
+            GoBack();
+            return;
+        case ARControl::HotspotReadMoreButton:
+            s->OnReadMoreClicked();
+            return;
+        case ARControl::HotspotCloseButton:
+            s->OnCloseHotspotBoxClicked();
+            return;
+        default:
+            OnButtonPress(*button);
+    }
+}
+
+void ARScenarioController::HandleToggleChanged(const std::string& toggleName, bool value) {
+    AcknowledgePress(toggleName);
+    ARSceneController* s = sceneController();
+    const std::optional<ARControl> toggle = ControlNamed(toggleName);
+    if (!s || !toggle) return;
+    switch (*toggle) {
+        case ARControl::PlaceToggle:
+            s->OnPlaceToggled(value);
+            return;
+        case ARControl::StoryToggle:
+            s->OnStoryToggled(value);
+            return;
+        default:
+            OnToggleChanged(*toggle, value);
+    }
 }
 
 void ARScenarioController::LogState(SnackbarState stateName) const {
@@ -64,6 +149,11 @@ void ARScenarioController::LogState(SnackbarState stateName) const {
 void ARScenarioController::Start() {
     SetScenario(ScenarioType::A);
     RegisterHandlers();
+}
+
+void ARScenarioController::Update() {
+    UpdateScenario();
+    if (minimap) minimap->UpdateMinimap();
 }
 
 void ARScenarioController::OnDestroy() {

@@ -27,7 +27,7 @@ void RecordSceneController::SnackbarTextUpdate(const std::string& text) {
 // Only tells whether the server answers; nothing else depends on it.
 Routine RecordSceneController::CheckServer(std::string url) {
     HttpRequest request;
-    request.method = "GET";
+    request.method = HttpMethod::Get;
     request.url = std::move(url);
     HttpResponse response = co_await SendHttp(std::move(request));
     if (response.ok) {
@@ -157,7 +157,7 @@ Routine RecordSceneController::UploadCapturedData() {
 
     SnackbarTextUpdate("Sending data");
     HttpRequest request;
-    request.method = "POST";
+    request.method = HttpMethod::Post;
     request.url = SERVER_URL + "/upload";
     // The pictures of a recording are many megabytes: a long total, and a
     // minute of silence while the capture server stores them.

@@ -1,7 +1,6 @@
 #include "immersive/immersive.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "story_view/stories_notice.h"
 #include "story_view/story_card_ui.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "shell/phone_haptic.h"
+#include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -82,57 +82,30 @@ void Immersive::Start() {
         if (panel->InfoTabBackButton)
             panel->InfoTabBackButton->onClick.AddListener(lifetime(), [this] { blockRaycast = false; });
     }
-    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+    StartStoryLoader();
 }
 
 void Immersive::ReloadStories() {
-    // One loader at a time; answers to an earlier loader's requests are dropped.
-    if (loaderRoutine_) StopRoutine(loaderRoutine_);
     storiesReceived = false;
-    listRead_ = false;
-    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+    StartStoryLoader();
 }
 
-Routine Immersive::StoryLoader(std::uint64_t generation) {
-    while (!storiesReceived) {
-        if (strapiAPI && strapiAPI->isLoggedIn) {
-            const LifetimeToken life = lifetime();
-            auto answered = std::make_shared<bool>(false);
-            strapiAPI->GetAllStories(kListSize, [this, life, generation, answered](std::optional<std::string> response) {
-                *answered = true;
-                if (!life.expired()) OnStoriesAnswer(generation, response);
-            });
-            // One list request at a time: a slow server is not sent the same
-            // request again while it still works on this one (with its retries).
-            // (through a plain pointer: GCC 12 mis-destroys owning captures in a co_await operand)
-            const bool* done = answered.get();
-            co_await WaitUntil([done] { return *done; });
-            if (!storiesReceived) co_await WaitForSeconds(kRequestPauseSeconds);
-        } else {
-            co_await WaitForSeconds(kLoginPollSeconds);
-        }
-    }
+void Immersive::StartStoryLoader() {
+    // One loader at a time; answers to an earlier loader's requests are dropped.
+    storyLoader_.AskForNewest(kListSize);
+    storyLoader_.done = [this] { return storiesReceived; };
+    storyLoader_.deliver = [this](Result<std::vector<Story>> read) { OnStories(std::move(read)); };
+    storyLoader_.Start(strapiAPI);
 }
 
-void Immersive::OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response) {
-    // Only the first answer with a list is read, so a second request sent
-    // while the first was slow does not list every story twice.
-    if (generation != loaderGeneration_ || listRead_) return;
+void Immersive::OnStories(Result<std::vector<Story>> read) {
     storiesReceived = true;
-    auto read = response ? ReadStoryList(*response, kListSize, engine().log()) : std::nullopt;
-    if (!read) {
-        if (storiesNotice) storiesNotice->ShowRequestFailed();
-        return;
-    }
-    if (storiesNotice) storiesNotice->Hide();
-    listRead_ = true;
-    for (auto& story : *read) stories.push_back(std::move(story));
+    TakePublishedStories(storiesNotice, std::move(read), stories);
 }
 
 void Immersive::ProcessJson(std::string_view json) {
-    auto read = ReadStoryList(json, kListSize, engine().log());
-    if (!read) return;
-    for (auto& story : *read) stories.push_back(std::move(story));
+    storyLoader_.maxStories = kListSize;
+    if (auto read = storyLoader_.Read(json)) AppendPublished(std::move(*read), stories);
 }
 
 void Immersive::Update() {
@@ -177,7 +150,7 @@ void Immersive::OnStoryClicked(const Story& story) {
         StoryMapInfoArray.push_back(&card);
         blockRaycast = true;
     }
-    if (panel) panel->FillMediaLists(story.jsonNode);
+    if (panel) panel->FillMediaLists(story);
 }
 
 void Immersive::OnReadMoreClicked(const Story& story) {

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "story_view/story_record.h"
+#include "story_service/story.h"
+#include "story_service/story_list_loader.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/scene.h"
@@ -59,13 +60,11 @@ protected:
     void Update() override;
 
 private:
-    Routine StoryLoader(std::uint64_t generation);
-    void OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response);
+    void StartStoryLoader();
+    void OnStories(Result<std::vector<Story>> read);
     void RemoveCards();
 
-    std::uint64_t loaderGeneration_ = 0;
-    std::uint64_t loaderRoutine_ = 0;
-    bool listRead_ = false;
+    StoryListLoader storyLoader_{*this, {kLoginPollSeconds, kRequestPauseSeconds}};
 };
 
 }  // namespace vesk

@@ -1,6 +1,5 @@
 #include "indoor/indoor_app_controller.h"
 
-#include "ar_stories/minimap.h"
 #include "indoor/indoor_scene_controller.h"
 #include "platform/ar/ar_plane_manager.h"
 #include "platform/engine/engine.h"
@@ -12,7 +11,7 @@ ARSceneEventLists& IndoorAppController::sceneEvents() const {
     return IndoorSceneController::Events(engine());
 }
 
-void IndoorAppController::Update() {
+void IndoorAppController::UpdateScenario() {
     IndoorSceneController* scene = indoorSceneController;
     if (scene) {
         if (currentScenario == ScenarioType::A) {
@@ -22,7 +21,6 @@ void IndoorAppController::Update() {
             if (!scene->fineQuality) scene->HostingCloudAnchors();
         }
     }
-    if (minimap) minimap->UpdateMinimap();
 }
 
 void IndoorAppController::ScenarioA() {
@@ -32,85 +30,47 @@ void IndoorAppController::ScenarioA() {
     s->ButtonsVisibility(false);
     s->OnPlaneToggled(false);
     if (s->planeManager) IndoorSceneController::SetVisibility(&s->planeManager->gameObject(), true);
-    IndoorSceneController::SetVisibility(s->SnackBar, true);
-    IndoorSceneController::SetVisibility(s->PlaneToggle, true);
+    IndoorSceneController::SetVisibility(s->controls.SnackBar, true);
+    IndoorSceneController::SetVisibility(s->controls.PlaneToggle, true);
     s->GetNearbyStoriesWithDelay();
 }
 
 void IndoorAppController::ScenarioD() {
     IndoorSceneController* s = indoorSceneController;
     if (!s) return;
-    IndoorSceneController::SetVisibility(s->SnackBar, false);
-    IndoorSceneController::SetVisibility(s->KGSettingButton, true);
-    IndoorSceneController::SetVisibility(s->OkButton, false);
+    IndoorSceneController::SetVisibility(s->controls.SnackBar, false);
+    IndoorSceneController::SetVisibility(s->controls.KGSettingButton, true);
+    IndoorSceneController::SetVisibility(s->controls.OkButton, false);
 }
 
-void IndoorAppController::HandleButtonPress(const std::string& buttonName) {
-    AcknowledgePress(buttonName);
-    IndoorSceneController* s = indoorSceneController;
-    if (!s) return;
-    if (buttonName == "SaveKGButton") {
-        // Browsing starts again once the server has the anchor; a save that
-        // fails keeps the curator's step, anchor and choice as they are.
-        const std::string title = s->selectedNode ? s->selectedNode->label : "";
-        const LifetimeToken life = lifetime();
-        const bool sent = s->OnSaveKGClicked([this, life, title](bool saved) {
-            if (!life.expired()) OnSaveAnswered(saved, title);
-        });
-        if (!sent) {
-            StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
-            return;
-        }
-        IndoorSceneController::SetVisibility(s->SnackBar, true);
-        s->SnackbarTextUpdate(KGSceneController::SavingText(title));
-    } else if (buttonName == "BackButton") {
-        s->OnBackClicked();
-        if (currentScenario == ScenarioType::A)
-            engine().scenes().LoadScene("Home");
-        else
-            SetScenario(ScenarioType::A);
-    } else if (buttonName == "HotspotReadMoreButton") {
-        s->OnReadMoreClicked();
-    } else if (buttonName == "HotspotCloseButton") {
-        s->OnCloseHotspotBoxClicked();
-    } else if (buttonName == "HostButton") {
-        s->OnHostClicked();
-    } else if (buttonName == "KGSettingButton") {
-        s->OnKGSettingButtonClicked();
-        // The panel opens with the nearby stories listed.
-        for (SceneObject* o : {s->KGSettingPanel, s->PlaceToggle, s->StoryToggle, s->NodesToggleGroup})
-            IndoorSceneController::SetVisibility(o, true);
-    } else if (buttonName == "OkButton") {
-        s->OnOkButtonClicked();
-        SetScenario(ScenarioType::D);
+ARSceneController* IndoorAppController::sceneController() const { return indoorSceneController; }
+
+void IndoorAppController::OnButtonPress(ARControl button) {
+    IndoorSceneController& s = *indoorSceneController;
+    switch (button) {
+        case ARControl::HostButton:
+            s.OnHostClicked();
+            break;
+        case ARControl::KGSettingButton:
+            s.OnKGSettingButtonClicked();
+            // The panel opens with the nearby stories listed.
+            for (SceneObject* o :
+                 {s.controls.KGSettingPanel, s.controls.PlaceToggle, s.controls.StoryToggle, s.NodesToggleGroup})
+                IndoorSceneController::SetVisibility(o, true);
+            break;
+        case ARControl::OkButton:
+            s.OnOkButtonClicked();
+            SetScenario(ScenarioType::D);
+            break;
+        default:  // the shared ones are the base's
+            break;
     }
 }
 
-void IndoorAppController::OnSaveAnswered(bool saved, const std::string& title) {
-    IndoorSceneController* s = indoorSceneController;
-    if (!s) return;
-    IndoorSceneController::SetVisibility(s->SnackBar, true);
-    if (!saved) {
-        s->SnackbarTextUpdate(std::string(KGSceneController::kNotSavedText));
-        return;
-    }
-    s->SnackbarTextUpdate(KGSceneController::SavedText(title));
-    s->pendingNotice = KGSceneController::SavedText(title);
-    StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
-}
-
-void IndoorAppController::HandleToggleChanged(const std::string& toggleName, bool value) {
-    AcknowledgePress(toggleName);
-    IndoorSceneController* s = indoorSceneController;
-    if (!s) return;
-    if (toggleName == "PlaceToggle") {
-        s->OnPlaceToggled(value);
-    } else if (toggleName == "StoryToggle") {
-        s->OnStoryToggled(value);
-    } else if (toggleName == "CreateToggle") {
-        s->OnPlaneToggled(value);
-        if (value) SetScenario(ScenarioType::B);  // switching planes off keeps the scenario
-    }
+void IndoorAppController::OnToggleChanged(ARControl toggle, bool value) {
+    if (toggle != ARControl::CreateToggle) return;
+    indoorSceneController->OnPlaneToggled(value);
+    if (value) SetScenario(ScenarioType::B);  // switching planes off keeps the scenario
 }
 
 void IndoorAppController::HandleScenarioChanged(SnackbarState stateName) {
@@ -120,20 +80,20 @@ void IndoorAppController::HandleScenarioChanged(SnackbarState stateName) {
     switch (stateName) {
         case SnackbarState::CreatingAnchor:
             s->SnackbarTextUpdate(stateName);
-            IndoorSceneController::SetVisibility(s->SnackBar, true);
+            IndoorSceneController::SetVisibility(s->controls.SnackBar, true);
             break;
         case SnackbarState::MovingAnchor:
             s->SnackbarTextUpdate(stateName);
-            IndoorSceneController::SetVisibility(s->HostButton, false);
-            IndoorSceneController::SetVisibility(s->OkButton, true);
+            IndoorSceneController::SetVisibility(s->controls.HostButton, false);
+            IndoorSceneController::SetVisibility(s->controls.OkButton, true);
             break;
         case SnackbarState::CloudAnchorHostingInstruction:
             s->SnackbarTextUpdate(stateName);
-            IndoorSceneController::SetVisibility(s->PlaneToggle, false);
+            IndoorSceneController::SetVisibility(s->controls.PlaneToggle, false);
             break;
         case SnackbarState::HostingCloudAnchor:
             s->SnackbarTextUpdate(stateName);
-            IndoorSceneController::SetVisibility(s->HostButton, true);
+            IndoorSceneController::SetVisibility(s->controls.HostButton, true);
             break;
         case SnackbarState::ARCoreErr:
             // The message names the state it found (the table keeps its placeholder).

@@ -10,26 +10,22 @@
 namespace vesk {
 
 class IndoorSceneController;
-class Minimap;
 
 class IndoorAppController : public ARScenarioController {
 public:
-    static constexpr float kReturnToBrowsingDelay = 1.0f;  // seconds from save to A
-
     IndoorSceneController* indoorSceneController = nullptr;
-    Minimap* minimap = nullptr;
 
     void ScenarioA() override;
     void ScenarioD() override;
-    void HandleButtonPress(const std::string& buttonName) override;
-    void HandleToggleChanged(const std::string& toggleName, bool value) override;
     void HandleScenarioChanged(SnackbarState stateName) override;
-    void OnSaveAnswered(bool saved, const std::string& title);
 
 protected:
+    ARSceneController* sceneController() const override;
+    void OnButtonPress(ARControl button) override;
+    void OnToggleChanged(ARControl toggle, bool value) override;
     ARSceneEventLists& sceneEvents() const override;
     const char* controllerName() const override { return "IndoorAppController"; }
-    void Update() override;
+    void UpdateScenario() override;
 };
 
 }  // namespace vesk

@@ -31,25 +31,8 @@ void IndoorSceneController::Awake() {
 // the plane toggle as "CreateToggle". The story tab's own buttons are bound
 // with the tab (BindButtons).
 void IndoorSceneController::WirePresses() {
-    const LifetimeToken owner = lifetime();
-    auto button = [&](SceneObject* o, const char* name) {
-        if (auto* b = o ? o->GetComponent<Button>() : nullptr)
-            b->onClick.AddListener(owner, [this, name] { ButtonClicked(name); });
-    };
-    auto toggle = [&](SceneObject* o, const char* name) {
-        if (auto* t = o ? o->GetComponent<Toggle>() : nullptr)
-            t->onValueChanged.AddListener(owner, [this, name](bool value) { ToggleChanged(name, value); });
-    };
-    button(HostButton, "HostButton");
-    button(KGSettingButton, "KGSettingButton");
-    button(SaveKGButton, "SaveKGButton");
-    button(OkButton, "OkButton");
-    button(BackButton, "BackButton");
-    button(HotspotCloseButton, "HotspotCloseButton");
-    button(HotspotReadMoreButton, "HotspotReadMoreButton");
-    toggle(PlaceToggle, "PlaceToggle");
-    toggle(StoryToggle, "StoryToggle");
-    toggle(PlaneToggle, "CreateToggle");
+    WireARControls(controls, SaveKGButton, lifetime(), [this](ARControl button) { ButtonClicked(button); },
+                   [this](ARControl toggle, bool value) { ToggleChanged(toggle, value); });
 }
 
 void IndoorSceneController::OnEnable() {
@@ -78,24 +61,12 @@ void IndoorSceneController::HandleARSessionErrors() {
     }
 }
 
-Camera* IndoorSceneController::arCamera() const {
-    return sessionOrigin ? sessionOrigin->camera : nullptr;
-}
-
 // --- screen elements ------------------------------------------------------------------
 
-void IndoorSceneController::SetVisibility(SceneObject* object, bool visible) {
-    if (object) object->SetActive(visible);
-}
-
 void IndoorSceneController::ButtonsVisibility(bool value) {
-    for (SceneObject* o : {OkButton, HostButton, KGSettingButton, KGSettingPanel, SaveKGButton, PlaceToggle,
-                           StoryToggle, NodesToggleGroup})
+    for (SceneObject* o : {controls.OkButton, controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel, SaveKGButton, controls.PlaceToggle,
+                           controls.StoryToggle, NodesToggleGroup})
         SetVisibility(o, value);
-}
-
-void IndoorSceneController::SnackbarTextUpdate(SnackbarState state) {
-    if (snackbar) snackbar->SnackbarTextUpdate(state);
 }
 
 std::string IndoorSceneController::SessionErrorText() const {
@@ -104,17 +75,13 @@ std::string IndoorSceneController::SessionErrorText() const {
     return text;
 }
 
-void IndoorSceneController::SnackbarTextUpdate(const std::string& message) {
-    if (snackbar) snackbar->SnackbarTextUpdate(message);
-}
-
 void IndoorSceneController::OnPlaneToggled(bool enabled) {
     // Reports "CreateToggle" only when the value changes; the scenario
     // controller's answer then finds the toggle already set.
-    if (auto* toggle = PlaneToggle ? PlaneToggle->GetComponent<Toggle>() : nullptr) toggle->setIsOn(enabled);
-    SetVisibility(PlusIcon, !enabled);
-    SetVisibility(PlusIconText, !enabled);
-    if (!PlusIcon || !PlusIcon->activeInHierarchy()) ScenarioChanged(SnackbarState::CreatingAnchor);
+    if (auto* toggle = controls.PlaneToggle ? controls.PlaneToggle->GetComponent<Toggle>() : nullptr) toggle->setIsOn(enabled);
+    SetVisibility(controls.PlusIcon, !enabled);
+    SetVisibility(controls.PlusIconText, !enabled);
+    if (!controls.PlusIcon || !controls.PlusIcon->activeInHierarchy()) ScenarioChanged(SnackbarState::CreatingAnchor);
     UpdatePlaneVisibility(enabled);
 }
 
@@ -190,7 +157,7 @@ SceneObject* IndoorSceneController::CreateHotspot(KGNode& node, int index, ARClo
 // --- restart ---------------------------------------------------------------------------
 
 void IndoorSceneController::Restart() {
-    for (SceneObject* o : {StoryToggle, PlaceToggle})
+    for (SceneObject* o : {controls.StoryToggle, controls.PlaceToggle})
         if (auto* toggle = o ? o->GetComponent<Toggle>() : nullptr) toggle->setIsOn(false);
     fineQuality = false;
     // The local anchor goes with its marker and indicator, so no stale anchor
@@ -342,8 +309,8 @@ bool IndoorSceneController::OnSaveKGClicked(std::function<void(bool)> answered) 
     // Stored as (-z, y, -x): read back as the offset, placed at (x, y, -z) from the anchor.
     strapiAPI->SetStory(selectedNode->wid, FormatGeneral(where.latitude), FormatGeneral(where.longitude),
                         FormatGeneral(static_cast<float>(where.altitude)), AnchorID, Vec3(-p.z, p.y, -p.x),
-                        [answered = std::move(answered)](std::optional<std::string> answer) {
-                            if (answered) answered(answer.has_value());
+                        [answered = std::move(answered)](Result<std::string> answer) {
+                            if (answered) answered(answer.ok());
                         });
     return true;
 }

@@ -16,20 +16,16 @@
 #include <optional>
 #include <string>
 
+#include "ar_stories/ar_scene_controller.h"
 #include "ar_stories/ar_scene_events.h"
-#include "ar_stories/kg_scene_controller.h"
 #include "platform/ar/ar_anchor_manager.h"
 #include "platform/engine/component_ref.h"
 
 namespace vesk {
 
-class ARPlaneManager;
-class ARRaycastManager;
-class ARSessionOrigin;
 class MapQualityIndicator;
-class Camera;
 
-class IndoorSceneController : public KGSceneController, public ARSceneEvents<IndoorSceneController> {
+class IndoorSceneController : public ARSceneController, public ARSceneEvents<IndoorSceneController> {
 public:
     static constexpr double kSessionCheckDelay = 1.0;  // seconds after the start
     static constexpr int kCloudAnchorLifetimeDays = 365;
@@ -37,12 +33,6 @@ public:
     static constexpr float kModelScale = 0.1f;   // of the model templates
     static constexpr float kCloseFactor = 1.5f;  // times the ring radius: too close
     static constexpr float kFarDistance = 10;    // metres: too far
-
-    // --- AR framework, set in the scene ---
-    ARSessionOrigin* sessionOrigin = nullptr;  // its camera is the AR camera
-    ARAnchorManager* anchorManager = nullptr;
-    ARPlaneManager* planeManager = nullptr;
-    ARRaycastManager* raycastManager = nullptr;
 
     // --- templates ---
     Template storyHotspotTemplate;
@@ -52,19 +42,6 @@ public:
     Template moveToolTemplate;
 
     // --- screen elements (SaveKGButton, NodesToggleGroup, inf and the story tab are the base's) ---
-    SceneObject* SnackBar = nullptr;
-    SceneObject* HostButton = nullptr;
-    SceneObject* KGSettingButton = nullptr;
-    SceneObject* OkButton = nullptr;
-    SceneObject* BackButton = nullptr;
-    SceneObject* HotspotCloseButton = nullptr;
-    SceneObject* HotspotReadMoreButton = nullptr;
-    SceneObject* PlaceToggle = nullptr;
-    SceneObject* StoryToggle = nullptr;
-    SceneObject* PlaneToggle = nullptr;
-    SceneObject* KGSettingPanel = nullptr;
-    SceneObject* PlusIcon = nullptr;
-    SceneObject* PlusIconText = nullptr;
 
     // --- hosting state ---
     ComponentRef<ARAnchor> _anchor;  // the local anchor on the tapped plane
@@ -81,22 +58,19 @@ public:
 
     // --- reporting and screen elements ---
     // ButtonClicked, ToggleChanged and ScenarioChanged raise the events (ARSceneEvents).
-    static void SetVisibility(SceneObject* object, bool visible);
     // OkButton, HostButton, KGSettingButton, KGSettingPanel, SaveKGButton,
     // PlaceToggle, StoryToggle, NodesToggleGroup.
     void ButtonsVisibility(bool value);
-    void SnackbarTextUpdate(SnackbarState state);
-    void SnackbarTextUpdate(const std::string& message);
     // The session state HandleARSessionErrors found unusable, and the error
     // message with its name in the placeholder.
     ARSessionState sessionErrorState = ARSessionState::None;
     std::string SessionErrorText() const;
     void OnPlaneToggled(bool enabled);
     void UpdatePlaneVisibility(bool enabled);
-    void OnPlaceToggled(bool value);
-    void OnStoryToggled(bool value);
+    void OnPlaceToggled(bool value) override;
+    void OnStoryToggled(bool value) override;
     void OnKGSettingButtonClicked() {}
-    void OnBackClicked() {}
+    void OnBackClicked() override {}
 
     // --- resolving ---
     // One step over every node, every frame of scenario A: a node neither
@@ -120,9 +94,8 @@ public:
     void OnOkButtonClicked();
     // Sends the anchor into the chosen story; `answered` gets whether the
     // server took it. False: nothing was sent (no stories yet, no story chosen).
-    bool OnSaveKGClicked(std::function<void(bool)> answered = {});
+    bool OnSaveKGClicked(std::function<void(bool)> answered = {}) override;
 
-    Camera* arCamera() const;
 
 protected:
     void Awake() override;

@@ -1,7 +1,6 @@
 #include "map/interactive_map.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "map/map_panner.h"
 #include "map/map_services.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
+#include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -156,58 +156,30 @@ void InteractiveMap::CenterView() {
 
 void InteractiveMap::StartStoryLoader() {
     // One loader at a time; answers to an earlier loader's requests are dropped.
-    if (loaderRoutine_) StopRoutine(loaderRoutine_);
-    listShown_ = false;
-    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+    storyLoader_.AskForNewest(kListSize);
+    storyLoader_.done = [this] { return storiesReceived; };
+    storyLoader_.beforeRequest = [this] { TakeDevicePosition(); };
+    storyLoader_.deliver = [this](Result<std::vector<Story>> read) { OnStories(std::move(read)); };
+    storyLoader_.Start(strapiAPI);
 }
 
-Routine InteractiveMap::StoryLoader(std::uint64_t generation) {
-    while (!storiesReceived) {
-        if (strapiAPI && strapiAPI->isLoggedIn) {
-            // The device's position for the request, unless a searched place
-            // holds it; only a running service's fix inside the area counts
-            // (a stopped one reports 0, 0).
-            ILocationService& location = Location(engine());
-            if (Compass(engine()).enabled() && showMyLocation && location.status() == LocationServiceStatus::Running) {
-                const LocationInfo fix = location.lastData();
-                if (InsideMapArea(corners(), fix.latitude, fix.longitude)) {
-                    latitude = fix.latitude;
-                    longitude = fix.longitude;
-                }
-            }
-            const LifetimeToken life = lifetime();
-            auto answered = std::make_shared<bool>(false);
-            strapiAPI->GetAllStories(kListSize, [this, life, generation, answered](std::optional<std::string> response) {
-                *answered = true;
-                if (!life.expired()) OnStoriesAnswer(generation, response);
-            });
-            // One list request at a time: a slow server is not sent the same
-            // request again while it still works on this one (with its retries).
-            // (through a plain pointer: GCC 12 mis-destroys owning captures in a co_await operand)
-            const bool* done = answered.get();
-            co_await WaitUntil([done] { return *done; });
-            if (!storiesReceived) co_await WaitForSeconds(kRequestPauseSeconds);
-        } else {
-            co_await WaitForSeconds(kLoginPollSeconds);
+void InteractiveMap::TakeDevicePosition() {
+    // The device's position for the request, unless a searched place holds
+    // it; only a running service's fix inside the area counts (a stopped one
+    // reports 0, 0).
+    ILocationService& location = Location(engine());
+    if (Compass(engine()).enabled() && showMyLocation && location.status() == LocationServiceStatus::Running) {
+        const LocationInfo fix = location.lastData();
+        if (InsideMapArea(corners(), fix.latitude, fix.longitude)) {
+            latitude = fix.latitude;
+            longitude = fix.longitude;
         }
     }
 }
 
-void InteractiveMap::OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response) {
-    // A slow answer lets a second request go out; only the first answer with
-    // a list shows its stories, so no marker is made twice, and a request
-    // that failed for good does not hide what a later answer brings.
-    if (generation != loaderGeneration_ || listShown_) return;
+void InteractiveMap::OnStories(Result<std::vector<Story>> read) {
     storiesReceived = true;
-    auto read = response ? ReadStoryList(*response, kListSize, engine().log()) : std::nullopt;
-    if (!read) {
-        if (storiesNotice) storiesNotice->ShowRequestFailed();
-        return;
-    }
-    if (storiesNotice) storiesNotice->Hide();
-    listShown_ = true;
-    for (auto& story : *read) stories.push_back(std::move(story));
-    CreateStoryMarkers();
+    if (TakePublishedStories(storiesNotice, std::move(read), stories)) CreateStoryMarkers();
 }
 
 void InteractiveMap::ReloadStories() {
@@ -216,9 +188,10 @@ void InteractiveMap::ReloadStories() {
 }
 
 void InteractiveMap::ProcessJson(std::string_view json) {
-    auto read = ReadStoryList(json, kListSize, engine().log());
+    storyLoader_.maxStories = kListSize;
+    auto read = storyLoader_.Read(json);
     if (!read) return;
-    for (auto& story : *read) stories.push_back(std::move(story));
+    AppendPublished(std::move(*read), stories);
     CreateStoryMarkers();
 }
 
@@ -358,7 +331,7 @@ void InteractiveMap::OnStoryClicked(const Story& story) {
             [this](SceneObject* closed) { OnCloseClicked(closed); });
         StoryMapInfoArray.push_back(&card);
     }
-    if (panel) panel->FillMediaLists(story.jsonNode);
+    if (panel) panel->FillMediaLists(story);
 }
 
 void InteractiveMap::OnReadMoreClicked(const Story& story) {
@@ -421,7 +394,7 @@ Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation
     lastSearchSent_ = engine().time().unscaledTime();
     engine().log().Info("Searching for place: " + query);
     HttpRequest request;
-    request.method = "GET";
+    request.method = HttpMethod::Get;
     request.url = PlaceSearchUrl(searchUrl, query);
     request.headers.emplace_back("User-Agent", userAgent.empty() ? kMapUserAgent : userAgent);
     request.timeout = std::chrono::milliseconds(static_cast<long long>(searchTimeoutSeconds * 1000));

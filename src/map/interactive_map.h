@@ -20,7 +20,8 @@
 
 #include "map/map_area.h"
 #include "map/map_services.h"
-#include "story_view/story_record.h"
+#include "story_service/story.h"
+#include "story_service/story_list_loader.h"
 #include "platform/engine/component.h"
 #include "platform/engine/image.h"
 #include "platform/engine/scene.h"
@@ -118,8 +119,8 @@ protected:
 private:
     Routine _StartLocationService();
     void StartStoryLoader();
-    Routine StoryLoader(std::uint64_t generation);
-    void OnStoriesAnswer(std::uint64_t generation, const std::optional<std::string>& response);
+    void OnStories(Result<std::vector<Story>> read);
+    void TakeDevicePosition();
     Routine PlayerLocationUpdater();
     Routine _SearchPlace(std::string query, std::uint64_t generation);
     void PlaceFoundAt(const PlaceFound& place);
@@ -128,9 +129,7 @@ private:
     void CenterView();
     void RemoveCards();
 
-    std::uint64_t loaderGeneration_ = 0;
-    std::uint64_t loaderRoutine_ = 0;
-    bool listShown_ = false;  // an answer of the current loader has built the markers
+    StoryListLoader storyLoader_{*this, {kLoginPollSeconds, kRequestPauseSeconds}};
     std::uint64_t searchGeneration_ = 0;
     std::uint64_t searchRoutine_ = 0;
     std::optional<double> lastSearchSent_;  // unscaled seconds

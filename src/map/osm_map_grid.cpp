@@ -61,7 +61,7 @@ void OSMMapGrid::UpdateMap() {
 
 HttpRequest OSMMapGrid::TileRequest(const std::string& url) const {
     HttpRequest request;
-    request.method = "GET";
+    request.method = HttpMethod::Get;
     request.url = url;
     if (!userAgent.empty()) request.headers.emplace_back("User-Agent", userAgent);
     if (requestTimeoutSeconds > 0)

@@ -86,7 +86,7 @@ void StreetMapLayer::PlaceStoryMarkers() {
         button.onClick.AddListener(lifetime(), [m = map, cluster = std::move(cluster), next = std::make_shared<std::size_t>(0)] {
             const Story& story = cluster[*next % cluster.size()];
             *next = (*next + 1) % cluster.size();
-            if (m->panel) m->panel->FillMediaLists(story.jsonNode);
+            if (m->panel) m->panel->FillMediaLists(story);
             m->OnReadMoreClicked(story);
         });
     }

@@ -23,9 +23,9 @@ void OutdoorSceneController::OnPlaneToggled(bool enabled) {
     _planeVisibility = enabled;
     // Reports "CreateToggle" only when the value changes; the scenario
     // controller's answer then finds the toggle already set.
-    if (auto* toggle = PlaneToggle ? PlaneToggle->GetComponent<Toggle>() : nullptr) toggle->setIsOn(enabled);
-    SetVisibility(PlusIcon, !enabled);
-    SetVisibility(PlusIconText, !enabled);
+    if (auto* toggle = controls.PlaneToggle ? controls.PlaneToggle->GetComponent<Toggle>() : nullptr) toggle->setIsOn(enabled);
+    SetVisibility(controls.PlusIcon, !enabled);
+    SetVisibility(controls.PlusIconText, !enabled);
     if (!planeManager) return;
     planeManager->setEnabled(enabled);
     for (ARPlane* plane : planeManager->trackables()) plane->SetVisualVisible(enabled);
@@ -98,17 +98,17 @@ void OutdoorSceneController::HostGeospatialAnchor() {
 // --- the node list and the save ---------------------------------------------------------------
 
 void OutdoorSceneController::OnKGSettingButtonClicked() {
-    SetVisibility(SnackBar, false);
-    for (SceneObject* o : {KGSettingPanel, PlaceToggle, StoryToggle}) SetVisibility(o, true);
+    SetVisibility(controls.SnackBar, false);
+    for (SceneObject* o : {controls.KGSettingPanel, controls.PlaceToggle, controls.StoryToggle}) SetVisibility(o, true);
 }
 
 void OutdoorSceneController::SetKGPanelState(bool state) {
-    for (SceneObject* o : {KGSettingPanel, PlaceToggle, StoryToggle}) SetVisibility(o, state);
+    for (SceneObject* o : {controls.KGSettingPanel, controls.PlaceToggle, controls.StoryToggle}) SetVisibility(o, state);
 }
 
 void OutdoorSceneController::OnPlaceToggled(bool enabled) {
     SetKGPanelState(false);
-    SetVisibility(SnackBar, true);
+    SetVisibility(controls.SnackBar, true);
     SetVisibility(NodesToggleGroup, enabled);
 }
 
@@ -123,8 +123,8 @@ bool OutdoorSceneController::OnSaveKGClicked(std::function<void(bool)> answered)
     // The place has no offset of its own: the hotspot stands on the anchor.
     strapiAPI->SetStory(selectedNode->wid, FormatStoredCoordinate(GeoAnchorLat), FormatStoredCoordinate(GeoAnchorLon),
                         FormatStoredCoordinate(GeoAnchorAlt), GeoAnchorID, Vec3(0),
-                        [answered = std::move(answered)](std::optional<std::string> answer) {
-                            if (answered) answered(answer.has_value());
+                        [answered = std::move(answered)](Result<std::string> answer) {
+                            if (answered) answered(answer.ok());
                         });
     return true;
 }

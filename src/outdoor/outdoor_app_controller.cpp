@@ -1,6 +1,5 @@
 #include "outdoor/outdoor_app_controller.h"
 
-#include "ar_stories/minimap.h"
 #include "outdoor/outdoor_scene_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_manager.h"
@@ -11,14 +10,13 @@ ARSceneEventLists& OutdoorAppController::sceneEvents() const {
     return OutdoorSceneController::Events(engine());
 }
 
-void OutdoorAppController::Update() {
+void OutdoorAppController::UpdateScenario() {
     if (OutdoorSceneController* s = outdoorSceneController) {
         s->CheckGeospatialFeature();
         if (currentScenario == ScenarioType::A) s->CheckLocalization();
         if (currentScenario == ScenarioType::B) s->HandleTouchInput();
         s->UpdateInfoPanel();
     }
-    if (minimap) minimap->UpdateMinimap();
 }
 
 void OutdoorAppController::ScenarioA() {
@@ -26,10 +24,10 @@ void OutdoorAppController::ScenarioA() {
     if (!s) return;
     s->SnackbarTextUpdate(SnackbarState::Localizing);
     s->ButtonsVisibility(false);
-    OutdoorSceneController::SetVisibility(s->SnackBar, true);
+    OutdoorSceneController::SetVisibility(s->controls.SnackBar, true);
     OutdoorSceneController::SetVisibility(s->ARViewCanvas, true);
     OutdoorSceneController::SetVisibility(s->inf, false);
-    OutdoorSceneController::SetVisibility(s->PlaneToggle, true);
+    OutdoorSceneController::SetVisibility(s->controls.PlaneToggle, true);
     // With the create toggle still on, this reports "CreateToggle" off, whose
     // handler enters A once more before this entry goes on.
     s->OnPlaneToggled(false);
@@ -48,7 +46,7 @@ void OutdoorAppController::ScenarioC() {
     OutdoorSceneController* s = outdoorSceneController;
     if (!s) return;
     OutdoorSceneController::SetVisibility(s->inf, false);
-    OutdoorSceneController::SetVisibility(s->HostButton, true);
+    OutdoorSceneController::SetVisibility(s->controls.HostButton, true);
 }
 
 void OutdoorAppController::ScenarioD() {
@@ -56,76 +54,33 @@ void OutdoorAppController::ScenarioD() {
     if (!s) return;
     s->SnackbarTextUpdate(SnackbarState::ChoosingNode);
     s->ButtonsVisibility(false);
-    OutdoorSceneController::SetVisibility(s->KGSettingButton, true);
+    OutdoorSceneController::SetVisibility(s->controls.KGSettingButton, true);
 }
 
-void OutdoorAppController::HandleButtonPress(const std::string& buttonName) {
-    AcknowledgePress(buttonName);
-    OutdoorSceneController* s = outdoorSceneController;
-    if (!s) return;
-    if (buttonName == "HostButton") {
-        s->OnHostClicked();
+ARSceneController* OutdoorAppController::sceneController() const { return outdoorSceneController; }
+
+void OutdoorAppController::OnButtonPress(ARControl button) {
+    OutdoorSceneController& s = *outdoorSceneController;
+    if (button == ARControl::HostButton) {
+        s.OnHostClicked();
         SetScenario(ScenarioType::D);
-    } else if (buttonName == "KGSettingButton") {
-        s->OnKGSettingButtonClicked();
+    } else if (button == ARControl::KGSettingButton) {
+        s.OnKGSettingButtonClicked();
         // The panel opens with the nearby stories listed.
-        if (s->KGSettingPanel && s->KGSettingPanel->activeSelf())
-            OutdoorSceneController::SetVisibility(s->NodesToggleGroup, true);
-    } else if (buttonName == "SaveKGButton") {
-        // Browsing starts again once the server has the place (not cancelled by
-        // anything: a Back meanwhile still leaves it pending); a save that fails
-        // keeps the curator's step, anchor and choice as they are.
-        const std::string title = s->selectedNode ? s->selectedNode->label : "";
-        const LifetimeToken life = lifetime();
-        const bool sent = s->OnSaveKGClicked([this, life, title](bool saved) {
-            if (!life.expired()) OnSaveAnswered(saved, title);
-        });
-        if (!sent) {
-            StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
-            return;
-        }
-        OutdoorSceneController::SetVisibility(s->SnackBar, true);
-        s->SnackbarTextUpdate(KGSceneController::SavingText(title));
-    } else if (buttonName == "BackButton") {
-        s->OnBackClicked();
-        if (currentScenario == ScenarioType::A)
-            engine().scenes().LoadScene("Home");
-        else
-            SetScenario(ScenarioType::A);
-    } else if (buttonName == "HotspotCloseButton") {
-        s->OnCloseHotspotBoxClicked();
-    } else if (buttonName == "HotspotReadMoreButton") {
-        s->OnReadMoreClicked();
+        if (s.controls.KGSettingPanel && s.controls.KGSettingPanel->activeSelf())
+            OutdoorSceneController::SetVisibility(s.NodesToggleGroup, true);
     }
 }
 
-void OutdoorAppController::OnSaveAnswered(bool saved, const std::string& title) {
-    OutdoorSceneController* s = outdoorSceneController;
-    if (!s) return;
-    OutdoorSceneController::SetVisibility(s->SnackBar, true);
-    if (!saved) {
-        s->SnackbarTextUpdate(std::string(KGSceneController::kNotSavedText));
-        // The list to save from again.
-        OutdoorSceneController::SetVisibility(s->NodesToggleGroup, true);
-        return;
-    }
-    s->SnackbarTextUpdate(KGSceneController::SavedText(title));
-    s->pendingNotice = KGSceneController::SavedText(title);
-    StartRoutine(SwitchScenarioAfterDelay(ScenarioType::A, kReturnToBrowsingDelay));
+void OutdoorAppController::OnSaveFailed() {
+    // The list to save from again.
+    OutdoorSceneController::SetVisibility(outdoorSceneController->NodesToggleGroup, true);
 }
 
-void OutdoorAppController::HandleToggleChanged(const std::string& toggleName, bool value) {
-    AcknowledgePress(toggleName);
-    OutdoorSceneController* s = outdoorSceneController;
-    if (!s) return;
-    if (toggleName == "PlaceToggle") {
-        s->OnPlaceToggled(value);
-    } else if (toggleName == "StoryToggle") {
-        s->OnStoryToggled(value);
-    } else if (toggleName == "CreateToggle") {
-        s->OnPlaneToggled(value);
-        SetScenario(value ? ScenarioType::B : ScenarioType::A);
-    }
+void OutdoorAppController::OnToggleChanged(ARControl toggle, bool value) {
+    if (toggle != ARControl::CreateToggle) return;
+    outdoorSceneController->OnPlaneToggled(value);
+    SetScenario(value ? ScenarioType::B : ScenarioType::A);
 }
 
 void OutdoorAppController::HandleScenarioChanged(SnackbarState stateName) {

@@ -10,29 +10,26 @@
 
 namespace vesk {
 
-class Minimap;
 class OutdoorSceneController;
 
 class OutdoorAppController : public ARScenarioController {
 public:
-    static constexpr float kReturnToBrowsingDelay = 1.0f;  // seconds from save to A
-
     OutdoorSceneController* outdoorSceneController = nullptr;
-    Minimap* minimap = nullptr;
 
     void ScenarioA() override;
     void ScenarioB() override;
     void ScenarioC() override;
     void ScenarioD() override;
-    void HandleButtonPress(const std::string& buttonName) override;
-    void HandleToggleChanged(const std::string& toggleName, bool value) override;
     void HandleScenarioChanged(SnackbarState stateName) override;
-    void OnSaveAnswered(bool saved, const std::string& title);
 
 protected:
+    ARSceneController* sceneController() const override;
+    void OnButtonPress(ARControl button) override;
+    void OnToggleChanged(ARControl toggle, bool value) override;
+    void OnSaveFailed() override;
     ARSceneEventLists& sceneEvents() const override;
     const char* controllerName() const override { return "OutdoorAppController"; }
-    void Update() override;
+    void UpdateScenario() override;
 };
 
 }  // namespace vesk

@@ -29,24 +29,8 @@ void OutdoorSceneController::Awake() {
 // the plane toggle as "CreateToggle". There is no Ok button outdoors. The
 // story tab's own buttons (and the external link) are bound with the tab.
 void OutdoorSceneController::WirePresses() {
-    const LifetimeToken owner = lifetime();
-    auto button = [&](SceneObject* o, const char* name) {
-        if (auto* b = o ? o->GetComponent<Button>() : nullptr)
-            b->onClick.AddListener(owner, [this, name] { ButtonClicked(name); });
-    };
-    auto toggle = [&](SceneObject* o, const char* name) {
-        if (auto* t = o ? o->GetComponent<Toggle>() : nullptr)
-            t->onValueChanged.AddListener(owner, [this, name](bool value) { ToggleChanged(name, value); });
-    };
-    button(HostButton, "HostButton");
-    button(KGSettingButton, "KGSettingButton");
-    button(SaveKGButton, "SaveKGButton");
-    button(BackButton, "BackButton");
-    button(HotspotCloseButton, "HotspotCloseButton");
-    button(HotspotReadMoreButton, "HotspotReadMoreButton");
-    toggle(PlaceToggle, "PlaceToggle");
-    toggle(StoryToggle, "StoryToggle");
-    toggle(PlaneToggle, "CreateToggle");
+    WireARControls(controls, SaveKGButton, lifetime(), [this](ARControl button) { ButtonClicked(button); },
+                   [this](ARControl toggle, bool value) { ToggleChanged(toggle, value); });
 }
 
 void OutdoorSceneController::OnEnable() {
@@ -69,10 +53,6 @@ void OutdoorSceneController::OnEnable() {
 
 void OutdoorSceneController::Start() {
     if (storyTab) storyTab->HidePanel();
-}
-
-Camera* OutdoorSceneController::arCamera() const {
-    return sessionOrigin ? sessionOrigin->camera : nullptr;
 }
 
 // --- Earth --------------------------------------------------------------------------------
@@ -98,22 +78,10 @@ void OutdoorSceneController::UpdateInfoPanel() {
 
 // --- screen elements ------------------------------------------------------------------
 
-void OutdoorSceneController::SetVisibility(SceneObject* object, bool visible) {
-    if (object) object->SetActive(visible);
-}
-
 void OutdoorSceneController::ButtonsVisibility(bool value) {
-    for (SceneObject* o : {HostButton, KGSettingButton, KGSettingPanel, SaveKGButton, PlaneToggle, PlaceToggle,
-                           StoryToggle, KGSettingPanel, NodesToggleGroup})
+    for (SceneObject* o : {controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel, SaveKGButton, controls.PlaneToggle, controls.PlaceToggle,
+                           controls.StoryToggle, controls.KGSettingPanel, NodesToggleGroup})
         SetVisibility(o, value);
-}
-
-void OutdoorSceneController::SnackbarTextUpdate(SnackbarState state) {
-    if (snackbar) snackbar->SnackbarTextUpdate(state);
-}
-
-void OutdoorSceneController::SnackbarTextUpdate(const std::string& message) {
-    if (snackbar) snackbar->SnackbarTextUpdate(message);
 }
 
 // --- placing the stories ------------------------------------------------------------------
@@ -141,7 +109,7 @@ void OutdoorSceneController::AddingAnchor(const std::shared_ptr<KGNode>& node, i
 }
 
 void OutdoorSceneController::RestartAR() {
-    for (SceneObject* o : {StoryToggle, PlaceToggle})
+    for (SceneObject* o : {controls.StoryToggle, controls.PlaceToggle})
         if (auto* toggle = o ? o->GetComponent<Toggle>() : nullptr) toggle->setIsOn(false);
     for (SceneObject* hotspot : scene().FindGameObjectsWithTag("hotspot")) scene().Destroy(*hotspot);
     for (SceneObjectRef* o : {&_anchorSceneB, &_moveTool}) {

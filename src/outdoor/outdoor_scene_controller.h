@@ -21,34 +21,25 @@
 #include <functional>
 #include <string>
 
+#include "ar_stories/ar_scene_controller.h"
 #include "ar_stories/ar_scene_events.h"
-#include "ar_stories/kg_scene_controller.h"
 #include "platform/ar/ar_types.h"
 #include "platform/engine/component_ref.h"
 
 namespace vesk {
 
-class ARAnchorManager;
 class AREarthManager;
 class ARExtensions;
 class ARGeospatialAnchor;
-class ARPlaneManager;
-class ARRaycastManager;
-class ARSessionOrigin;
-class Camera;
 class Text;
 
-class OutdoorSceneController : public KGSceneController, public ARSceneEvents<OutdoorSceneController> {
+class OutdoorSceneController : public ARSceneController, public ARSceneEvents<OutdoorSceneController> {
 public:
     static constexpr const char* kPrivacyPromptKey = "HasDisplayedGeospatialPrivacyPrompt";
     static constexpr float kModelLift = 0.1f;   // metres above the hotspot
     static constexpr float kModelScale = 0.1f;  // of the model templates
 
-    // --- AR framework, set in the scene ---
-    ARSessionOrigin* sessionOrigin = nullptr;  // its camera is the AR camera
-    ARAnchorManager* anchorManager = nullptr;
-    ARRaycastManager* raycastManager = nullptr;
-    ARPlaneManager* planeManager = nullptr;
+    // --- AR framework, set in the scene (the shared managers are the base's) ---
     AREarthManager* earthManager = nullptr;
     ARExtensions* extensions = nullptr;  // the session configuration's geospatial mode
 
@@ -58,22 +49,10 @@ public:
     Template moveToolTemplate;
 
     // --- screen elements (SaveKGButton, NodesToggleGroup, inf and the story tab are the base's) ---
-    SceneObject* SnackBar = nullptr;
     SceneObject* InfoPanel = nullptr;  // the accuracy readout's panel
     Text* InfoText = nullptr;
-    SceneObject* HostButton = nullptr;
-    SceneObject* KGSettingButton = nullptr;
-    SceneObject* BackButton = nullptr;
-    SceneObject* HotspotCloseButton = nullptr;
-    SceneObject* HotspotReadMoreButton = nullptr;
-    SceneObject* PlaceToggle = nullptr;
-    SceneObject* StoryToggle = nullptr;
-    SceneObject* PlaneToggle = nullptr;  // reported as "CreateToggle"
-    SceneObject* KGSettingPanel = nullptr;
     SceneObject* MinimapParent = nullptr;
     SceneObject* ARViewCanvas = nullptr;  // the overlay shown while browsing
-    SceneObject* PlusIcon = nullptr;
-    SceneObject* PlusIconText = nullptr;
 
     // Degrees; the scene's setting, read when an anchor is hosted.
     double Heading = 0;
@@ -102,13 +81,10 @@ public:
     void UpdateInfoPanel();
 
     // --- screen elements ---
-    static void SetVisibility(SceneObject* object, bool visible);
     // HostButton, KGSettingButton, KGSettingPanel, SaveKGButton, PlaneToggle,
     // PlaceToggle, StoryToggle, KGSettingPanel again, NodesToggleGroup.
     void ButtonsVisibility(bool value);
-    void SnackbarTextUpdate(SnackbarState state);
-    void SnackbarTextUpdate(const std::string& message);
-    void OnBackClicked() {}
+    void OnBackClicked() override {}
 
     // --- placing the stories ---
     // Puts a story whose identifier marks a geographic place on a geospatial
@@ -128,13 +104,12 @@ public:
     void HostGeospatialAnchor();
     void OnKGSettingButtonClicked();
     void SetKGPanelState(bool state);
-    void OnPlaceToggled(bool enabled);
-    void OnStoryToggled(bool enabled);
+    void OnPlaceToggled(bool enabled) override;
+    void OnStoryToggled(bool enabled) override;
     // Sends the place into the chosen story; `answered` gets whether the
     // server took it. False: nothing was sent (no stories yet, no story chosen).
-    bool OnSaveKGClicked(std::function<void(bool)> answered = {});
+    bool OnSaveKGClicked(std::function<void(bool)> answered = {}) override;
 
-    Camera* arCamera() const;
 
 protected:
     void Awake() override;

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <memory>
 
 #include "story_list/format_html.h"
 #include "story_view/server_picture.h"
@@ -13,13 +12,13 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/text_format.h"
-#include "platform/engine/worker_pool.h"
 #include "platform/media/gallery_picker.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
 #include "shell/snackbar_text_manager.h"
+#include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
 
 namespace vesk {
@@ -27,21 +26,6 @@ namespace {
 
 constexpr const char* kFormIncomplete = "Please fill in all fields and select a valid tag.";
 constexpr const char* kLoginSucceeded = "Strapi login successful";  // the client's sign-in line
-
-// One story of the list, as the item's button passes it on.
-struct StoryListEntry {
-    std::optional<std::string> id, title, username, content, image, lati, longi, linkURL, videoURL;
-    Json jsonNode;
-};
-
-std::optional<std::string> TextAt(const Json& item, std::initializer_list<JsonPathStep> path) {
-    return JsonValueText(JsonPath(item, path));
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 bool IsEmpty(const InputField* field) { return !field || field->text().empty(); }
 
@@ -148,102 +132,40 @@ void OffsiteSceneController::RetryButtonClicked() {
 
 void OffsiteSceneController::GetStoriesWithDelay() {
     // One loader at a time: a new start replaces one still running, and
-    // answers to an earlier loader's requests are dropped.
-    if (loaderRoutine_) StopRoutine(loaderRoutine_);
-    loaderRoutine_ = StartRoutine(StoryLoader(++loaderGeneration_));
+    // answers to an earlier loader's requests are dropped. Fifty stories are
+    // some 150 KB of JSON: read on a worker, so the frame the answer lands in
+    // stays short; the list is built on the frame loop, and the answer counts
+    // as handled once it is.
+    storyLoader_.AskForNewest(kListSize);
+    storyLoader_.readInBackground = true;
+    storyLoader_.done = [this] { return storiesReceived; };
+    storyLoader_.deliver = [this](Result<std::vector<Story>> stories) { OnStories(std::move(stories)); };
+    storyLoader_.Start(strapiAPI);
 }
 
-Routine OffsiteSceneController::StoryLoader(std::uint64_t generation) {
-    while (!storiesReceived) {
-        if (strapiAPI && strapiAPI->isLoggedIn) {
-            const LifetimeToken life = lifetime();
-            auto answered = std::make_shared<bool>(false);
-            strapiAPI->GetAllStories(kListSize, [this, life, generation, answered](std::optional<std::string> response) {
-                *answered = true;
-                if (!life.expired()) OnStoriesAnswer(generation, response);
-            });
-            // One list request at a time: a slow server is not sent the same
-            // request again while it still works on this one (with its retries).
-            // (through a plain pointer: GCC 12 mis-destroys owning captures in a co_await operand)
-            const bool* done = answered.get();
-            co_await WaitUntil([done] { return *done; });
-            if (!storiesReceived) co_await WaitForSeconds(kRequestPauseSeconds);
-        } else {
-            co_await WaitForSeconds(kLoginPollSeconds);
-        }
-    }
-}
-
-void OffsiteSceneController::OnStoriesAnswer(std::uint64_t generation, std::optional<std::string> response) {
-    // When an answer takes longer than the pause, a second request goes out.
-    // Only the first answer with a list builds it, so no story is listed
-    // twice; a request that failed for good does not hide the list a later
-    // answer brings.
-    if (generation != loaderGeneration_ || listFilled_) return;
-    if (!response) {
-        storiesReceived = true;
-        ShowListState(ListState::RequestFailed);
-        return;
-    }
-    StartRoutine(ReadStoriesAnswer(generation, std::move(*response)));
-}
-
-Routine OffsiteSceneController::ReadStoriesAnswer(std::uint64_t generation, std::string response) {
-    // Fifty stories are some 150 KB of JSON: read on a worker, so the frame
-    // the answer lands in stays short; the list is built on the frame loop,
-    // and the answer counts as handled once it is.
-    auto reading = RunInBackground([text = std::move(response)] { return ParseJson(text); });
-    std::optional<Json> parsed = co_await reading;
-    if (generation != loaderGeneration_ || listFilled_) co_return;
+void OffsiteSceneController::OnStories(Result<std::vector<Story>> stories) {
     storiesReceived = true;
-    listFilled_ = AddStoryItems(std::move(parsed));
+    listFilled_ = stories && AddStoryItems(std::move(*stories));
     if (!listFilled_) ShowListState(ListState::RequestFailed);
     else ShowListState(contentList && contentList->childCount() > 0 ? ListState::Shown : ListState::Empty);
 }
 
-void OffsiteSceneController::ProcessJson(std::string_view json) { AddStoryItems(ParseJson(json)); }
+void OffsiteSceneController::ProcessJson(std::string_view json) {
+    storyLoader_.maxStories = kListSize;
+    if (auto stories = storyLoader_.Read(json)) AddStoryItems(std::move(*stories));
+}
 
-bool OffsiteSceneController::AddStoryItems(std::optional<Json> parsed) {
-    Json* data = parsed ? JsonGet(*parsed, "data") : nullptr;
-    if (!data || !data->is_array() || !contentList || !listItemTemplate) return false;
-    // The server was asked for kListSize stories; an answer with more entries
-    // must not grow the list (and its downloads) by an untrusted amount.
-    if (data->size() > static_cast<std::size_t>(kListSize))
-        engine().log().Warning("The story list holds " + std::to_string(data->size()) + " entries; showing the first " +
-                     std::to_string(kListSize));
-    std::size_t read = 0;
-    for (Json& item : *data) {
-        if (read++ == static_cast<std::size_t>(kListSize)) break;
-        StoryListEntry entry;
-        entry.id = TextAt(item, {"id"});
-        entry.title = TextAt(item, {"attributes", "title"});
-        entry.username = TextAt(item, {"attributes", "user", "data", "attributes", "username"});
-        entry.content = TextAt(item, {"attributes", "content"});
-        entry.image = TextAt(item, {"attributes", "cover_image", "data", 0, "attributes", "url"});
-        entry.lati = TextAt(item, {"attributes", "latitude"});
-        entry.longi = TextAt(item, {"attributes", "longitude"});
-        entry.linkURL = TextAt(item, {"attributes", "link"});
-        const auto thumbnail =
-            TextAt(item, {"attributes", "cover_image", "data", 0, "attributes", "formats", "thumbnail", "url"});
-
-        const auto published = TextAt(item, {"attributes", "isPublished"});
-        if (published && Lower(*published) == "false") continue;
-
-        if (auto video = TextAt(item, {"attributes", "video", "data", 0, "attributes", "url"}))
-            entry.videoURL = strapiAPI ? strapiAPI->getFullVideoURL(*video) : *video;
-        entry.jsonNode = std::move(item);  // the answer is the list's own: each item moves to its button
-
+bool OffsiteSceneController::AddStoryItems(std::vector<Story> stories) {
+    if (!contentList || !listItemTemplate) return false;
+    DropDrafts(stories);
+    for (Story& story : stories) {
         SceneObject& listItem = scene().Instantiate(listItemTemplate, contentList);
-        listItem.setName("StoryItem_" + entry.id.value_or(""));
-        if (UIImage* picture = ItemPicture(listItem)) ShowServerPicture(strapiAPI, picture, thumbnail);
-        if (Text* title = ItemTitle(listItem)) title->setText(entry.title.value_or(""));
-        if (Text* author = ItemAuthor(listItem)) author->setText("By " + entry.username.value_or(""));
-        if (auto* button = listItem.GetComponent<Button>()) {
-            button->onClick.AddListener(lifetime(), [this, entry = std::move(entry)] {
-                ItemClicked(entry.id, entry.username, entry.title, entry.content, entry.image, entry.lati,
-                            entry.longi, entry.videoURL, entry.linkURL, entry.jsonNode);
-            });
-        }
+        listItem.setName("StoryItem_" + story.Id.value_or(""));
+        if (UIImage* picture = ItemPicture(listItem)) ShowServerPicture(strapiAPI, picture, story.ThumbnailURL);
+        if (Text* title = ItemTitle(listItem)) title->setText(story.Title);
+        if (Text* author = ItemAuthor(listItem)) author->setText("By " + story.Author.value_or(""));
+        if (auto* button = listItem.GetComponent<Button>())
+            button->onClick.AddListener(lifetime(), [this, story = std::move(story)] { ItemClicked(story); });
     }
     if (auto* rect = contentList->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
     return true;
@@ -251,27 +173,23 @@ bool OffsiteSceneController::AddStoryItems(std::optional<Json> parsed) {
 
 // --- detail panel -------------------------------------------------------------------------
 
-void OffsiteSceneController::ItemClicked(const std::optional<std::string>& id, const std::optional<std::string>&,
-                                         const std::optional<std::string>& title,
-                                         const std::optional<std::string>& content,
-                                         const std::optional<std::string>& coverImage,
-                                         const std::optional<std::string>& lati,
-                                         const std::optional<std::string>& longi,
-                                         const std::optional<std::string>& videoURL,
-                                         const std::optional<std::string>& link, const Json& storyItem) {
+void OffsiteSceneController::ItemClicked(const Story& story) {
     PhoneHaptic::Vibrate(engine(), 10);
     if (!panel) return;
     panel->ResetMediaLists();
-    engine().log().Info("Item " + id.value_or("") + " clicked");
+    engine().log().Info("Item " + story.Id.value_or("") + " clicked");
     panel->ShowPanel();
-    if (panel->InfoTabContent) panel->InfoTabContent->setText(FormatHTML(content.value_or("")));
-    if (panel->InfoTabTitle) panel->InfoTabTitle->setText("<b>" + title.value_or("") + "</b>");
-    panel->ShowPicture(coverImage);
-    const bool coordinatesRead = lati && longi && ParseGeneralNumber(*lati) && ParseGeneralNumber(*longi);
+    if (panel->InfoTabContent) panel->InfoTabContent->setText(FormatHTML(story.Content));
+    if (panel->InfoTabTitle) panel->InfoTabTitle->setText("<b>" + story.Title + "</b>");
+    panel->ShowPicture(story.Pictures[0]);
+    const bool coordinatesRead = story.LatitudeText && story.LongitudeText &&
+                                 ParseGeneralNumber(*story.LatitudeText) && ParseGeneralNumber(*story.LongitudeText);
     if (!coordinatesRead) engine().log().Warning("Invalid latitude or longitude values.");
-    panel->SetVideoAtOpen(videoURL);
-    panel->SetExternalLink(link);
-    panel->FillMediaLists(storyItem);
+    std::optional<std::string> video;
+    if (story.Videos[0]) video = strapiAPI ? strapiAPI->getFullVideoURL(*story.Videos[0]) : *story.Videos[0];
+    panel->SetVideoAtOpen(video);
+    panel->SetExternalLink(story.Link);
+    panel->FillMediaLists(story);
 }
 
 // --- feedback-only buttons ----------------------------------------------------------------
@@ -435,7 +353,7 @@ void OffsiteSceneController::OnSubmitBtnPress() {
     strapiAPI->CreateStory(title_input->text(), content_input->text(), trimmed(lati_input), trimmed(longi_input),
                            trimmed(alti_input), image,
                            tag_input->options[static_cast<std::size_t>(tag_input->value())].text, true,
-                           [this, life, generation, title = title_input->text()](std::optional<std::string> response) {
+                           [this, life, generation, title = title_input->text()](Result<std::string> response) {
                                if (life.expired() || generation != publishGeneration_) return;
                                OnStoryCreated(response, title);
                            });
@@ -447,7 +365,7 @@ void OffsiteSceneController::OnPublishFailed(const std::string& message) {
     ShowPublishStatus(message, kErrorColor);
 }
 
-void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& response, const std::string& title) {
+void OffsiteSceneController::OnStoryCreated(const Result<std::string>& response, const std::string& title) {
     // A request that failed for good created nothing: clearing the form would
     // throw away what the curator wrote, so it stays for another try.
     if (!response) {
@@ -456,8 +374,8 @@ void OffsiteSceneController::OnStoryCreated(const std::optional<std::string>& re
     }
     SetPublishing(false);
     // A visitor's story waits for a curator's review: the server keeps it unpublished.
-    std::optional<Json> created = ParseJson(*response);
-    const bool unpublished = created && JsonBool(JsonPath(*created, {"data", "attributes", "isPublished"})) == false;
+    const Result<Story> created = ReadStory(*response);
+    const bool unpublished = created && !created->Published;
     ShowPublishStatus(unpublished ? kSentForReviewMessage : kPublishedMessage, kSuccessColor);
     engine().log().Info((unpublished ? "Story sent for review: " : "Story published: ") + title);
     ResetAfterCreation();

@@ -4,13 +4,15 @@
 // opens, and the creation tab whose submission reloads the list.
 #include <cstdint>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "platform/engine/component.h"
 #include "platform/engine/image.h"
 #include "platform/engine/scene.h"
-#include "platform/net/json_util.h"
+#include "story_service/story.h"
+#include "story_service/story_list_loader.h"
 
 namespace vesk {
 
@@ -85,12 +87,8 @@ public:
     void RetryButtonClicked();
     // Adds a list item for every published story of a story-list response.
     void ProcessJson(std::string_view json);
-    // Opens the detail panel with a story. `author` is accepted and not used.
-    void ItemClicked(const std::optional<std::string>& id, const std::optional<std::string>& author,
-                     const std::optional<std::string>& title, const std::optional<std::string>& content,
-                     const std::optional<std::string>& coverImage, const std::optional<std::string>& lati,
-                     const std::optional<std::string>& longi, const std::optional<std::string>& videoURL,
-                     const std::optional<std::string>& link, const Json& storyItem);
+    // Opens the detail panel with a story.
+    void ItemClicked(const Story& story);
 
     // Feedback only (a 10 ms vibration); what the controls show or load is
     // wired in the scene.
@@ -138,13 +136,11 @@ private:
     bool FormComplete() const;
     enum class ListState { Loading, Shown, Empty, LoginFailed, RequestFailed };
     void ShowListState(ListState state);
-    void OnStoryCreated(const std::optional<std::string>& response, const std::string& title);
-    Routine StoryLoader(std::uint64_t generation);
-    void OnStoriesAnswer(std::uint64_t generation, std::optional<std::string> response);
-    Routine ReadStoriesAnswer(std::uint64_t generation, std::string response);
-    // ProcessJson's work on the parsed answer; false when it holds no "data"
-    // array (nothing added).
-    bool AddStoryItems(std::optional<Json> parsed);
+    void OnStoryCreated(const Result<std::string>& response, const std::string& title);
+    void OnStories(Result<std::vector<Story>> stories);
+    // A list item for every published story; false when there is no list
+    // or item template to add them to.
+    bool AddStoryItems(std::vector<Story> stories);
     void ResetAfterCreation();
     void ShowPickedPicture(TexturePtr picture);
     // Marks each number field that holds what the server would refuse; true when all are good.
@@ -153,8 +149,7 @@ private:
     void ShowPublishStatus(const std::string& text, Vec4 color);
     void OnPublishFailed(const std::string& message);
 
-    std::uint64_t loaderGeneration_ = 0;
-    std::uint64_t loaderRoutine_ = 0;
+    StoryListLoader storyLoader_{*this, {kLoginPollSeconds, kRequestPauseSeconds}};
     bool listFilled_ = false;  // an answer of the current loader has built the list
     ListState listState_ = ListState::Loading;
     bool publishing_ = false;

@@ -61,8 +61,8 @@ std::size_t Utf8Cut(const std::string& text, std::size_t bytes) {
 // is still there.
 StrapiAPI::TextCallback ButtonsAPI::LogAnswer(std::string prefix) {
     return
-        [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](std::optional<std::string> answer) {
-            const std::string line = prefix + MaskSecrets(answer.value_or(""));
+        [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](Result<std::string> answer) {
+            const std::string line = prefix + (answer ? MaskSecrets(*answer) : std::string());
             client->engine().log().Info(line);
             if (!life.expired()) ShowAnswer(line);
         };
@@ -101,8 +101,8 @@ void ButtonsAPI::BtnGetAllStoriesByTag() {
 void ButtonsAPI::BtnGetStorieConnection() {
     if (!strapiAPI) return;
     StrapiAPI::TextCallback show = LogAnswer("Related Stories JSON: ");
-    strapiAPI->GetStoryConnections("3", [show](std::optional<std::string> neighbors) {
-        if (neighbors) show(neighbors);
+    strapiAPI->GetStoryConnections("3", [show](Result<std::string> neighbors) {
+        if (neighbors) show(std::move(neighbors));
     });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
+#include "platform/engine/result.h"
 
 namespace vesk {
 
@@ -41,7 +42,7 @@ public:
     // Puts a logged line into the answer view.
     void ShowAnswer(const std::string& line);
     // Logs "prefix" + the answer (the prefix alone after a final failure) and shows it.
-    std::function<void(std::optional<std::string>)> LogAnswer(std::string prefix);
+    std::function<void(Result<std::string>)> LogAnswer(std::string prefix);
 
 protected:
     void Start() override;

@@ -70,7 +70,7 @@ Routine CuratorSignIn::SignIn(std::string serverUrl, std::string identifier, std
     form.AddField("password", password);
     password.clear();
     HttpRequest request;
-    request.method = "POST";
+    request.method = HttpMethod::Post;
     request.url = LoginUrl(serverUrl);
     SetFormBody(request, form);
     form = HttpForm();

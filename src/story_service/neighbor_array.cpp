@@ -1,24 +1,18 @@
 #include "story_service/neighbor_array.h"
 
-#include <algorithm>
 #include <set>
 
 #include "story_service/story_messages.h"
+#include "story_service/story_reader.h"
 
 namespace vesk {
 namespace {
 
-// Paths of the first kMaxNeighborMedia entries of a media field; an entry
-// without a path still uses up its place.
-Json MediaPaths(const Json& entry, std::string_view field) {
+// The paths of a story's media slots, those without a path left out.
+Json MediaPaths(const Story::MediaSlots& slots) {
     Json paths = Json::array();
-    const Json* media = JsonPath(entry, {"attributes", field, "data"});
-    if (!media || !media->is_array()) return paths;
-    const std::size_t count = std::min(media->size(), kMaxNeighborMedia);
-    for (std::size_t i = 0; i < count; ++i) {
-        auto path = JsonValueText(JsonPath(&(*media)[i], {"attributes", "url"}));
-        if (path && !path->empty()) paths.push_back(std::move(*path));
-    }
+    for (const std::optional<std::string>& path : slots)
+        if (path && !path->empty()) paths.push_back(*path);
     return paths;
 }
 
@@ -26,24 +20,22 @@ Json MediaPaths(const Json& entry, std::string_view field) {
 
 Json BuildNeighborArray(const Json& storyList, std::string_view relationType, std::string_view nodeId) {
     Json neighbors = Json::array();
-    const Json* data = JsonGet(storyList, "data");
-    if (!data || !data->is_array()) return neighbors;
+    Result<std::vector<Story>> stories = ReadParsedStoryList(storyList);
+    if (!stories) return neighbors;
     std::set<std::string, std::less<>> seen;
-    for (const Json& entry : *data) {
-        auto id = JsonValueText(JsonGet(entry, "id"));
-        if (!id || *id == nodeId || seen.contains(*id) || IsUnpublishedStory(entry)) continue;
+    for (Story& story : *stories) {
+        if (!story.Id || *story.Id == nodeId || seen.contains(*story.Id) || !story.Published) continue;
         Json neighbor = Json::object();
-        neighbor["neighbor_wid"] = *id;
-        neighbor["neighbor_label"] = JsonValueText(JsonPath(entry, {"attributes", "title"})).value_or("");
-        neighbor["neighbor_description"] = JsonValueText(JsonPath(entry, {"attributes", "content"})).value_or("");
+        neighbor["neighbor_wid"] = *story.Id;
+        neighbor["neighbor_label"] = std::move(story.Title);
+        neighbor["neighbor_description"] = std::move(story.Content);
         neighbor["relation_type"] = std::string(relationType);
-        neighbor["neighbor_images"] = MediaPaths(entry, "cover_image");
-        neighbor["neighbor_videos"] = MediaPaths(entry, "video");
+        neighbor["neighbor_images"] = MediaPaths(story.Pictures);
+        neighbor["neighbor_videos"] = MediaPaths(story.Videos);
         // After the members every reader knows, so the icons' box can open the right link.
-        if (auto link = JsonValueText(JsonPath(entry, {"attributes", "link"})); link && !link->empty())
-            neighbor["neighbor_link"] = std::move(*link);
+        if (story.Link && !story.Link->empty()) neighbor["neighbor_link"] = std::move(*story.Link);
         neighbors.push_back(std::move(neighbor));
-        seen.insert(std::move(*id));
+        seen.insert(std::move(*story.Id));
     }
     return neighbors;
 }

@@ -1,5 +1,7 @@
 #include "story_service/story_messages.h"
 
+#include "story_service/story_reader.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -88,14 +90,6 @@ std::optional<std::string> UploadedImageId(std::string_view uploadResponse) {
     return id;
 }
 
-bool IsUnpublishedStory(const Json& storyEntry) {
-    std::optional<std::string> flag = JsonValueText(JsonPath(storyEntry, {"attributes", "isPublished"}));
-    if (!flag) return false;
-    for (char& c : *flag)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return *flag == "false";
-}
-
 LoginAnswer ReadLoginAnswer(std::string_view loginResponse) {
     LoginAnswer answer;
     // A token is a secret to send back exactly: an answer that is not Unicode
@@ -113,9 +107,8 @@ LoginAnswer ReadLoginAnswer(std::string_view loginResponse) {
 }
 
 std::optional<std::string> StoryTagOf(std::string_view storyResponse) {
-    auto json = ParseResponseJson(storyResponse);
-    if (!json) return std::nullopt;
-    return JsonValueText(JsonPath(*json, {"data", "attributes", "tag"}));
+    const Result<Story> story = ReadStory(storyResponse);
+    return story ? story->Tag : std::nullopt;
 }
 
 }  // namespace vesk

@@ -38,10 +38,6 @@ Json UpdateStoryBody(const std::string& latitude, const std::string& longitude, 
 // text; nothing when the answer is not such an array or the id is missing.
 std::optional<std::string> UploadedImageId(std::string_view uploadResponse);
 
-// A draft: an entry of a story list whose attributes.isPublished, read as
-// text, is "false" in any letter case. Drafts are never shown to visitors.
-bool IsUnpublishedStory(const Json& storyEntry);
-
 // What a login answer holds. Only a non-empty text is a token: a number, null
 // or "" would leave the client "logged in" without one.
 struct LoginAnswer {

@@ -1,8 +1,5 @@
 #include "story_service/strapi_api.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/net/http_awaitable.h"
@@ -14,15 +11,6 @@
 #include "story_service/story_urls.h"
 
 namespace vesk {
-namespace {
-
-std::string AsciiUpper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-}  // namespace
 
 void StrapiAPI::Awake() {
     const DeploymentConfig& deployment = engine().deployment();
@@ -81,7 +69,7 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
         form.AddField("identifier", myusername);
         form.AddField("password", mypassword);
         HttpRequest request;
-        request.method = "POST";
+        request.method = HttpMethod::Post;
         request.url = myurl;
         request.timeout = requestTimeout;
         request.lowSpeedTime = requestLowSpeedTime;
@@ -123,44 +111,54 @@ Routine StrapiAPI::_login(std::string myurl, std::string myusername, std::string
     loginFailed = true;
 }
 
-std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl, const std::string& method,
+std::optional<HttpRequest> StrapiAPI::BuildRequest(const std::string& requestUrl, HttpMethod method,
                                                    const std::optional<std::string>& jsonData,
                                                    const std::optional<HttpForm>& formData) {
     HttpRequest request;
     request.url = requestUrl;
     request.timeout = requestTimeout;
     request.lowSpeedTime = requestLowSpeedTime;
-    const std::string verb = AsciiUpper(method);
-    if (verb == "GET") {
-        request.method = "GET";
-    } else if (verb == "POST") {
-        if (jsonData.has_value() == formData.has_value()) {
-            engine().log().Error("Invalid POST request configuration.");
-            return std::nullopt;
-        }
-        request.method = "POST";
-        if (jsonData) {
+    request.method = method;
+    switch (method) {
+        case HttpMethod::Get:
+            break;
+        case HttpMethod::Post:
+            if (jsonData.has_value() == formData.has_value()) {
+                engine().log().Error("Invalid POST request configuration.");
+                return std::nullopt;
+            }
+            if (jsonData) {
+                request.body = *jsonData;
+                request.headers.emplace_back("Content-Type", "application/json");
+            } else {
+                SetFormBody(request, *formData);
+            }
+            break;
+        case HttpMethod::Put:
+            if (!jsonData) {
+                engine().log().Error("PUT request requires JSON data.");
+                return std::nullopt;
+            }
             request.body = *jsonData;
             request.headers.emplace_back("Content-Type", "application/json");
-        } else {
-            SetFormBody(request, *formData);
-        }
-    } else if (verb == "PUT") {
-        if (!jsonData) {
-            engine().log().Error("PUT request requires JSON data.");
-            return std::nullopt;
-        }
-        request.method = "PUT";
-        request.body = *jsonData;
-        request.headers.emplace_back("Content-Type", "application/json");
-    } else {
-        engine().log().Error("Unsupported HTTP method: " + method);
-        return std::nullopt;
+            break;
     }
     return request;
 }
 
 Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string method,
+                                            std::optional<std::string> jsonData, std::optional<HttpForm> formData,
+                                            TextCallback callback, HttpHeaders headers) {
+    const std::optional<HttpMethod> known = ParseHttpMethod(method);
+    if (!known) {
+        engine().log().Error("Unsupported HTTP method: " + method);
+        co_return;
+    }
+    co_await _SendRequestWithCallback(std::move(requestUrl), *known, std::move(jsonData), std::move(formData),
+                                      std::move(callback), std::move(headers));
+}
+
+Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, HttpMethod method,
                                             std::optional<std::string> jsonData, std::optional<HttpForm> formData,
                                             TextCallback callback, HttpHeaders headers) {
     std::optional<HttpRequest> base = BuildRequest(requestUrl, method, jsonData, formData);
@@ -184,7 +182,7 @@ Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, std::string 
                              "/" + std::to_string(kMaxRequestAttempts) + ")...");
         if (attempt >= kMaxRequestAttempts) {
             engine().log().Error("Max retries reached. Request failed.");
-            if (callback) callback(std::nullopt);
+            if (callback) callback(Fail(MaskSecrets(response.error)));
             co_return;
         }
         co_await WaitForSeconds(kRequestRetryDelay);

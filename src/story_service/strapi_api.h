@@ -24,6 +24,7 @@
 #include "platform/engine/deployment_config.h"
 #include "platform/engine/image.h"
 #include "platform/engine/math.h"
+#include "platform/engine/result.h"
 #include "platform/net/http_form.h"
 #include "platform/net/http_types.h"
 #include "shell/app_data.h"
@@ -35,8 +36,9 @@ class UIImage;
 
 class StrapiAPI : public Component {
 public:
-    // Receives an answer text, or nothing after the last failed attempt.
-    using TextCallback = std::function<void(std::optional<std::string>)>;
+    // Receives the answer text, or after the last failed attempt why there is
+    // none (the last attempt's error, masked).
+    using TextCallback = std::function<void(Result<std::string>)>;
     using ErrorCallback = std::function<void(const std::string&)>;
 
     static constexpr int kMaxRequestAttempts = 5;
@@ -44,13 +46,8 @@ public:
     static constexpr int kMaxLoginAttempts = 3;
     static constexpr double kLoginRetryDelay = 1.0;  // seconds, after a failed transfer
 
-    // Deployment values, read from the app's deployment when the component
-    // wakes; the scene may replace them before it starts.
-    std::string username;
-    std::string password;
     std::string search_url;  // base URL, set from the settings at start
     std::string url;                                   // the login URL
-    std::string token;
     bool isLoggedIn = false;
     // The login gave up after its attempts; a scene may offer to try again (Login).
     bool loginFailed = false;
@@ -76,12 +73,19 @@ public:
     // unless logged in already or a login is under way.
     void Login();
     Routine _login(std::string myurl, std::string myusername, std::string mypassword);
-    // `method` is "GET", "POST" or "PUT" in any letter case. POST takes exactly
-    // one of jsonData and formData, PUT takes jsonData; other combinations are
-    // logged and end without calling back. `headers` go with every attempt.
+    // POST takes exactly one of jsonData and formData, PUT takes jsonData;
+    // other combinations are logged and end without calling back. `headers`
+    // go with every attempt.
+    Routine _SendRequestWithCallback(std::string requestUrl, HttpMethod method, std::optional<std::string> jsonData,
+                                     std::optional<HttpForm> formData, TextCallback callback,
+                                     HttpHeaders headers = {});
+    // The same with the method by name ("GET", "POST" or "PUT" in any letter
+    // case); another name is logged and ends without calling back.
     Routine _SendRequestWithCallback(std::string requestUrl, std::string method, std::optional<std::string> jsonData,
                                      std::optional<HttpForm> formData, TextCallback callback,
                                      HttpHeaders headers = {});
+    // The access token of the login; empty until one succeeded. Never logged or shown.
+    const std::string& accessToken() const { return token; }
     // Whether requests carry the signed-in curator's token.
     bool usesCuratorToken() const { return curatorToken_; }
 
@@ -106,7 +110,8 @@ public:
                   std::string anchorId, Vec3 objectTransform, TextCallback callback);
     // One try, no retry. onSuccess receives the uploaded picture's id (nothing
     // when the answer holds none); onError the transfer's error text.
-    Routine UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCallback onError);
+    using ImageIdCallback = std::function<void(std::optional<std::string>)>;
+    Routine UploadImage(TexturePtr image, ImageIdCallback onSuccess, ErrorCallback onError);
     static std::optional<std::string> ExtractImageId(std::string_view jsonResponse);
     // Downloads search_url + url into the element (no token sent); on failure the
     // element is emptied and its height set to 0.
@@ -125,13 +130,18 @@ protected:
     void Start() override;
 
 private:
+    // Deployment values, read from the app's deployment when the component wakes.
+    std::string username;
+    std::string password;
+    std::string token;
+
     void ShowLoginStatus(const std::string& text);
     // Drops the curator token after the server refused it: the shared account logs in.
     void DropCuratorToken();
     bool loggingIn_ = false;
     bool curatorToken_ = false;
     bool curatorExpired_ = false;  // the server refused the kept curator token
-    std::optional<HttpRequest> BuildRequest(const std::string& requestUrl, const std::string& method,
+    std::optional<HttpRequest> BuildRequest(const std::string& requestUrl, HttpMethod method,
                                             const std::optional<std::string>& jsonData,
                                             const std::optional<HttpForm>& formData);
 };

@@ -48,14 +48,14 @@ void StrapiAPI::CreateStory(std::string title, std::string content, std::string 
             return;
         }
         AddCoverImage(body, *imageId);
-        StartRoutine(_SendRequestWithCallback(StoriesUrl(search_url), "POST", JsonDumpCompact(body), std::nullopt,
-                                              std::move(callback), {{"Idempotency-Key", key}}));
+        StartRoutine(_SendRequestWithCallback(StoriesUrl(search_url), HttpMethod::Post, JsonDumpCompact(body),
+                                              std::nullopt, std::move(callback), {{"Idempotency-Key", key}}));
     };
     StartRoutine(UploadImage(std::move(image), std::move(onUploaded),
                              [this](const std::string& error) { engine().log().Error("Image upload error: " + error); }));
 }
 
-Routine StrapiAPI::UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCallback onError) {
+Routine StrapiAPI::UploadImage(TexturePtr image, ImageIdCallback onSuccess, ErrorCallback onError) {
     if (!image) {
         engine().log().Error("Image is null. Cannot upload.");
         co_return;
@@ -69,7 +69,7 @@ Routine StrapiAPI::UploadImage(TexturePtr image, TextCallback onSuccess, ErrorCa
     form.AddBinaryData("files", png, "cover-image.png", "image/png");
     png = {};
     HttpRequest request;
-    request.method = "POST";
+    request.method = HttpMethod::Post;
     request.url = UploadUrl(search_url);
     request.timeout = std::max(kUploadTimeout, requestTimeout);
     request.lowSpeedTime = std::max(kUploadLowSpeedTime, requestLowSpeedTime);
@@ -94,7 +94,7 @@ void StrapiAPI::SetStory(std::string storyId, std::string latitude, std::string 
     std::string body = JsonDumpCompact(UpdateStoryBody(latitude, longitude, altitude, anchorId, objectTransform));
     engine().log().Info("PUT Request URL: " + requestUrl);
     engine().log().Info("PUT Request JSON Data: " + body);
-    StartRoutine(_SendRequestWithCallback(std::move(requestUrl), "PUT", std::move(body), std::nullopt,
+    StartRoutine(_SendRequestWithCallback(std::move(requestUrl), HttpMethod::Put, std::move(body), std::nullopt,
                                           std::move(callback)));
 }
 
@@ -108,7 +108,7 @@ Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentR
     HttpResponse response;
     if (IsServerPath(mediaUrl)) {
         HttpRequest request;
-        request.method = "GET";
+        request.method = HttpMethod::Get;
         request.url = search_url + mediaUrl;  // media are served without a token
         response = co_await SendHttp(std::move(request));
     } else {

@@ -1,10 +1,21 @@
 #include "story_view/stories_notice.h"
 
 #include "shell/phone_haptic.h"
+#include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
+
+bool TakePublishedStories(StoriesNotice* notice, Result<std::vector<Story>> read, std::vector<Story>& stories) {
+    if (!read) {
+        if (notice) notice->ShowRequestFailed();
+        return false;
+    }
+    if (notice) notice->Hide();
+    AppendPublished(std::move(*read), stories);
+    return true;
+}
 
 void StoriesNotice::Update() {
     if (!shown() && strapiAPI && strapiAPI->loginFailed) Show(kLoginFailedMessage);

@@ -5,8 +5,11 @@
 // Retry signs in again and lets the scene load its stories again, as the
 // story list's Retry does.
 #include <functional>
+#include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/result.h"
+#include "story_service/story.h"
 
 namespace vesk {
 
@@ -41,6 +44,11 @@ private:
     void Show(const char* text);
     bool requestFailed_ = false;
 };
+
+// A list loader's answer for a scene with a notice (which may be null): a
+// failure shows on it, a list hides it and its published stories are added
+// to `stories`. Whether the answer held a list.
+bool TakePublishedStories(StoriesNotice* notice, Result<std::vector<Story>> read, std::vector<Story>& stories);
 
 // The message panel over the scene's canvas ("StoriesMessage", its text
 // "StoriesMessageText" and "RetryButton"), hidden, wired to `notice`.

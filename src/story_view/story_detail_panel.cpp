@@ -52,18 +52,18 @@ void StoryDetailPanel::ResetMediaLists() {
     otherVideosURL = {};
 }
 
-void StoryDetailPanel::FillMediaLists(const Json& storyItem) {
+void StoryDetailPanel::FillMediaLists(const Story& story) {
     ResetMediaLists();
-    for (int i = 0; i < kMediaSlots; ++i) {
-        auto path = JsonValueText(JsonPath(storyItem, {"attributes", "cover_image", "data", i, "attributes", "url"}));
+    for (std::size_t i = 0; i < Story::kMediaSlots; ++i) {
+        const std::optional<std::string>& path = story.Pictures[i];
         if (!path || path->empty()) continue;
         engine().log().Info("URL ++++ " + *path);
-        otherImagesURL[static_cast<std::size_t>(i)] = std::move(*path);
+        otherImagesURL[i] = *path;
     }
-    for (int j = 0; j < kMediaSlots; ++j) {
-        auto path = JsonValueText(JsonPath(storyItem, {"attributes", "video", "data", j, "attributes", "url"}));
+    for (std::size_t j = 0; j < Story::kMediaSlots; ++j) {
+        const std::optional<std::string>& path = story.Videos[j];
         if (!path) continue;
-        otherVideosURL[static_cast<std::size_t>(j)] = strapiAPI ? strapiAPI->getFullVideoURL(*path) : *path;
+        otherVideosURL[j] = strapiAPI ? strapiAPI->getFullVideoURL(*path) : *path;
     }
     UpdatePlayButton();
 }

@@ -17,7 +17,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/media/video_player.h"
-#include "platform/net/json_util.h"
+#include "story_service/story.h"
 
 namespace vesk {
 
@@ -76,9 +76,9 @@ public:
     // --- operations of the scenes' open steps -------------------------------------
     // Both lists empty, both indices 0.
     void ResetMediaLists();
-    // From a story item of a story-list response: up to nine cover pictures and
+    // From a story: up to nine cover pictures and
     // nine videos (lists reset first), then the play button's visibility.
-    void FillMediaLists(const Json& storyItem);
+    void FillMediaLists(const Story& story);
     // Play and the video's previous/next buttons shown exactly when video slot 0 holds a URL.
     void UpdatePlayButton();
     // The shown story's external link; the link button is shown only with one

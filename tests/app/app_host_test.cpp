@@ -135,7 +135,7 @@ TEST(AppHost, ATransferInFlightSurvivesAPause) {
     std::optional<HttpResponse> got;
     ticker.StartRoutine([](std::string url, std::optional<HttpResponse>* out) -> Routine {
         HttpRequest request;
-        request.method = "GET";
+        request.method = HttpMethod::Get;
         request.url = std::move(url);
         *out = co_await SendHttp(std::move(request));
     }(server.Url("/slow"), &got));

@@ -70,17 +70,17 @@ TEST(ARSceneEvents, EachControllerClassOfEachAppHasItsOwnListsRaisedOnlyWithLive
     lists.OnScenarioChanged.Add(
         owner, [&](SnackbarState st) { calls.push_back("state " + std::to_string(static_cast<int>(st))); });
 
-    one->ButtonClicked("HostButton");
-    another->ButtonClicked("OkButton");  // class-wide: the same lists
-    two->ButtonClicked("HostButton");    // no handler of its own: nothing
-    one->ToggleChanged("CreateToggle", true);
+    one->ButtonClickedNamed("HostButton");
+    another->ButtonClickedNamed("OkButton");  // class-wide: the same lists
+    two->ButtonClickedNamed("HostButton");    // no handler of its own: nothing
+    one->ToggleChangedNamed("CreateToggle", true);
     one->ScenarioChanged(SnackbarState::CameraFar);
     {
         test::TestApp other;  // another app in the same process shares none of it
         EXPECT_FALSE(ControllerOne::Events(other.engine()).OnButtonPress.HasHandlers());
     }
     owner.reset();
-    one->ButtonClicked("BackButton");
+    one->ButtonClickedNamed("BackButton");
     EXPECT_EQ(calls, (std::vector<std::string>{"one HostButton", "one OkButton", "CreateToggle on", "state 18"}));
     EXPECT_FALSE(lists.OnButtonPress.HasHandlers());
 }

@@ -25,7 +25,7 @@ public:
     TestSceneController* sceneController = nullptr;
     void ScenarioA() override {
         seen.push_back("enter A");
-        sceneController->ButtonClicked("DuringA");  // reaches no handler on the first entry
+        sceneController->ButtonClickedNamed("DuringA");  // reaches no handler on the first entry
     }
     void ScenarioD() override { seen.push_back("enter D"); }
     void HandleButtonPress(const std::string& name) override {
@@ -60,8 +60,8 @@ TEST(ScenarioController, FirstEntryIntoABeforeRegistrationThenHandlersUntilTheSc
     EXPECT_EQ(c->seen, (std::vector<std::string>{"enter A"}));
     EXPECT_TRUE(c->handlersRegistered());
 
-    scene->ButtonClicked("Whatever");
-    scene->ToggleChanged("CreateToggle", true);
+    scene->ButtonClickedNamed("Whatever");
+    scene->ToggleChangedNamed("CreateToggle", true);
     scene->ScenarioChanged(SnackbarState::CameraTop);
     EXPECT_TRUE(app.Logged("Whatever Pressed in TestAppController"));
     EXPECT_TRUE(app.Logged("CreateToggle Pressed in TestAppController"));

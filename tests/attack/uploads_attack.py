@@ -383,12 +383,25 @@ def check_anonymous_body(base, label, counted=True):
             print(f"note {text}", flush=True)
 
 
+def noise_png(side):
+    """A PNG of random pixels, side x side, stored uncompressed (about 3 bytes a pixel)."""
+    import struct
+    import zlib
+    raw = b"".join(b"\x00" + os.urandom(side * 3) for _ in range(side))
+    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 0)) + chunk(b"IEND", b""))
+
+
 def check_quota(base, server_dir, token, quota_mb, admin):
-    size = 60 * MB
+    # The shared account uploads pictures only: large ones, of random pixels.
+    picture = noise_png(2600)
+    size = len(picture)
     stored, ids, refused = 0, [], None
-    for attempt in range(quota_mb // 60 + 2):
-        data = mp4(size)
-        body, content_type = multipart([(f"long-{attempt}.mp4", "video/mp4", data)])
+    # (the server counts what it stores, which its optimisation may make smaller)
+    for attempt in range(3 * int(quota_mb * MB // size) + 2):
+        data = picture[:-16] + picture[-16:]
+        body, content_type = multipart([(f"large-{attempt}.png", "image/png", data)])
         status, sent = send_file(base, token, body, content_type)
         if status == 200:
             stored += len(data)
@@ -400,8 +413,8 @@ def check_quota(base, server_dir, token, quota_mb, admin):
         report(False, f"quota: {stored / MB:.0f} MB stored by the shared account, never refused")
     else:
         status, sent = refused
-        ok = status == 413 and stored <= quota_mb * MB and stored + size > quota_mb * MB - 64 * 1024
-        report(ok, f"quota of {quota_mb} MB: {stored / MB:.0f} MB stored in 60 MB videos, the next one refused "
+        ok = status == 413 and stored >= quota_mb * MB - size
+        report(ok, f"quota of {quota_mb} MB: {stored / MB:.0f} MB stored in {size / MB:.0f} MB pictures, the next one refused "
                    f"({status}) after {sent / MB:.1f} MB of {size / MB:.0f} MB sent")
     # Deleting the files (as the super admin) frees the quota again.
     freed = 0

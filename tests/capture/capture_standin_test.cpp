@@ -73,7 +73,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(standin.ready()) << standin.error(); }
 
     HttpResponse Post(const HttpForm& form, const std::string& path = "/upload") {
-        HttpRequest request{"POST", standin.url() + path, {}, ""};
+        HttpRequest request{HttpMethod::Post, standin.url() + path, {}, ""};
         SetStreamedFormBody(request, form);
         return Send(std::move(request));
     }
@@ -95,7 +95,7 @@ protected:
 };
 
 TEST_F(CaptureStandinTest, AGoodUploadIsStoredWholeInAFolderOfItsOwn) {
-    EXPECT_TRUE(Send({"GET", standin.url(), {}, ""}).ok);
+    EXPECT_TRUE(Send({HttpMethod::Get, standin.url(), {}, ""}).ok);
     const std::string png0 = Png(4, 3), png2 = Png(5, 2);
     const HttpForm form = Form({ImagePart(0, png0),
                                 PositionPart(0),

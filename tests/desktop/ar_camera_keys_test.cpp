@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desktop_ar_world.h"
+#include "platform/sim/sim_ar_deployment_fix.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/engine/log.h"
 #include "platform/sim/sim_ar_world_file.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/desktop/text_layout.h"
+#include "platform/gl/text_layout.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "ui_kit/ui_factory.h"

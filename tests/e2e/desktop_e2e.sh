@@ -19,7 +19,27 @@
 # (tests/tour/tour.vesk), whose output must hold neither the password nor a
 # token. Needs the story server (server/scripts/start.sh) and build/bin/vesk
 # (or VESK_BIN). Leaves its files in VESK_E2E_OUT or a temp folder.
+#
+# usage: tests/e2e/desktop_e2e.sh [--no-tour] [--part screens|ar]
+#   --no-tour  all but the tour
+#   --part     only the story list, the creation form, the map and the
+#              immersive square (screens), or only ARLab, the indoor and
+#              outdoor curators and the capture (ar); no tour
+# scripts/test.sh runs the two parts and the tour side by side, each with a
+# story server of its own.
 set -euo pipefail
+tour=1
+part=""
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --no-tour) tour=0 ;;
+        --part) part="${2:-}"; tour=0; shift ;;
+        *) echo "usage: $0 [--no-tour] [--part screens|ar]" >&2; exit 2 ;;
+    esac
+    shift
+done
+[[ -z "$part" || "$part" == screens || "$part" == ar ]] || { echo "desktop e2e: --part is screens or ar" >&2; exit 2; }
+want() { [[ -z "$part" || "$part" == "$1" ]]; }
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BIN=$(realpath -m "${VESK_BIN:-$ROOT/build/bin/vesk}")
@@ -46,11 +66,13 @@ fail() { echo "desktop e2e: FAIL: $*" >&2; echo "--- log: $LOG" >&2; tail -40 "$
 [[ -x "$BIN" ]] || fail "no $BIN (build the desktop app first)"
 command -v xvfb-run >/dev/null || fail "xvfb-run is not installed (scripts/install-deps.sh)"
 
-echo "desktop e2e: running $BIN under Xvfb, output in $OUT"
+echo "desktop e2e: running $BIN under Xvfb${part:+ (part $part)}, output in $OUT"
+expect() { grep -qF -- "$1" "$LOG" || fail "no line with '$1'"; }
+
+if want screens; then
 (cd "$OUT" && timeout 120 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --data-dir "$DATA" \
     --script "$ROOT/tests/e2e/desktop_story.vesk" >"$LOG" 2>&1) || fail "vesk exited with status $?"
 
-expect() { grep -qF -- "$1" "$LOG" || fail "no line with '$1'"; }
 expect "[scene] Home"
 expect "[scene] Story"
 expect "Strapi Login Successful."
@@ -169,7 +191,9 @@ for shot in $MAP_SHOTS; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 LOG=$OUT/vesk.log
+fi  # screens
 
+if want ar; then
 # ARLab: a fresh data directory, so no anchor or save data of the first run counts.
 AR_DATA=$DATA/ar
 mkdir -p "$AR_DATA"
@@ -355,9 +379,14 @@ for shot in desktop-capture-anchor.png desktop-capture-recording.png desktop-cap
 done
 first=$(ls "$STANDIN_DATA"/uploads/*/image0.png)
 python3 "$ROOT/tests/e2e/png_check.py" "$first" || fail "the uploaded picture $first holds no real frame"
+fi  # ar
 
 # The tour of every scene, the creation form and the test panel in the window.
-LOG=$OUT/tour.log
-VESK_REQUIRE_STORY_SERVER=1 python3 "$ROOT/tests/tour/check_tour.py" --xvfb --out "$OUT" "$BIN" ||
-    fail "the tour in the window"
+if [[ $tour -eq 1 ]]; then
+    LOG=$OUT/tour.log
+    VESK_REQUIRE_STORY_SERVER=1 python3 "$ROOT/tests/tour/check_tour.py" --xvfb --out "$OUT" "$BIN" ||
+        fail "the tour in the window"
+else
+    echo "desktop e2e: the tour left out (--no-tour)"
+fi
 echo "desktop e2e: PASS"

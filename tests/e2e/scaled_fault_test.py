@@ -25,6 +25,7 @@ import tempfile
 import time
 import urllib.parse
 import urllib.request
+import uuid
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MARKER = re.compile(r'"GET /api/stories\?[^"]*" 200 ')
@@ -44,26 +45,67 @@ def check(name, ok, detail=""):
         print("FAIL - " + name + (": " + detail if detail else ""))
 
 
-def deployment(key):
-    out = subprocess.run(["node", "-e", "process.stdout.write(String(require(process.argv[1]).load()[process.argv[2]]))",
-                          os.path.join(ROOT, "server", "lib", "deployment.js"), key],
+def deployment():
+    out = subprocess.run(["node", "-e", "process.stdout.write(JSON.stringify(require(process.argv[1]).load()))",
+                          os.path.join(ROOT, "server", "lib", "deployment.js")],
                          check=True, capture_output=True, text=True)
-    return out.stdout
+    return json.loads(out.stdout)
+
+
+def token(url, account):
+    """A login of the deployment's visitor ("visitor") or curator ("curator") account."""
+    cfg = deployment()
+    user, password = ((cfg["username"], cfg["password"]) if account == "visitor"
+                      else (cfg["appCurator"]["username"], cfg["appCurator"]["password"]))
+    body = urllib.parse.urlencode({"identifier": user, "password": password}).encode()
+    return json.load(urllib.request.urlopen(url + "/api/auth/local", body, timeout=30))["jwt"]
+
+
+def get(url, path, query, jwt):
+    request = urllib.request.Request(url + path + "?" + urllib.parse.urlencode(query),
+                                     headers={"Authorization": "Bearer " + jwt})
+    return json.load(urllib.request.urlopen(request, timeout=30))
 
 
 def stories(url):
-    """Every story on the server: {id: title}."""
-    body = urllib.parse.urlencode({"identifier": deployment("username"), "password": deployment("password")}).encode()
-    token = json.load(urllib.request.urlopen(url + "/api/auth/local", body, timeout=30))["jwt"]
+    """Every story on the server, drafts too (the curator reads them): {id: title}."""
+    jwt = token(url, "curator")
     out, page = {}, 1
     while True:
-        query = urllib.parse.urlencode({"pagination[page]": page, "pagination[pageSize]": 100, "sort[0]": "id:asc"})
-        request = urllib.request.Request(url + "/api/stories?" + query, headers={"Authorization": "Bearer " + token})
-        answer = json.load(urllib.request.urlopen(request, timeout=30))
+        answer = get(url, "/api/stories", {"pagination[page]": page, "pagination[pageSize]": 100, "sort[0]": "id:asc"}, jwt)
         out.update({e["id"]: e["attributes"]["title"] for e in answer["data"]})
         if page >= answer["meta"]["pagination"]["pageCount"]:
             return out
         page += 1
+
+
+def story_to_open(url):
+    """A story of the test's own for the tour to open: published, with two
+    pictures, made by the curator just before the tour, so it is among the
+    newest the app lists however many stories the server holds. Its id."""
+    jwt = token(url, "curator")
+    ids = []
+    for name in ("background_1.jpg", "background_2.jpg"):
+        data = open(os.path.join(ROOT, "assets", "resources", "backgrounds", name), "rb").read()
+        boundary = uuid.uuid4().hex
+        body = (("--%s\r\nContent-Disposition: form-data; name=\"files\"; filename=\"%s\"\r\n"
+                 "Content-Type: image/jpeg\r\n\r\n" % (boundary, name)).encode() + data
+                + ("\r\n--%s--\r\n" % boundary).encode())
+        request = urllib.request.Request(url + "/api/upload", body, headers={
+            "Authorization": "Bearer " + jwt, "Content-Type": "multipart/form-data; boundary=" + boundary})
+        ids.append(json.load(urllib.request.urlopen(request, timeout=60))[0]["id"])
+    story = {"data": {"title": "Fault tour's story %d" % os.getpid(), "content": "<p>Opened during the tour.</p>",
+                      "latitude": "44.391", "longitude": "8.98", "altitude": "0", "tag": "place", "isPublished": True,
+                      "cover_image": [{"id": str(i)} for i in ids]}}
+    request = urllib.request.Request(url + "/api/stories", json.dumps(story).encode(), headers={
+        "Authorization": "Bearer " + jwt, "Content-Type": "application/json"})
+    return json.load(urllib.request.urlopen(request, timeout=30))["data"]["id"]
+
+
+def stored_as(url, title):
+    """The stories of this title, drafts too, found by a filter: [published?]."""
+    answer = get(url, "/api/stories", {"filters[title][$eq]": title, "pagination[limit]": 100}, token(url, "curator"))
+    return [e["attributes"]["isPublished"] for e in answer["data"]]
 
 
 def main():
@@ -82,11 +124,12 @@ def main():
             instances["127.0.0.1:" + port] = m.group(1)
     check("the scaled set-up has two instances", len(instances) == 2, str(instances))
 
+    opened = story_to_open(opts.url)
     before = stories(opts.url)
     title = "Tour story %d" % os.getpid()
     picture = os.path.join(ROOT, "assets", "resources", "backgrounds", "background_1.jpg")
     script = open(os.path.join(ROOT, "tests", "e2e", "scaled_tour.vesk")).read()
-    script = script.replace("@PICTURE@", picture).replace("@TITLE@", title)
+    script = script.replace("@PICTURE@", picture).replace("@TITLE@", title).replace("@STORY@", str(opened))
 
     work = tempfile.mkdtemp(prefix="vesk-fault-")
     output = open(os.path.join(work, "tour.out"), "w+")
@@ -151,8 +194,13 @@ def main():
           "%d answers after the kill" % len(late))
     check("the proxy moved requests away from the killed instance",
           any(("upstream=%s, %s" % (killed, survivor)) in l for l in served_after))
+    # Found by its title on the server: a curator's story is published and
+    # must be listed, a visitor's waits for review and must not be.
+    stored = stored_as(opts.url, title)
     listed = [l.strip() for l in tour if l.strip() == "StoryItemTitle: " + title]
-    check("the new story is in the last list, once", len(listed) == 1, "%d times" % len(listed))
+    check("the new story is stored once", len(stored) == 1, "%d times" % len(stored))
+    check("the new story is in the last list once if published, else not at all",
+          len(listed) == (1 if stored == [True] else 0), "listed %d times, stored as %s" % (len(listed), stored))
 
     after = stories(opts.url)
     lost = {i: t for i, t in before.items() if after.get(i) != t}

@@ -282,7 +282,7 @@ TEST_F(Indoor, PlaneDisplayOffWithTheHintInAHiddenPanelStillAsksForATap) {
     app.Run(0.5);
     SceneObject& hidden = app.scene().CreateObject("HiddenPanel", &app.Object("Canvas"));
     hidden.SetActive(false);
-    indoor->PlusIcon->SetParent(&hidden, false);
+    indoor->controls.PlusIcon->SetParent(&hidden, false);
     app.ClearRecords();
     indoor->OnPlaneToggled(false);
     EXPECT_EQ(app.CountLogged("CreatingAnchor state"), 1);
@@ -328,7 +328,7 @@ TEST_F(Indoor, EveryPressReachesTheScenarioControllerUnderItsNameAndVibrates) {
     // A name the scenario controller does not know: logged and felt, nothing else.
     const ScenarioType before = scenario->currentScenario;
     const std::size_t vibrations = app.EventsOf("vibrate").size();
-    indoor->ButtonClicked("Unheard");
+    indoor->ButtonClickedNamed("Unheard");
     EXPECT_TRUE(app.Logged("Unheard Pressed in IndoorAppController"));
     EXPECT_EQ(app.EventsOf("vibrate").size(), vibrations + 1);
     EXPECT_EQ(scenario->currentScenario, before);

@@ -109,6 +109,8 @@ TEST_F(MapIntegrationTest, StoriesSearchAndStreetMapFromTheRealServices) {
     EXPECT_TRUE(app->Logged("Successfully fetched tile at " + tiles->baseUrl() + "/18/" + std::to_string(centre.x) +
                             "/" + std::to_string(centre.y) + ".png"));
 
+    // The stand-in logs a request after it has answered it: its last line may follow the tile.
+    EXPECT_EQ(tiles->RequestLogOf(28).size(), 28u);
     // Both services saw the app's identifying User-Agent on every request.
     for (const auto* standin : {search.get(), tiles.get()}) {
         const auto log = standin->RequestLog();
@@ -120,7 +122,6 @@ TEST_F(MapIntegrationTest, StoriesSearchAndStreetMapFromTheRealServices) {
             EXPECT_EQ(JsonNumber(JsonGet(*entry, "status")), 200) << line;
         }
     }
-    EXPECT_EQ(tiles->RequestLog().size(), 28u);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ protected:
     // Runs an operation and waits for its single answer.
     std::optional<std::string> Call(const std::function<void(StrapiAPI::TextCallback)>& op, double seconds = 30) {
         std::optional<std::optional<std::string>> got;
-        op([&](std::optional<std::string> a) { got = std::move(a); });
+        op([&](Result<std::string> a) { got.emplace(a ? std::optional<std::string>(std::move(*a)) : std::nullopt); });
         EXPECT_TRUE(app->RunUntil([&] { return got.has_value(); }, seconds)) << "no answer";
         return got.value_or(std::nullopt);
     }
@@ -114,7 +114,9 @@ TEST_F(StoryServerTest, LoginQueriesAndTheNeighbourArrayOfSeededStories) {
     ASSERT_TRUE(all);
     const Json& data = (*all)["data"];
     ASSERT_TRUE(data.is_array());
-    ASSERT_GE(data.size(), 14u) << "the seeded stories are missing (a server of the test's own has them: server/scripts/test-server.sh)";
+    // The shared account is served the published stories only: 13 of the 15 seeded.
+    ASSERT_GE(data.size(), 13u) << "the seeded stories are missing (a server of the test's own has them: server/scripts/test-server.sh)";
+    for (const Json& e : data) EXPECT_EQ(JsonValueText(JsonPath(e, {"attributes", "isPublished"})), "true");
     EXPECT_LE(data.size(), 50u);
     for (std::size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i - 1]["id"], data[i]["id"]);
     EXPECT_TRUE(JsonPath(data[0], {"attributes", "cover_image", "data"}));  // populated

@@ -269,7 +269,7 @@ TEST(TextureDownloadTest, ReportsWhyNoPictureCameOfAnAnswer) {
         Routine Run(std::string path) {
             TextureDownload d;
             HttpRequest request;
-            request.method = "GET";
+            request.method = HttpMethod::Get;
             request.url = base + path;
             co_await DownloadTexture(std::move(request), nullptr, &d);
             out->push_back({path, std::move(d)});

@@ -281,7 +281,7 @@ TEST(AnchoringSave, NothingIsSentBeforeTheStoriesArriveOrWithoutAChosenStory) {
             t.Tap("SaveKGButton");
         } else {
             t.Tap("HostButton");
-            t.outdoor->ButtonClicked("SaveKGButton");
+            t.outdoor->ButtonClickedNamed("SaveKGButton");
         }
         t.app.Run(1.2);
         EXPECT_TRUE(t.Updates().empty());

@@ -33,7 +33,7 @@ TEST_F(Scenarios, TheCuratorsStepsAndTheWaysBackToBrowsing) {
         step.act();
         EXPECT_EQ(scenario->currentScenario, step.after);
         const bool creating = step.after != ScenarioType::A;
-        EXPECT_EQ(outdoor->PlaneToggle->GetComponent<Toggle>()->isOn(), creating);
+        EXPECT_EQ(outdoor->controls.PlaneToggle->GetComponent<Toggle>()->isOn(), creating);
         EXPECT_EQ(Shown("ARViewCanvas"), !creating);
         EXPECT_EQ(Shown("PlaneToggle"), step.after != ScenarioType::D) << "hidden while choosing";
         EXPECT_EQ(Shown("HostButton"), step.after == ScenarioType::C);
@@ -64,8 +64,8 @@ TEST_F(Scenarios, EveryPressIsLoggedAndVibratesWhateverItDoes) {
     EXPECT_FALSE(Shown("info_parent"));
     Tap("PlaneToggle");
     Tap("BackButton");
-    outdoor->ButtonClicked("SomethingElse");
-    outdoor->ToggleChanged("OtherToggle", true);
+    outdoor->ButtonClickedNamed("SomethingElse");
+    outdoor->ToggleChangedNamed("OtherToggle", true);
     for (const char* name : {"HotspotCloseButton", "CreateToggle", "BackButton", "SomethingElse", "OtherToggle"})
         EXPECT_TRUE(app.Logged(std::string(name) + " Pressed in OutdoorAppController")) << name;
     const auto vibrations = app.EventsOf("vibrate");

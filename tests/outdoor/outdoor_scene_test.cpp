@@ -261,7 +261,7 @@ TEST_F(Outdoor, RestartLeavesNothingPlacedAndASecondAnswerIsNotPlacedAgain) {
     ASSERT_EQ(scenario->currentScenario, ScenarioType::C);
     ASSERT_TRUE(Shown("MoveTool"));
     ASSERT_TRUE(Shown("AnchorMarker"));
-    outdoor->StoryToggle->GetComponent<Toggle>()->SetIsOnWithoutNotify(true);
+    outdoor->controls.StoryToggle->GetComponent<Toggle>()->SetIsOnWithoutNotify(true);
     const std::size_t queries = LocationQueries(server);
     app.ClearRecords();
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A test run beside a developer's story server: with a dev server running and
-# a story of the curator's on it, `scripts/test.sh --quick` passes, and
+# a story of the curator's on it, a test run passes, and
 # afterwards that server still runs (the same process), still holds that
 # story, and holds nothing else new; its uploads are unchanged, and so are
 # the server folders of the checkout.
@@ -9,6 +9,11 @@
 # (VESK_SERVER_HOME) on a free port, and both variables stay exported for the
 # test run, as they would be in the developer's shell: the check never
 # touches a real developer's data.
+#
+# The test run is `scripts/test.sh --quick --only-server`: its dependencies,
+# build and servers as in every run, and of the tests only those that touch a
+# story server (ctest label `server`, the tour among them); the others cannot
+# reach the developer's server.
 #
 # usage: tests/scripts/test_run_beside_dev_server.sh    (last line "N passed, M failed")
 set -uo pipefail
@@ -57,11 +62,11 @@ stories_before="$(stories)"
 uploads_before="$(ls "$WORK/dev/public/uploads" | sort)"
 check "the developer's server holds the curator's story" 'grep -qF " $title" <<<"$stories_before"'
 
-echo "== scripts/test.sh --quick (output in $WORK/run.log while it runs)"
-bash scripts/test.sh --quick >"$WORK/run.log" 2>&1
+echo "== scripts/test.sh --quick --only-server (output in $WORK/run.log while it runs)"
+bash scripts/test.sh --quick --only-server >"$WORK/run.log" 2>&1
 status=$?
 last="$(tail -n 1 "$WORK/run.log")"
-check "scripts/test.sh --quick passes beside it" '[[ $status -eq 0 && "$last" =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]]' \
+check "a test run (scripts/test.sh --quick --only-server) passes beside it" '[[ $status -eq 0 && "$last" =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]]' \
   "exit $status, last line '$last'; $(grep -E '^(failed:|FAIL)' "$WORK/run.log" | head -n 5)"
 check "the developer's server still runs, the same process" \
   '[[ "$(cat "$WORK/dev/run/server.pid" 2>/dev/null)" == "$pid" ]] && kill -0 "$pid" && curl -sf -o /dev/null "$BASE/_health"'

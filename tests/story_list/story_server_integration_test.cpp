@@ -18,6 +18,7 @@
 #include "platform/engine/deployment_config.h"
 #include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
+#include "platform/net/json_util.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/script_runner.h"
 #include "platform/sim/sim_gallery_picker.h"
@@ -71,7 +72,7 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     // Every published story of the server's newest 50 is listed, with its author.
     std::optional<std::string> answer;
     bool answered = false;
-    strapi->GetAllStories(50, [&](std::optional<std::string> a) { answer = std::move(a), answered = true; });
+    strapi->GetAllStories(50, [&](Result<std::string> a) { answer = a ? std::optional(std::move(*a)) : std::nullopt, answered = true; });
     ASSERT_TRUE(app.RunUntil([&] { return answered; }, 20));
     auto list = answer ? ParseJson(*answer) : std::nullopt;
     ASSERT_TRUE(list && (*list)["data"].is_array());
@@ -111,9 +112,10 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     // A story opens with its cleaned text and steps through its pictures.
     if (!pictured.empty()) {
         // Stories other tests added come first and may push it below the
-        // fold: the list is scrolled down until it can be tapped.
+        // fold: the list is scrolled down until it can be tapped (400 steps
+        // reach the 50th story).
         auto* scroll = app.Object("StoryList").GetComponent<ScrollRect>();
-        for (int step = 0; step < 100 && !PressPoint(app.engine(), pictured); ++step) {
+        for (int step = 0; step < 400 && !PressPoint(app.engine(), pictured); ++step) {
             scroll->ScrollBy({0, 100});
             app.Frames(1);
         }

@@ -98,7 +98,7 @@ TEST_F(AuthoringTest, WithoutAnyPictureNothingIsUploaded) {
     LogIn();
     Answers answers;
     client->CreateStory("T", "C", "0", "0", "0", nullptr, "t", true, answers.Callback());
-    client->StartRoutine(client->UploadImage(nullptr, answers.Callback(), [&](const std::string& e) {
+    client->StartRoutine(client->UploadImage(nullptr, answers.IdCallback(), [&](const std::string& e) {
         answers.received.push_back(e);
     }));
     app.Run(1.0);

@@ -78,7 +78,7 @@ TEST_F(CuratorSessionTest, ASessionForAnotherServerLeavesTheSharedLoginAsItIs) {
     KeepSession("http://127.0.0.1:1");
     LogIn();
     EXPECT_FALSE(client->usesCuratorToken());
-    EXPECT_EQ(client->token, test::kTestToken);
+    EXPECT_EQ(client->accessToken(), test::kTestToken);
     EXPECT_TRUE(SessionFileExists()) << "the other server's session is kept";
 }
 

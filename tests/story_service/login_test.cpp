@@ -71,7 +71,7 @@ TEST_F(LoginTest, EveryKindOfFailedAttemptIsCountedAndTheThirdGivesUp) {
         EXPECT_EQ(shown.back(), "Login failed after multiple attempts.");
         EXPECT_EQ(app.TextOf("SnackBar"), "Login failed after multiple attempts.");
         EXPECT_FALSE(client->isLoggedIn);
-        EXPECT_EQ(client->token, "");
+        EXPECT_EQ(client->accessToken(), "");
 
         // A failed transfer waits one second (virtual) before the next try and
         // before giving up; a bad answer is retried at once.
@@ -113,7 +113,7 @@ TEST_F(LoginTest, SucceedsAfterFailedAttemptsAndNeverLogsInAgain) {
     ASSERT_TRUE(app.RunUntil([&] { return client->isLoggedIn; }, 5.0));
     app.Run(10.0);
 
-    EXPECT_EQ(client->token, test::kTestToken);
+    EXPECT_EQ(client->accessToken(), test::kTestToken);
     EXPECT_EQ(server.RequestsTo("/api/auth/local").size(), 3u);
     EXPECT_EQ(app.CountLogged("Strapi Login Successful."), 1);
     EXPECT_EQ(SnackbarTexts(), (std::vector<std::string>{"Request failed: HTTP/1.1 500 Internal Server Error",

@@ -84,9 +84,9 @@ TEST_F(QueriesTest, ConcurrentQueriesEachGetTheirOwnAnswer) {
     LogIn();
     server.SetFallback([](const RecordedRequest& r) { return FixtureResponse::Json("{\"q\":\"" + r.query.substr(0, 20) + "\"}"); });
     std::vector<std::string> got(3);
-    client->GetAllStories(1, [&](std::optional<std::string> a) { got[0] = a.value_or("-"); });
-    client->GetAllStoriesByTag(2, "x", [&](std::optional<std::string> a) { got[1] = a.value_or("-"); });
-    client->GetStoriesByLocation(1, 2, [&](std::optional<std::string> a) { got[2] = a.value_or("-"); });
+    client->GetAllStories(1, [&](Result<std::string> a) { got[0] = a.value_or("-"); });
+    client->GetAllStoriesByTag(2, "x", [&](Result<std::string> a) { got[1] = a.value_or("-"); });
+    client->GetStoriesByLocation(1, 2, [&](Result<std::string> a) { got[2] = a.value_or("-"); });
     ASSERT_TRUE(app.RunUntil([&] { return !got[0].empty() && !got[1].empty() && !got[2].empty(); }, 5.0));
     EXPECT_EQ(got[0], R"({"q":"populate=*&_sort=id:"})");
     EXPECT_EQ(got[1], R"({"q":"sort[0]=id:desc&pagi"})");

@@ -30,6 +30,11 @@ inline std::string LoginOk() { return std::string(R"({"jwt":")") + kTestToken + 
 struct Answers {
     std::vector<std::optional<std::string>> received;
     StrapiAPI::TextCallback Callback() {
+        return [this](Result<std::string> a) {
+            received.push_back(a ? std::optional<std::string>(std::move(*a)) : std::nullopt);
+        };
+    }
+    StrapiAPI::ImageIdCallback IdCallback() {
         return [this](std::optional<std::string> a) { received.push_back(std::move(a)); };
     }
 };

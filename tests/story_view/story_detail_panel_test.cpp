@@ -23,7 +23,7 @@ TEST_P(PictureNavigation, StopsAtTheLastPictureAndAtTheFirst) {
     const int pictures = GetParam();
     const int slots = std::min(pictures, 9);
     Open(DetailPanelVariant::Offsite);
-    panel->FillMediaLists(StoryItem(1, pictures));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, pictures)));
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(panel->otherImagesURL[static_cast<std::size_t>(i)].has_value(), i < slots) << i;
 
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, PictureNavigation, ::testing::Values(5, 9, 12))
 TEST_F(DetailPanelTest, StoryWithoutMediaLeavesBothListsEmpty) {
     Open(DetailPanelVariant::Offsite);
     Json item = {{"id", 3}, {"attributes", {{"title", "bare"}, {"cover_image", {{"data", Json::array()}}}}}};
-    panel->FillMediaLists(item);
-    panel->FillMediaLists(Json("not an object"));
+    panel->FillMediaLists(ReadStoryEntry(item));
+    panel->FillMediaLists(ReadStoryEntry(Json("not an object")));
     for (int i = 0; i < 9; ++i) {
         EXPECT_FALSE(panel->otherImagesURL[static_cast<std::size_t>(i)]);
         EXPECT_FALSE(panel->otherVideosURL[static_cast<std::size_t>(i)]);
@@ -75,7 +75,7 @@ TEST_F(DetailPanelTest, StoryWithoutMediaLeavesBothListsEmpty) {
 
 TEST_F(DetailPanelTest, FillingReplacesThePreviousStory) {
     Open(DetailPanelVariant::Offsite);
-    panel->FillMediaLists(StoryItem(1, 4, {"/videos/a.mp4", "/videos/b.mp4"}));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 4, {"/videos/a.mp4", "/videos/b.mp4"})));
     EXPECT_EQ(panel->otherVideosURL[1], server.BaseUrl() + "/videos/b.mp4");
     EXPECT_TRUE(panel->InfoTabPlayButton->gameObject().activeSelf());
     EXPECT_TRUE(panel->InfoTabVideoPrevButton->gameObject().activeSelf());
@@ -88,7 +88,7 @@ TEST_F(DetailPanelTest, FillingReplacesThePreviousStory) {
     Json item = StoryItem(2, 3);
     item["attributes"]["cover_image"]["data"][1]["attributes"].erase("url");
     item["attributes"]["cover_image"]["data"][2]["attributes"]["url"] = "";
-    panel->FillMediaLists(item);
+    panel->FillMediaLists(ReadStoryEntry(item));
     EXPECT_EQ(panel->otherImagesIndex, 0);
     EXPECT_EQ(panel->otherVideosIndex, 0);
     EXPECT_TRUE(panel->otherImagesURL[0]);
@@ -102,7 +102,7 @@ TEST_F(DetailPanelTest, FillingReplacesThePreviousStory) {
 TEST_F(DetailPanelTest, UndecodablePictureLeavesTheElementEmptyAndNavigationGoesOn) {
     server.Route(PicturePath(1), FixtureResponse::Bytes(std::string("\x89PNG not really"), "image/png"));
     Open(DetailPanelVariant::Offsite);
-    panel->FillMediaLists(StoryItem(1, 3));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 3)));
     panel->ShowPicture(panel->otherImagesURL[0]);
     ASSERT_TRUE(app.RunUntil([&] { return panel->InfoTabImage->sprite != nullptr; }, 5));
 
@@ -121,7 +121,7 @@ TEST_F(DetailPanelTest, UndecodablePictureLeavesTheElementEmptyAndNavigationGoes
 
 TEST_F(DetailPanelTest, StepwiseNavigationTellsWhenThereIsNoOtherVideo) {
     Open(DetailPanelVariant::Offsite);
-    panel->FillMediaLists(StoryItem(1, 1, {"/videos/ok.mp4"}));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, {"/videos/ok.mp4"})));
     panel->SetVideoAtOpen(panel->otherVideosURL[0]);
     ASSERT_EQ(Status(), "Loading video...");
 
@@ -134,7 +134,7 @@ TEST_F(DetailPanelTest, StepwiseNavigationTellsWhenThereIsNoOtherVideo) {
     EXPECT_EQ(panel->videoPlayer().url(), Url(server, "/videos/ok.mp4"));
     EXPECT_TRUE(app.Logged("VideoNext"));
 
-    panel->FillMediaLists(StoryItem(1, 1, {"/videos/ok.mp4", "/videos/missing.mp4"}));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, {"/videos/ok.mp4", "/videos/missing.mp4"})));
     app.Press("InfoTabVideoNextButton");
     EXPECT_EQ(Status(), "Loading video...");
     EXPECT_EQ(panel->otherVideosIndex, 1);
@@ -143,14 +143,14 @@ TEST_F(DetailPanelTest, StepwiseNavigationTellsWhenThereIsNoOtherVideo) {
 
     // Nine videos: the index stops at 8.
     std::vector<std::string> nine(9, "/videos/ok.mp4");
-    panel->FillMediaLists(StoryItem(1, 1, nine));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, nine)));
     for (int i = 0; i < 12; ++i) app.Press("InfoTabVideoNextButton");
     EXPECT_EQ(panel->otherVideosIndex, 8);
 }
 
 TEST_F(DetailPanelTest, QuietNavigationOfTheMapChangesNothingWithoutAnotherVideo) {
     Open(DetailPanelVariant::Map);
-    panel->FillMediaLists(StoryItem(1, 1, {"/videos/ok.mp4"}));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, {"/videos/ok.mp4"})));
     panel->videoTextError->setText("");
     app.Press("InfoTabVideoNextButton");
     app.Press("InfoTabVideoPrevButton");
@@ -159,7 +159,7 @@ TEST_F(DetailPanelTest, QuietNavigationOfTheMapChangesNothingWithoutAnotherVideo
     EXPECT_EQ(panel->videoPlayer().url(), "");
     EXPECT_FALSE(app.Logged("VideoNext"));
 
-    panel->FillMediaLists(StoryItem(1, 1, {"/videos/ok.mp4", "/videos/missing.mp4"}));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, {"/videos/ok.mp4", "/videos/missing.mp4"})));
     app.Press("InfoTabVideoNextButton");
     EXPECT_EQ(Status(), "Loading video...");
     EXPECT_EQ(panel->otherVideosIndex, 1);
@@ -168,7 +168,7 @@ TEST_F(DetailPanelTest, QuietNavigationOfTheMapChangesNothingWithoutAnotherVideo
 
 TEST_F(DetailPanelTest, NavigationWhileTheViewIsOpenPlaysTheNewVideo) {
     Open(DetailPanelVariant::Immersive);
-    panel->FillMediaLists(StoryItem(1, 1, {"/videos/missing.mp4", "/videos/ok.mp4"}));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, {"/videos/missing.mp4", "/videos/ok.mp4"})));
     app.Press("InfoTabPlayButton");
     ASSERT_TRUE(app.RunUntil([&] { return !Opened().empty(); }, 5));  // the first one fails
     app.Press("InfoTabVideoNextButton");
@@ -194,7 +194,7 @@ protected:
     // Opens a story whose first video is `first` the way the variant's scene does.
     void OpenStory(const std::string& first) {
         Open(GetParam().variant);
-        panel->FillMediaLists(StoryItem(1, 1, {first, "/videos/ok.mp4"}));
+        panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, {first, "/videos/ok.mp4"})));
         panel->SetVideoAtOpen(panel->otherVideosURL[0]);
         panel->videoTextError->setText("at open");
         app.ClearRecords();
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DetailPanelTest, PlayWithoutSourceOnlyShowsTheEmptyView) {
     Open(DetailPanelVariant::Offsite);
-    panel->FillMediaLists(StoryItem(1, 1));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1)));
     panel->SetVideoAtOpen(std::nullopt);
     EXPECT_EQ(Status(), "No video found");
     EXPECT_EQ(panel->videoPlayer().url(), "");
@@ -271,7 +271,7 @@ TEST_F(DetailPanelTest, PlayWithoutSourceOnlyShowsTheEmptyView) {
 
 TEST_F(DetailPanelTest, VideoBackAndPanelBack) {
     Open(DetailPanelVariant::Offsite);
-    panel->FillMediaLists(StoryItem(1, 1, {"/videos/ok.mp4"}));
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, {"/videos/ok.mp4"})));
     panel->SetVideoAtOpen(panel->otherVideosURL[0]);
     panel->ShowPanel();
     panel->ShowPicture(PicturePath(0));

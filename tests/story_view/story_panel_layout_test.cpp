@@ -91,11 +91,11 @@ TEST_F(StoryPanelLayoutTest, TheVideoRowTakesNoRoomWhenAllItsButtonsAreHidden) {
     Open(DetailPanelVariant::Offsite);
     panel->ShowPanel();
     const auto rowHeight = [&] { return app.Object("InfoTabVideoRow").GetComponent<RectTransform>()->size().y; };
-    panel->FillMediaLists(test::StoryItem(1, 1, {"/videos/ok.mp4"}));
+    panel->FillMediaLists(ReadStoryEntry(test::StoryItem(1, 1, {"/videos/ok.mp4"})));
     app.Frames(2);
     EXPECT_FLOAT_EQ(rowHeight(), 110);
 
-    panel->FillMediaLists(test::StoryItem(2, 1));  // no video
+    panel->FillMediaLists(ReadStoryEntry(test::StoryItem(2, 1)));  // no video
     panel->SetExternalLink(std::nullopt);          // no link
     app.Frames(2);
     EXPECT_FLOAT_EQ(rowHeight(), 0) << "no empty band between the picture and the text";

@@ -53,7 +53,7 @@ std::string ConfValue(const fs::path& conf, const std::string& key) {
 bool Answers(const std::string& url) {
     HttpClient client;
     std::optional<HttpResponse> result;
-    client.Start({"GET", url, {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
+    client.Start({HttpMethod::Get, url, {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
     const auto giveUp = std::chrono::steady_clock::now() + 1s;
     while (!result && std::chrono::steady_clock::now() < giveUp) {
         client.Poll();
@@ -134,6 +134,16 @@ std::vector<std::string> StandinProcess::RequestLog() const {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> StandinProcess::RequestLogOf(std::size_t lines) const {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto log = RequestLog();
+    while (log.size() < lines && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = RequestLog();
+    }
+    return log;
 }
 
 }  // namespace vesk::test

@@ -25,6 +25,9 @@ public:
     const std::filesystem::path& dataDir() const { return dataDir_; }
     // The stand-in's request log (DIR/requests.log), one JSON object a line.
     std::vector<std::string> RequestLog() const;
+    // The log once it holds at least `lines` lines, or as it is after five
+    // seconds: a stand-in writes a request's line after it has answered it.
+    std::vector<std::string> RequestLogOf(std::size_t lines) const;
 
 private:
     int pid_ = -1;

@@ -1,9 +1,12 @@
 #include "support/story_server.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "platform/engine/scene.h"
 #include "platform/net/http_client.h"
@@ -19,9 +22,17 @@ std::string DeploymentConfigPath() {
 }
 
 bool StoryServerAnswers(const std::string& baseUrl) {
+    // The label selects the tests of a run beside a story server (scripts/test.sh):
+    // a test that needs the server but is not labelled so would be left out there.
+    const char* label = std::getenv("VESK_TEST_LABEL");
+    if (label && std::string(label) != "server") {
+        ADD_FAILURE() << "this test needs the story server but has the ctest label '" << label
+                      << "': name its suite ...OnTheStoryServer or put it in tests/integration (tests/CMakeLists.txt)";
+        std::exit(1);  // not a skip: the skip that follows would hide the failure from ctest
+    }
     HttpClient client;
     std::optional<HttpResponse> result;
-    client.Start({"GET", baseUrl + "/_health", {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
+    client.Start({HttpMethod::Get, baseUrl + "/_health", {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
     const auto giveUp = std::chrono::steady_clock::now() + 3s;
     while (!result && std::chrono::steady_clock::now() < giveUp) {
         client.Poll();

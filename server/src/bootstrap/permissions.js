@@ -1,52 +1,44 @@
 'use strict';
 
-// Content-API permissions of the two users-permissions roles.
-//
-// The app always logs in before it reads or writes, so the authenticated role
-// gets everything it needs. `user.find`/`findOne` let a story keep its `user`
-// relation on create and show it under `populate=*` (the user's private fields
-// stay hidden, see src/extensions/users-permissions).
-//
-// Anonymous clients get nothing unless VESK_PUBLIC_READ=true, which opens the
-// story list and single stories read-only (unpublished drafts included, as the
-// app filters those itself), with the authors' names.
+// The login plugin's roles and their content-API permissions, put back to
+// exactly lib/roles.js on every start: the visitor role of the shared app
+// account, the curator role of the curators' app accounts (both made when
+// missing), the authenticated role of any other account, and the public role
+// of clients without a token.
 
-const AUTHENTICATED = [
-  'api::story.story.find',
-  'api::story.story.findOne',
-  'api::story.story.create',
-  'api::story.story.update',
-  'plugin::upload.content-api.upload',
-  'plugin::upload.content-api.find',
-  'plugin::upload.content-api.findOne',
-  'plugin::users-permissions.user.me',
-  'plugin::users-permissions.user.find',
-  'plugin::users-permissions.user.findOne',
-];
+const { VISITOR, CURATOR, rolePermissions } = require('../../lib/roles');
 
-const PUBLIC_READ = [
-  'api::story.story.find',
-  'api::story.story.findOne',
-  'plugin::users-permissions.user.find',
-  'plugin::users-permissions.user.findOne',
-];
-
+const ROLE_UID = 'plugin::users-permissions.role';
 const PERMISSION_UID = 'plugin::users-permissions.permission';
+
+const managed = (action) =>
+  action.startsWith('api::story.') ||
+  action.startsWith('plugin::upload.content-api.') ||
+  action.startsWith('plugin::users-permissions.user.');
+
+// The role of `type`, made with `name` and `description` when missing.
+async function ensureRole(strapi, { type, name, description }) {
+  const query = strapi.query(ROLE_UID);
+  const role = await query.findOne({ where: { type } });
+  if (role) {
+    if (name && (role.name !== name || role.description !== description)) {
+      await query.update({ where: { id: role.id }, data: { name, description } });
+    }
+    return role;
+  }
+  if (!name) throw new Error(`users-permissions has no ${type} role`);
+  const made = await query.create({ data: { type, name, description } });
+  strapi.log.info(`[vesk] created the "${name}" role`);
+  return made;
+}
 
 // Makes the role's story/upload/user permissions exactly `wanted` (other
 // permissions of the role, e.g. the auth endpoints of the public role, are
 // left alone).
-async function syncRole(strapi, type, wanted) {
-  const role = await strapi.query('plugin::users-permissions.role').findOne({ where: { type } });
-  if (!role) throw new Error(`users-permissions has no ${type} role`);
-
+async function syncRole(strapi, role, wanted) {
   const query = strapi.query(PERMISSION_UID);
   const current = await query.findMany({ where: { role: role.id } });
   const have = new Set(current.map((p) => p.action));
-  const managed = (action) =>
-    action.startsWith('api::story.') ||
-    action.startsWith('plugin::upload.content-api.') ||
-    action.startsWith('plugin::users-permissions.user.');
 
   const added = [];
   for (const action of wanted) {
@@ -59,15 +51,21 @@ async function syncRole(strapi, type, wanted) {
   for (const p of removed) await query.delete({ where: { id: p.id } });
 
   if (added.length || removed.length) {
-    strapi.log.info(
-      `[vesk] ${type} role: granted ${added.length}, revoked ${removed.length} permission(s)`
-    );
+    strapi.log.info(`[vesk] ${role.type} role: granted ${added.length}, revoked ${removed.length} permission(s)`);
   }
 }
 
-async function syncPermissions(strapi, { publicRead = false } = {}) {
-  await syncRole(strapi, 'authenticated', AUTHENTICATED);
-  await syncRole(strapi, 'public', publicRead ? PUBLIC_READ : []);
+// Returns the roles by type ({ visitor, curator, authenticated, public }).
+async function syncPermissions(strapi, { publicRead = false, visitorSubmissions = false } = {}) {
+  const roles = {
+    visitor: await ensureRole(strapi, VISITOR),
+    curator: await ensureRole(strapi, CURATOR),
+    authenticated: await ensureRole(strapi, { type: 'authenticated' }),
+    public: await ensureRole(strapi, { type: 'public' }),
+  };
+  const wanted = rolePermissions({ publicRead, visitorSubmissions });
+  for (const [type, role] of Object.entries(roles)) await syncRole(strapi, role, wanted[type]);
+  return roles;
 }
 
-module.exports = { syncPermissions, AUTHENTICATED, PUBLIC_READ };
+module.exports = { syncPermissions };

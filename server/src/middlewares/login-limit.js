@@ -26,6 +26,7 @@ module.exports = (config, { strapi }) => {
       ctx.set('Retry-After', String(Math.ceil(verdict.retryAfterMs / 1000)));
       throw new errors.RateLimitError();
     }
-    return next();
+    await next();
+    if (ctx.status === 200) verdict.succeeded();
   };
 };

@@ -171,6 +171,13 @@ void ReapDetachedChildren() {
     });
 }
 
+// GCC 12 warns (-Wrestrict) inside the std::string assignment `dir = "."`
+// below, inlined from libstdc++, about an overlap at an impossible length: a
+// known false positive of that compiler (GCC bug 105329), silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 bool ProgramOnPath(const std::string& name) {
     if (name.empty()) return false;
     if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
@@ -187,5 +194,8 @@ bool ProgramOnPath(const std::string& name) {
     }
     return false;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace vesk

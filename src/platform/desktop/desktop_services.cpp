@@ -5,7 +5,7 @@
 #include "platform/desktop/child_process.h"
 #include "platform/desktop/desktop_display.h"
 #include "platform/desktop/pulse_vibrator.h"
-#include "platform/desktop/text_layout.h"
+#include "platform/gl/text_layout.h"
 #include "platform/desktop/window_activity.h"
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"

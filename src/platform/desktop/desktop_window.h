@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/desktop/gl.h"
+#include "platform/gl/gl.h"
 #include "platform/engine/image.h"
 #include "platform/engine/result.h"
 

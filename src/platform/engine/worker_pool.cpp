@@ -7,7 +7,12 @@
 namespace vesk {
 
 WorkerPool::WorkerPool(int threads) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // The browser's main-thread build has no threads: jobs run in Post, on the frame loop.
+    (void)threads;
+#else
     for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Run(); });
+#endif
 }
 
 WorkerPool::~WorkerPool() {
@@ -21,6 +26,10 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Post(std::function<void()> job) {
+    if (threads_.empty()) {
+        job();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;

@@ -318,7 +318,7 @@ void HttpCache::Evict() {
 // --- the awaiter -----------------------------------------------------------------
 
 void CachedHttpAwaiter::OnSuspend() {
-    const bool cacheable = cache_ && HttpHeaderNameEquals(request_.method, "GET");
+    const bool cacheable = cache_ && request_.method == HttpMethod::Get;
     if (cacheable) {
         url_ = request_.url;
         if (auto entry = cache_->Find(url_)) {

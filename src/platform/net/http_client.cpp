@@ -19,14 +19,6 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string ToUpper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 std::string_view TrimLineEnd(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' ||
                              line.back() == '\t')) {
@@ -253,10 +245,7 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         return id;
     };
 
-    const std::string method = ToUpper(request.method);
-    if (method != "GET" && method != "POST" && method != "PUT") {
-        return reject("Unsupported HTTP method: " + request.method);
-    }
+    const std::string method = HttpMethodName(request.method);
 
     bool hasExpect = false;
     for (const auto& [name, value] : request.headers) {

@@ -46,6 +46,24 @@ std::string StatusLineText(std::string_view line) {
     return out;
 }
 
+const char* HttpMethodName(HttpMethod method) {
+    switch (method) {
+        case HttpMethod::Get:
+            return "GET";
+        case HttpMethod::Post:
+            return "POST";
+        case HttpMethod::Put:
+            return "PUT";
+    }
+    return "GET";
+}
+
+std::optional<HttpMethod> ParseHttpMethod(std::string_view name) {
+    for (HttpMethod method : {HttpMethod::Get, HttpMethod::Post, HttpMethod::Put})
+        if (HttpHeaderNameEquals(name, HttpMethodName(method))) return method;
+    return std::nullopt;
+}
+
 bool HttpHeaderNameEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@
 namespace vesk {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The methods the app sends; on the wire as their names, "GET", "POST", "PUT".
+enum class HttpMethod { Get, Post, Put };
+const char* HttpMethodName(HttpMethod method);
+// A method named in any letter case ("get", "Put"); nothing for another name.
+std::optional<HttpMethod> ParseHttpMethod(std::string_view name);
 
 // A request body that is read piece by piece while it is sent, so a large
 // upload need not be one string. Read runs on the frame loop (inside the
@@ -36,7 +43,7 @@ struct HttpTransferProgress {
 };
 
 struct HttpRequest {
-    std::string method;  // "GET", "POST" or "PUT", in any letter case
+    HttpMethod method = HttpMethod::Get;
     std::string url;     // http:// or https:// only
     HttpHeaders headers;
     // Sent for POST and PUT (an empty body as Content-Length: 0). A POST without

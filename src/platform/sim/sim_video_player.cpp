@@ -48,7 +48,7 @@ void SimVideoPlayer::Prepare() {
     auto* client = engine_.services().Get<HttpClient>();
     if (!client) return Fail("Cannot play " + url_ + ": no network");
     HttpRequest request;
-    request.method = "GET";
+    request.method = HttpMethod::Get;
     request.url = url_;
     request.headers.emplace_back("Range", "bytes=0-0");  // the first byte is enough to know it is there
     const std::string source = url_;

@@ -54,10 +54,12 @@ function raw(target, headers = {}, method = 'GET') {
   });
 }
 
-async function appToken() {
+// A login of the shared visitor account, or of the curator account (which
+// publishes stories and reads a visitor's submissions too).
+async function appToken(account = { identifier: deployment.username, password: deployment.password }) {
   const reply = await fetch(`${BASE}/api/auth/local`, {
     method: 'POST',
-    body: new URLSearchParams({ identifier: deployment.username, password: deployment.password }),
+    body: new URLSearchParams(account),
   });
   const body = await reply.json();
   assert.equal(reply.status, 200, JSON.stringify(body));
@@ -102,9 +104,11 @@ function png(width = 240, height = 160, tint = 160) {
     chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }
 
-// Publishes a story with a cover picture through the app's API; its id.
+const CURATOR_LOGIN = { identifier: deployment.appCurator.username, password: deployment.appCurator.password };
+
+// Publishes a story with a cover picture through the app's API, as the curator; its id.
 async function publish(title) {
-  const token = await appToken();
+  const token = await appToken(CURATOR_LOGIN);
   const form = new FormData();
   form.append('files', new Blob([png()], { type: 'image/png' }), `${title.replace(/\W+/g, '-')}.png`);
   const uploaded = await fetch(`${BASE}/api/upload`, { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: form });
@@ -225,7 +229,8 @@ describe('the server answers of /app/', () => {
     assert.equal(config.story_username, deployment.username);
     assert.equal(config.story_password, deployment.password);
     if (TILE_URL) assert.equal(config.map_tile_url, TILE_URL);
-    for (const secret of [deployment.admin.password, deployment.curator.password, deployment.admin.email, deployment.curator.email]) {
+    for (const secret of [deployment.admin.password, deployment.curator.password, deployment.admin.email, deployment.curator.email,
+      deployment.appCurator.password]) {
       if (secret) assert.ok(!text.includes(secret), 'config.json holds an admin or curator secret');
     }
     for (const key of Object.keys(config)) assert.doesNotMatch(key, /admin|curator/);
@@ -363,6 +368,14 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await waitFor('SwitchToStoryScene');
     await shoot(page, 'tour-home');
     await tap('SwitchToStoryScene');
+    // Story 1 is the oldest, at the end of the list: the wheel over the list
+    // takes it there (as the desktop script does).
+    const viewport = page.viewportSize();
+    await page.mouse.move(viewport.width / 2, viewport.height / 2);
+    for (let i = 0; i < 60 && !(await find('StoryItem_1')); i++) {
+      await page.mouse.wheel(0, 2000);
+      await page.waitForTimeout(250);
+    }
     await waitFor('StoryItem_1');
     await shoot(page, 'tour-list');
     await tap('StoryItem_1');
@@ -381,12 +394,16 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await typeInto('lati_input', '44.3914');
     await typeInto('longi_input', '8.9813');
     await typeInto('alti_input', '5');
+    // The first tag of the drop-down's list ("tag_input#1": its option 1).
+    await tap('tag_input');
+    await tap('tag_input#1');
     const chooser = page.waitForEvent('filechooser');
     await tap('OnUploadImageBtnPress');
     await (await chooser).setFiles(pictureFile);
     await shoot(page, 'tour-form');
     await tap('OnSubmitBtnPress');
-    const token = await appToken();
+    // The curator reads it, published or (a visitor's) waiting for review.
+    const token = await appToken(CURATOR_LOGIN);
     let found = null;
     for (let i = 0; i < 60 && !found; i++) {
       const reply = await fetch(`${BASE}/api/stories?populate=*&filters[title][$eq]=${encodeURIComponent(title)}`, {
@@ -406,7 +423,7 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     page.on('requestfinished', (r) => {
       if (TILE_URL && r.url().startsWith(new URL(TILE_URL.replace(/\{\w\}/g, '0')).origin)) tiles.push(r.url());
     });
-    await tap('SwitchToHome');
+    await tap('homeButton');  // the story list's way home
     await tap('SwitchToMapScene');
     await waitFor('StreetMapToggle');
     await tap('StreetMapToggle');
@@ -414,13 +431,19 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await shoot(page, 'tour-map');
     if (TILE_URL) {
       assert.ok(tiles.length > 0, 'tiles came from the tile service');
-      const kept = await page.evaluate(async () => (await (await caches.open('vesk-tiles')).keys()).length);
+      // The service worker keeps a tile once its answer is in (after the page has it).
+      const keptTiles = () => page.evaluate(async () => (await (await caches.open('vesk-tiles')).keys()).length);
+      let kept = await keptTiles();
+      for (let i = 0; kept === 0 && i < 40; i++) {
+        await page.waitForTimeout(250);
+        kept = await keptTiles();
+      }
       assert.ok(kept > 0 && kept <= 600, `${kept} tiles kept by the service worker`);
     }
     await tap('SwitchToHome');
     await tap('SwitchToImmersiveScene');
     await shoot(page, 'tour-immersive');
-    await tap('SwitchToHome');
+    await tap('SwitchToHomeScene');  // the immersive square's way home
     await tap('SwitchToSettings');
     await waitFor('kgDistanceSlider');
     await shoot(page, 'tour-settings');

@@ -89,9 +89,10 @@ async function appToken(base, login = APP_LOGIN) {
 }
 
 // A story as the app reads it (with its media and author).
+// (Read by the app's curator, where there is one: the shared account is served no drafts.)
 async function appStory(base, id) {
   const reply = await fetch(`${base}/api/stories/${id}?populate=*`, {
-    headers: { Authorization: `Bearer ${await appToken(base)}` },
+    headers: { Authorization: `Bearer ${await appToken(base, APP_CURATOR || APP_LOGIN)}` },
   });
   const body = await json(reply);
   assert.equal(reply.status, 200, JSON.stringify(body));
@@ -284,7 +285,8 @@ describe('the admin panel', () => {
       assert.equal(a.cover_image.data[0].attributes.mime, 'image/png');
       assert.match(a.cover_image.data[0].attributes.formats.thumbnail.url, /^\/uploads\//);
       assert.equal(a.video.data[0].attributes.mime, 'video/mp4');
-      assert.equal(a.user.data.attributes.username, APP_LOGIN.identifier);
+      // A story the panel creates gets the app's curator account as its author.
+      assert.equal(a.user.data.attributes.username, (APP_CURATOR || APP_LOGIN).identifier);
     })
   );
 
@@ -446,8 +448,9 @@ describe('the admin panel', () => {
       const callback = `http://127.0.0.1:${listener.address().port}/owned`;
       const payload = `window.vesk_owned=1;document.title='owned';fetch('${callback}');new Image().src='${callback}'`;
       try {
+        const visitorToken = await appToken(server.url);
         const uploaders = [
-          ['the shared app account', `${server.url}/api/upload`, await appToken(server.url)],
+          ['the shared app account', `${server.url}/api/upload`, visitorToken],
           ['the admin panel curator', `${server.url}/upload`, curatorToken],
         ];
         if (APP_CURATOR) uploaders.push(['the app curator', `${server.url}/api/upload`, await appToken(server.url, APP_CURATOR)]);
@@ -457,14 +460,17 @@ describe('the admin panel', () => {
             const bytes = file.video ? videoWith(media.video, file.bytes) : file.bytes;
             const { status, body } = await upload(route, token, { ...file, bytes });
             if (status === 400) continue; // refused: nothing to open
+            // The shared account uploads pictures only: a video of its own is refused.
+            if (status === 403 && file.video && token === visitorToken) continue;
             assert.equal(status, 200, `${who}, ${file.what}: ${JSON.stringify(body)}`);
             const url = body[0].url;
             assert.match(url, /^\/uploads\/[^/]+\.(png|jpg|mp4|webm)$/, `${who}, ${file.what}`);
             stored.push({ who, what: file.what, url });
           }
         }
-        // The two that carry their payload inside a valid file are stored, by every uploader.
-        assert.equal(stored.length, uploaders.length * 2, JSON.stringify(stored));
+        // The two that carry their payload inside a valid file are stored, by every uploader
+        // (the shared account's only the picture).
+        assert.equal(stored.length, uploaders.length * 2 - 1, JSON.stringify(stored));
 
         // A signed-in super admin opens each link, and a page of the admin panel loads each as a script.
         const context = await browser.newContext();

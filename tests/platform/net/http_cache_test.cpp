@@ -203,7 +203,7 @@ public:
 private:
     Routine Run(std::string url, HttpCache* cache) {
         HttpRequest request;
-        request.method = "GET";
+        request.method = HttpMethod::Get;
         request.url = std::move(url);
         answers.push_back(co_await SendHttpCached(std::move(request), cache));
     }

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(HttpClientTest, GetSendsHeadersAndTargetAsGivenAndReturnsBodyAndHeaders) {
     server.Enqueue(FixtureResponse::Json(R"({"data":[]})").WithHeader("X-Answer", "42"));
-    HttpResponse response = Send(client, {"GET", server.Url("/api/stories?filters%5Btag%5D%5B%24eq%5D=place&sort[0]=id"),
+    HttpResponse response = Send(client, {HttpMethod::Get, server.Url("/api/stories?filters%5Btag%5D%5B%24eq%5D=place&sort[0]=id"),
                                          {{"Authorization", "Bearer abc"}, {"X-Empty", ""}}, ""});
 
     EXPECT_TRUE(response.ok);
@@ -82,7 +82,7 @@ TEST_F(HttpClientTest, PostAndPutSendTheBodyInAnyLetterCaseOfTheMethod) {
         SCOPED_TRACE(c.method + " with " + std::to_string(c.body.size()) + " bytes");
         server.Enqueue(FixtureResponse::Json("{}", 201));
         HttpResponse response =
-            Send(client, {c.method, server.Url("/api/stories/3"), {{"Content-Type", "application/json"}}, c.body});
+            Send(client, {*ParseHttpMethod(c.method), server.Url("/api/stories/3"), {{"Content-Type", "application/json"}}, c.body});
         EXPECT_TRUE(response.ok);
         EXPECT_EQ(response.status, 201);
         auto request = server.LastRequest().value();
@@ -115,7 +115,7 @@ TEST_F(HttpClientTest, StatusFromFourHundredIsAFailureWithTheStatusLineAsError) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         server.Enqueue(c.answer);
-        HttpResponse response = Send(client, {"GET", server.Url("/x"), {}, ""});
+        HttpResponse response = Send(client, {HttpMethod::Get, server.Url("/x"), {}, ""});
         EXPECT_EQ(response.ok, c.ok);
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.error, c.error);
@@ -127,7 +127,7 @@ TEST_F(HttpClientTest, StatusFromFourHundredIsAFailureWithTheStatusLineAsError) 
 
 TEST_F(HttpClientTest, RefusedConnectionGivesCurlsMessageAndStatusZero) {
     RefusingPort refusing;
-    HttpResponse response = Send(client, {"GET", refusing.BaseUrl() + "/api/auth/local", {}, ""});
+    HttpResponse response = Send(client, {HttpMethod::Get, refusing.BaseUrl() + "/api/auth/local", {}, ""});
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.status, 0);
     EXPECT_THAT(response.error, StartsWith("Failed to connect to 127.0.0.1 port " + std::to_string(refusing.Port())));
@@ -150,7 +150,7 @@ TEST_F(HttpClientTest, AnswerBrokenOffIsATransportFailure) {
         // A new client each time: curl retries a dropped reused connection once.
         HttpClient fresh;
         server.Enqueue(c.answer);
-        HttpResponse response = Send(fresh, {"GET", server.Url("/media.png"), {}, ""});
+        HttpResponse response = Send(fresh, {HttpMethod::Get, server.Url("/media.png"), {}, ""});
         EXPECT_FALSE(response.ok);
         EXPECT_EQ(response.status, 0);
         EXPECT_FALSE(response.error.empty());
@@ -176,7 +176,7 @@ TEST_F(HttpClientTest, AStalledOrTricklingAnswerEndsAsAFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         server.Enqueue(c.answer);
-        HttpRequest request{"GET", server.Url("/api/stories"), {}, ""};
+        HttpRequest request{HttpMethod::Get, server.Url("/api/stories"), {}, ""};
         request.timeout = c.total;
         request.lowSpeedTime = 1s;
         const auto start = std::chrono::steady_clock::now();
@@ -195,14 +195,14 @@ TEST_F(HttpClientTest, AStalledOrTricklingAnswerEndsAsAFailure) {
 TEST_F(HttpClientTest, RedirectsAreFollowedOverHttpOnly) {
     server.Enqueue("/old", FixtureResponse::Redirect("/new", 301));
     server.Enqueue("/new", FixtureResponse::Json(R"({"moved":true})"));
-    HttpResponse moved = Send(client, {"GET", server.Url("/old"), {}, ""});
+    HttpResponse moved = Send(client, {HttpMethod::Get, server.Url("/old"), {}, ""});
     EXPECT_TRUE(moved.ok);
     EXPECT_EQ(moved.body, R"({"moved":true})");
     EXPECT_EQ(FindHttpHeader(moved.headers, "Location"), nullptr);  // headers of the final answer only
     EXPECT_EQ(server.RequestsTo("/new").size(), 1u);
 
     server.Route("/loop", FixtureResponse::Redirect("/loop"));
-    HttpResponse loop = Send(client, {"GET", server.Url("/loop"), {}, ""});
+    HttpResponse loop = Send(client, {HttpMethod::Get, server.Url("/loop"), {}, ""});
     EXPECT_FALSE(loop.ok);
     EXPECT_THAT(loop.error, HasSubstr("Maximum (10) redirects followed"));
     EXPECT_EQ(server.RequestsTo("/loop").size(), 11u);
@@ -210,7 +210,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOverHttpOnly) {
     for (const char* target : {"file:///etc/passwd", "ftp://127.0.0.1/file", "gopher://127.0.0.1/"}) {
         SCOPED_TRACE(target);
         server.Enqueue("/elsewhere", FixtureResponse::Redirect(target));
-        HttpResponse refused = Send(client, {"GET", server.Url("/elsewhere"), {}, ""});
+        HttpResponse refused = Send(client, {HttpMethod::Get, server.Url("/elsewhere"), {}, ""});
         EXPECT_FALSE(refused.ok);
         EXPECT_EQ(refused.status, 0);
         EXPECT_THAT(refused.error, HasSubstr("not supported"));
@@ -219,13 +219,12 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOverHttpOnly) {
 
 TEST_F(HttpClientTest, RequestsOtherThanHttpGetPostPutFailInsidePoll) {
     const std::vector<HttpRequest> refused = {
-        {"DELETE", server.Url("/x"), {}, ""},
-        {"GET", "file:///etc/passwd", {}, ""},
-        {"GET", "not a url", {}, ""},
-        {"GET", server.Url("/x"), {{"X-Injected", "a\r\nHost: elsewhere"}}, ""},
+        {HttpMethod::Get, "file:///etc/passwd", {}, ""},
+        {HttpMethod::Get, "not a url", {}, ""},
+        {HttpMethod::Get, server.Url("/x"), {{"X-Injected", "a\r\nHost: elsewhere"}}, ""},
     };
     for (const HttpRequest& request : refused) {
-        SCOPED_TRACE(request.method + " " + request.url);
+        SCOPED_TRACE(std::string(HttpMethodName(request.method)) + " " + request.url);
         bool called = false;
         HttpResponse result;
         client.Start(request, [&](HttpResponse&& response) {
@@ -239,12 +238,6 @@ TEST_F(HttpClientTest, RequestsOtherThanHttpGetPostPutFailInsidePoll) {
         EXPECT_FALSE(result.error.empty());
     }
     EXPECT_EQ(server.RequestCount(), 0u);
-    bool called = false;
-    client.Start({"DELETE", server.Url("/x"), {}, ""}, [&](HttpResponse&& response) {
-        called = true;
-        EXPECT_EQ(response.error, "Unsupported HTTP method: DELETE");
-    });
-    PollUntil(client, [&] { return called; });
 }
 
 TEST_F(HttpClientTest, BodyLimitEndsTheTransferWithAClearError) {
@@ -264,7 +257,7 @@ TEST_F(HttpClientTest, BodyLimitEndsTheTransferWithAClearError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         server.Enqueue(c.answer);
-        HttpResponse response = Send(client, {"GET", server.Url("/big"), {}, ""});
+        HttpResponse response = Send(client, {HttpMethod::Get, server.Url("/big"), {}, ""});
         EXPECT_EQ(response.ok, c.ok);
         if (!c.ok) {
             EXPECT_EQ(response.error, "Response body too large");
@@ -278,7 +271,7 @@ TEST_F(HttpClientTest, ChunkedAnswersArriveWhole) {
     std::string body;
     for (int i = 0; i < 5000; ++i) body += std::to_string(i) + ",";
     server.Enqueue(FixtureResponse::Text(200, body).Chunked());
-    HttpResponse response = Send(client, {"GET", server.Url("/list"), {}, ""});
+    HttpResponse response = Send(client, {HttpMethod::Get, server.Url("/list"), {}, ""});
     EXPECT_TRUE(response.ok);
     EXPECT_EQ(response.body, body);
 }
@@ -286,7 +279,7 @@ TEST_F(HttpClientTest, ChunkedAnswersArriveWhole) {
 TEST_F(HttpClientTest, CancelledCallbackNeverRuns) {
     server.Route("/slow", FixtureResponse::Json("{}").After(200ms));
     bool cancelledRan = false;
-    RequestId slow = client.Start({"GET", server.Url("/slow"), {}, ""}, [&](HttpResponse&&) { cancelledRan = true; });
+    RequestId slow = client.Start({HttpMethod::Get, server.Url("/slow"), {}, ""}, [&](HttpResponse&&) { cancelledRan = true; });
     EXPECT_NE(slow, 0u);
     EXPECT_EQ(client.InFlight(), 1u);
     client.Poll();
@@ -297,9 +290,9 @@ TEST_F(HttpClientTest, CancelledCallbackNeverRuns) {
 
     // A rejected request, cancelled before the Poll that would report it.
     bool rejectedRan = false;
-    client.Cancel(client.Start({"DELETE", server.Url("/x"), {}, ""}, [&](HttpResponse&&) { rejectedRan = true; }));
+    client.Cancel(client.Start({HttpMethod::Get, "file:///etc/passwd", {}, ""}, [&](HttpResponse&&) { rejectedRan = true; }));
 
-    HttpResponse later = Send(client, {"GET", server.Url("/slow"), {}, ""});
+    HttpResponse later = Send(client, {HttpMethod::Get, server.Url("/slow"), {}, ""});
     EXPECT_TRUE(later.ok);
     EXPECT_FALSE(cancelledRan);
     EXPECT_FALSE(rejectedRan);
@@ -313,12 +306,12 @@ TEST_F(HttpClientTest, CallbacksMayCancelEachOtherAndStartNewRequests) {
     int ran = 0;
     RequestId a = 0;
     RequestId b = 0;
-    a = client.Start({"GET", server.Url("/a"), {}, ""}, [&](HttpResponse&&) {
+    a = client.Start({HttpMethod::Get, server.Url("/a"), {}, ""}, [&](HttpResponse&&) {
         ++ran;
         client.Cancel(b);
         client.Cancel(a);  // its own, already finished id
     });
-    b = client.Start({"GET", server.Url("/b"), {}, ""}, [&](HttpResponse&&) {
+    b = client.Start({HttpMethod::Get, server.Url("/b"), {}, ""}, [&](HttpResponse&&) {
         ++ran;
         client.Cancel(a);
     });
@@ -331,8 +324,8 @@ TEST_F(HttpClientTest, CallbacksMayCancelEachOtherAndStartNewRequests) {
     server.Enqueue("/story", FixtureResponse::Json(R"({"tag":"place"})"));
     server.Enqueue("/related", FixtureResponse::Json("[1,2]"));
     std::string chained;
-    client.Start({"GET", server.Url("/story"), {}, ""}, [&](HttpResponse&& first) {
-        client.Start({"GET", server.Url("/related?tag=" + first.body.substr(8, 5)), {}, ""},
+    client.Start({HttpMethod::Get, server.Url("/story"), {}, ""}, [&](HttpResponse&& first) {
+        client.Start({HttpMethod::Get, server.Url("/related?tag=" + first.body.substr(8, 5)), {}, ""},
                      [&](HttpResponse&& second) { chained = second.body; });
     });
     PollUntil(client, [&] { return !chained.empty(); });
@@ -343,9 +336,9 @@ TEST_F(HttpClientTest, CallbacksMayCancelEachOtherAndStartNewRequests) {
 TEST_F(HttpClientTest, SequentialRequestsReuseOneConnection) {
     server.Route("/api/stories", FixtureResponse::Json(R"({"data":[]})"));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(Send(client, {"GET", server.Url("/api/stories"), {}, ""}).ok);
+        EXPECT_TRUE(Send(client, {HttpMethod::Get, server.Url("/api/stories"), {}, ""}).ok);
     }
-    EXPECT_TRUE(Send(client, {"POST", server.Url("/api/stories"), {}, "{}"}).ok);
+    EXPECT_TRUE(Send(client, {HttpMethod::Post, server.Url("/api/stories"), {}, "{}"}).ok);
     EXPECT_EQ(server.ConnectionCount(), 1u);
     for (const RecordedRequest& request : server.Requests()) EXPECT_EQ(request.connection, 1u);
 }
@@ -355,7 +348,7 @@ TEST_F(HttpClientTest, ParallelRequestsAllComplete) {
     std::vector<std::string> bodies(12);
     int done = 0;
     for (int i = 0; i < 12; ++i) {
-        client.Start({"GET", server.Url("/n?" + std::to_string(i)), {}, ""}, [&, i](HttpResponse&& response) {
+        client.Start({HttpMethod::Get, server.Url("/n?" + std::to_string(i)), {}, ""}, [&, i](HttpResponse&& response) {
             bodies[i] = response.body;
             ++done;
         });
@@ -372,7 +365,7 @@ TEST_F(HttpClientTest, DestroyingTheClientDropsTransfersWithoutCallbacks) {
     bool ran = false;
     {
         HttpClient shortLived;
-        shortLived.Start({"GET", server.Url("/slow"), {}, ""}, [&](HttpResponse&&) { ran = true; });
+        shortLived.Start({HttpMethod::Get, server.Url("/slow"), {}, ""}, [&](HttpResponse&&) { ran = true; });
         shortLived.Poll();
     }
     EXPECT_FALSE(ran);
@@ -383,7 +376,7 @@ TEST_F(HttpClientTest, FormLoginRoundTripsEveryCharacter) {
     HttpForm form;
     form.AddField("identifier", "curator@example.org");
     form.AddField("password", password);
-    HttpRequest request{"POST", server.Url("/api/auth/local"), {}, ""};
+    HttpRequest request{HttpMethod::Post, server.Url("/api/auth/local"), {}, ""};
     SetFormBody(request, form);
     server.Enqueue(FixtureResponse::Json(R"({"jwt":"t"})"));
     EXPECT_TRUE(Send(client, request).ok);

@@ -65,7 +65,7 @@ TEST(HttpFixtureServerTest, PathQueueThenRouteThenGeneralQueueThenFallback) {
     HttpClient client;
     auto get = [&](const std::string& path) {
         std::optional<HttpResponse> result;
-        client.Start({"GET", server.Url(path), {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
+        client.Start({HttpMethod::Get, server.Url(path), {}, ""}, [&](HttpResponse&& r) { result = std::move(r); });
         while (!result) {
             client.Poll();
             if (!result) client.Wait(20ms);
@@ -84,7 +84,7 @@ TEST(HttpFixtureServerTest, PathQueueThenRouteThenGeneralQueueThenFallback) {
 
     server.Stop();
     std::optional<HttpResponse> refused;
-    client.Start({"GET", server.Url("/a"), {}, ""}, [&](HttpResponse&& r) { refused = std::move(r); });
+    client.Start({HttpMethod::Get, server.Url("/a"), {}, ""}, [&](HttpResponse&& r) { refused = std::move(r); });
     while (!refused) {
         client.Poll();
         if (!refused) client.Wait(20ms);

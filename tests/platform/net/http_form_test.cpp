@@ -86,7 +86,7 @@ TEST(HttpFormTest, NamesCannotBreakOutOfTheirPartHeader) {
 TEST(HttpFormTest, SetFormBodyReplacesTheContentType) {
     HttpForm form;
     form.AddField("a", "1");
-    HttpRequest request{"POST", "http://127.0.0.1/", {{"content-type", "text/plain"}, {"X-Other", "y"}}, ""};
+    HttpRequest request{HttpMethod::Post, "http://127.0.0.1/", {{"content-type", "text/plain"}, {"X-Other", "y"}}, ""};
     SetFormBody(request, form);
     EXPECT_EQ(request.body, "a=1");
     ASSERT_EQ(request.headers.size(), 2u);

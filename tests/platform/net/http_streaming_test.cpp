@@ -69,7 +69,7 @@ protected:
 TEST_F(HttpStreamingTest, StreamedPostArrivesByteExactAndReportsItsProgress) {
     server.Route("/upload", FixtureResponse::Json(R"({"status":"ok"})").After(300ms));
     const HttpForm form = PictureForm();
-    HttpRequest request{"POST", server.Url("/upload"), {}, ""};
+    HttpRequest request{HttpMethod::Post, server.Url("/upload"), {}, ""};
     SetStreamedFormBody(request, form);
     auto progress = std::make_shared<HttpTransferProgress>();
     request.progress = progress;
@@ -104,12 +104,12 @@ TEST_F(HttpStreamingTest, StreamedPutSurvivesARedirectAndAResetEndsTheTransferAs
     server.Route("/reset", FixtureResponse::Reset("", 100));
     const HttpForm form = PictureForm();
 
-    HttpRequest put{"PUT", server.Url("/put"), {}, ""};
+    HttpRequest put{HttpMethod::Put, server.Url("/put"), {}, ""};
     SetStreamedFormBody(put, form);
     std::optional<HttpResponse> putAnswer;
     client.Start(std::move(put), [&](HttpResponse&& r) { putAnswer = std::move(r); });
 
-    HttpRequest post{"POST", server.Url("/reset"), {}, ""};
+    HttpRequest post{HttpMethod::Post, server.Url("/reset"), {}, ""};
     SetStreamedFormBody(post, form);
     std::optional<HttpResponse> postAnswer;
     client.Start(std::move(post), [&](HttpResponse&& r) { postAnswer = std::move(r); });

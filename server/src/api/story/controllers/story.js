@@ -1,14 +1,23 @@
 'use strict';
 
-// The content API (the app's reading) serves story texts as the app should
-// show them (lib/story-text.js); the stored text stays as the admin panel's
-// editor wrote it, so the editor reads back exactly what it saved. A create
-// sent again after its answer was lost gets the story it already made
-// (lib/repeated-create.js), with the answer a create gives.
+// The content API of stories (the app's requests).
+//
+// Reading: the content API serves story texts as the app should show them
+// (lib/story-text.js); the stored text stays as the admin panel's editor
+// wrote it, so the editor reads back exactly what it saved. Only curators
+// read unpublished stories: for everyone else every list is filtered to the
+// published ones and a draft's id answers 404 (lib/roles.js).
+//
+// Writing: a story's author is the account that creates it, and a visitor's
+// story is stored unpublished, for review. A create runs in one transaction
+// with its author and pictures, so no list ever shows a story without them.
+// A create that carries an Idempotency-Key header stores the key with the
+// story (per account); the same key from the same account again, as after an
+// answer lost on the way back, answers the story the first one made.
 
 const { factories } = require('@strapi/strapi');
 const { normalizeStoryText } = require('../../../../lib/story-text');
-const { coverIds, isRepeatOf, REPEAT_WINDOW_MS } = require('../../../../lib/repeated-create');
+const { callerRole, readsDrafts, publishedOnly, idempotencyKey, storedKey, CURATOR } = require('../../../../lib/roles');
 
 const STORY_UID = 'api::story.story';
 
@@ -22,32 +31,93 @@ function forApp(response) {
   return response;
 }
 
+// A file's `related` (every entry that uses it, drafts too) is not served to
+// those who may not read drafts, whatever `populate` asked for.
+function withoutRelated(node) {
+  if (Array.isArray(node)) {
+    node.forEach(withoutRelated);
+  } else if (node && typeof node === 'object') {
+    if ('mime' in node && 'related' in node) delete node.related;
+    Object.values(node).forEach(withoutRelated);
+  }
+  return node;
+}
+
+const isId = (value) => /^[1-9][0-9]{0,15}$/.test(String(value));
+
+async function storyWithKey(strapi, key) {
+  return strapi.db.query(STORY_UID).findOne({ where: { idempotency_key: key }, select: ['id'] });
+}
+
 module.exports = factories.createCoreController(STORY_UID, ({ strapi }) => ({
   async find(ctx) {
+    if (!readsDrafts(callerRole(ctx.state.user))) {
+      ctx.query = { ...ctx.query, filters: publishedOnly(ctx.query.filters) };
+      return withoutRelated(forApp(await super.find(ctx)));
+    }
     return forApp(await super.find(ctx));
   },
+
   async findOne(ctx) {
-    return forApp(await super.findOne(ctx));
+    const { id } = ctx.params;
+    if (!isId(id)) return ctx.notFound();
+    if (readsDrafts(callerRole(ctx.state.user))) return forApp(await super.findOne(ctx));
+
+    await this.validateQuery(ctx);
+    const { filters, pagination, sort, start, limit, ...query } = await this.sanitizeQuery(ctx);
+    const [story] = await strapi.entityService.findMany(STORY_UID, {
+      ...query,
+      filters: { id: Number(id), isPublished: true },
+      limit: 1,
+    });
+    if (!story) return ctx.notFound();
+    return withoutRelated(forApp(this.transformResponse(await this.sanitizeOutput(story, ctx))));
   },
+
   async create(ctx) {
-    const data = ctx.request.body && ctx.request.body.data;
-    const ids = coverIds(data);
-    if (ids.length > 0) {
-      const candidates = await strapi.entityService.findMany(STORY_UID, {
-        filters: {
-          createdAt: { $gte: new Date(Date.now() - REPEAT_WINDOW_MS).toISOString() },
-          cover_image: { id: { $in: ids } },
-        },
-        populate: ['cover_image'],
-        sort: { id: 'desc' },
-      });
-      const repeat = candidates.find((story) => isRepeatOf(data, story));
-      if (repeat) {
-        strapi.log.info(`[vesk] create repeated for story ${repeat.id}; answered with it`);
-        const story = await strapi.service(STORY_UID).findOne(repeat.id, ctx.query);
-        return this.transformResponse(await this.sanitizeOutput(story, ctx));
-      }
+    const user = ctx.state.user;
+    if (!user) return ctx.forbidden();
+    if (ctx.is('multipart')) return ctx.badRequest('Upload the pictures first, then create the story naming them.');
+    const key = idempotencyKey(ctx.request.headers['idempotency-key']);
+    if (key && key.error) return ctx.badRequest(key.error);
+    const stored = key ? storedKey(user.id, key) : undefined;
+
+    await this.validateQuery(ctx);
+    const query = await this.sanitizeQuery(ctx);
+    const answerWith = async (id) => {
+      strapi.log.info(`[vesk] create sent again for story ${id} (same idempotency key); answered with it`);
+      const story = await strapi.service(STORY_UID).findOne(id, query);
+      return this.transformResponse(await this.sanitizeOutput(story, ctx));
+    };
+    if (stored) {
+      const earlier = await storyWithKey(strapi, stored);
+      if (earlier) return answerWith(earlier.id);
     }
-    return super.create(ctx);
+
+    const body = ctx.request.body;
+    if (!body || typeof body.data !== 'object' || body.data === null || Array.isArray(body.data)) {
+      return ctx.badRequest('Missing "data" payload in the request body');
+    }
+    const data = await this.sanitizeInput(body.data, ctx);
+    data.user = user.id;
+    if (callerRole(user) !== CURATOR.type) data.isPublished = false;
+    if (stored) data.idempotency_key = stored;
+
+    let story;
+    try {
+      story = await strapi.db.transaction(() => strapi.service(STORY_UID).create({ ...query, data }));
+    } catch (err) {
+      // Two creates with one key at once: the other one stored the story.
+      const earlier = stored && (await storyWithKey(strapi, stored).catch(() => null));
+      if (earlier) return answerWith(earlier.id);
+      throw err;
+    }
+    return this.transformResponse(await this.sanitizeOutput(story, ctx));
+  },
+
+  async update(ctx) {
+    if (!isId(ctx.params.id)) return ctx.notFound();
+    // The row and its relations together, as a create.
+    return strapi.db.transaction(() => super.update(ctx));
   },
 }));

@@ -1,7 +1,7 @@
 'use strict';
 
 // A story created without an author (the admin panel's stories) gets the
-// app's login user, as the app's own stories have, so the app's list names one.
+// app's curator account, so the app's list names one.
 
 const deployment = require('../../../../../lib/deployment');
 
@@ -20,7 +20,7 @@ module.exports = {
   async beforeCreate(event) {
     const { data } = event.params;
     if (data && !hasAuthor(data.user)) {
-      const { username } = deployment.load();
+      const { username } = deployment.load().appCurator;
       const author = await strapi.query(USER_UID).findOne({ where: { username }, select: ['id'] });
       if (author) data.user = author.id;
     }

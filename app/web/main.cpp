@@ -1,0 +1,248 @@
+// vesk-web: the app in a browser page. The page (index.html) has fetched the
+// deployment settings the server gives it (config.json) into /config; the
+// data folder is the browser's persistent storage (IndexedDB), mounted at
+// /data and read back before the app starts, written back after the app's
+// writes. The frame loop runs on the browser's animation frames; the page
+// hidden and shown are Pause and Resume. The AR scenes run on the simulated
+// AR world (the browser has no AR here), moved by touch and drags.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app_host.h"
+#include "capture/record_scene.h"
+#include "indoor/ar_lab_scene.h"
+#include "indoor/indoor_scene.h"
+#include "outdoor/outdoor_scene.h"
+#include "app/app_options.h"
+#include "platform/engine/log.h"
+#include "platform/gl/font.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/gl/text_layout.h"
+#include "platform/net/http_client.h"
+#include "app/app_launch.h"
+#include "platform/sim/sim_ar_deployment_fix.h"
+#include "platform/sim/sim_ar_install.h"
+#include "platform/sim/sim_ar_world.h"
+#include "platform/sim/sim_ar_world_file.h"
+#include "platform/sim/sim_browsing.h"
+#include "platform/sim/sim_phone.h"
+#include "platform/sim/script_runner.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/engine/text_format.h"
+#include "platform/web/web_input.h"
+#include "platform/web/web_location.h"
+#include "platform/web/web_services.h"
+#include "platform/web/web_storage.h"
+
+using namespace vesk;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* kCanvas = "#canvas";
+const char* kDataDir = "/data";
+// The settings the server gave the page (config.json), else the ones packaged with the build.
+const char* kServedConfig = "/config/deployment.json";
+const char* kPackagedConfig = "/config/packaged.json";
+const char* kAssetsDir = "/assets";
+
+struct WebApp {
+    FontSet fonts;
+    std::unique_ptr<TextLayouter> layouter;
+    std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<AppHost> host;
+    std::unique_ptr<WebInput> input;
+    Clock::time_point start = Clock::now();
+    Clock::time_point last{};
+    bool first = true;
+    bool sawHome = false;
+    int width = 0;
+    int height = 0;
+};
+
+WebApp* g_app = nullptr;
+
+double Seconds() { return std::chrono::duration<double>(Clock::now() - g_app->start).count(); }
+
+// The page's status line under the canvas while loading, and on a failure.
+EM_JS(void, vesk_web_status, (const char* text), {
+    if (Module.setStatus) Module.setStatus(UTF8ToString(text));
+});
+
+// A line over the canvas while an AR scene runs: this page has no AR of the
+// browser's, the scene runs on the simulated world.
+EM_JS(void, vesk_web_ar_line, (int shown), {
+    let line = document.getElementById("vesk-no-ar");
+    if (!line) {
+        line = document.createElement("div");
+        line.id = "vesk-no-ar";
+        line.textContent = "This browser has no AR here: the scene runs on a simulated world (drag to look around).";
+        // below the scene's top row (its Back button), letting touches through
+        line.style.cssText = "position:fixed;left:0;right:0;top:calc(env(safe-area-inset-top) + 64px);" +
+                             "padding:4px 12px;" +
+                             "background:rgba(0,0,0,.55);color:#fff;font:12px sans-serif;text-align:center;" +
+                             "pointer-events:none;display:none";
+        document.body.appendChild(line);
+    }
+    line.style.display = shown ? "block" : "none";
+});
+
+bool IsARScene(std::string_view name) {
+    return name == kARLabSceneName || name == kIndoorSceneName || name == kOutdoorSceneName || name == kRecordSceneName;
+}
+
+// The canvas's drawing buffer: its CSS size times the device pixel ratio.
+void SizeCanvas(int& width, int& height, double& ratio) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    ratio = emscripten_get_device_pixel_ratio();
+    width = std::max(1, static_cast<int>(cssW * ratio + 0.5));
+    height = std::max(1, static_cast<int>(cssH * ratio + 0.5));
+    int curW = 0, curH = 0;
+    emscripten_get_canvas_element_size(kCanvas, &curW, &curH);
+    if (curW != width || curH != height) emscripten_set_canvas_element_size(kCanvas, width, height);
+}
+
+void Frame(void*) {
+    WebApp& app = *g_app;
+    double ratio = 1;
+    SizeCanvas(app.width, app.height, ratio);
+    app.input->Update(ratio);
+    app.host->Resize(app.width, app.height);
+    const auto now = Clock::now();
+    const double step = app.first ? 0 : std::chrono::duration<double>(now - app.last).count();
+    app.last = now;
+    app.first = false;
+    app.host->Frame(std::min(step, 0.25));  // a page in the background comes back without a leap in time
+    app.input->AfterFrame();
+    app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
+    SyncStorageWhenDue(Seconds());
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (!g_app || !g_app->host) return EM_FALSE;
+    if (e->hidden) {
+        g_app->host->Pause();
+        SyncStorageNow();  // a hidden page may be closed without another word
+    } else {
+        g_app->host->Resume();
+    }
+    return EM_FALSE;
+}
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "vesk: %s\n", message.c_str());
+    vesk_web_status(("The app could not start: " + message).c_str());
+}
+
+// Runs once the data folder has been read back from the browser's storage.
+void StartApp() {
+    std::error_code ec;
+    const char* config = std::filesystem::exists(kServedConfig, ec) ? kServedConfig : kPackagedConfig;
+    auto launch = PrepareLaunch("vesk", kDataDir, config);
+    if (!launch) return Fail(launch.error());
+    launch->assetsDir = kAssetsDir;
+
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.antialias = EM_TRUE;
+    attrs.preserveDrawingBuffer = EM_TRUE;  // a screenshot of the page shows the last frame
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (gl <= 0) return Fail("this browser has no WebGL 2");
+    emscripten_webgl_make_context_current(gl);
+
+    WebApp& app = *g_app;
+    if (Status loaded = app.fonts.LoadDefault(launch->assetsDir); !loaded) return Fail(loaded.error());
+    app.layouter = std::make_unique<TextLayouter>(app.fonts);
+    app.renderer = std::make_unique<GlRenderer>(app.fonts, *app.layouter);
+    if (Status ready = app.renderer->Init(); !ready) return Fail("the renderer could not start: " + ready.error());
+
+    double ratio = 1;
+    SizeCanvas(app.width, app.height, ratio);
+    app.host = std::make_unique<AppHost>(*launch, EngineOptions{.screenWidth = app.width, .screenHeight = app.height});
+    Engine& engine = app.host->engine();
+    engine.log().AddSink([](LogLevel level, std::string_view text) {
+        std::printf("%s\n", FormatEventLine(Seconds(), LogLevelName(level), text).c_str());
+    });
+    engine.events().Subscribe([](std::string_view kind, std::string_view text) {
+        std::printf("%s\n", FormatEventLine(Seconds(), kind, text).c_str());
+        if (kind == "scene") vesk_web_ar_line(IsARScene(text) ? 1 : 0);
+    });
+    SimPhoneOptions phone;
+    InstallSimPhone(engine, phone);
+    InstallSimBrowsing(engine);
+    InstallWebServices(engine, *app.layouter);
+    SimARWorldDesc world = DefaultSimARWorld();
+    PlaceAtDeploymentFix(engine.deployment(), engine.log(), world);
+    InstallSimAR(engine, std::move(world));
+    InstallWebLocation(engine);
+    app.input = std::make_unique<WebInput>(engine, kCanvas);
+    if (Status started = app.host->Start(); !started) return Fail(started.error());
+    engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
+                      " (the browser has no AR here: the AR scenes run on the simulated world)");
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    vesk_web_status("");
+    emscripten_set_main_loop_arg(Frame, nullptr, 0, EM_FALSE);
+}
+
+// For the page's tests (veskApp.find, web/README.md): where the named element
+// of the active scene is, in the canvas's CSS pixels from its top left, as
+// x, y, width, height in out[0..3]; a button or toggle as a small box round
+// the point a tap reaches it at (as the scripts' "press" taps it). Returns 0
+// when the scene has no such element on screen.
+// "NAME#N" is option N of the open list of drop-down NAME.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out) {
+    if (!g_app || !g_app->host) return 0;
+    Engine& engine = g_app->host->engine();
+    std::string name = query;
+    int option = -1;
+    if (auto hash = name.rfind('#'); hash != std::string::npos) {
+        auto n = ParseGeneralNumber(name.substr(hash + 1));
+        if (!n || *n < 0 || *n > 1000) return 0;
+        option = static_cast<int>(*n);
+        name = name.substr(0, hash);
+    }
+    Scene* scene = engine.activeScene();
+    SceneObject* o = scene ? scene->Find(name) : nullptr;
+    if (!o || !o->activeInHierarchy()) return 0;
+    auto* rect = o->GetComponent<RectTransform>();
+    if (!rect) return 0;
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const double screenHeight = engine.screenSize().y;
+    Rect r = EventSystem::VisibleScreenRect(*rect);
+    if (r.empty()) return 0;
+    if (option >= 0) {
+        auto* dropdown = o->GetComponent<Dropdown>();
+        if (!dropdown || !dropdown->expanded()) return 0;
+        r = EventSystem::OptionScreenRect(*dropdown, option);
+        if (r.empty()) return 0;
+    } else if (auto press = PressPoint(engine, *o)) {
+        r = {press->x - 2, press->y - 2, 4, 4};
+    }
+    out[0] = r.x / ratio;
+    out[1] = (screenHeight - r.yMax()) / ratio;
+    out[2] = r.width / ratio;
+    out[3] = r.height / ratio;
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    g_app = new WebApp();  // lives as long as the page
+    MountStorage(kDataDir, StartApp);
+    return 0;
+}

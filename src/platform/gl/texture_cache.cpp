@@ -1,0 +1,73 @@
+#include "platform/gl/texture_cache.h"
+
+#include <vector>
+
+namespace vesk {
+
+TextureCache::~TextureCache() {
+    for (auto& [key, e] : entries_) glDeleteTextures(1, &e.id);
+}
+
+void TextureCache::Upload(Entry& e, const Texture& t) {
+    const Image& img = t.image;
+    const std::size_t pixels = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height);
+    if (img.rgba.size() < pixels * 4) return;
+    std::vector<std::uint8_t> pre(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* s = &img.rgba[i * 4];
+        std::uint8_t* d = &pre[i * 4];
+        unsigned a = s[3];
+        d[0] = static_cast<std::uint8_t>((s[0] * a + 127) / 255);
+        d[1] = static_cast<std::uint8_t>((s[1] * a + 127) / 255);
+        d[2] = static_cast<std::uint8_t>((s[2] * a + 127) / 255);
+        d[3] = static_cast<std::uint8_t>(a);
+    }
+    if (!e.id) glGenTextures(1, &e.id);
+    glBindTexture(GL_TEXTURE_2D, e.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ++e.uploads;
+    // Pictures that change every frame (video) skip the mipmaps.
+    const bool mip = e.uploads <= 2;
+    if (e.width == img.width && e.height == img.height && !mip && !e.mipmapped) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, pre.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pre.data());
+    }
+    if (mip) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (!mip && e.mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    e.mipmapped = mip;
+    e.width = img.width;
+    e.height = img.height;
+    e.revision = t.revision;
+}
+
+GLuint TextureCache::Get(const TexturePtr& texture) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0) return 0;
+    Entry& e = entries_[texture.get()];
+    // A new picture at the address of a dead one is a different picture.
+    auto held = e.ref.lock();
+    if (held != texture) {
+        e.ref = texture;
+        e.revision = texture->revision + 1;  // force the upload
+        e.uploads = 0;
+    }
+    if (e.revision != texture->revision || !e.id) Upload(e, *texture);
+    return e.id;
+}
+
+void TextureCache::EndFrame() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.ref.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace vesk

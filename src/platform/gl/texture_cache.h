@@ -1,0 +1,40 @@
+#pragma once
+// GL textures for the app's pictures. A picture is uploaded the first time it
+// is drawn and again when its revision changes; textures of pictures nobody
+// holds any more are deleted at the end of the frame. Pixels are stored with
+// premultiplied alpha (the renderer blends with ONE, ONE_MINUS_SRC_ALPHA).
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/gl/gl.h"
+#include "platform/engine/image.h"
+
+namespace vesk {
+
+class TextureCache {
+public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The GL texture of `texture`, uploading as needed; 0 for a null or empty picture.
+    GLuint Get(const TexturePtr& texture);
+    void EndFrame();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::weak_ptr<const Texture> ref;
+        GLuint id = 0;
+        std::uint64_t revision = 0;
+        int width = 0, height = 0;
+        int uploads = 0;
+        bool mipmapped = false;
+    };
+    void Upload(Entry& e, const Texture& t);
+    std::unordered_map<const Texture*, Entry> entries_;
+};
+
+}  // namespace vesk
