@@ -1,5 +1,8 @@
 #include "immersive/immersive_scene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "immersive/immersive.h"
 #include "story_view/stories_notice.h"
 #include "story_view/story_card_ui.h"
@@ -149,6 +152,15 @@ void BuildTown(Scene& scene) {
     }
 }
 
+// The least height at which a camera pitched `pitch` degrees down, with a
+// vertical field of view of `fov` degrees, sees ground at the bottom of its
+// view when the ground begins `edgeAhead` metres ahead of it.
+float LowestHeightSeeingGround(float pitch, float fov, float edgeAhead) {
+    const float lowest = glm::radians(pitch + fov / 2);
+    if (lowest >= glm::radians(89.0f) || edgeAhead <= 0) return 0;
+    return edgeAhead * std::tan(lowest);
+}
+
 }  // namespace
 
 void BuildImmersiveScene(Scene& scene) {
@@ -158,11 +170,13 @@ void BuildImmersiveScene(Scene& scene) {
     SceneObject& rig = scene.CreateObject("CameraRig");
     rig.localPosition = {0, 13, -24};
     rig.setLocalEulerAngles({24, 0, 0});
-    // Dragging pans the rig over the square, no further than the town reaches.
+    // Dragging pans the rig over the square, no further than the town reaches,
+    // and never so low that the bottom of the view looks past the square's
+    // near edge (19 m south of the centre) into the sky under the ground.
     auto& pan = rig.AddComponent<qo_pan_camera>();
     pan.limit_left = -10;
     pan.limit_right = 10;
-    pan.limit_bottom = 6;
+    pan.limit_bottom = std::max(6.0f, LowestHeightSeeingGround(24, 60, -19.0f - rig.localPosition.z) + 0.5f);
     pan.limit_top = 20;
     SceneObject& cameraObject = scene.CreateObject("Main Camera", &rig);
     cameraObject.setTag("MainCamera");

@@ -4,6 +4,7 @@
 
 #include "map/map_panner.h"
 #include "map/map_services.h"
+#include "map/story_markers.h"
 #include "story_view/story_card_ui.h"
 #include "story_view/stories_notice.h"
 #include "story_view/story_detail_panel.h"
@@ -56,6 +57,8 @@ MapCorners InteractiveMap::corners() const {
 
 void InteractiveMap::Start() {
     if (!InfoTabMap && panel) InfoTabMap = panel->InfoTab;
+    playerLatitude_ = latitude;
+    playerLongitude_ = longitude;
     if (panel) {
         panel->variant = DetailPanelVariant::Map;
         panel->HidePanel();
@@ -109,19 +112,32 @@ void InteractiveMap::UpdatePlayerLocation() {
             longitude = fix.longitude;
         }
     }
+    // The user's marker always shows the device (a searched place has its own).
+    if (location.status() == LocationServiceStatus::Running) {
+        const LocationInfo fix = location.lastData();
+        if (InsideMapArea(corners(), fix.latitude, fix.longitude)) {
+            playerLatitude_ = fix.latitude;
+            playerLongitude_ = fix.longitude;
+        }
+    }
     MovePlayerMarker();
 }
 
 void InteractiveMap::MovePlayerMarker() {
     if (!Alive(playerMarkerGO)) return;
     if (auto* rect = playerMarkerGO->GetComponent<RectTransform>())
-        rect->anchoredPosition = LatLonToPixelOffset(latitude, longitude);
+        rect->anchoredPosition = LatLonToPixelOffset(playerLatitude_, playerLongitude_);
 }
 
 void InteractiveMap::ShowMyLocation() {
     PhoneHaptic::Vibrate(engine(), 10);
     showMyLocation = true;
     searched_ = false;
+    // What the search said no longer holds: its text and the searched place go.
+    SetSearchStatus("");
+    if (searchField) searchField->SetTextWithoutNotify("");
+    if (Alive(placeMarker_)) scene().Destroy(*placeMarker_);
+    placeMarker_ = nullptr;
     UpdatePlayerLocation();
     CenterView();
 }
@@ -185,6 +201,7 @@ void InteractiveMap::InstantiateStaticMap() {
     isMapInstantiated = true;
     playerMarkerCreated = false;
     playerMarkerGO = nullptr;
+    placeMarker_ = nullptr;
     if (!mapContainer) return;
     SceneObject& container = mapContainer->gameObject();
     for (SceneObject* child : LiveChildren(container)) scene().Destroy(*child);
@@ -205,30 +222,85 @@ void InteractiveMap::InstantiateStaticMap() {
 void InteractiveMap::CreatePlayerMarker() {
     if (playerMarkerCreated || !playerSprite || !mapContainer) return;
     UIImage& marker = ui::CreatePanel(scene(), mapContainer->gameObject(), "PlayerMarker", Vec4(1),
-                                      LatLonToPixelOffset(latitude, longitude), {kMarkerSize, kMarkerSize});
+                                      LatLonToPixelOffset(playerLatitude_, playerLongitude_),
+                                      {MarkerSize(), MarkerSize()});
     marker.sprite = playerSprite;
     marker.raycastTarget = false;  // taps go to the story markers and the map under it
     playerMarkerGO = &marker.gameObject();
     playerMarkerCreated = true;
 }
 
+float InteractiveMap::MarkerSize() const {
+    if (!mapContainer) return kMarkerSize;
+    return std::max(kMarkerSize, PhoneDpToCanvasUnits(*mapContainer, engine().screenSize(), kMinMarkerDp));
+}
+
 void InteractiveMap::CreateStoryMarkers() {
     if (!mapContainer) return;
     for (SceneObject* child : LiveChildren(mapContainer->gameObject()))
         if (child->name().starts_with("StoryMarker_")) scene().Destroy(*child);
-    for (const Story& story : stories) CreateStoryMarker(story);
-    // The user's marker stays on top of the stories'.
+    ++markersBuilt_;
+    // Markers closer than half a marker (most of one under the other) are
+    // drawn as one, with their count; each story keeps its marker, those
+    // under a group's first hidden. Markers further apart still show enough
+    // of themselves to be told apart and tapped.
+    const float size = MarkerSize();
+    std::vector<Vec2> positions;
+    for (const Story& story : stories) positions.push_back(LatLonToPixelOffset(story.Latitude, story.Longitude));
+    std::vector<std::size_t> groupOf(stories.size(), 0);
+    const std::vector<MarkerGroup> groups = GroupMarkers(positions, size / 2);
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t member : groups[g].members) groupOf[member] = g;
+    for (std::size_t i = 0; i < stories.size(); ++i) {
+        CreateStoryMarker(stories[i]);
+        SceneObject& marker = *LiveChildren(mapContainer->gameObject()).back();
+        const MarkerGroup& group = groups[groupOf[i]];
+        if (group.members.size() < 2) continue;
+        if (group.members.front() != i) {
+            marker.SetActive(false);
+            continue;
+        }
+        AddMarkerCount(scene(), marker, size, group.members.size());
+        std::vector<Story> cluster;
+        for (std::size_t member : group.members) cluster.push_back(stories[member]);
+        if (auto* button = marker.GetComponent<Button>()) {
+            button->onClick.RemoveAllListeners();
+            button->onClick.AddListener(lifetime(), [this, cluster = std::move(cluster), next = std::make_shared<std::size_t>(0)] {
+                OnClusterClicked(cluster, *next);
+            });
+        }
+    }
+    // The searched place and the user's marker stay on top of the stories'.
+    if (Alive(placeMarker_)) placeMarker_->SetSiblingIndex(mapContainer->gameObject().childCount());
     if (Alive(playerMarkerGO)) playerMarkerGO->SetSiblingIndex(mapContainer->gameObject().childCount());
+}
+
+void InteractiveMap::OnClusterClicked(const std::vector<Story>& cluster, std::size_t& next) {
+    if (cluster.empty()) return;
+    OnStoryClicked(cluster[next % cluster.size()]);
+    next = (next + 1) % cluster.size();
 }
 
 void InteractiveMap::CreateStoryMarker(const Story& story) {
     if (!mapContainer) return;
     UIImage& marker = ui::CreatePanel(scene(), mapContainer->gameObject(), "StoryMarker_" + story.Title, Vec4(1),
-                                      LatLonToPixelOffset(story.Latitude, story.Longitude), {kMarkerSize, kMarkerSize});
+                                      LatLonToPixelOffset(story.Latitude, story.Longitude), {MarkerSize(), MarkerSize()});
     marker.sprite = story.markerPicture ? story.markerPicture : storySprite;
     auto& button = marker.gameObject().AddComponent<Button>();
     button.targetGraphic = &marker;
     button.onClick.AddListener(lifetime(), [this, story] { OnStoryClicked(story); });
+}
+
+void InteractiveMap::ShowPlaceMarker() {
+    if (Alive(placeMarker_)) scene().Destroy(*placeMarker_);
+    placeMarker_ = nullptr;
+    if (!mapContainer || !searched_) return;
+    // Amber in a dark ring: not a story's red, not the user's blue.
+    UIImage& marker = CreateRoundMarker(scene(), mapContainer->gameObject(), "PlaceMarker",
+                                        LatLonToPixelOffset(latitude, longitude), MarkerSize(),
+                                        Vec4(1.0f, 0.66f, 0.12f, 1));
+    placeMarker_ = &marker.gameObject();
+    if (Alive(playerMarkerGO)) playerMarkerGO->SetSiblingIndex(mapContainer->gameObject().childCount());
 }
 
 Vec2 InteractiveMap::LatLonToPixelOffset(float lat, float lon) const {
@@ -360,6 +432,7 @@ void InteractiveMap::PlaceFoundAt(const PlaceFound& place) {
     isMapInstantiated = false;
     storiesReceived = false;
     InstantiateStaticMap();
+    ShowPlaceMarker();
     StartStoryLoader();
     CenterView();
 }

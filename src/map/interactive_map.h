@@ -32,6 +32,7 @@ class MapPanner;
 class RectTransform;
 class StoryDetailPanel;
 class StoriesNotice;
+class InputField;
 class StrapiAPI;
 class Text;
 
@@ -76,6 +77,7 @@ public:
     double searchTimeoutSeconds = 15;  // a slower answer counts as a failed search
     MapPanner* panner = nullptr;       // optional: the view the search and "my position" centre
     Text* searchStatus = nullptr;      // optional: tells a failed or fruitless search
+    InputField* searchField = nullptr; // optional: emptied when the user asks for their own position
     StoriesNotice* storiesNotice = nullptr;  // optional: says when the stories could not be loaded
 
     // --- operations ---
@@ -102,6 +104,14 @@ public:
     MapCorners corners() const;
     // Whether a searched place holds the current position.
     bool holdingSearchedPlace() const { return !showMyLocation && searched_; }
+    // Edge of a story marker in canvas units: kMarkerSize, or 48 density-
+    // independent pixels of the phone screen when that is more.
+    float MarkerSize() const;
+    // A tap on markers at one spot: the first tap opens the newest story's
+    // card, each further tap the next story there, round again after the last.
+    void OnClusterClicked(const std::vector<Story>& cluster, std::size_t& next);
+    // Counts the times the story markers were built (the street map's markers follow).
+    std::uint64_t markersBuilt() const { return markersBuilt_; }
 
 protected:
     void Start() override;
@@ -127,6 +137,12 @@ private:
     std::map<std::string, std::optional<PlaceFound>> searchAnswers_;
     bool searched_ = false;
     bool backBound_ = false;
+    // The device's position as the user's marker shows it: the last fix inside
+    // the area, the default position until there is one. A searched place has its own marker.
+    float playerLatitude_ = 0, playerLongitude_ = 0;
+    SceneObject* placeMarker_ = nullptr;
+    std::uint64_t markersBuilt_ = 0;
+    void ShowPlaceMarker();
 };
 
 }  // namespace vesk

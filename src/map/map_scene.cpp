@@ -87,6 +87,8 @@ StreetMapLayer& BuildStreetMapLayer(Scene& scene, SceneObject& canvas, Interacti
     SceneObject& holder = CreateRect(scene, layer, "TileView", {half, half}, {0, 0});
     SceneObject& tiles = CreateRect(scene, holder, "TileContainer", {0, 0}, {0, 0});
     grid.mapContainer = tiles.GetComponent<RectTransform>();
+    // The stories' markers lie over the tiles, in the tiles' frame.
+    SceneObject& markers = CreateRect(scene, holder, "StreetStoryMarkers", {0, 0}, {0, 0});
     const DeploymentConfig& deployment = scene.engine().deployment();
     grid.tileServerUrl = MapTileUrl(deployment);
     grid.circleSprite = Picture(scene, "map/grid_marker");
@@ -98,6 +100,7 @@ StreetMapLayer& BuildStreetMapLayer(Scene& scene, SceneObject& canvas, Interacti
     auto& streetMap = layer.AddComponent<StreetMapLayer>();
     streetMap.map = &map;
     streetMap.grid = &grid;
+    streetMap.markerLayer = markers.GetComponent<RectTransform>();
 
     Button& zoomIn = CreateButton(scene, layer, "ZoomInButton", "+", {0, 0}, {120, 120}, colors::kSurfaceRaised, 56);
     Pin(zoomIn.gameObject(), {1, 0}, {1, 0}, {-32, 300});
@@ -180,6 +183,7 @@ void BuildMapScene(Scene& scene) {
     back.onClick.AddListener(home.lifetime(), [&home] { home.SwitchToHome(); });
     InputField& search = CreateInputField(scene, top, "SearchPlaceInput", "Search a place", {0, 0}, {744, 110});
     Pin(search.gameObject(), {0, 1}, {0, 1}, {304, -48});
+    map.searchField = &search;
     search.onEndEdit.AddListener(map.lifetime(),
                                  [&map](const std::string& text) { map.OnSearchPlaceInputChanged(text); });
     Button& mine = BarButton(scene, top, "MyLocationButton", "My position", {32, -182}, {340, 100});

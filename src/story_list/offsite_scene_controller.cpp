@@ -1,6 +1,9 @@
 #include "story_list/offsite_scene_controller.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 
 #include "story_list/format_html.h"
 #include "story_view/server_picture.h"
@@ -25,6 +28,15 @@ constexpr const char* kFormIncomplete = "Please fill in all fields and select a 
 constexpr const char* kLoginSucceeded = "Strapi login successful";  // the client's sign-in line
 
 bool IsEmpty(const InputField* field) { return !field || field->text().empty(); }
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// How far the bar of the waiting line runs, in parts of the line per second.
+constexpr float kProgressSpeed = 0.8f;
 
 // The template's parts, found by position; null when the template differs.
 UIImage* ItemPicture(SceneObject& item) {
@@ -54,6 +66,15 @@ void OffsiteSceneController::Start() {
 }
 
 void OffsiteSceneController::Update() {
+    // The waiting line's bar runs to and fro while a story is sent.
+    if (publishing_ && publishProgressBar) {
+        if (RectTransform* line = publishProgressBar->parentRect()) {
+            progressPhase_ = std::fmod(progressPhase_ + engine().time().unscaledDeltaTime() * kProgressSpeed, 2.0f);
+            const float t = progressPhase_ < 1 ? progressPhase_ : 2 - progressPhase_;
+            const float room = line->size().x - publishProgressBar->size().x;
+            publishProgressBar->anchoredPosition = {(t - 0.5f) * room, 0};
+        }
+    }
     // The loader keeps waiting for a login that has given up; the visitor is told.
     if (!storiesReceived && strapiAPI && strapiAPI->loginFailed && listState_ == ListState::Loading)
         ShowListState(ListState::LoginFailed);
@@ -72,6 +93,11 @@ bool OffsiteSceneController::FormComplete() const {
     const bool tagChosen = tag_input && tag_input->value() > 0 &&
                            static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
     return textsFilled && tagChosen;
+}
+
+void OffsiteSceneController::OnDestroy() {
+    if (uploadErrorSink_) engine().log().RemoveSink(uploadErrorSink_);
+    uploadErrorSink_ = 0;
 }
 
 void OffsiteSceneController::ShowListState(ListState state) {
@@ -221,8 +247,79 @@ void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
     image = std::move(picture);
 }
 
+std::optional<std::string> OffsiteSceneController::NumberFieldProblem(std::string_view text, double min,
+                                                                     double max) {
+    const std::string_view s = TrimBlanks(text);
+    if (s.empty()) return "Write a number here";
+    // A plain decimal number: digits with at most one dot, an optional sign.
+    std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    std::size_t digits = 0, dots = 0;
+    bool comma = false, other = false;
+    for (std::size_t k = i; k < s.size(); ++k) {
+        const char c = s[k];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.') ++dots;
+        else if (c == ',') comma = true;
+        else other = true;
+    }
+    if (comma && !other) return "Use a dot, not a comma";
+    if (other || digits == 0 || dots > 1) return "Write a number, such as 44.39";
+    double value = 0;
+    const std::string plain(s.substr(s[0] == '+' ? 1 : 0));
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
+        return "Write a number, such as 44.39";
+    if (value < min || value > max) return "Must be between " + FormatGeneral(min) + " and " + FormatGeneral(max);
+    return std::nullopt;
+}
+
+bool OffsiteSceneController::CheckNumberFields() {
+    struct Field {
+        InputField* input;
+        UIImage* frame;
+        Text* reason;
+        double min, max;
+    };
+    // The altitude's range is what a place on the ground can have, in metres.
+    const Field fields[] = {{lati_input, lati_frame, lati_error, -90, 90},
+                            {longi_input, longi_frame, longi_error, -180, 180},
+                            {alti_input, alti_frame, alti_error, -500, 9000}};
+    bool good = true;
+    for (const Field& f : fields) {
+        const auto problem = f.input ? NumberFieldProblem(f.input->text(), f.min, f.max) : std::nullopt;
+        if (f.frame) f.frame->color = problem ? kFieldErrorFrameColor : kFieldFrameColor;
+        if (f.reason) f.reason->setText(problem.value_or(""));
+        good = good && !problem;
+    }
+    return good;
+}
+
+void OffsiteSceneController::ShowPublishStatus(const std::string& text, Vec4 color) {
+    if (!publishStatus) return;
+    publishStatus->color = color;
+    publishStatus->setText(text);
+}
+
+void OffsiteSceneController::SetPublishing(bool on) {
+    publishing_ = on;
+    progressPhase_ = 0;
+    if (submitButton) {
+        submitButton->interactable = !on;
+        // Drawn dimmed while it takes no press.
+        if (submitButton->targetGraphic) submitButton->targetGraphic->color.a = on ? 0.45f : 1.0f;
+    }
+    if (publishProgress) publishProgress->SetActive(on);
+    if (!on && uploadErrorSink_) {
+        engine().log().RemoveSink(uploadErrorSink_);
+        uploadErrorSink_ = 0;
+    }
+}
+
 void OffsiteSceneController::OnSubmitBtnPress() {
     PhoneHaptic::Vibrate(engine(), 10);
+    // One story per press: until the first has its answer (the request engine
+    // may be retrying it), a second press sends nothing.
+    if (publishing_) return;
     // A press that sends nothing says why on screen too, and the message
     // goes once the form is complete.
     if (!FormComplete()) {
@@ -232,29 +329,54 @@ void OffsiteSceneController::OnSubmitBtnPress() {
     }
     if (snackbar && snackbar->snackBarText && snackbar->snackBarText->text() == kFormIncomplete)
         snackbar->SnackbarTextUpdate(std::string());
+    // The server refuses a coordinate that is not a plain number in its
+    // range, and the request engine would try it again and again: such a
+    // form is not sent, and the field says what is wrong.
+    if (!CheckNumberFields()) {
+        engine().log().Warning("The story was not sent: a coordinate is not a number in its range");
+        ShowPublishStatus(kNumbersWrongMessage, kErrorColor);
+        return;
+    }
     if (!strapiAPI) return;
-    if (publishStatus) publishStatus->setText("");
+    ShowPublishStatus(kPublishingMessage, kWaitingColor);
+    SetPublishing(true);
+    const std::uint64_t generation = ++publishGeneration_;
+    // The client only logs a failed picture upload (the story is then not
+    // created and no answer comes): the form hears of it here.
     const LifetimeToken life = lifetime();
-    strapiAPI->CreateStory(title_input->text(), content_input->text(), lati_input->text(), longi_input->text(),
-                           alti_input->text(), image,
+    uploadErrorSink_ = engine().log().AddSink([this, life, generation](LogLevel level, std::string_view line) {
+        if (life.expired() || level != LogLevel::Error || !line.starts_with("Image upload error")) return;
+        if (generation != publishGeneration_ || !publishing_) return;
+        OnPublishFailed(kUploadFailedMessage);  // the log calls a copy of its sinks: this one may go
+    });
+    const auto trimmed = [](const InputField* f) { return std::string(TrimBlanks(f->text())); };
+    strapiAPI->CreateStory(title_input->text(), content_input->text(), trimmed(lati_input), trimmed(longi_input),
+                           trimmed(alti_input), image,
                            tag_input->options[static_cast<std::size_t>(tag_input->value())].text, true,
-                           [this, life, title = title_input->text()](Result<std::string> response) {
-                               if (!life.expired()) OnStoryCreated(response, title);
+                           [this, life, generation, title = title_input->text()](Result<std::string> response) {
+                               if (life.expired() || generation != publishGeneration_) return;
+                               OnStoryCreated(response, title);
                            });
+}
+
+void OffsiteSceneController::OnPublishFailed(const std::string& message) {
+    SetPublishing(false);
+    engine().log().Warning("The story was not created; the form keeps its contents");
+    ShowPublishStatus(message, kErrorColor);
 }
 
 void OffsiteSceneController::OnStoryCreated(const Result<std::string>& response, const std::string& title) {
     // A request that failed for good created nothing: clearing the form would
     // throw away what the curator wrote, so it stays for another try.
     if (!response) {
-        engine().log().Warning("The story was not created; the form keeps its contents");
-        if (publishStatus) publishStatus->setText(kNotPublishedMessage);
+        OnPublishFailed(kNotPublishedMessage);
         return;
     }
+    SetPublishing(false);
     // A visitor's story waits for a curator's review: the server keeps it unpublished.
     const Result<Story> created = ReadStory(*response);
     const bool unpublished = created && !created->Published;
-    if (publishStatus) publishStatus->setText(unpublished ? kSentForReviewMessage : kPublishedMessage);
+    ShowPublishStatus(unpublished ? kSentForReviewMessage : kPublishedMessage, kSuccessColor);
     engine().log().Info((unpublished ? "Story sent for review: " : "Story published: ") + title);
     ResetAfterCreation();
 }

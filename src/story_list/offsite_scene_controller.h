@@ -20,7 +20,9 @@ class Button;
 class Dropdown;
 class InputField;
 class RawImage;
+class RectTransform;
 class Text;
+class UIImage;
 class SnackbarTextManager;
 class StoryDetailPanel;
 class StrapiAPI;
@@ -52,6 +54,11 @@ public:
     // Under the creation form: that the story was published, or that it was
     // not (the form then keeps what was typed).
     Text* publishStatus = nullptr;
+    // While a story is sent: a line whose bar runs to and fro (the upload
+    // reports no progress of its own); hidden otherwise (optional).
+    SceneObject* publishProgress = nullptr;
+    RectTransform* publishProgressBar = nullptr;
+    Button* submitButton = nullptr;  // not interactable while a story is sent (optional)
 
     // --- creation form ---
     InputField* title_input = nullptr;
@@ -64,6 +71,14 @@ public:
     TexturePtr image;              // the picture to upload
     // Where an incomplete form is told to the user as well (optional).
     SnackbarTextManager* snackbar = nullptr;
+    // Each number field's frame, tinted while the field holds what is not a
+    // number the server takes, and the label beside it that says why (optional).
+    UIImage* lati_frame = nullptr;
+    UIImage* longi_frame = nullptr;
+    UIImage* alti_frame = nullptr;
+    Text* lati_error = nullptr;
+    Text* longi_error = nullptr;
+    Text* alti_error = nullptr;
 
     // Starts the story loader at once (a reload control may call it).
     void GetStoriesWithDelay();
@@ -92,11 +107,28 @@ public:
     static constexpr const char* kNoStoriesMessage = "There are no stories yet.";
     static constexpr const char* kPublishedMessage = "Story published.";
     static constexpr const char* kSentForReviewMessage = "Sent for review.";
-    static constexpr const char* kNotPublishedMessage = "Not published; your text is kept.";
+    static constexpr const char* kNotPublishedMessage =
+        "Not published: the story server did not take the story or could not be reached. Your text is kept.";
+    static constexpr const char* kUploadFailedMessage =
+        "Not published: the picture could not be uploaded. Your text is kept.";
+    static constexpr const char* kPublishingMessage = "Publishing\u2026";
+    static constexpr const char* kNumbersWrongMessage = "Not sent: correct the marked fields.";
+    // Colours of the status line: success, failure, and while the form waits.
+    static constexpr Vec4 kSuccessColor{0.51f, 0.74f, 1.0f, 1};
+    static constexpr Vec4 kErrorColor{1.0f, 0.56f, 0.56f, 1};
+    static constexpr Vec4 kWaitingColor{0.66f, 0.71f, 0.80f, 1};
+    static constexpr Vec4 kFieldFrameColor{0.13f, 0.16f, 0.22f, 1};
+    static constexpr Vec4 kFieldErrorFrameColor{0.90f, 0.30f, 0.30f, 1};
+
+    // Why a coordinate text would be refused, in plain words; nothing when it
+    // is a plain decimal number (a dot for the decimals) within [min, max].
+    static std::optional<std::string> NumberFieldProblem(std::string_view text, double min, double max);
+    bool publishing() const { return publishing_; }
 
 protected:
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
 private:
     bool SnackbarShows(const std::string& text) const;
@@ -111,10 +143,19 @@ private:
     bool AddStoryItems(std::vector<Story> stories);
     void ResetAfterCreation();
     void ShowPickedPicture(TexturePtr picture);
+    // Marks each number field that holds what the server would refuse; true when all are good.
+    bool CheckNumberFields();
+    void SetPublishing(bool on);
+    void ShowPublishStatus(const std::string& text, Vec4 color);
+    void OnPublishFailed(const std::string& message);
 
     StoryListLoader storyLoader_{*this, {kLoginPollSeconds, kRequestPauseSeconds}};
     bool listFilled_ = false;  // an answer of the current loader has built the list
     ListState listState_ = ListState::Loading;
+    bool publishing_ = false;
+    std::uint64_t publishGeneration_ = 0;
+    int uploadErrorSink_ = 0;  // a log sink that notices a failed picture upload while publishing
+    float progressPhase_ = 0;
 };
 
 }  // namespace vesk

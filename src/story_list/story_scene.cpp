@@ -1,6 +1,8 @@
 #include "story_list/story_scene.h"
 
 #include "story_list/offsite_scene_controller.h"
+#include "story_list/single_line_scroll.h"
+#include "story_list/title_lines.h"
 #include "story_view/story_detail_panel.h"
 #include "story_view/story_detail_panel_ui.h"
 #include "platform/engine/engine.h"
@@ -8,7 +10,6 @@
 #include "shell/snackbar_text_manager.h"
 #include "story_service/story_client.h"
 #include "story_service/strapi_api.h"
-#include "ui_kit/fit_font_size.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
@@ -51,35 +52,68 @@ SceneObject& BuildCreateTab(Scene& scene, SceneObject& canvas, OffsiteSceneContr
     controller.content_input->multiLine = true;
     if (auto* text = controller.content_input->textComponent) text->alignment = TextAlignment::TopLeft;
     if (auto* hint = controller.content_input->placeholder) hint->alignment = TextAlignment::TopLeft;
-    controller.lati_input = &field("lati_input", "Latitude", 740, -330, {300, 120});
-    controller.longi_input = &field("longi_input", "Longitude", 740, 0, {300, 120});
-    controller.alti_input = &field("alti_input", "Altitude", 740, 330, {300, 120});
+    // The title stays on one line; a long one scrolls to its end inside the field.
+    controller.title_input->gameObject().AddComponent<RectMask>();
+    controller.title_input->gameObject().AddComponent<SingleLineScroll>();
+    // The number fields sit in frames that turn red while the field holds what
+    // the server would refuse, with the reason under the field.
+    auto numberField = [&](const std::string& name, const std::string& hint, float x, UIImage*& frameOut,
+                           Text*& reasonOut) -> InputField& {
+        UIImage& frame = CreatePanel(scene, tab, name + "Frame", OffsiteSceneController::kFieldFrameColor, {0, 0},
+                                     {312, 132});
+        frame.cornerRadius = 20;
+        frame.raycastTarget = false;
+        PinTop(frame.gameObject(), 734, x);
+        frameOut = &frame;
+        InputField& f = field(name, hint, 740, x, {300, 120});
+        Text& reason = CreateLabel(scene, tab, name + "Error", "", {0, 0}, {312, 76}, 28, TextAlignment::TopLeft,
+                                   OffsiteSceneController::kErrorColor);
+        PinTop(reason.gameObject(), 872, x);
+        reasonOut = &reason;
+        return f;
+    };
+    controller.lati_input = &numberField("lati_input", "Latitude", -330, controller.lati_frame, controller.lati_error);
+    controller.longi_input = &numberField("longi_input", "Longitude", 0, controller.longi_frame, controller.longi_error);
+    controller.alti_input = &numberField("alti_input", "Altitude", 330, controller.alti_frame, controller.alti_error);
 
     Dropdown& tags = CreateDropdown(scene, tab, "tag_input", StoryTagOptions(), {0, 0}, {960, 120});
-    PinTop(tags.gameObject(), 890);
+    PinTop(tags.gameObject(), 960);
     controller.tag_input = &tags;
 
     // The picked picture's preview, and the button that picks it.
-    UIImage& frame = CreatePanel(scene, tab, "imageCanvasFrame", colors::kSurface, {0, 0}, {560, 420});
+    UIImage& frame = CreatePanel(scene, tab, "imageCanvasFrame", colors::kSurface, {0, 0}, {480, 360});
     frame.cornerRadius = 16;
     frame.raycastTarget = false;
-    PinTop(frame.gameObject(), 1050, -200);
-    RawImage& preview = CreateRect(scene, frame.gameObject(), "imageCanvas", {0, 0}, {560, 420}).AddComponent<RawImage>();
+    PinTop(frame.gameObject(), 1100, -240);
+    RawImage& preview = CreateRect(scene, frame.gameObject(), "imageCanvas", {0, 0}, {480, 360}).AddComponent<RawImage>();
     preview.raycastTarget = false;
     preview.color = colors::kSurface;  // without a picture it shows as the empty frame
     controller.imageCanvas = &preview;
     Button& pick = CreateButton(scene, tab, "OnUploadImageBtnPress", "Pick a picture", {0, 0}, {360, 130},
                                 colors::kSurfaceRaised, 40);
-    PinTop(pick.gameObject(), 1195, 300);
+    PinTop(pick.gameObject(), 1215, 300);
     pick.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnUploadImageBtnPress(); });
 
     Button& submit = CreateButton(scene, tab, "OnSubmitBtnPress", "Publish story", {0, 0}, {960, 140});
-    PinTop(submit.gameObject(), 1540);
+    PinTop(submit.gameObject(), 1590);
     submit.onClick.AddListener(controller.lifetime(), [&controller] { controller.OnSubmitBtnPress(); });
-    Text& status = CreateLabel(scene, tab, "PublishStatus", "", {0, 0}, {960, 70}, 38, TextAlignment::Center,
-                               colors::kAccentText);
-    PinTop(status.gameObject(), 1470);
+    controller.submitButton = &submit;
+    Text& status = CreateLabel(scene, tab, "PublishStatus", "", {0, 0}, {960, 90}, 36, TextAlignment::Center,
+                               OffsiteSceneController::kSuccessColor);
+    PinTop(status.gameObject(), 1480);
     controller.publishStatus = &status;
+    // While a story is sent: a thin line under the status whose bar runs to and fro.
+    UIImage& line = CreatePanel(scene, tab, "PublishProgress", colors::kSurfaceRaised, {0, 0}, {960, 12});
+    line.cornerRadius = 6;
+    line.raycastTarget = false;
+    line.gameObject().AddComponent<RectMask>();
+    PinTop(line.gameObject(), 1572);
+    UIImage& bar = CreatePanel(scene, line.gameObject(), "PublishProgressBar", colors::kAccentText, {0, 0}, {240, 12});
+    bar.cornerRadius = 6;
+    bar.raycastTarget = false;
+    controller.publishProgress = &line.gameObject();
+    controller.publishProgressBar = bar.gameObject().GetComponent<RectTransform>();
+    line.gameObject().SetActive(false);
 
     tab.SetActive(false);
     return tab;
@@ -111,13 +145,13 @@ SceneObject& BuildStoryListItem(Scene& scene, SceneObject* parent) {
     thumbnail.cornerRadius = 12;
     thumbnail.raycastTarget = false;
 
-    // A title too long for its box above the author is set smaller (down to
-    // 28), and what a very long one still needs is cut at the row's edge.
-    Text& title = CreateLabel(scene, root, "StoryItemTitle", "", {110, 40}, {720, 100}, 44, TextAlignment::Left);
+    // A title too long for its two lines above the author is set smaller
+    // (down to 36), and what a very long one still needs is cut with an ellipsis.
+    Text& title = CreateLabel(scene, root, "StoryItemTitle", "", {110, 44}, {720, 112}, 44, TextAlignment::Left);
     title.bold = true;
-    title.gameObject().AddComponent<FitFontSize>();
+    title.gameObject().AddComponent<TitleLines>();
     root.AddComponent<RectMask>();
-    Text& author = CreateLabel(scene, title.gameObject(), "StoryItemAuthor", "", {0, -90}, {720, 70}, 34,
+    Text& author = CreateLabel(scene, title.gameObject(), "StoryItemAuthor", "", {0, -96}, {720, 70}, 34,
                                TextAlignment::Left, colors::kTextMuted);
     (void)author;
     return root;

@@ -93,6 +93,8 @@ stories = {str(s["id"]): s["attributes"] for s in visitor_list()}
 assert "1" in stories, "story 1 is not in the list"
 listed = [l.strip()[len("StoryItemTitle: "):] for l in log if l.strip().startswith("StoryItemTitle: ")]
 published = [s["title"] for s in stories.values() if s.get("isPublished") is not False]
+# A title too long for its two lines is cut with an ellipsis: it stands for the title it begins.
+listed = [next((p for p in published if t.endswith("\u2026") and p.startswith(t[:-1].rstrip())), t) for t in listed]
 assert sorted(listed) == sorted(published), "listed %d titles, the server sent %d published" % (len(listed), len(published))
 title = next(l.strip() for l in log if l.strip().startswith("InfoTabTitle: "))
 assert title == "InfoTabTitle: <b>%s</b>" % stories["1"]["title"], title
@@ -170,14 +172,20 @@ sys.path.insert(0, sys.argv[2])
 from visitor_list import visitor_list
 log = open(sys.argv[1], encoding="utf-8").read().splitlines()
 published = [s["attributes"]["title"] for s in visitor_list()[:50] if s["attributes"].get("isPublished") is not False]
-# The dump after the search: one marker per published story (the reload did not double them).
-markers = [l.strip()[len("StoryMarker_"):] for l in log if l.startswith("      StoryMarker_")]
-assert sorted(markers) == sorted(published), "markers %r, published %r" % (markers, published)
+# The dump after the search: one marker per published story (the reload did
+# not double them); stories at one spot show as one marker with their count.
+markers, stories = [], 0
+for i, l in enumerate(log):
+    if l.startswith("      StoryMarker_"):
+        markers.append(l.strip()[len("StoryMarker_"):])
+        count = log[i + 2].strip() if i + 2 < len(log) else ""
+        stories += int(count.split(": ", 1)[1]) if count.startswith("StoryClusterCountText: ") else 1
+assert set(markers) <= set(published) and stories == len(published), "markers %r, published %r" % (markers, published)
 tiles = [l for l in log if "[info] Successfully fetched tile at " in l]
 assert len(tiles) == 28, "%d tiles" % len(tiles)
 scenes = [l.split("[scene] ", 1)[1] for l in log if "[scene] " in l]
 assert scenes[-4:] == ["Immersive", "Home", "Story", "Map"], scenes
-print("desktop e2e: map showed %d stories, 28 tiles; immersive opened its story; story list -> map" % len(markers))
+print("desktop e2e: map showed %d stories, 28 tiles; immersive opened its story; story list -> map" % stories)
 PY
 for shot in $MAP_SHOTS; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/physics.h"
 #include "platform/engine/scene_object.h"
 #include "support/test_app.h"
 #include "ui_kit/ui_factory.h"
@@ -169,6 +170,27 @@ TEST_F(PanCameraTest, TheImmersiveSquarePansWithinTheTown) {
     EXPECT_GE(end.y, 6.0f);
     EXPECT_LE(end.x, 10.0f);
     EXPECT_EQ(end.z, start.z);
+}
+
+TEST_F(PanCameraTest, TheImmersiveCameraNeverLooksUnderTheGround) {
+    app.RegisterAppScenes();
+    app.Load("Immersive");
+    SceneObject& square = app.Object("CameraRig");
+    for (int i = 0; i < 80; ++i) {  // a long drag up: the rig goes down as far as it may
+        input().SetFinger(0, {540, 200 + 20.0f * static_cast<float>(i)});
+        app.Frames(1);
+    }
+    Lift();
+    app.Frames(120);
+    const Vec3 low = square.position();
+    EXPECT_LT(low.y, 8.0f) << "the drag took the rig to its lowest";
+    Camera* camera = app.Object("Main Camera").GetComponent<Camera>();
+    const Vec2 screen = app.engine().screenSize();
+    for (const Vec2 corner : {Vec2(0, 0), Vec2(screen.x - 1, 0), Vec2(screen.x / 2, 0)}) {
+        RaycastHit hit;
+        EXPECT_TRUE(Physics::Raycast(*app.engine().scenes().activeScene(), camera->ScreenPointToRay(corner), hit))
+            << "the bottom of the view at x " << corner.x << " shows ground, not sky";
+    }
 }
 
 TEST_F(PanCameraTest, ASecondRigRemovesItselfAndTheNextSceneRegistersAgain) {

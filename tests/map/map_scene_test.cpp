@@ -11,6 +11,7 @@
 #include "map/map_panner.h"
 #include "map/osm_map_grid.h"
 #include "map/slippy_tiles.h"
+#include "map/street_map_layer.h"
 #include "story_view/stories_notice.h"
 #include "support/detail_panel_fixture.h"
 #include "platform/engine/deployment_config.h"
@@ -132,7 +133,7 @@ TEST_F(MapSceneTest, PublishedStoriesGetMarkersAtTheirPlacesPinnedToTheEdges) {
     EXPECT_EQ(PositionOf(*markers[0]), Expected(44.393f, 8.976f));
     EXPECT_EQ(PositionOf(*markers[1]), Vec2(-1536, -887)) << "no coordinates: the south-west corner";
     EXPECT_EQ(PositionOf(*markers[2]).x, 1536) << "east of the area: the east edge";
-    EXPECT_EQ(markers[0]->GetComponent<RectTransform>()->size(), Vec2(50, 50));
+    EXPECT_EQ(markers[0]->GetComponent<RectTransform>()->size(), Vec2(map->MarkerSize()));
     EXPECT_TRUE(markers[0]->GetComponent<UIImage>()->sprite);
 
     // Both twins answer with their own story.
@@ -290,13 +291,84 @@ TEST_F(MapSceneTest, ASearchMovesToThePlaceRebuildsTheMapOnceAndKeepsThePlace) {
     EXPECT_EQ(Markers().size(), kPublished);
     EXPECT_EQ(map->stories.size(), kPublished);
 
-    // The searched place holds against the device's fixes...
+    // The searched place holds against the device's fixes, with a marker of
+    // its own; the user's marker stays at the device...
     EXPECT_FLOAT_EQ(map->latitude, 44.3925f);
-    EXPECT_EQ(PositionOf(app.Object("PlayerMarker")), Expected(44.3925f, 8.9768f));
-    // ...until the user asks for their own position.
+    EXPECT_EQ(PositionOf(app.Object("PlaceMarker")), Expected(44.3925f, 8.9768f));
+    EXPECT_EQ(PositionOf(app.Object("PlayerMarker")), Expected(kInside.latitude, kInside.longitude));
+    // ...until the user asks for their own position: the search's text and its marker go.
     app.Press("MyLocationButton");
     EXPECT_FLOAT_EQ(map->latitude, kInside.latitude);
     EXPECT_EQ(PositionOf(app.Object("PlayerMarker")), Expected(kInside.latitude, kInside.longitude));
+    EXPECT_FALSE(app.Maybe("PlaceMarker"));
+    EXPECT_EQ(app.TextOf("SearchPlaceInput"), "");
+}
+
+TEST_F(MapSceneTest, MyPositionClearsWhatAFruitlessSearchSaid) {
+    LoadMap();
+    ASSERT_TRUE(WaitForMarkers(kPublished));
+    Search("Atlantis");
+    ASSERT_TRUE(app.RunUntil([&] { return app.TextOf("searchStatus") == "Not found"; }, 5));
+    EXPECT_EQ(app.TextOf("SearchPlaceInput"), "Atlantis");
+    EXPECT_FALSE(app.Maybe("PlaceMarker")) << "nothing found, nothing marked";
+    app.Press("MyLocationButton");
+    EXPECT_EQ(app.TextOf("searchStatus"), "");
+    EXPECT_EQ(app.TextOf("SearchPlaceInput"), "");
+    EXPECT_EQ(SearchRequests(), 1u) << "emptying the field searches nothing";
+}
+
+// A marker is 48 density-independent pixels of the phone screen the window
+// shows, at either window size, and never smaller than its 50 canvas units.
+TEST_F(MapSceneTest, MarkersAreAFingerWideOnAPhoneScreenAtEitherWindowSize) {
+    for (const Vec2 screen : {Vec2(1080, 1920), Vec2(540, 960)}) {
+        SCOPED_TRACE(screen.x);
+        app.engine().setScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        LoadMap();
+        ASSERT_TRUE(WaitForMarkers(kPublished));
+        SceneObject& marker = *Markers()[0];
+        auto* rect = marker.GetComponent<RectTransform>();
+        const float screenPixels = rect->size().x * rect->scaleFactor();
+        const float dp = screenPixels / (screen.x / 411.0f);
+        EXPECT_NEAR(dp, 48, 0.5);
+        EXPECT_GE(rect->size().x, 50);
+        EXPECT_EQ(app.Object("PlayerMarker").GetComponent<RectTransform>()->size(), rect->size());
+    }
+}
+
+TEST_F(MapSceneTest, StoriesAtOneSpotShowAsOneMarkerWithTheirCountAndTapsGoThroughThem) {
+    Json data = Json::array({Placed(13, "Quay A", 44.3910, 8.9800), Placed(12, "Quay B", 44.39101, 8.98001),
+                             Placed(11, "Quay C", 44.3910, 8.98002), Placed(10, "Far", 44.394, 8.975)});
+    server.Route("/api/stories", FixtureResponse::Json(JsonDumpCompact(Json{{"data", data}})));
+    LoadMap();
+    ASSERT_TRUE(WaitForMarkers(4));
+    // Each story keeps its marker; the spot's first (the newest) shows for
+    // them all, with their number.
+    SceneObject& head = app.Object("StoryMarker_Quay A");
+    ASSERT_TRUE(head.FindChild("StoryClusterCount"));
+    EXPECT_EQ(head.FindChild("StoryClusterCountText")->GetComponent<Text>()->text(), "3");
+    for (const char* hidden : {"StoryMarker_Quay B", "StoryMarker_Quay C"}) {
+        bool found = false;
+        for (auto* m : Markers())
+            if (m->name() == hidden) {
+                found = true;
+                EXPECT_FALSE(m->activeSelf()) << hidden;
+            }
+        EXPECT_TRUE(found) << hidden;
+    }
+    EXPECT_FALSE(app.Object("StoryMarker_Far").FindChild("StoryClusterCount"));
+    // Tap after tap: the newest story's card, then the next, then round again.
+    const struct { const char* title; const char* place; } taps[] = {
+        {"Quay A", "(44.391, 8.98)"}, {"Quay B", "(44.39101, 8.98001)"}, {"Quay C", "(44.391, 8.98002)"},
+        {"Quay A", "(44.391, 8.98)"}};
+    for (const auto& tap : taps) {
+        app.ClearRecords();
+        PressMarker("StoryMarker_Quay A");
+        bool logged = false;
+        for (const auto& line : app.logs()) logged = logged || line.text.starts_with(std::string("Story Clicked: ") + tap.title + ",");
+        EXPECT_TRUE(logged) << tap.title;
+
+        ASSERT_EQ(Cards().size(), 1u);
+    }
 }
 
 TEST_F(MapSceneTest, MovingTheMapGivesTheSearchedPlaceBackToTheDevice) {
@@ -422,6 +494,27 @@ TEST_F(MapSceneTest, TheStreetMapLayerShowsTheTileGridAroundThePosition) {
     for (auto& c : app.Object("TileContainer").children()) shown += !c->destroyed() && c->name() == "Tile";
     EXPECT_EQ(shown, 28u);
     EXPECT_TRUE(app.Object("TileContainer").FindChild("Marker"));
+    // The stories' markers lie over the tiles (drawn after them), where the
+    // grid's projection puts them; a tap opens the story.
+    SceneObject& streetMarkers = app.Object("StreetStoryMarkers");
+    const auto indexOf = [](const SceneObject& o) {
+        const auto& siblings = o.parent()->children();
+        for (std::size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i].get() == &o) return i;
+        return siblings.size();
+    };
+    EXPECT_GT(indexOf(streetMarkers), indexOf(app.Object("TileContainer")));
+    auto* layer = app.Object("StreetMapLayer").GetComponent<StreetMapLayer>();
+    EXPECT_FALSE(streetMarkers.FindChild("StreetStoryMarker_Harbour Lighthouse")) << "beyond the tiles";
+    SceneObject* lighthouse = streetMarkers.FindChild("StreetStoryMarker_Twin");
+    ASSERT_TRUE(lighthouse);
+    EXPECT_EQ(PositionOf(*lighthouse), layer->PlaceOffset(44.3895f, 8.9832f));
+    EXPECT_EQ(lighthouse->GetComponent<RectTransform>()->size(), Vec2(map->MarkerSize()));
+    lighthouse->GetComponent<Button>()->Click();
+
+    EXPECT_TRUE(panel->InfoTab->activeInHierarchy());
+    EXPECT_EQ(panel->InfoTabTitle->text(), "Twin");
+    panel->InfoTabBackButtonClicked();
     const auto last = server.LastRequest();
     ASSERT_TRUE(last && last->path.starts_with("/tiles/18/"));
     EXPECT_EQ(last->Header("User-Agent"), std::string(kMapUserAgent));

@@ -8,6 +8,8 @@
 
 #include "story_list/format_html.h"
 #include "story_list/offsite_scene_controller.h"
+#include "story_list/title_lines.h"
+#include "platform/ui/text_measure.h"
 #include "platform/media/image_codec.h"
 #include "platform/sim/sim_gallery_picker.h"
 #include "platform/ui/event_system.h"
@@ -153,6 +155,32 @@ TEST_F(StorySceneTest, ThumbnailsOfEveryShapeAndLongTitlesStayInsideTheirRow) {
     EXPECT_LT(title(21)->fontSize, 44);
     EXPECT_LE(title(21)->preferredHeight(), title(21)->rectTransform()->size().y);
     EXPECT_EQ(title(22)->fontSize, 44) << "a short title keeps its size";
+}
+
+TEST_F(StorySceneTest, AVeryLongTitleKeepsAReadableSizeAndEndsWithAnEllipsisAboveItsAuthor) {
+    std::string longTitle;
+    while (longTitle.size() < 200) longTitle += "Warehouse ";
+    longTitle.resize(200);
+    Json item = StoryItem(31, 1);
+    item["attributes"]["title"] = longTitle;
+    server.Route("/api/stories", FixtureResponse::Json(ListAnswer({item})));
+    LoadStory();
+    ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("StoryItem_31") != nullptr; }, 10));
+    app.Frames(1);
+    SceneObject& row = app.Object("StoryItem_31");
+    Text* title = row.FindChild("StoryItemTitle")->GetComponent<Text>();
+    Text* author = row.FindChild("StoryItemAuthor")->GetComponent<Text>();
+    EXPECT_GE(title->fontSize, 36) << "no tiny type";
+    EXPECT_TRUE(title->text().ends_with("\u2026"));
+    EXPECT_TRUE(longTitle.starts_with(title->text().substr(0, title->text().size() - 3)));
+    EXPECT_EQ(row.FindChild("StoryItemTitle")->GetComponent<TitleLines>()->fullText(), longTitle);
+    const float lineHeight = MeasureText(app.engine(), "W", title->fontSize, 0, true, true).height;
+    EXPECT_LE(title->preferredHeight(), 2 * lineHeight + 1) << "two lines at most";
+    // The title's lines stay in its box, and the box clears the author's.
+    EXPECT_LE(title->preferredHeight(), title->rectTransform()->size().y);
+    const Rect titleBox = title->rectTransform()->ScreenRect(), authorBox = author->rectTransform()->ScreenRect();
+    EXPECT_GE(titleBox.y, authorBox.yMax());
+    EXPECT_EQ(author->text(), "By ");
 }
 
 TEST_F(StorySceneTest, AnswerWithMoreEntriesThanAskedForIsCut) {
@@ -407,9 +435,9 @@ TEST_F(CreationFormTest, IncompleteFormSendsNothing) {
     EXPECT_EQ(Uploads(), 0u);
     EXPECT_FALSE(created);
 
-    // Blanks count as filled; coordinates go as typed.
+    // Blanks count as filled; coordinates go as numbers, without the blanks around them.
     app.ClearRecords();
-    Fill(" ", " ", "north-ish", "x", " ", 3);
+    Fill(" ", " ", " 44.5", "-8 ", "0", 3);
     app.Press("OnSubmitBtnPress");
     EXPECT_FALSE(app.Logged("Please fill in all fields and select a valid tag."));
     EXPECT_EQ(app.TextOf("SnackBar"), "") << "the message goes once the form is complete";
@@ -419,8 +447,54 @@ TEST_F(CreationFormTest, IncompleteFormSendsNothing) {
     for (auto& r : posts)
         if (r.method == "POST") body = ParseJson(r.body);
     ASSERT_TRUE(body);
-    EXPECT_EQ((*body)["data"]["latitude"], "north-ish");
+    EXPECT_EQ((*body)["data"]["latitude"], "44.5");
+    EXPECT_EQ((*body)["data"]["longitude"], "-8");
     EXPECT_EQ((*body)["data"]["tag"], "nature");
+}
+
+// What the server would refuse is never sent: the field's frame turns red and
+// the reason stands under it; once corrected, the story goes.
+TEST_F(CreationFormTest, CoordinatesThatAreNotNumbersInRangeAreMarkedAndNotSent) {
+    struct Case {
+        const char* lat;
+        const char* lon;
+        const char* alt;
+        const char* field;   // the field marked
+        const char* reason;  // what it says
+    };
+    const Case cases[] = {
+        {"forty-four", "8.98", "10", "lati_input", "Write a number, such as 44.39"},
+        {"44.39", "8,98", "10", "longi_input", "Use a dot, not a comma"},
+        {"90.5", "8.98", "10", "lati_input", "Must be between -90 and 90"},
+        {"44.39", "-180.01", "10", "longi_input", "Must be between -180 and 180"},
+        {"44.39", "8.98", "1.2.3", "alti_input", "Write a number, such as 44.39"},
+        {"44.39", "8.98", "1e3", "alti_input", "Write a number, such as 44.39"},
+        {"44.39", "8.98", " ", "alti_input", "Write a number here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + std::string(": ") + c.lat + " " + c.lon + " " + c.alt);
+        Fill("T", "c", c.lat, c.lon, c.alt, 1);
+        app.Press("OnSubmitBtnPress");
+        for (const char* field : {"lati_input", "longi_input", "alti_input"}) {
+            const bool marked = std::string(field) == c.field;
+            EXPECT_EQ(app.TextOf(std::string(field) + "Error"), marked ? c.reason : "") << field;
+            EXPECT_EQ(app.Object(std::string(field) + "Frame").GetComponent<UIImage>()->color,
+                      marked ? OffsiteSceneController::kFieldErrorFrameColor
+                             : OffsiteSceneController::kFieldFrameColor) << field;
+        }
+        EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kNumbersWrongMessage);
+        EXPECT_EQ(app.Object("PublishStatus").GetComponent<Text>()->color, OffsiteSceneController::kErrorColor);
+        EXPECT_FALSE(controller->publishing());
+    }
+    app.Run(3);
+    EXPECT_EQ(Uploads(), 0u) << "nothing went to the server";
+    EXPECT_FALSE(created);
+
+    Fill("T", "c", "-90", "180", "-12.5", 1);
+    app.Press("OnSubmitBtnPress");
+    for (const char* field : {"lati_input", "longi_input", "alti_input"})
+        EXPECT_EQ(app.TextOf(std::string(field) + "Error"), "") << field;
+    ASSERT_TRUE(app.RunUntil([&] { return created.load(); }, 10));
 }
 
 TEST_F(CreationFormTest, PickedPictureIsUploadedAndTheFormResetsAndTheListReloads) {
@@ -455,6 +529,7 @@ TEST_F(CreationFormTest, PickedPictureIsUploadedAndTheFormResetsAndTheListReload
 
     // The form is empty again and says so, and the list was rebuilt with the new story first.
     EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kPublishedMessage);
+    EXPECT_EQ(app.Object("PublishStatus").GetComponent<Text>()->color, OffsiteSceneController::kSuccessColor);
     EXPECT_TRUE(app.Logged("Story published: Fresh"));
     for (const char* field : {"title_input", "content_input", "lati_input", "longi_input", "alti_input"})
         EXPECT_EQ(app.TextOf(field), "") << field;
@@ -521,13 +596,30 @@ TEST_F(CreationFormTest, CancelledOrUnreadablePickKeepsThePreviousPicture) {
 }
 
 TEST_F(CreationFormTest, ACreationThatFailsForGoodKeepsWhatWasTyped) {
-    server.Route("/api/stories", [](const RecordedRequest& r) {
-        return r.method == "POST" ? FixtureResponse::Status(500) : FixtureResponse::Json(ListAnswer());
+    std::atomic<int> posts{0};
+    server.Route("/api/stories", [&posts](const RecordedRequest& r) {
+        if (r.method != "POST") return FixtureResponse::Json(ListAnswer());
+        ++posts;
+        return FixtureResponse::Status(500);
     });
     Fill("Kept", "A long story", "1", "2", "3", 1);
     app.Press("OnSubmitBtnPress");
-    ASSERT_TRUE(app.RunUntil([&] { return !app.TextOf("PublishStatus").empty(); }, 30));
+    // While the request engine tries again and again: "Publishing…" with the
+    // waiting line, and the button takes no second story.
+    ASSERT_TRUE(app.RunUntil([&] { return posts >= 2; }, 10));
+    EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kPublishingMessage);
+    EXPECT_TRUE(app.Maybe("PublishProgress"));
+    EXPECT_FALSE(app.Object("OnSubmitBtnPress").GetComponent<Button>()->interactable);
+    controller->OnSubmitBtnPress();  // a second press, past the disabled button
+    app.Press("OnSubmitBtnPress");
+    ASSERT_TRUE(app.RunUntil([&] { return app.TextOf("PublishStatus") != OffsiteSceneController::kPublishingMessage; }, 30));
+    EXPECT_EQ(posts, StrapiAPI::kMaxRequestAttempts) << "one story's attempts, no second story";
+    EXPECT_EQ(Uploads(), 1u);
     EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kNotPublishedMessage);
+    EXPECT_EQ(app.Object("PublishStatus").GetComponent<Text>()->color, OffsiteSceneController::kErrorColor)
+        << "a failure is not told in the success colour";
+    EXPECT_FALSE(app.Maybe("PublishProgress"));
+    EXPECT_TRUE(app.Object("OnSubmitBtnPress").GetComponent<Button>()->interactable);
     EXPECT_EQ(app.TextOf("title_input"), "Kept");
     EXPECT_EQ(app.TextOf("content_input"), "A long story");
     EXPECT_EQ(app.Object("tag_input").GetComponent<Dropdown>()->value(), 1);
@@ -539,11 +631,31 @@ TEST_F(CreationFormTest, FailedUploadKeepsTheFormAndTheList) {
     Fill("Kept", "c", "1", "2", "3", 1);
     app.Press("OnSubmitBtnPress");
     ASSERT_TRUE(app.RunUntil([&] { return app.CountLogged("Image upload error: HTTP/1.1 403 Forbidden") > 0; }, 10));
+    app.Frames(1);
+    EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kUploadFailedMessage);
+    EXPECT_EQ(app.Object("PublishStatus").GetComponent<Text>()->color, OffsiteSceneController::kErrorColor);
+    EXPECT_TRUE(app.Object("OnSubmitBtnPress").GetComponent<Button>()->interactable) << "the user may try again";
     app.Run(3);
     EXPECT_EQ(app.TextOf("title_input"), "Kept");
     EXPECT_FALSE(created);
     EXPECT_EQ(ItemNames().size(), 5u);
     EXPECT_EQ(ListRequests(), 1u);
+}
+
+TEST_F(CreationFormTest, ALongTitleStaysOnItsOneLineAndShowsItsEnd) {
+    auto* field = app.Object("title_input").GetComponent<InputField>();
+    app.Type("title_input", "Short");
+    app.Frames(1);
+    EXPECT_FALSE(field->textComponent->wrap);
+    EXPECT_EQ(field->textComponent->alignment, TextAlignment::Left);
+    std::string longTitle;
+    while (longTitle.size() < 200) longTitle += "Lighthouse ";
+    app.Type("title_input", longTitle);
+    app.Frames(1);
+    const float lineHeight = MeasureText(app.engine(), "W", field->textComponent->fontSize, 0, false).height;
+    EXPECT_LE(field->textComponent->preferredHeight(), lineHeight + 1) << "one line";
+    EXPECT_EQ(field->textComponent->alignment, TextAlignment::Right) << "the end, where typing goes on, shows";
+    EXPECT_TRUE(app.Object("title_input").GetComponent<RectMask>()) << "the rest is clipped at the field's edges";
 }
 
 }  // namespace
