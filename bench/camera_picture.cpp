@@ -4,12 +4,11 @@
 // run, on one core. The default world (a floor and a wall) from its start pose.
 #include <benchmark/benchmark.h>
 
-#include "interleaved_main.h"
-#include "ratio_reporter.h"
-
 #include <cstdio>
 
+#include "interleaved_main.h"
 #include "platform/sim/sim_ar_world.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -29,8 +28,12 @@ void Picture(benchmark::State& state) {
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_CameraPicture(benchmark::State& state) { Picture<true>(state); }
-void BM_CameraPictureRayCaster_Baseline(benchmark::State& state) { Picture<false>(state); }
+void BM_CameraPicture(benchmark::State& state) {
+    Picture<true>(state);
+}
+void BM_CameraPictureRayCaster_Baseline(benchmark::State& state) {
+    Picture<false>(state);
+}
 
 BENCHMARK(BM_CameraPictureRayCaster_Baseline)->Args({640, 480})->Args({1920, 1440})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraPicture)->Args({640, 480})->Args({1920, 1440})->Unit(benchmark::kMillisecond);

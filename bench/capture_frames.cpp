@@ -81,8 +81,9 @@ int main() {
     std::printf("  acquire + convert on the loop       %7.1f ms (median of 5; the simulated camera renders here)\n",
                 Median(acquire));
     std::printf("  acquire + convert + encode on loop  %7.1f ms (median of 5)\n", Median(acquireEncode));
-    std::printf("picture frames / acquire + convert on the loop: median %.2f, longest %.2f (below 1: the picture's "
-                "work is off the frame loop)\n",
-                Median(captureFrames) / Median(acquire), longestCapture / Median(acquire));
+    std::printf(
+        "picture frames / acquire + convert on the loop: median %.2f, longest %.2f (below 1: the picture's "
+        "work is off the frame loop)\n",
+        Median(captureFrames) / Median(acquire), longestCapture / Median(acquire));
     return 0;
 }

@@ -87,8 +87,10 @@ struct CaptureApp {
     }
     void KeepPace() {
         const auto frame = std::chrono::microseconds(static_cast<long long>(kStep * 1e6));
-        if (host->http().InFlight() > 0) host->http().Wait(frame);
-        else host->workers().Wait(frame);
+        if (host->http().InFlight() > 0)
+            host->http().Wait(frame);
+        else
+            host->workers().Wait(frame);
     }
     void Run(double seconds) {
         const double end = engine().time().unscaledTime() + seconds;

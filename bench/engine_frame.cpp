@@ -4,14 +4,12 @@
 // components have no per-frame work, which should cost next to nothing.
 #include <benchmark/benchmark.h>
 
-#include "interleaved_main.h"
-#include "ratio_reporter.h"
-
 #include <cstdio>
-
 #include <vector>
 
+#include "interleaved_main.h"
 #include "platform/engine/engine.h"
+#include "ratio_reporter.h"
 
 namespace {
 using namespace vesk;
@@ -24,7 +22,9 @@ struct Spinner : Component {
     void Tick() { angle += 1.0f; }  // the same work, called directly
 };
 
-Routine Waiting() { co_await WaitForSeconds(1e9); }
+Routine Waiting() {
+    co_await WaitForSeconds(1e9);
+}
 
 struct Idle : Component {
     float angle = 0;
@@ -55,25 +55,22 @@ struct Fixture {
 void BM_EngineFrame_Objects(benchmark::State& state) {
     Fixture f(false);
     for (auto _ : state) f.engine.Step(1.0 / 60);
-    state.counters["ns_per_object"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_EngineFrame_ObjectsAndRoutines(benchmark::State& state) {
     Fixture f(true);
     for (auto _ : state) f.engine.Step(1.0 / 60);
-    state.counters["ns_per_object_and_routine"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object_and_routine"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kObjects, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_EngineFrame_ObjectsWithoutFrameWork(benchmark::State& state) {
     Fixture f(false, true);
     for (auto _ : state) f.engine.Step(1.0 / 60);
-    state.counters["ns_per_object"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Baseline: the same updates in a plain loop, and the same 1,000 time checks.
@@ -88,9 +85,8 @@ void BM_PlainLoop_Baseline(benchmark::State& state) {
         for (double t : wakeTimes) due += (now >= t);
         benchmark::DoNotOptimize(due);
     }
-    state.counters["ns_per_object"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_PlainLoop_Baseline);

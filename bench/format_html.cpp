@@ -3,13 +3,14 @@
 // hostile story texts of growing size, against a plain pass over the same
 // bytes (a copy and a count of '<'). Time per byte that stays flat as the
 // size grows shows both are linear; the ratio to the baseline shows the cost.
+#include "story_list/format_html.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 
-#include "story_list/format_html.h"
 #include "platform/ui/rich_text.h"
 
 namespace {
@@ -23,13 +24,22 @@ std::string Make(Kind kind, std::size_t size) {
     while (out.size() < size) {
         switch (kind) {
             case kStory:
-                out += "<p>The <b>lighthouse</b> has guided boats since 1543.&nbsp;See www.harbour.example/light "
-                       "or https://example.org/vesk/lighthouse for the steps.</p>\n";
+                out +=
+                    "<p>The <b>lighthouse</b> has guided boats since 1543.&nbsp;See www.harbour.example/light "
+                    "or https://example.org/vesk/lighthouse for the steps.</p>\n";
                 break;
-            case kOpenBrackets: out += "<<<<<<<<"; break;
-            case kManyTags: out += "<a><b>"; break;
-            case kManyAddresses: out += "xwww.http://"; break;
-            case kRandomBytes: out.push_back(static_cast<char>(random() & 0xFF)); break;
+            case kOpenBrackets:
+                out += "<<<<<<<<";
+                break;
+            case kManyTags:
+                out += "<a><b>";
+                break;
+            case kManyAddresses:
+                out += "xwww.http://";
+                break;
+            case kRandomBytes:
+                out.push_back(static_cast<char>(random() & 0xFF));
+                break;
         }
     }
     out.resize(size);

@@ -4,9 +4,6 @@
 //   bench_http_engine      both benchmarks, interleaved repetitions, then the
 //                          ratio of the medians (flags given override the defaults)
 #include <benchmark/benchmark.h>
-
-#include "interleaved_main.h"
-#include "ratio_reporter.h"
 #include <curl/curl.h>
 #include <httplib.h>
 
@@ -16,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "interleaved_main.h"
 #include "platform/net/http_client.h"
+#include "ratio_reporter.h"
 
 namespace {
 

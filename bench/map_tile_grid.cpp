@@ -24,16 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "interleaved_main.h"
 #include "map/map_services.h"
 #include "map/osm_map_grid.h"
-#include "interleaved_main.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/net/http_cache.h"
-#include "platform/engine/log.h"
-#include "ui_kit/ui_factory.h"
-#include "platform/engine/worker_pool.h"
 #include "support/standin_process.h"
+#include "ui_kit/ui_factory.h"
 
 namespace {
 using namespace vesk;

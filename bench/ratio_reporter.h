@@ -25,8 +25,8 @@ inline std::string FormatSeconds(double seconds) {
     return text;
 }
 
-inline void PrintGoalRow(const std::string& figure, const std::string& ours, const std::string& baseline,
-                         double ratio, const std::string& goal) {
+inline void PrintGoalRow(const std::string& figure, const std::string& ours, const std::string& baseline, double ratio,
+                         const std::string& goal) {
     std::printf("row\t%s\t%s\t%s\t%.2f\t%s\n", figure.c_str(), ours.c_str(), baseline.c_str(), ratio, goal.c_str());
 }
 

@@ -8,17 +8,16 @@
 //                          ratios of the medians (flags given override the defaults)
 #include <benchmark/benchmark.h>
 
-#include "interleaved_main.h"
-#include "ratio_reporter.h"
-
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "interleaved_main.h"
 #include "platform/net/json_util.h"
+#include "ratio_reporter.h"
 #include "story_service/neighbor_array.h"
 
 namespace {
@@ -134,9 +133,13 @@ void ParseOnly(benchmark::State& state) {
 }
 
 // What the readers get: the fast reader in front of the library.
-void BM_ParseJson(benchmark::State& state) { ParseOnly<vesk::ParseJson>(state); }
+void BM_ParseJson(benchmark::State& state) {
+    ParseOnly<vesk::ParseJson>(state);
+}
 // The same through the JSON library alone: the parse before the fast reader.
-void BM_ParseJsonReference(benchmark::State& state) { ParseOnly<vesk::ParseJsonReference>(state); }
+void BM_ParseJsonReference(benchmark::State& state) {
+    ParseOnly<vesk::ParseJsonReference>(state);
+}
 
 BENCHMARK(BM_BareParse);
 BENCHMARK(BM_NeighborArray);
@@ -152,9 +155,10 @@ int main(int argc, char** argv) {
         vesk::bench::RatioReporter::Clock::Cpu,
         {{"BM_ParseJson", "BM_ParseJsonReference",
           [](double ours, double before) {
-              std::printf("\n50-story answer (%zu bytes): ParseJson %.1f us, the library's parse %.1f us, ratio %.3f "
-                          "(goal: at most 0.5 ms on the frame loop)\n",
-                          Answer().size(), ours * 1e6, before * 1e6, ours / before);
+              std::printf(
+                  "\n50-story answer (%zu bytes): ParseJson %.1f us, the library's parse %.1f us, ratio %.3f "
+                  "(goal: at most 0.5 ms on the frame loop)\n",
+                  Answer().size(), ours * 1e6, before * 1e6, ours / before);
               PrintGoalRow("50-story answer parsed on the frame loop (ParseJson vs the library's parse)",
                            FormatSeconds(ours), FormatSeconds(before), ours / before, "<= 0.5 ms");
           }},

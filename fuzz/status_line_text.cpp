@@ -3,10 +3,9 @@
 // limit, valid UTF-8 (checked by the JSON library, which refuses anything
 // else) without control characters, and left as it is when cleaned again.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/net/http_types.h"
 #include "support/fuzz_app.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "story_list/format_html.h"
 #include "platform/net/json_util.h"
+#include "story_list/format_html.h"
 #include "story_service/neighbor_array.h"
 #include "story_service/story_messages.h"
 #include "support/fuzz_app.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "story_list/offsite_scene_controller.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/ui_controls.h"
+#include "story_list/offsite_scene_controller.h"
 #include "support/fuzz_app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,12 +1,13 @@
 // Fuzzes the reader of stories in the server's answers: a list answer and a
 // single-story answer, with and without a limit, and what every scene takes
 // from a story.
+#include "story_service/story_reader.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "story_service/story_reader.h"
 #include "support/fuzz_app.h"
 
 namespace {
@@ -15,8 +16,8 @@ using namespace vesk;
 void CheckStory(const Story& story) {
     if (story.ImageURL != story.Pictures[0].value_or("")) fuzz::Fail("the cover path is not the first picture's");
     if (std::isinf(story.Latitude) || std::isinf(story.Longitude)) fuzz::Fail("a coordinate beyond a float's range");
-    if (story.Transform && (std::isnan(story.Transform->x) || std::isnan(story.Transform->y) ||
-                            std::isnan(story.Transform->z)))
+    if (story.Transform &&
+        (std::isnan(story.Transform->x) || std::isnan(story.Transform->y) || std::isnan(story.Transform->z)))
         fuzz::Fail("an offset that is not a number");
 }
 

@@ -48,8 +48,10 @@ void RegisterDesktopScriptCommands(Engine& engine, DesktopScriptState& state) {
     RegisterScriptCommand(engine, "pick", [&state](ScriptRunner&, const ScriptCommand& c) -> Status {
         if (c.rest.empty()) return Fail("usage: pick PATH | pick cancel");
         if (!state.gallery) return Fail("pick needs the desktop gallery");
-        if (c.rest == "cancel") state.gallery->QueueAnswer(std::nullopt);
-        else state.gallery->QueueAnswer(c.rest);
+        if (c.rest == "cancel")
+            state.gallery->QueueAnswer(std::nullopt);
+        else
+            state.gallery->QueueAnswer(c.rest);
         return {};
     });
     // Holds a key (an SDL key name: W, Left, ...) for a while, as a person would.

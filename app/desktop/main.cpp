@@ -20,20 +20,20 @@
 #include "desktop_commands.h"
 #include "platform/ar/ar_session_components.h"
 #include "platform/desktop/ar_camera_keys.h"
-#include "platform/sim/sim_ar_deployment_fix.h"
-#include "platform/desktop/desktop_input.h"
-#include "platform/gl/gl_renderer.h"
 #include "platform/desktop/desktop_display.h"
+#include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/desktop/desktop_window.h"
-#include "platform/gl/font.h"
 #include "platform/desktop/pulse_vibrator.h"
-#include "platform/gl/text_layout.h"
 #include "platform/engine/file_io.h"
 #include "platform/engine/text_format.h"
+#include "platform/gl/font.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/gl/text_layout.h"
 #include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
 #include "platform/sim/script_runner.h"
+#include "platform/sim/sim_ar_deployment_fix.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_browsing.h"
@@ -139,8 +139,10 @@ void MoveARCamera(Engine& engine, const CameraMotion& motion) {
 // Minimising the window is the app going to the background; restoring it, coming back.
 void HandleLifecycle(const SDL_Event& e, AppHost& host) {
     if (e.type != SDL_WINDOWEVENT) return;
-    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) host.Pause();
-    else if (e.window.event == SDL_WINDOWEVENT_RESTORED) host.Resume();
+    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        host.Pause();
+    else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+        host.Resume();
 }
 
 void PrintNoDisplayHelp(const std::string& error) {
@@ -192,7 +194,8 @@ int main(int argc, char** argv) {
     // The app on the simulated phone, with the desktop's services; the
     // simulated location service and compass (installed last) follow the AR camera.
     EventLineWriter writer(std::cout, true);  // outlives the app: its last lines are written too
-    AppHost host(*launch, EngineOptions{.screenWidth = window.drawableWidth(), .screenHeight = window.drawableHeight()});
+    AppHost host(*launch,
+                 EngineOptions{.screenWidth = window.drawableWidth(), .screenHeight = window.drawableHeight()});
     Engine& engine = host.engine();
     PrintEventLines(engine, seconds, writer);
     SimPhoneOptions phone;
@@ -302,10 +305,13 @@ int main(int argc, char** argv) {
         // Wait for the next frame (the app's target frame rate, capped by --fps);
         // network transfers progress meanwhile.
         const double period = services.display ? services.display->FramePeriod(o.fps) : 1.0 / o.fps;
-        const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+        const auto due =
+            frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
         for (auto left = due - Clock::now(); left > Clock::duration::zero(); left = due - Clock::now()) {
-            if (host.http().InFlight() > 0) host.http().Wait(std::chrono::duration_cast<std::chrono::microseconds>(left));
-            else std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(4)));
+            if (host.http().InFlight() > 0)
+                host.http().Wait(std::chrono::duration_cast<std::chrono::microseconds>(left));
+            else
+                std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(4)));
         }
     }
     host.Stop();

@@ -77,7 +77,8 @@ void Build(Scene& scene) {
         .setEulerAngles({0, 30, 0});
     Shape(scene, "Sphere", PrimitiveType::Sphere, {0.1f, 0.6f, 0.9f}, Vec3(1.1f), {0.25f, 0.62f, 0.95f, 1});
     Shape(scene, "Cylinder", PrimitiveType::Cylinder, {1.2f, 0.6f, 0.2f}, {0.6f, 0.6f, 0.6f}, {0.40f, 0.80f, 0.50f, 1});
-    SceneObject& glass = Shape(scene, "Glass", PrimitiveType::Sphere, {0.7f, 0.35f, -0.9f}, Vec3(0.7f), {1, 1, 1, 0.35f});
+    SceneObject& glass =
+        Shape(scene, "Glass", PrimitiveType::Sphere, {0.7f, 0.35f, -0.9f}, Vec3(0.7f), {1, 1, 1, 0.35f});
     glass.GetComponent<MeshRenderer>()->translucent = true;
     SceneObject& card = Shape(scene, "Card", PrimitiveType::Quad, {-0.3f, 1.9f, 1.6f}, {1.6f, 0.9f, 1}, {1, 1, 1, 1});
     card.GetComponent<MeshRenderer>()->texture = picture;
@@ -113,8 +114,10 @@ void Build(Scene& scene) {
     sprite.color = {0.95f, 0.35f, 0.45f, 0.9f};
 
     SceneObject& canvas = ui::CreateCanvas(scene);
-    Text& label = ui::CreateLabel(scene, canvas, "Title", "<b>Render check</b>: meshes, <u>sprites</u>, "
-                                  "<color=#FFD23F>lines</color> and planes", {0, -90}, {1000, 120}, 44);
+    Text& label = ui::CreateLabel(scene, canvas, "Title",
+                                  "<b>Render check</b>: meshes, <u>sprites</u>, "
+                                  "<color=#FFD23F>lines</color> and planes",
+                                  {0, -90}, {1000, 120}, 44);
     auto* rt = label.gameObject().GetComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = {0.5f, 1};
 
@@ -131,6 +134,8 @@ void Build(Scene& scene) {
 
 }  // namespace
 
-void RegisterRenderCheckScene(SceneManager& scenes) { scenes.Register("RenderCheck", Build); }
+void RegisterRenderCheckScene(SceneManager& scenes) {
+    scenes.Register("RenderCheck", Build);
+}
 
 }  // namespace vesk

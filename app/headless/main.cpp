@@ -164,8 +164,10 @@ int main(int argc, char** argv) {
         // Virtual time keeps pace with the network while a transfer is in
         // flight, and with background work (picture decoding) while it runs.
         const auto frame = std::chrono::microseconds(static_cast<long long>(step * 1e6));
-        if (host.http().InFlight() > 0) host.http().Wait(frame);
-        else host.workers().Wait(frame);
+        if (host.http().InFlight() > 0)
+            host.http().Wait(frame);
+        else
+            host.workers().Wait(frame);
     }
     host.Stop();
     writer.Flush();

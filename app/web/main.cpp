@@ -15,30 +15,30 @@
 #include <string>
 
 #include "app/app_host.h"
+#include "app/app_launch.h"
+#include "app/app_options.h"
 #include "capture/record_scene.h"
 #include "indoor/ar_lab_scene.h"
 #include "indoor/indoor_scene.h"
 #include "outdoor/outdoor_scene.h"
-#include "app/app_options.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/text_format.h"
 #include "platform/gl/font.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/text_layout.h"
 #include "platform/net/http_client.h"
-#include "app/app_launch.h"
+#include "platform/sim/script_runner.h"
 #include "platform/sim/sim_ar_deployment_fix.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/sim/sim_ar_world_file.h"
 #include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_phone.h"
-#include "platform/sim/script_runner.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_object.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
-#include "platform/engine/text_format.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_location.h"
 #include "platform/web/web_services.h"
@@ -72,15 +72,20 @@ struct WebApp {
 
 WebApp* g_app = nullptr;
 
-double Seconds() { return std::chrono::duration<double>(Clock::now() - g_app->start).count(); }
+double Seconds() {
+    return std::chrono::duration<double>(Clock::now() - g_app->start).count();
+}
 
 // The page's status line under the canvas while loading, and on a failure.
+// clang-format off
 EM_JS(void, vesk_web_status, (const char* text), {
     if (Module.setStatus) Module.setStatus(UTF8ToString(text));
 });
+// clang-format on
 
 // A line over the canvas while an AR scene runs: this page has no AR of the
 // browser's, the scene runs on the simulated world.
+// clang-format off
 EM_JS(void, vesk_web_ar_line, (int shown), {
     let line = document.getElementById("vesk-no-ar");
     if (!line) {
@@ -96,6 +101,7 @@ EM_JS(void, vesk_web_ar_line, (int shown), {
     }
     line.style.display = shown ? "block" : "none";
 });
+// clang-format on
 
 bool IsARScene(std::string_view name) {
     return name == kARLabSceneName || name == kIndoorSceneName || name == kOutdoorSceneName || name == kRecordSceneName;

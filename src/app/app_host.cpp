@@ -2,8 +2,8 @@
 
 #include "app/app_scenes.h"
 #include "platform/engine/file_io.h"
-#include "platform/engine/worker_pool.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/ui/ui_rect.h"
 #include "shell/save_system.h"
@@ -24,7 +24,9 @@ Engine& WithLaunch(Engine& engine, const LaunchPaths& launch) {
 AppHost::AppHost(const LaunchPaths& launch, EngineOptions options)
     : engine_(options), http_(InstallHttp(WithLaunch(engine_, launch))), workers_(InstallWorkerPool(engine_)) {}
 
-AppHost::~AppHost() { Stop(); }
+AppHost::~AppHost() {
+    Stop();
+}
 
 Status AppHost::Start() {
     if (started_) return Fail("the app has already started");
@@ -39,7 +41,9 @@ Status AppHost::Start() {
     return {};
 }
 
-void AppHost::Frame(double step) { engine_.Step(step); }
+void AppHost::Frame(double step) {
+    engine_.Step(step);
+}
 
 void AppHost::Touch(int finger, Vec2 position, bool down) {
     Input& input = engine_.input();
@@ -47,15 +51,25 @@ void AppHost::Touch(int finger, Vec2 position, bool down) {
     if (!down) input.ReleaseFinger(finger);
 }
 
-void AppHost::Scroll(Vec2 position, Vec2 delta) { engine_.input().Scroll(position, delta); }
+void AppHost::Scroll(Vec2 position, Vec2 delta) {
+    engine_.input().Scroll(position, delta);
+}
 
-void AppHost::Text(const std::string& utf8) { engine_.input().TypeText(utf8); }
+void AppHost::Text(const std::string& utf8) {
+    engine_.input().TypeText(utf8);
+}
 
-void AppHost::Key(EditKey key, bool control) { engine_.input().PressKey(key, control); }
+void AppHost::Key(EditKey key, bool control) {
+    engine_.input().PressKey(key, control);
+}
 
-void AppHost::Pause() { engine_.Pause(); }
+void AppHost::Pause() {
+    engine_.Pause();
+}
 
-void AppHost::Resume() { engine_.Resume(); }
+void AppHost::Resume() {
+    engine_.Resume();
+}
 
 bool AppHost::Resize(int width, int height) {
     if (engine_.screenSize() == Vec2(static_cast<float>(width), static_cast<float>(height))) return false;
@@ -63,10 +77,12 @@ bool AppHost::Resize(int width, int height) {
     // A new shape changes the canvas's width in units.
     Scene* scene = engine_.activeScene();
     if (!scene) return true;
-    scene->ForEachObject([](SceneObject& o, int) {
-        if (!o.GetComponent<VerticalLayoutGroup>() && !o.GetComponent<ContentSizeFitter>()) return;
-        if (auto* rt = o.GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
-    }, false);
+    scene->ForEachObject(
+        [](SceneObject& o, int) {
+            if (!o.GetComponent<VerticalLayoutGroup>() && !o.GetComponent<ContentSizeFitter>()) return;
+            if (auto* rt = o.GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
+        },
+        false);
     return true;
 }
 

@@ -35,9 +35,12 @@ Result<LaunchPaths> PrepareLaunch(const char* argv0, const std::string& dataDir,
     const char* assets = std::getenv("VESK_ASSETS");
     out.assetsDir = assets && *assets ? assets : (tree / "assets").string();
 
-    if (!configFile.empty()) out.configFile = configFile;
-    else if (const char* env = std::getenv("VESK_CONFIG"); env && *env) out.configFile = env;
-    else out.configFile = (tree / "config" / "deployment.json").string();
+    if (!configFile.empty())
+        out.configFile = configFile;
+    else if (const char* env = std::getenv("VESK_CONFIG"); env && *env)
+        out.configFile = env;
+    else
+        out.configFile = (tree / "config" / "deployment.json").string();
     if (!configFile.empty() && !fs::exists(out.configFile, ec)) return Fail("no configuration file " + out.configFile);
     auto deployment = LoadDeploymentConfig(out.configFile);
     if (!deployment) return Fail(deployment.error());

@@ -15,9 +15,12 @@ bool ParseGrantList(const std::string& value, std::set<std::string>& out) {
     if (value == "none") return true;
     std::stringstream ss(value);
     for (std::string item; std::getline(ss, item, ',');) {
-        if (item == "camera") out.insert(kPermissionCamera);
-        else if (item == "location") out.insert(kPermissionFineLocation);
-        else return false;
+        if (item == "camera")
+            out.insert(kPermissionCamera);
+        else if (item == "location")
+            out.insert(kPermissionFineLocation);
+        else
+            return false;
     }
     return !out.empty();
 }
@@ -39,14 +42,22 @@ OptionResult ParseSharedOption(int argc, char** argv, int& i, AppOptions& o) {
     };
     bool ok;
     std::string v;
-    if (a == "--data-dir") ok = value(o.dataDir);
-    else if (a == "--config") ok = value(o.config);
-    else if (a == "--script") ok = value(o.script);
-    else if (a == "--world") ok = value(o.world);
-    else if (a == "--fps") ok = number(1, 1000, o.fps);
-    else if (a == "--seconds") ok = number(0, 1e9, o.seconds);
-    else if (a == "--grant") ok = value(v) && ParseGrantList(v, o.grant);
-    else return OptionResult::NotShared;
+    if (a == "--data-dir")
+        ok = value(o.dataDir);
+    else if (a == "--config")
+        ok = value(o.config);
+    else if (a == "--script")
+        ok = value(o.script);
+    else if (a == "--world")
+        ok = value(o.world);
+    else if (a == "--fps")
+        ok = number(1, 1000, o.fps);
+    else if (a == "--seconds")
+        ok = number(0, 1e9, o.seconds);
+    else if (a == "--grant")
+        ok = value(v) && ParseGrantList(v, o.grant);
+    else
+        return OptionResult::NotShared;
     return ok ? OptionResult::Taken : OptionResult::Bad;
 }
 

@@ -28,7 +28,9 @@ void EventLineWriter::Event(double seconds, std::string_view kind, std::string_v
     Push({seconds, true, std::string(kind), std::string(shown), std::move(note)});
 }
 
-void EventLineWriter::Line(std::string_view line) { Push({0, false, {}, std::string(line), {}}); }
+void EventLineWriter::Line(std::string_view line) {
+    Push({0, false, {}, std::string(line), {}});
+}
 
 void EventLineWriter::Push(Pending line) {
     {

@@ -6,7 +6,9 @@
 
 namespace vesk {
 namespace {
-double Ms(FrameBench::Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(FrameBench::Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 std::string Tail(const char* name, const std::vector<double>& v) {
     char text[160];

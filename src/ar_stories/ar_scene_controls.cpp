@@ -55,9 +55,9 @@ ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas, bool wit
     plusHint.cornerRadius = 20;
     plusHint.raycastTarget = false;
     Pin(plusHint.gameObject(), {0, 0}, {0, 0}, {140, 330});
-    Text& plusText = CreateLabel(scene, plusHint.gameObject(), "PlusIconTextLabel",
-                                 "Show the planes to place a story here", {0, 0}, {0, 0}, 30, TextAlignment::Left,
-                                 colors::kText);
+    Text& plusText =
+        CreateLabel(scene, plusHint.gameObject(), "PlusIconTextLabel", "Show the planes to place a story here", {0, 0},
+                    {0, 0}, 30, TextAlignment::Left, colors::kText);
     plusText.gameObject().GetComponent<RectTransform>()->StretchToParent(16, 0, 16, 0);
     out.PlusIcon = &plus.gameObject();
     out.PlusIconText = &plusHint.gameObject();
@@ -73,8 +73,10 @@ ARSceneControls BuildARSceneControls(Scene& scene, SceneObject& canvas, bool wit
     panel.raycastTarget = false;
     PinTop(panel.gameObject(), kPanelTop);
     out.KGSettingPanel = &panel.gameObject();
-    out.PlaceToggle = &CreateToggle(scene, panel.gameObject(), "PlaceToggle", "Places", {-245, 0}, {460, 110}).gameObject();
-    out.StoryToggle = &CreateToggle(scene, panel.gameObject(), "StoryToggle", "Stories", {245, 0}, {460, 110}).gameObject();
+    out.PlaceToggle =
+        &CreateToggle(scene, panel.gameObject(), "PlaceToggle", "Places", {-245, 0}, {460, 110}).gameObject();
+    out.StoryToggle =
+        &CreateToggle(scene, panel.gameObject(), "StoryToggle", "Stories", {245, 0}, {460, 110}).gameObject();
 
     out.HostButton = &BuildActionButton(scene, canvas, "HostButton", "Host").gameObject();
     if (withOkButton) out.OkButton = &BuildActionButton(scene, canvas, "OkButton", "Ok").gameObject();
@@ -103,7 +105,8 @@ void WireARControls(const ARSceneControls& controls, SceneObject* saveButton, Li
     };
     for (const auto& toggle : toggles)
         if (auto* t = toggle.first ? toggle.first->GetComponent<Toggle>() : nullptr)
-            t->onValueChanged.AddListener(owner, [toggled, control = toggle.second](bool value) { toggled(control, value); });
+            t->onValueChanged.AddListener(owner,
+                                          [toggled, control = toggle.second](bool value) { toggled(control, value); });
 }
 
 Button& BuildActionButton(Scene& scene, SceneObject& canvas, const std::string& name, const std::string& caption) {

@@ -13,7 +13,6 @@
 #include "ar_stories/ar_scene_events.h"
 #include "platform/ar/ar_rig.h"
 #include "platform/engine/event.h"
-
 #include "platform/engine/math.h"
 #include "platform/engine/scene.h"
 

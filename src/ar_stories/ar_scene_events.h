@@ -39,24 +39,34 @@ enum class ARControl {
 };
 
 inline constexpr std::array<ARControl, 10> kARControls = {
-    ARControl::HostButton,         ARControl::KGSettingButton,       ARControl::SaveKGButton, ARControl::OkButton,
-    ARControl::BackButton,         ARControl::HotspotCloseButton,    ARControl::HotspotReadMoreButton,
-    ARControl::PlaceToggle,        ARControl::StoryToggle,           ARControl::CreateToggle,
+    ARControl::HostButton,  ARControl::KGSettingButton,    ARControl::SaveKGButton,          ARControl::OkButton,
+    ARControl::BackButton,  ARControl::HotspotCloseButton, ARControl::HotspotReadMoreButton, ARControl::PlaceToggle,
+    ARControl::StoryToggle, ARControl::CreateToggle,
 };
 
 // The name a press of the control is reported and logged under.
 constexpr const char* ControlName(ARControl control) {
     switch (control) {
-        case ARControl::HostButton: return "HostButton";
-        case ARControl::KGSettingButton: return "KGSettingButton";
-        case ARControl::SaveKGButton: return "SaveKGButton";
-        case ARControl::OkButton: return "OkButton";
-        case ARControl::BackButton: return "BackButton";
-        case ARControl::HotspotCloseButton: return "HotspotCloseButton";
-        case ARControl::HotspotReadMoreButton: return "HotspotReadMoreButton";
-        case ARControl::PlaceToggle: return "PlaceToggle";
-        case ARControl::StoryToggle: return "StoryToggle";
-        case ARControl::CreateToggle: return "CreateToggle";
+        case ARControl::HostButton:
+            return "HostButton";
+        case ARControl::KGSettingButton:
+            return "KGSettingButton";
+        case ARControl::SaveKGButton:
+            return "SaveKGButton";
+        case ARControl::OkButton:
+            return "OkButton";
+        case ARControl::BackButton:
+            return "BackButton";
+        case ARControl::HotspotCloseButton:
+            return "HotspotCloseButton";
+        case ARControl::HotspotReadMoreButton:
+            return "HotspotReadMoreButton";
+        case ARControl::PlaceToggle:
+            return "PlaceToggle";
+        case ARControl::StoryToggle:
+            return "StoryToggle";
+        case ARControl::CreateToggle:
+            return "CreateToggle";
     }
     return "";
 }

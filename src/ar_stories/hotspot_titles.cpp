@@ -36,8 +36,8 @@ void HotspotTitles::LateUpdate() {
             UIImage& card = CreatePanel(scene(), *canvas, "HotspotTitle_" + name, colors::kScrim, {0, 0}, kCardSize);
             card.cornerRadius = kCardSize.y / 2;
             card.raycastTarget = false;
-            Text& text = CreateLabel(scene(), card.gameObject(), "HotspotTitleText", node->label, {0, 0}, kCardSize,
-                                     kFontSize);
+            Text& text =
+                CreateLabel(scene(), card.gameObject(), "HotspotTitleText", node->label, {0, 0}, kCardSize, kFontSize);
             text.richText = false;  // a title, never markup
             // The card fits its title: one line while it fits, wrapped under a
             // width cap for a long one.

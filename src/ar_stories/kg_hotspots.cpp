@@ -5,7 +5,6 @@
 
 #include "ar_stories/ar_object.h"
 #include "ar_stories/kg_scene_controller.h"
-#include "story_view/story_detail_panel.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
+#include "story_view/story_detail_panel.h"
 
 namespace vesk {
 namespace {
@@ -98,7 +98,8 @@ void KGSceneController::click_hotspot(const std::string& hotspotName) {
 void KGSceneController::ClickConnections(int hotspotNode, int connection) {
     KGNode* node = NodeAt(hotspotNode);
     if (!node || connection < 0 || static_cast<std::size_t>(connection) >= node->neighbour_label.size()) {
-        engine().log().Warning("No related story " + std::to_string(connection) + " of node " + std::to_string(hotspotNode));
+        engine().log().Warning("No related story " + std::to_string(connection) + " of node " +
+                               std::to_string(hotspotNode));
         return;
     }
     const auto c = static_cast<std::size_t>(connection);

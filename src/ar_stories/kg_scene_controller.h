@@ -103,7 +103,9 @@ public:
     // Where a model stands from its hotspot: above it and to its side, so it
     // does not hide the hotspot (the drift correction keeps it there).
     static constexpr float kModelBeside = 0.3f;
-    static Vec3 ModelPlaceFor(Vec3 hotspotPosition, float lift) { return hotspotPosition + Vec3(kModelBeside, lift, 0); }
+    static Vec3 ModelPlaceFor(Vec3 hotspotPosition, float lift) {
+        return hotspotPosition + Vec3(kModelBeside, lift, 0);
+    }
 
     // Stories request loop: until an answer is taken, waits for the login in
     // 1-second steps, then asks for the stories around the device's last

@@ -5,12 +5,12 @@
 #include "ar_stories/hotspot_titles.h"
 #include "ar_stories/kg_scene_controller.h"
 #include "ar_stories/story_models.h"
+#include "platform/engine/scene_object.h"
 #include "story_view/stories_notice.h"
 #include "story_view/story_detail_panel.h"
 #include "story_view/story_detail_panel_ui.h"
 #include "story_view/story_panel_layout.h"
 #include "story_view/text_container_fitter.h"
-#include "platform/engine/scene_object.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {

@@ -2,7 +2,6 @@
 
 #include "ar_stories/ar_scene_controller.h"
 #include "ar_stories/minimap.h"
-
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_manager.h"

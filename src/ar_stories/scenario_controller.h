@@ -31,7 +31,7 @@ const char* ToString(ScenarioType scenario);
 
 class ARScenarioController : public Component {
 public:
-    static constexpr std::int64_t kPressVibration = 10;  // milliseconds
+    static constexpr std::int64_t kPressVibration = 10;    // milliseconds
     static constexpr float kReturnToBrowsingDelay = 1.0f;  // seconds from saving a story to A
 
     ScenarioType currentScenario = ScenarioType::A;

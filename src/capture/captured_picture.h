@@ -1,8 +1,8 @@
 #pragma once
 // One camera picture of a recording, on its way to PNG: the camera image
 // goes to a worker thread the moment the picture is taken, is converted to
-// RGBA and encoded there and, once it is encoded, only the PNG is kept. The upload then streams the PNGs as they are, so a
-// recording never holds more than the few raw frames still being encoded.
+// RGBA and encoded there and, once it is encoded, only the PNG is kept. The upload then streams the PNGs as they are,
+// so a recording never holds more than the few raw frames still being encoded.
 //
 // Made and read on the frame loop; the worker only fills the shared state
 // and then says it is ready. A picture dropped before its turn on the

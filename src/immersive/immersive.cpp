@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "story_view/stories_notice.h"
-#include "story_view/story_card_ui.h"
-#include "story_view/story_detail_panel.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -17,6 +14,9 @@
 #include "shell/phone_haptic.h"
 #include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
+#include "story_view/stories_notice.h"
+#include "story_view/story_card_ui.h"
+#include "story_view/story_detail_panel.h"
 
 namespace vesk {
 namespace {

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "story_service/story.h"
-#include "story_service/story_list_loader.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/scene.h"
+#include "story_service/story.h"
+#include "story_service/story_list_loader.h"
 
 namespace vesk {
 

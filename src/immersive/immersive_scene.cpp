@@ -4,16 +4,16 @@
 #include <cmath>
 
 #include "immersive/immersive.h"
-#include "story_view/stories_notice.h"
-#include "story_view/story_card_ui.h"
 #include "immersive/qo_pan_camera.h"
-#include "story_view/story_detail_panel.h"
-#include "story_view/story_detail_panel_ui.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene_object.h"
-#include "ui_kit/ui_factory.h"
 #include "story_service/strapi_api.h"
+#include "story_view/stories_notice.h"
+#include "story_view/story_card_ui.h"
+#include "story_view/story_detail_panel.h"
+#include "story_view/story_detail_panel_ui.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

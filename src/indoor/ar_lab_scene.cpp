@@ -3,7 +3,6 @@
 #include "ar_stories/hotspot_templates.h"
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/story_models.h"
-#include "story_view/story_detail_panel.h"
 #include "indoor/ar_lab_controller.h"
 #include "platform/ar/ar_rig.h"
 #include "platform/engine/scene_object.h"
@@ -12,6 +11,7 @@
 #include "shell/snackbar_text_manager.h"
 #include "story_service/story_client.h"
 #include "story_service/strapi_api.h"
+#include "story_view/story_detail_panel.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {

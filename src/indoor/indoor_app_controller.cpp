@@ -43,7 +43,9 @@ void IndoorAppController::ScenarioD() {
     IndoorSceneController::SetVisibility(s->controls.OkButton, false);
 }
 
-ARSceneController* IndoorAppController::sceneController() const { return indoorSceneController; }
+ARSceneController* IndoorAppController::sceneController() const {
+    return indoorSceneController;
+}
 
 void IndoorAppController::OnButtonPress(ARControl button) {
     IndoorSceneController& s = *indoorSceneController;

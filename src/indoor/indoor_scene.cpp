@@ -4,7 +4,6 @@
 #include "ar_stories/hotspot_templates.h"
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/minimap.h"
-#include "story_view/story_detail_panel.h"
 #include "indoor/indoor_app_controller.h"
 #include "indoor/indoor_scene_controller.h"
 #include "platform/ar/ar_map_quality_indicator.h"
@@ -12,6 +11,7 @@
 #include "platform/engine/scene_object.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
+#include "story_view/story_detail_panel.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {

@@ -1,7 +1,6 @@
 #include "indoor/indoor_scene_controller.h"
 
 #include "ar_stories/ar_scene_setup.h"
-#include "story_view/story_detail_panel.h"
 #include "platform/ar/ar_map_quality_indicator.h"
 #include "platform/ar/ar_plane_manager.h"
 #include "platform/ar/ar_raycast_manager.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/ui_controls.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
+#include "story_view/story_detail_panel.h"
 
 namespace vesk {
 
@@ -31,8 +31,9 @@ void IndoorSceneController::Awake() {
 // the plane toggle as "CreateToggle". The story tab's own buttons are bound
 // with the tab (BindButtons).
 void IndoorSceneController::WirePresses() {
-    WireARControls(controls, SaveKGButton, lifetime(), [this](ARControl button) { ButtonClicked(button); },
-                   [this](ARControl toggle, bool value) { ToggleChanged(toggle, value); });
+    WireARControls(
+        controls, SaveKGButton, lifetime(), [this](ARControl button) { ButtonClicked(button); },
+        [this](ARControl toggle, bool value) { ToggleChanged(toggle, value); });
 }
 
 void IndoorSceneController::OnEnable() {
@@ -64,8 +65,8 @@ void IndoorSceneController::HandleARSessionErrors() {
 // --- screen elements ------------------------------------------------------------------
 
 void IndoorSceneController::ButtonsVisibility(bool value) {
-    for (SceneObject* o : {controls.OkButton, controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel, SaveKGButton, controls.PlaceToggle,
-                           controls.StoryToggle, NodesToggleGroup})
+    for (SceneObject* o : {controls.OkButton, controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel,
+                           SaveKGButton, controls.PlaceToggle, controls.StoryToggle, NodesToggleGroup})
         SetVisibility(o, value);
 }
 
@@ -78,7 +79,8 @@ std::string IndoorSceneController::SessionErrorText() const {
 void IndoorSceneController::OnPlaneToggled(bool enabled) {
     // Reports "CreateToggle" only when the value changes; the scenario
     // controller's answer then finds the toggle already set.
-    if (auto* toggle = controls.PlaneToggle ? controls.PlaneToggle->GetComponent<Toggle>() : nullptr) toggle->setIsOn(enabled);
+    if (auto* toggle = controls.PlaneToggle ? controls.PlaneToggle->GetComponent<Toggle>() : nullptr)
+        toggle->setIsOn(enabled);
     SetVisibility(controls.PlusIcon, !enabled);
     SetVisibility(controls.PlusIconText, !enabled);
     if (!controls.PlusIcon || !controls.PlusIcon->activeInHierarchy()) ScenarioChanged(SnackbarState::CreatingAnchor);

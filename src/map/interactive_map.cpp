@@ -5,22 +5,22 @@
 #include "map/map_panner.h"
 #include "map/map_services.h"
 #include "map/story_markers.h"
-#include "story_view/story_card_ui.h"
-#include "story_view/stories_notice.h"
-#include "story_view/story_detail_panel.h"
 #include "platform/engine/engine.h"
-#include "platform/net/http_awaitable.h"
-#include "platform/services/location.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/text_format.h"
+#include "platform/net/http_awaitable.h"
+#include "platform/services/location.h"
 #include "platform/ui/ui_controls.h"
-#include "ui_kit/ui_factory.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
 #include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
+#include "story_view/stories_notice.h"
+#include "story_view/story_card_ui.h"
+#include "story_view/story_detail_panel.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {
@@ -221,9 +221,9 @@ void InteractiveMap::InstantiateStaticMap() {
 
 void InteractiveMap::CreatePlayerMarker() {
     if (playerMarkerCreated || !playerSprite || !mapContainer) return;
-    UIImage& marker = ui::CreatePanel(scene(), mapContainer->gameObject(), "PlayerMarker", Vec4(1),
-                                      LatLonToPixelOffset(playerLatitude_, playerLongitude_),
-                                      {MarkerSize(), MarkerSize()});
+    UIImage& marker =
+        ui::CreatePanel(scene(), mapContainer->gameObject(), "PlayerMarker", Vec4(1),
+                        LatLonToPixelOffset(playerLatitude_, playerLongitude_), {MarkerSize(), MarkerSize()});
     marker.sprite = playerSprite;
     marker.raycastTarget = false;  // taps go to the story markers and the map under it
     playerMarkerGO = &marker.gameObject();
@@ -265,9 +265,10 @@ void InteractiveMap::CreateStoryMarkers() {
         for (std::size_t member : group.members) cluster.push_back(stories[member]);
         if (auto* button = marker.GetComponent<Button>()) {
             button->onClick.RemoveAllListeners();
-            button->onClick.AddListener(lifetime(), [this, cluster = std::move(cluster), next = std::make_shared<std::size_t>(0)] {
-                OnClusterClicked(cluster, *next);
-            });
+            button->onClick.AddListener(lifetime(),
+                                        [this, cluster = std::move(cluster), next = std::make_shared<std::size_t>(0)] {
+                                            OnClusterClicked(cluster, *next);
+                                        });
         }
     }
     // The searched place and the user's marker stay on top of the stories'.
@@ -283,8 +284,9 @@ void InteractiveMap::OnClusterClicked(const std::vector<Story>& cluster, std::si
 
 void InteractiveMap::CreateStoryMarker(const Story& story) {
     if (!mapContainer) return;
-    UIImage& marker = ui::CreatePanel(scene(), mapContainer->gameObject(), "StoryMarker_" + story.Title, Vec4(1),
-                                      LatLonToPixelOffset(story.Latitude, story.Longitude), {MarkerSize(), MarkerSize()});
+    UIImage& marker =
+        ui::CreatePanel(scene(), mapContainer->gameObject(), "StoryMarker_" + story.Title, Vec4(1),
+                        LatLonToPixelOffset(story.Latitude, story.Longitude), {MarkerSize(), MarkerSize()});
     marker.sprite = story.markerPicture ? story.markerPicture : storySprite;
     auto& button = marker.gameObject().AddComponent<Button>();
     button.targetGraphic = &marker;
@@ -296,9 +298,9 @@ void InteractiveMap::ShowPlaceMarker() {
     placeMarker_ = nullptr;
     if (!mapContainer || !searched_) return;
     // Amber in a dark ring: not a story's red, not the user's blue.
-    UIImage& marker = CreateRoundMarker(scene(), mapContainer->gameObject(), "PlaceMarker",
-                                        LatLonToPixelOffset(latitude, longitude), MarkerSize(),
-                                        Vec4(1.0f, 0.66f, 0.12f, 1));
+    UIImage& marker =
+        CreateRoundMarker(scene(), mapContainer->gameObject(), "PlaceMarker", LatLonToPixelOffset(latitude, longitude),
+                          MarkerSize(), Vec4(1.0f, 0.66f, 0.12f, 1));
     placeMarker_ = &marker.gameObject();
     if (Alive(playerMarkerGO)) playerMarkerGO->SetSiblingIndex(mapContainer->gameObject().childCount());
 }
@@ -322,7 +324,7 @@ void InteractiveMap::RemoveCards() {
 void InteractiveMap::OnStoryClicked(const Story& story) {
     PhoneHaptic::Vibrate(engine(), 10);
     engine().log().Info("Story Clicked: " + story.Title + ", Location: (" + FormatGeneral(story.Latitude) + ", " +
-              FormatGeneral(story.Longitude) + ")");
+                        FormatGeneral(story.Longitude) + ")");
     RemoveCards();
     if (clickedStoryMapInfo && mapContainer) {
         SceneObject& card = OpenStoryCard(
@@ -413,8 +415,8 @@ Routine InteractiveMap::_SearchPlace(std::string query, std::uint64_t generation
         SetSearchStatus("Not found");
         co_return;
     }
-    engine().log().Info("Place found: " + query + " (" + FormatGeneral(place->latitude) + ", " + FormatGeneral(place->longitude) +
-              ")");
+    engine().log().Info("Place found: " + query + " (" + FormatGeneral(place->latitude) + ", " +
+                        FormatGeneral(place->longitude) + ")");
     PlaceFoundAt(*place);
 }
 

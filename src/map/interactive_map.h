@@ -20,11 +20,11 @@
 
 #include "map/map_area.h"
 #include "map/map_services.h"
-#include "story_service/story.h"
-#include "story_service/story_list_loader.h"
 #include "platform/engine/component.h"
 #include "platform/engine/image.h"
 #include "platform/engine/scene.h"
+#include "story_service/story.h"
+#include "story_service/story_list_loader.h"
 
 namespace vesk {
 
@@ -74,10 +74,10 @@ public:
     // --- place search ---
     std::string searchUrl;  // the service's base URL; empty: searching only logs that it cannot
     std::string userAgent;
-    double searchTimeoutSeconds = 15;  // a slower answer counts as a failed search
-    MapPanner* panner = nullptr;       // optional: the view the search and "my position" centre
-    Text* searchStatus = nullptr;      // optional: tells a failed or fruitless search
-    InputField* searchField = nullptr; // optional: emptied when the user asks for their own position
+    double searchTimeoutSeconds = 15;        // a slower answer counts as a failed search
+    MapPanner* panner = nullptr;             // optional: the view the search and "my position" centre
+    Text* searchStatus = nullptr;            // optional: tells a failed or fruitless search
+    InputField* searchField = nullptr;       // optional: emptied when the user asks for their own position
     StoriesNotice* storiesNotice = nullptr;  // optional: says when the stories could not be loaded
 
     // --- operations ---

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/engine/engine.h"
-#include "platform/ui/event_system.h"
 #include "platform/engine/input.h"
 #include "platform/engine/scene_object.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 

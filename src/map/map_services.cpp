@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/text_format.h"
 #include "platform/net/http_form.h"
 #include "platform/net/json_util.h"
-#include "platform/engine/text_format.h"
 
 namespace vesk {
 namespace {
@@ -28,8 +28,12 @@ std::optional<double> Degrees(const Json* value, double limit) {
 
 }  // namespace
 
-std::string MapSearchUrl(const DeploymentConfig& deployment) { return deployment.Value("map_search_url", ""); }
-std::string MapTileUrl(const DeploymentConfig& deployment) { return deployment.Value("map_tile_url", ""); }
+std::string MapSearchUrl(const DeploymentConfig& deployment) {
+    return deployment.Value("map_search_url", "");
+}
+std::string MapTileUrl(const DeploymentConfig& deployment) {
+    return deployment.Value("map_tile_url", "");
+}
 
 int MapTileParallelRequests(const DeploymentConfig& deployment) {
     const double n = NumberSetting(deployment, "map_tile_requests", kDefaultTileRequests);
@@ -42,7 +46,9 @@ std::uint64_t MapTileCacheBytes(const DeploymentConfig& deployment) {
     return static_cast<std::uint64_t>(mb * 1024 * 1024);
 }
 
-std::string MapTileCacheDirectory(const AppPaths& paths) { return paths.persistentDataPath() + "/tile_cache"; }
+std::string MapTileCacheDirectory(const AppPaths& paths) {
+    return paths.persistentDataPath() + "/tile_cache";
+}
 
 std::string PlaceSearchUrl(std::string_view baseUrl, std::string_view query) {
     if (baseUrl.empty()) return {};

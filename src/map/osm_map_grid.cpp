@@ -4,13 +4,13 @@
 #include <chrono>
 
 #include "platform/engine/engine.h"
-#include "platform/net/http_cache.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
-#include "ui_kit/ui_factory.h"
+#include "platform/net/http_cache.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

@@ -23,8 +23,10 @@ std::vector<MarkerGroup> GroupMarkers(const std::vector<Vec2>& positions, float 
         auto near = std::find_if(groups.begin(), groups.end(), [&](const MarkerGroup& g) {
             return glm::length(g.position - positions[i]) < distance;
         });
-        if (near == groups.end()) groups.push_back({positions[i], {i}});
-        else near->members.push_back(i);
+        if (near == groups.end())
+            groups.push_back({positions[i], {i}});
+        else
+            near->members.push_back(i);
     }
     return groups;
 }

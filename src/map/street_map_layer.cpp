@@ -1,24 +1,24 @@
 #include "map/street_map_layer.h"
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "map/interactive_map.h"
 #include "map/osm_map_grid.h"
 #include "map/slippy_tiles.h"
 #include "map/story_markers.h"
-#include "story_view/story_detail_panel.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
-#include "ui_kit/ui_factory.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
 #include "shell/phone_haptic.h"
+#include "story_view/story_detail_panel.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 
@@ -51,8 +51,8 @@ Vec2 StreetMapLayer::PlaceOffset(float latitude, float longitude) const {
 void StreetMapLayer::PlaceStoryMarkers() {
     if (!grid || !map || !markerLayer) return;
     // Built again when the stories or the grid's place or zoom change.
-    if (map->markersBuilt() == markersBuilt_ && grid->zoom == markerZoom_ &&
-        grid->centerTileCoords.x == markerTileX_ && grid->centerTileCoords.y == markerTileY_)
+    if (map->markersBuilt() == markersBuilt_ && grid->zoom == markerZoom_ && grid->centerTileCoords.x == markerTileX_ &&
+        grid->centerTileCoords.y == markerTileY_)
         return;
     markersBuilt_ = map->markersBuilt();
     markerZoom_ = grid->zoom;
@@ -73,8 +73,8 @@ void StreetMapLayer::PlaceStoryMarkers() {
         const Vec2 p = group.position + Vec2(0, static_cast<float>(grid->tileSize / 2));
         if (std::abs(p.x) > reach.x || std::abs(p.y) > reach.y) continue;
         const Story& first = map->stories[group.members.front()];
-        UIImage& marker = ui::CreatePanel(scene(), layer, "StreetStoryMarker_" + first.Title, Vec4(1), group.position,
-                                          {size, size});
+        UIImage& marker =
+            ui::CreatePanel(scene(), layer, "StreetStoryMarker_" + first.Title, Vec4(1), group.position, {size, size});
         marker.sprite = first.markerPicture ? first.markerPicture : map->storySprite;
         AddMarkerCount(scene(), marker.gameObject(), size, group.members.size());
         std::vector<Story> cluster;
@@ -83,12 +83,13 @@ void StreetMapLayer::PlaceStoryMarkers() {
         button.targetGraphic = &marker;
         // The map's cards belong to the map view, hidden while the street map
         // shows: a tap opens the story's panel.
-        button.onClick.AddListener(lifetime(), [m = map, cluster = std::move(cluster), next = std::make_shared<std::size_t>(0)] {
-            const Story& story = cluster[*next % cluster.size()];
-            *next = (*next + 1) % cluster.size();
-            if (m->panel) m->panel->FillMediaLists(story);
-            m->OnReadMoreClicked(story);
-        });
+        button.onClick.AddListener(lifetime(),
+                                   [m = map, cluster = std::move(cluster), next = std::make_shared<std::size_t>(0)] {
+                                       const Story& story = cluster[*next % cluster.size()];
+                                       *next = (*next + 1) % cluster.size();
+                                       if (m->panel) m->panel->FillMediaLists(story);
+                                       m->OnReadMoreClicked(story);
+                                   });
     }
 }
 

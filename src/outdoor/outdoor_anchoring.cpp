@@ -23,7 +23,8 @@ void OutdoorSceneController::OnPlaneToggled(bool enabled) {
     _planeVisibility = enabled;
     // Reports "CreateToggle" only when the value changes; the scenario
     // controller's answer then finds the toggle already set.
-    if (auto* toggle = controls.PlaneToggle ? controls.PlaneToggle->GetComponent<Toggle>() : nullptr) toggle->setIsOn(enabled);
+    if (auto* toggle = controls.PlaneToggle ? controls.PlaneToggle->GetComponent<Toggle>() : nullptr)
+        toggle->setIsOn(enabled);
     SetVisibility(controls.PlusIcon, !enabled);
     SetVisibility(controls.PlusIconText, !enabled);
     if (!planeManager) return;
@@ -103,7 +104,8 @@ void OutdoorSceneController::OnKGSettingButtonClicked() {
 }
 
 void OutdoorSceneController::SetKGPanelState(bool state) {
-    for (SceneObject* o : {controls.KGSettingPanel, controls.PlaceToggle, controls.StoryToggle}) SetVisibility(o, state);
+    for (SceneObject* o : {controls.KGSettingPanel, controls.PlaceToggle, controls.StoryToggle})
+        SetVisibility(o, state);
 }
 
 void OutdoorSceneController::OnPlaceToggled(bool enabled) {

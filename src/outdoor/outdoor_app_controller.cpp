@@ -57,7 +57,9 @@ void OutdoorAppController::ScenarioD() {
     OutdoorSceneController::SetVisibility(s->controls.KGSettingButton, true);
 }
 
-ARSceneController* OutdoorAppController::sceneController() const { return outdoorSceneController; }
+ARSceneController* OutdoorAppController::sceneController() const {
+    return outdoorSceneController;
+}
 
 void OutdoorAppController::OnButtonPress(ARControl button) {
     OutdoorSceneController& s = *outdoorSceneController;

@@ -1,7 +1,6 @@
 #include "outdoor/outdoor_scene_controller.h"
 
 #include "ar_stories/ar_scene_setup.h"
-#include "story_view/story_detail_panel.h"
 #include "outdoor/geo_anchor.h"
 #include "platform/ar/ar_anchor_manager.h"
 #include "platform/ar/ar_earth_manager.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "shell/snackbar_text_manager.h"
+#include "story_view/story_detail_panel.h"
 
 namespace vesk {
 
@@ -29,8 +29,9 @@ void OutdoorSceneController::Awake() {
 // the plane toggle as "CreateToggle". There is no Ok button outdoors. The
 // story tab's own buttons (and the external link) are bound with the tab.
 void OutdoorSceneController::WirePresses() {
-    WireARControls(controls, SaveKGButton, lifetime(), [this](ARControl button) { ButtonClicked(button); },
-                   [this](ARControl toggle, bool value) { ToggleChanged(toggle, value); });
+    WireARControls(
+        controls, SaveKGButton, lifetime(), [this](ARControl button) { ButtonClicked(button); },
+        [this](ARControl toggle, bool value) { ToggleChanged(toggle, value); });
 }
 
 void OutdoorSceneController::OnEnable() {
@@ -79,8 +80,9 @@ void OutdoorSceneController::UpdateInfoPanel() {
 // --- screen elements ------------------------------------------------------------------
 
 void OutdoorSceneController::ButtonsVisibility(bool value) {
-    for (SceneObject* o : {controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel, SaveKGButton, controls.PlaneToggle, controls.PlaceToggle,
-                           controls.StoryToggle, controls.KGSettingPanel, NodesToggleGroup})
+    for (SceneObject* o :
+         {controls.HostButton, controls.KGSettingButton, controls.KGSettingPanel, SaveKGButton, controls.PlaneToggle,
+          controls.PlaceToggle, controls.StoryToggle, controls.KGSettingPanel, NodesToggleGroup})
         SetVisibility(o, value);
 }
 

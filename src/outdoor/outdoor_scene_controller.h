@@ -110,7 +110,6 @@ public:
     // server took it. False: nothing was sent (no stories yet, no story chosen).
     bool OnSaveKGClicked(std::function<void(bool)> answered = {}) override;
 
-
 protected:
     void Awake() override;
     void OnEnable() override;

@@ -9,7 +9,7 @@
 namespace vesk {
 
 struct AppData {
-    float kgMaxDistance = 1.0f;  // kilometres around the user
+    float kgMaxDistance = 1.0f;                     // kilometres around the user
     std::string serverIp = kDefaultStoryServerUrl;  // base URL, no trailing slash
     bool showAck = true;
 

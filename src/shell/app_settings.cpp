@@ -14,7 +14,9 @@ void AppSettings::Start() {
     if (resetButton) resetButton->onClick.AddListener(lifetime(), [this] { OnReset(); });
 }
 
-void AppSettings::OnDestroy() { SaveDataOnExit(); }
+void AppSettings::OnDestroy() {
+    SaveDataOnExit();
+}
 
 void AppSettings::LoadData() {
     if (auto loaded = SaveSystem::Load(engine())) {

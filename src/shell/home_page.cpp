@@ -8,7 +8,9 @@
 
 namespace vesk {
 
-void HomePage::Start() { LoadData(); }
+void HomePage::Start() {
+    LoadData();
+}
 
 void HomePage::LoadData() {
     auto loaded = SaveSystem::Load(engine());
@@ -19,8 +21,10 @@ void HomePage::LoadData() {
 
 void HomePage::SaveDataOnExit() {
     if (!data || SaveSystem::Save(engine(), *data)) return;
-    if (snackbar) snackbar->SnackbarTextUpdate(SaveSystem::kNotSavedMessage);
-    else CarrySnackbarNotice(engine(), SaveSystem::kNotSavedMessage);
+    if (snackbar)
+        snackbar->SnackbarTextUpdate(SaveSystem::kNotSavedMessage);
+    else
+        CarrySnackbarNotice(engine(), SaveSystem::kNotSavedMessage);
 }
 
 void HomePage::AckCloseBtn() {
@@ -37,15 +41,33 @@ void HomePage::SwitchTo(const char* sceneName) {
     engine().scenes().LoadScene(sceneName);
 }
 
-void HomePage::SwitchToOutdoorScene() { SwitchTo("Outdoor"); }
-void HomePage::SwitchToIndoorScene() { SwitchTo("Indoor"); }
-void HomePage::SwitchToMapScene() { SwitchTo("Map"); }
-void HomePage::SwitchToStoryScene() { SwitchTo("Story"); }
-void HomePage::SwitchToImmersiveScene() { SwitchTo("Immersive"); }
-void HomePage::SwitchToRecordingScene() { SwitchTo("Record"); }
-void HomePage::SwitchToSettings() { SwitchTo("Settings"); }
-void HomePage::SwitchToHome() { SwitchTo("Home"); }
+void HomePage::SwitchToOutdoorScene() {
+    SwitchTo("Outdoor");
+}
+void HomePage::SwitchToIndoorScene() {
+    SwitchTo("Indoor");
+}
+void HomePage::SwitchToMapScene() {
+    SwitchTo("Map");
+}
+void HomePage::SwitchToStoryScene() {
+    SwitchTo("Story");
+}
+void HomePage::SwitchToImmersiveScene() {
+    SwitchTo("Immersive");
+}
+void HomePage::SwitchToRecordingScene() {
+    SwitchTo("Record");
+}
+void HomePage::SwitchToSettings() {
+    SwitchTo("Settings");
+}
+void HomePage::SwitchToHome() {
+    SwitchTo("Home");
+}
 
-void HomePage::Exit() { QuitApplicationUtility::MoveAndroidApplicationToBack(engine()); }
+void HomePage::Exit() {
+    QuitApplicationUtility::MoveAndroidApplicationToBack(engine());
+}
 
 }  // namespace vesk

@@ -13,7 +13,7 @@ class SnackbarTextManager;
 
 class HomePage : public Component {
 public:
-    SceneObject* ackObj = nullptr;  // optional: without it the panel steps are skipped
+    SceneObject* ackObj = nullptr;            // optional: without it the panel steps are skipped
     SnackbarTextManager* snackbar = nullptr;  // optional: tells a failed save
     bool showAck = true;
     std::optional<AppData> data;

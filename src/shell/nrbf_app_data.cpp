@@ -303,11 +303,21 @@ std::optional<AppData> DecodeAppData(std::span<const std::uint8_t> bytes) {
         if (!r.Byte(type)) return std::nullopt;
         bool ok = false;
         switch (type) {
-            case kLibrary: ok = ReadLibrary(r, d); break;
-            case kClassWithMembersAndTypes: ok = ReadClass(r, d); break;
-            case kObjectString: ok = ReadTopString(r, d); break;
-            case kMessageEnd: ok = true; break;
-            default: ok = false; break;
+            case kLibrary:
+                ok = ReadLibrary(r, d);
+                break;
+            case kClassWithMembersAndTypes:
+                ok = ReadClass(r, d);
+                break;
+            case kObjectString:
+                ok = ReadTopString(r, d);
+                break;
+            case kMessageEnd:
+                ok = true;
+                break;
+            default:
+                ok = false;
+                break;
         }
         if (!ok) return std::nullopt;
         if (type == kMessageEnd) break;

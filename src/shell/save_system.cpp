@@ -16,7 +16,9 @@ constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
 }  // namespace
 
-std::string SaveSystem::FilePath(const Engine& engine) { return engine.paths().persistentDataPath() + fileName; }
+std::string SaveSystem::FilePath(const Engine& engine) {
+    return engine.paths().persistentDataPath() + fileName;
+}
 
 bool SaveSystem::Save(Engine& engine, const AppData& data) {
     Status saved = ReplaceFile(FilePath(engine), EncodeAppData(data));

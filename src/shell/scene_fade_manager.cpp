@@ -55,7 +55,9 @@ void SceneFadeManager::StartFadeOut() {
     Invoke([this] { ChangeScene(); }, fadeDuration);
 }
 
-void SceneFadeManager::ChangeScene() { engine().scenes().LoadScene("Home"); }
+void SceneFadeManager::ChangeScene() {
+    engine().scenes().LoadScene("Home");
+}
 
 void SceneFadeManager::DataCheck() {
     if (auto loaded = SaveSystem::Load(engine())) {

@@ -12,8 +12,7 @@ namespace {
 using namespace ui;
 
 // Title text near the top of a screen.
-Text& CreateTitle(Scene& scene, SceneObject& canvas, const std::string& name, const std::string& text,
-                  float y = -230) {
+Text& CreateTitle(Scene& scene, SceneObject& canvas, const std::string& name, const std::string& text, float y = -230) {
     Text& title = CreateLabel(scene, canvas, name, text, {0, y}, {960, 140}, 72, TextAlignment::Center);
     auto* rt = title.gameObject().GetComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = {0.5f, 1};
@@ -74,8 +73,8 @@ void BuildHomeScene(Scene& scene) {
     auto& home = scene.CreateObject("HomePage").AddComponent<HomePage>();
 
     CreateTitle(scene, canvas, "Title", "Vesk", -250);
-    Text& tagline = CreateLabel(scene, canvas, "Tagline", "Stories of the places around you", {0, -360},
-                                {900, 80}, 42, TextAlignment::Center, colors::kTextMuted);
+    Text& tagline = CreateLabel(scene, canvas, "Tagline", "Stories of the places around you", {0, -360}, {900, 80}, 42,
+                                TextAlignment::Center, colors::kTextMuted);
     tagline.gameObject().GetComponent<RectTransform>()->anchorMin = {0.5f, 1};
     tagline.gameObject().GetComponent<RectTransform>()->anchorMax = {0.5f, 1};
 
@@ -86,7 +85,8 @@ void BuildHomeScene(Scene& scene) {
     NavButton(scene, menu, home, "SwitchToOutdoorScene", "Outdoor AR", {0, y -= gap}, &HomePage::SwitchToOutdoorScene);
     NavButton(scene, menu, home, "SwitchToStoryScene", "Stories", {0, y -= gap}, &HomePage::SwitchToStoryScene);
     NavButton(scene, menu, home, "SwitchToMapScene", "Map", {0, y -= gap}, &HomePage::SwitchToMapScene);
-    NavButton(scene, menu, home, "SwitchToImmersiveScene", "Immersive", {0, y -= gap}, &HomePage::SwitchToImmersiveScene);
+    NavButton(scene, menu, home, "SwitchToImmersiveScene", "Immersive", {0, y -= gap},
+              &HomePage::SwitchToImmersiveScene);
     NavButton(scene, menu, home, "SwitchToRecordingScene", "Capture", {0, y -= gap}, &HomePage::SwitchToRecordingScene);
     NavButton(scene, menu, home, "SwitchToSettings", "Settings", {-220, y -= gap}, &HomePage::SwitchToSettings,
               {420, 130}, colors::kSurfaceRaised);
@@ -130,8 +130,8 @@ void BuildSettingsScene(Scene& scene) {
     InputField& server = CreateInputField(scene, form, "storyIpValue", "http://host:60000", {0, 245}, {860, 110});
 
     Toggle& ack = CreateToggle(scene, form, "showAck", "Show the welcome panel", {0, 135}, {860, 110});
-    Button& reset = CreateButton(scene, form, "resetButton", "Reset to defaults", {0, 20}, {860, 110},
-                                 colors::kSurfaceRaised);
+    Button& reset =
+        CreateButton(scene, form, "resetButton", "Reset to defaults", {0, 20}, {860, 110}, colors::kSurfaceRaised);
     // The app host adds the curator sign-in between here (y -40) and the developer tools.
 
     CreateLabel(scene, form, "DeveloperLabel", "Developer tools", {0, -575}, {860, 60}, 36, TextAlignment::Left,
@@ -139,8 +139,8 @@ void BuildSettingsScene(Scene& scene) {
     Button& serviceTest = CreateButton(scene, form, "OpenServiceTest", "Story service test panel", {0, -660},
                                        {860, 100}, colors::kSurfaceRaised, 38);
     serviceTest.onClick.AddListener(home.lifetime(), [&scene] { scene.engine().scenes().LoadScene("ServiceTest"); });
-    Button& arLab = CreateButton(scene, form, "OpenARLab", "AR lab (hotspots without anchors)", {0, -770},
-                                 {860, 100}, colors::kSurfaceRaised, 38);
+    Button& arLab = CreateButton(scene, form, "OpenARLab", "AR lab (hotspots without anchors)", {0, -770}, {860, 100},
+                                 colors::kSurfaceRaised, 38);
     arLab.onClick.AddListener(home.lifetime(), [&scene] { scene.engine().scenes().LoadScene("ARLab"); });
 
     auto& settings = scene.CreateObject("AppSettings").AddComponent<AppSettings>();

@@ -16,15 +16,29 @@ std::size_t ValidSequenceLength(std::string_view s, std::size_t i) {
     if (b0 < 0x80) return 1;
     std::size_t len = 0;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
-    else if (b0 == 0xE0) { len = 3; lo = 0xA0; }
-    else if (b0 >= 0xE1 && b0 <= 0xEC) len = 3;
-    else if (b0 == 0xED) { len = 3; hi = 0x9F; }  // no surrogates
-    else if (b0 >= 0xEE && b0 <= 0xEF) len = 3;
-    else if (b0 == 0xF0) { len = 4; lo = 0x90; }
-    else if (b0 >= 0xF1 && b0 <= 0xF3) len = 4;
-    else if (b0 == 0xF4) { len = 4; hi = 0x8F; }
-    else return 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        len = 2;
+    else if (b0 == 0xE0) {
+        len = 3;
+        lo = 0xA0;
+    } else if (b0 >= 0xE1 && b0 <= 0xEC)
+        len = 3;
+    else if (b0 == 0xED) {
+        len = 3;
+        hi = 0x9F;
+    }  // no surrogates
+    else if (b0 >= 0xEE && b0 <= 0xEF)
+        len = 3;
+    else if (b0 == 0xF0) {
+        len = 4;
+        lo = 0x90;
+    } else if (b0 >= 0xF1 && b0 <= 0xF3)
+        len = 4;
+    else if (b0 == 0xF4) {
+        len = 4;
+        hi = 0x8F;
+    } else
+        return 0;
     if (i + len > s.size()) return 0;
     if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
     for (std::size_t k = 2; k < len; ++k)
@@ -111,7 +125,9 @@ bool IsWordCharBefore(std::string_view s, std::size_t pos) {
 
 // --- steps ---------------------------------------------------------------------
 
-void RemoveTags(std::string& s) { RE2::GlobalReplace(&s, TagPattern(), ""); }
+void RemoveTags(std::string& s) {
+    RE2::GlobalReplace(&s, TagPattern(), "");
+}
 
 void ReplaceNbsp(std::string& s) {
     static constexpr std::string_view kEntity = "&nbsp;";
@@ -150,8 +166,7 @@ std::string MarkAddresses(const std::string& s) {
         // It ends at the last word boundary of the run: just after its last
         // word character, which must lie beyond the prefix.
         re2::StringPiece body;
-        if (run.empty() ||
-            !UpToLastWordCharPattern().Match(text, afterPrefix, runEnd, RE2::ANCHOR_START, &body, 1)) {
+        if (run.empty() || !UpToLastWordCharPattern().Match(text, afterPrefix, runEnd, RE2::ANCHOR_START, &body, 1)) {
             pos = start + 1;
             continue;
         }

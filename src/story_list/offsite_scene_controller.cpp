@@ -5,9 +5,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "story_list/format_html.h"
-#include "story_view/server_picture.h"
-#include "story_view/story_detail_panel.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -18,8 +15,11 @@
 #include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
 #include "shell/snackbar_text_manager.h"
+#include "story_list/format_html.h"
 #include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
+#include "story_view/server_picture.h"
+#include "story_view/story_detail_panel.h"
 
 namespace vesk {
 namespace {
@@ -27,7 +27,9 @@ namespace {
 constexpr const char* kFormIncomplete = "Please fill in all fields and select a valid tag.";
 constexpr const char* kLoginSucceeded = "Strapi login successful";  // the client's sign-in line
 
-bool IsEmpty(const InputField* field) { return !field || field->text().empty(); }
+bool IsEmpty(const InputField* field) {
+    return !field || field->text().empty();
+}
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -90,8 +92,8 @@ bool OffsiteSceneController::SnackbarShows(const std::string& text) const {
 bool OffsiteSceneController::FormComplete() const {
     const bool textsFilled = !IsEmpty(title_input) && !IsEmpty(content_input) && !IsEmpty(lati_input) &&
                              !IsEmpty(longi_input) && !IsEmpty(alti_input);
-    const bool tagChosen = tag_input && tag_input->value() > 0 &&
-                           static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
+    const bool tagChosen =
+        tag_input && tag_input->value() > 0 && static_cast<std::size_t>(tag_input->value()) < tag_input->options.size();
     return textsFilled && tagChosen;
 }
 
@@ -106,8 +108,8 @@ void OffsiteSceneController::ShowListState(ListState state) {
     if ((state == ListState::Shown || state == ListState::Empty) && SnackbarShows(kLoginSucceeded))
         snackbar->SnackbarTextUpdate(std::string());
     if (loadingIndicator) loadingIndicator->SetActive(state == ListState::Loading);
-    const bool message = state == ListState::Empty || state == ListState::LoginFailed ||
-                         state == ListState::RequestFailed;
+    const bool message =
+        state == ListState::Empty || state == ListState::LoginFailed || state == ListState::RequestFailed;
     if (listMessage) listMessage->SetActive(message);
     if (listMessageText && message)
         listMessageText->setText(state == ListState::Empty         ? kNoStoriesMessage
@@ -146,8 +148,10 @@ void OffsiteSceneController::GetStoriesWithDelay() {
 void OffsiteSceneController::OnStories(Result<std::vector<Story>> stories) {
     storiesReceived = true;
     listFilled_ = stories && AddStoryItems(std::move(*stories));
-    if (!listFilled_) ShowListState(ListState::RequestFailed);
-    else ShowListState(contentList && contentList->childCount() > 0 ? ListState::Shown : ListState::Empty);
+    if (!listFilled_)
+        ShowListState(ListState::RequestFailed);
+    else
+        ShowListState(contentList && contentList->childCount() > 0 ? ListState::Shown : ListState::Empty);
 }
 
 void OffsiteSceneController::ProcessJson(std::string_view json) {
@@ -182,8 +186,8 @@ void OffsiteSceneController::ItemClicked(const Story& story) {
     if (panel->InfoTabContent) panel->InfoTabContent->setText(FormatHTML(story.Content));
     if (panel->InfoTabTitle) panel->InfoTabTitle->setText("<b>" + story.Title + "</b>");
     panel->ShowPicture(story.Pictures[0]);
-    const bool coordinatesRead = story.LatitudeText && story.LongitudeText &&
-                                 ParseGeneralNumber(*story.LatitudeText) && ParseGeneralNumber(*story.LongitudeText);
+    const bool coordinatesRead = story.LatitudeText && story.LongitudeText && ParseGeneralNumber(*story.LatitudeText) &&
+                                 ParseGeneralNumber(*story.LongitudeText);
     if (!coordinatesRead) engine().log().Warning("Invalid latitude or longitude values.");
     std::optional<std::string> video;
     if (story.Videos[0]) video = strapiAPI ? strapiAPI->getFullVideoURL(*story.Videos[0]) : *story.Videos[0];
@@ -194,10 +198,18 @@ void OffsiteSceneController::ItemClicked(const Story& story) {
 
 // --- feedback-only buttons ----------------------------------------------------------------
 
-void OffsiteSceneController::HomeButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
-void OffsiteSceneController::interactiveMapButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
-void OffsiteSceneController::CreateTabButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
-void OffsiteSceneController::CreateTabBackButtonClicked() { PhoneHaptic::Vibrate(engine(), 10); }
+void OffsiteSceneController::HomeButtonClicked() {
+    PhoneHaptic::Vibrate(engine(), 10);
+}
+void OffsiteSceneController::interactiveMapButtonClicked() {
+    PhoneHaptic::Vibrate(engine(), 10);
+}
+void OffsiteSceneController::CreateTabButtonClicked() {
+    PhoneHaptic::Vibrate(engine(), 10);
+}
+void OffsiteSceneController::CreateTabBackButtonClicked() {
+    PhoneHaptic::Vibrate(engine(), 10);
+}
 
 // --- creation form -------------------------------------------------------------------------
 
@@ -238,8 +250,8 @@ void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
         if (RectTransform* rect = imageCanvas->rectTransform(); rect && picture->width() > 0 && picture->height() > 0) {
             RectTransform* frame = rect->parentRect();
             const Vec2 box = frame ? frame->size() : rect->size();
-            const float scale = std::min(box.x / static_cast<float>(picture->width()),
-                                         box.y / static_cast<float>(picture->height()));
+            const float scale =
+                std::min(box.x / static_cast<float>(picture->width()), box.y / static_cast<float>(picture->height()));
             rect->SetSizeWithCurrentAnchors(0, static_cast<float>(picture->width()) * scale);
             rect->SetSizeWithCurrentAnchors(1, static_cast<float>(picture->height()) * scale);
         }
@@ -247,8 +259,7 @@ void OffsiteSceneController::ShowPickedPicture(TexturePtr picture) {
     image = std::move(picture);
 }
 
-std::optional<std::string> OffsiteSceneController::NumberFieldProblem(std::string_view text, double min,
-                                                                     double max) {
+std::optional<std::string> OffsiteSceneController::NumberFieldProblem(std::string_view text, double min, double max) {
     const std::string_view s = TrimBlanks(text);
     if (s.empty()) return "Write a number here";
     // A plain decimal number: digits with at most one dot, an optional sign.
@@ -257,10 +268,14 @@ std::optional<std::string> OffsiteSceneController::NumberFieldProblem(std::strin
     bool comma = false, other = false;
     for (std::size_t k = i; k < s.size(); ++k) {
         const char c = s[k];
-        if (c >= '0' && c <= '9') ++digits;
-        else if (c == '.') ++dots;
-        else if (c == ',') comma = true;
-        else other = true;
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++dots;
+        else if (c == ',')
+            comma = true;
+        else
+            other = true;
     }
     if (comma && !other) return "Use a dot, not a comma";
     if (other || digits == 0 || dots > 1) return "Write a number, such as 44.39";

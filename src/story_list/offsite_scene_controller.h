@@ -4,9 +4,9 @@
 // opens, and the creation tab whose submission reloads the list.
 #include <cstdint>
 #include <optional>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/image.h"
@@ -66,9 +66,9 @@ public:
     InputField* lati_input = nullptr;
     InputField* longi_input = nullptr;
     InputField* alti_input = nullptr;
-    Dropdown* tag_input = nullptr;  // option 0: no tag chosen
+    Dropdown* tag_input = nullptr;    // option 0: no tag chosen
     RawImage* imageCanvas = nullptr;  // preview of the picked picture
-    TexturePtr image;              // the picture to upload
+    TexturePtr image;                 // the picture to upload
     // Where an incomplete form is told to the user as well (optional).
     SnackbarTextManager* snackbar = nullptr;
     // Each number field's frame, tinted while the field holds what is not a

@@ -1,15 +1,15 @@
 #include "story_list/story_scene.h"
 
-#include "story_list/offsite_scene_controller.h"
-#include "story_list/single_line_scroll.h"
-#include "story_list/title_lines.h"
-#include "story_view/story_detail_panel.h"
-#include "story_view/story_detail_panel_ui.h"
 #include "platform/engine/engine.h"
 #include "shell/home_page.h"
 #include "shell/snackbar_text_manager.h"
+#include "story_list/offsite_scene_controller.h"
+#include "story_list/single_line_scroll.h"
+#include "story_list/title_lines.h"
 #include "story_service/story_client.h"
 #include "story_service/strapi_api.h"
+#include "story_view/story_detail_panel.h"
+#include "story_view/story_detail_panel_ui.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk {
@@ -59,8 +59,8 @@ SceneObject& BuildCreateTab(Scene& scene, SceneObject& canvas, OffsiteSceneContr
     // the server would refuse, with the reason under the field.
     auto numberField = [&](const std::string& name, const std::string& hint, float x, UIImage*& frameOut,
                            Text*& reasonOut) -> InputField& {
-        UIImage& frame = CreatePanel(scene, tab, name + "Frame", OffsiteSceneController::kFieldFrameColor, {0, 0},
-                                     {312, 132});
+        UIImage& frame =
+            CreatePanel(scene, tab, name + "Frame", OffsiteSceneController::kFieldFrameColor, {0, 0}, {312, 132});
         frame.cornerRadius = 20;
         frame.raycastTarget = false;
         PinTop(frame.gameObject(), 734, x);
@@ -73,7 +73,8 @@ SceneObject& BuildCreateTab(Scene& scene, SceneObject& canvas, OffsiteSceneContr
         return f;
     };
     controller.lati_input = &numberField("lati_input", "Latitude", -330, controller.lati_frame, controller.lati_error);
-    controller.longi_input = &numberField("longi_input", "Longitude", 0, controller.longi_frame, controller.longi_error);
+    controller.longi_input =
+        &numberField("longi_input", "Longitude", 0, controller.longi_frame, controller.longi_error);
     controller.alti_input = &numberField("alti_input", "Altitude", 330, controller.alti_frame, controller.alti_error);
 
     Dropdown& tags = CreateDropdown(scene, tab, "tag_input", StoryTagOptions(), {0, 0}, {960, 120});
@@ -85,7 +86,8 @@ SceneObject& BuildCreateTab(Scene& scene, SceneObject& canvas, OffsiteSceneContr
     frame.cornerRadius = 16;
     frame.raycastTarget = false;
     PinTop(frame.gameObject(), 1100, -240);
-    RawImage& preview = CreateRect(scene, frame.gameObject(), "imageCanvas", {0, 0}, {480, 360}).AddComponent<RawImage>();
+    RawImage& preview =
+        CreateRect(scene, frame.gameObject(), "imageCanvas", {0, 0}, {480, 360}).AddComponent<RawImage>();
     preview.raycastTarget = false;
     preview.color = colors::kSurface;  // without a picture it shows as the empty frame
     controller.imageCanvas = &preview;
@@ -192,8 +194,8 @@ void BuildStoryScene(Scene& scene) {
         controller.interactiveMapButtonClicked();
         scene.engine().scenes().LoadScene("Map");
     });
-    Button& create = CreateButton(scene, canvas, "CreateTabButtonClicked", "+ New", {0, 0}, {200, 110},
-                                  colors::kAccent, 38);
+    Button& create =
+        CreateButton(scene, canvas, "CreateTabButtonClicked", "+ New", {0, 0}, {200, 110}, colors::kAccent, 38);
     PinTopRight(create.gameObject(), {-32, -48});
 
     // The list.
@@ -212,8 +214,8 @@ void BuildStoryScene(Scene& scene) {
     message.cornerRadius = 24;
     message.raycastTarget = false;
     PinTop(message.gameObject(), 420);
-    Text& messageText = CreateLabel(scene, message.gameObject(), "StoryListMessageText", "", {0, 70}, {820, 120},
-                                    42, TextAlignment::Center);
+    Text& messageText = CreateLabel(scene, message.gameObject(), "StoryListMessageText", "", {0, 70}, {820, 120}, 42,
+                                    TextAlignment::Center);
     controller.listMessageText = &messageText;
     Button& retry = CreateButton(scene, message.gameObject(), "RetryButton", "Retry", {0, -80}, {360, 120});
     retry.onClick.AddListener(controller.lifetime(), [&controller] { controller.RetryButtonClicked(); });

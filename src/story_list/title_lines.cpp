@@ -29,7 +29,9 @@ std::string Cut(const std::string& s, std::size_t bytes) {
 
 }  // namespace
 
-void TitleLines::LateUpdate() { Fit(); }
+void TitleLines::LateUpdate() {
+    Fit();
+}
 
 void TitleLines::Fit() {
     Text* text = gameObject().GetComponent<Text>();
@@ -51,8 +53,10 @@ void TitleLines::Fit() {
         while (lo < hi) {
             const std::size_t mid = (lo + hi + 1) / 2;
             text->setText(Cut(full_, starts[mid]));
-            if (text->preferredHeight() <= size.y) lo = mid;
-            else hi = mid - 1;
+            if (text->preferredHeight() <= size.y)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         text->setText(Cut(full_, starts[lo]));
     }

@@ -60,12 +60,11 @@ std::size_t Utf8Cut(const std::string& text, std::size_t bytes) {
 // screen. The callback runs on one of the client's routines, so the client
 // is still there.
 StrapiAPI::TextCallback ButtonsAPI::LogAnswer(std::string prefix) {
-    return
-        [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](Result<std::string> answer) {
-            const std::string line = prefix + (answer ? MaskSecrets(*answer) : std::string());
-            client->engine().log().Info(line);
-            if (!life.expired()) ShowAnswer(line);
-        };
+    return [this, life = lifetime(), client = strapiAPI, prefix = std::move(prefix)](Result<std::string> answer) {
+        const std::string line = prefix + (answer ? MaskSecrets(*answer) : std::string());
+        client->engine().log().Info(line);
+        if (!life.expired()) ShowAnswer(line);
+    };
 }
 
 void ButtonsAPI::ShowAnswer(const std::string& line) {

@@ -50,7 +50,8 @@ std::optional<CuratorSession> LoadCuratorSession(Engine& engine) {
 
 std::optional<CuratorSession> LoadCuratorSessionFor(Engine& engine, const std::string& serverUrl) {
     std::optional<CuratorSession> session = LoadCuratorSession(engine);
-    if (!session || WithoutTrailingSlashes(session->serverUrl) != WithoutTrailingSlashes(serverUrl)) return std::nullopt;
+    if (!session || WithoutTrailingSlashes(session->serverUrl) != WithoutTrailingSlashes(serverUrl))
+        return std::nullopt;
     return session;
 }
 

@@ -115,14 +115,14 @@ void AddCuratorSignIn(Scene& scene) {
     if (!form) return;
     // Form coordinates: between the reset button and the developer tools.
     CreateLabel(scene, *form, "CuratorLabel", "Curator sign-in", {0, -80}, {860, 70}, 40, TextAlignment::Left);
-    InputField& identifier = CreateInputField(scene, *form, "curatorIdentifier", "Curator name", {0, -170},
-                                              {860, 100}, ContentType::Name);
-    InputField& password = CreateInputField(scene, *form, "curatorPassword", "Password", {0, -280}, {860, 100},
-                                            ContentType::Password);
-    Button& signIn = CreateButton(scene, *form, "curatorSignIn", "Sign in", {-220, -390}, {420, 100},
-                                  colors::kAccent, 38);
-    Button& signOut = CreateButton(scene, *form, "curatorSignOut", "Sign out", {220, -390}, {420, 100},
-                                   colors::kSurfaceRaised, 38);
+    InputField& identifier =
+        CreateInputField(scene, *form, "curatorIdentifier", "Curator name", {0, -170}, {860, 100}, ContentType::Name);
+    InputField& password =
+        CreateInputField(scene, *form, "curatorPassword", "Password", {0, -280}, {860, 100}, ContentType::Password);
+    Button& signIn =
+        CreateButton(scene, *form, "curatorSignIn", "Sign in", {-220, -390}, {420, 100}, colors::kAccent, 38);
+    Button& signOut =
+        CreateButton(scene, *form, "curatorSignOut", "Sign out", {220, -390}, {420, 100}, colors::kSurfaceRaised, 38);
     Text& status = CreateLabel(scene, *form, "curatorStatus", "", {0, -485}, {860, 90}, 32, TextAlignment::Left,
                                colors::kTextMuted);
     status.eventKind = "curator";

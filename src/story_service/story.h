@@ -19,9 +19,9 @@ struct Story {
     // gives it (also ""); a slot without a medium or path stays empty.
     using MediaSlots = std::array<std::optional<std::string>, kMediaSlots>;
 
-    std::optional<std::string> Id;  // "id", its text form (a number as digits)
-    std::string Title;              // "" when missing or not a scalar
-    std::string Content;            // as stored: may hold HTML markup
+    std::optional<std::string> Id;      // "id", its text form (a number as digits)
+    std::string Title;                  // "" when missing or not a scalar
+    std::string Content;                // as stored: may hold HTML markup
     std::optional<std::string> Author;  // the user name of the story's user
     // Only a flag whose text is "false" in any letter case (the JSON literal
     // or a string) hides a story; missing, null or anything else lists it.
@@ -40,7 +40,7 @@ struct Story {
     // object transform); a coordinate that is not a finite number reads as 0.
     std::optional<Vec3> Transform;
 
-    MediaSlots Pictures{};     // the cover picture first
+    MediaSlots Pictures{};  // the cover picture first
     MediaSlots Videos{};
     std::string ImageURL;      // the cover picture's path ("" without one)
     std::string ThumbnailURL;  // the cover's small version's path ("" without one)

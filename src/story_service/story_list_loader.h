@@ -28,7 +28,7 @@ namespace vesk {
 class StoryListLoader {
 public:
     struct Timing {
-        double loginPollSeconds = 1.0;    // between sign-in checks
+        double loginPollSeconds = 1.0;     // between sign-in checks
         double requestPauseSeconds = 4.0;  // after a request, before the next may go
     };
     // Sends one list request through the client; `answer` receives the raw

@@ -1,12 +1,12 @@
 #include "story_service/story_messages.h"
 
-#include "story_service/story_reader.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "story_service/story_reader.h"
 
 namespace vesk {
 namespace {

@@ -27,8 +27,8 @@ Result<std::vector<Story>> ReadStoryList(std::string_view body,
                                          std::size_t* listed = nullptr);
 // The same from an answer already parsed.
 Result<std::vector<Story>> ReadParsedStoryList(const Json& answer,
-                                         std::size_t maxStories = std::numeric_limits<std::size_t>::max(),
-                                         std::size_t* listed = nullptr);
+                                               std::size_t maxStories = std::numeric_limits<std::size_t>::max(),
+                                               std::size_t* listed = nullptr);
 
 // Leaves out the drafts (stories not published), keeping the order.
 void DropDrafts(std::vector<Story>& stories);

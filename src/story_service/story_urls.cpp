@@ -16,11 +16,17 @@ std::string Join(std::string_view base, std::string_view path) {
 }
 }  // namespace
 
-std::string LoginUrl(std::string_view baseUrl) { return Join(baseUrl, "/api/auth/local"); }
+std::string LoginUrl(std::string_view baseUrl) {
+    return Join(baseUrl, "/api/auth/local");
+}
 
-std::string StoriesUrl(std::string_view baseUrl) { return Join(baseUrl, "/api/stories"); }
+std::string StoriesUrl(std::string_view baseUrl) {
+    return Join(baseUrl, "/api/stories");
+}
 
-std::string UploadUrl(std::string_view baseUrl) { return Join(baseUrl, "/api/upload"); }
+std::string UploadUrl(std::string_view baseUrl) {
+    return Join(baseUrl, "/api/upload");
+}
 
 std::string AllStoriesUrl(std::string_view baseUrl, int maxResults) {
     return Join(baseUrl, "/api/stories?populate=*&_sort=id:desc&") + "pagination[limit]=" + std::to_string(maxResults);
@@ -40,8 +46,9 @@ std::string StoriesByLocationUrl(std::string_view baseUrl, float latitude, float
     const double lat = latitude;
     const double lon = longitude;
     return Join(baseUrl, "/api/stories?populate=*&") + "filters[latitude][$gte]=" + FormatGeneral(lat - dLat) + "&" +
-           "filters[latitude][$lte]=" + FormatGeneral(lat + dLat) + "&" + "filters[longitude][$gte]=" +
-           FormatGeneral(lon - dLon) + "&" + "filters[longitude][$lte]=" + FormatGeneral(lon + dLon) + "&" +
+           "filters[latitude][$lte]=" + FormatGeneral(lat + dLat) + "&" +
+           "filters[longitude][$gte]=" + FormatGeneral(lon - dLon) + "&" +
+           "filters[longitude][$lte]=" + FormatGeneral(lon + dLon) + "&" +
            "pagination[limit]=" + std::to_string(kStoryPageSize);
 }
 

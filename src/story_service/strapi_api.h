@@ -47,14 +47,14 @@ public:
     static constexpr double kLoginRetryDelay = 1.0;  // seconds, after a failed transfer
 
     std::string search_url;  // base URL, set from the settings at start
-    std::string url;                                   // the login URL
+    std::string url;         // the login URL
     bool isLoggedIn = false;
     // The login gave up after its attempts; a scene may offer to try again (Login).
     bool loginFailed = false;
     AppData data;
-    float SearchRadius = 1000;  // metres
+    float SearchRadius = 1000;                           // metres
     SnackbarTextManager* snackbarTextManager = nullptr;  // optional status line
-    TexturePtr defaultImage;  // uploaded when a story is created without a picture
+    TexturePtr defaultImage;                             // uploaded when a story is created without a picture
     // Time-outs of the login and every story request (HttpRequest's defaults;
     // a picture upload gets kUploadTimeout). Tests shorten them.
     static constexpr std::chrono::milliseconds kUploadTimeout{300'000};
@@ -77,13 +77,11 @@ public:
     // other combinations are logged and end without calling back. `headers`
     // go with every attempt.
     Routine _SendRequestWithCallback(std::string requestUrl, HttpMethod method, std::optional<std::string> jsonData,
-                                     std::optional<HttpForm> formData, TextCallback callback,
-                                     HttpHeaders headers = {});
+                                     std::optional<HttpForm> formData, TextCallback callback, HttpHeaders headers = {});
     // The same with the method by name ("GET", "POST" or "PUT" in any letter
     // case); another name is logged and ends without calling back.
     Routine _SendRequestWithCallback(std::string requestUrl, std::string method, std::optional<std::string> jsonData,
-                                     std::optional<HttpForm> formData, TextCallback callback,
-                                     HttpHeaders headers = {});
+                                     std::optional<HttpForm> formData, TextCallback callback, HttpHeaders headers = {});
     // The access token of the login; empty until one succeeded. Never logged or shown.
     const std::string& accessToken() const { return token; }
     // Whether requests carry the signed-in curator's token.
@@ -103,8 +101,7 @@ public:
     // Uploads `image` (defaultImage when null), then creates the story with it
     // as cover. The callback is not called when the upload fails.
     void CreateStory(std::string title, std::string content, std::string latitude, std::string longitude,
-                     std::string altitude, TexturePtr image, std::string tag, bool isPublished,
-                     TextCallback callback);
+                     std::string altitude, TexturePtr image, std::string tag, bool isPublished, TextCallback callback);
     // Updates a story's place, anchor and object offset.
     void SetStory(std::string storyId, std::string latitude, std::string longitude, std::string altitude,
                   std::string anchorId, Vec3 objectTransform, TextCallback callback);

@@ -41,8 +41,8 @@ void StrapiAPI::CreateStory(std::string title, std::string content, std::string 
     if (!image) image = defaultImage;
     Json body = CreateStoryBody(title, content, latitude, longitude, altitude, tag, isPublished);
     // One key per story made: the server answers a retried create with the story the first attempt made.
-    auto onUploaded = [this, body = std::move(body), callback = std::move(callback), key = NewIdempotencyKey()](
-                          std::optional<std::string> imageId) mutable {
+    auto onUploaded = [this, body = std::move(body), callback = std::move(callback),
+                       key = NewIdempotencyKey()](std::optional<std::string> imageId) mutable {
         if (!imageId) {
             engine().log().Error("Image upload error: the upload answer holds no picture id");
             return;
@@ -51,8 +51,9 @@ void StrapiAPI::CreateStory(std::string title, std::string content, std::string 
         StartRoutine(_SendRequestWithCallback(StoriesUrl(search_url), HttpMethod::Post, JsonDumpCompact(body),
                                               std::nullopt, std::move(callback), {{"Idempotency-Key", key}}));
     };
-    StartRoutine(UploadImage(std::move(image), std::move(onUploaded),
-                             [this](const std::string& error) { engine().log().Error("Image upload error: " + error); }));
+    StartRoutine(UploadImage(std::move(image), std::move(onUploaded), [this](const std::string& error) {
+        engine().log().Error("Image upload error: " + error);
+    }));
 }
 
 Routine StrapiAPI::UploadImage(TexturePtr image, ImageIdCallback onSuccess, ErrorCallback onError) {
@@ -128,8 +129,10 @@ Routine StrapiAPI::_DownloadImage(std::string mediaUrl, UIImage* imageComponentR
             return MakeTexture(std::move(*decoded), name);
         });
         Result<TexturePtr> decoded = co_await decoding;
-        if (decoded) picture = std::move(*decoded);
-        else error = decoded.error();
+        if (decoded)
+            picture = std::move(*decoded);
+        else
+            error = decoded.error();
     }
     engine().log().Info("image url = " + mediaUrl);
     if (!picture) engine().log().Error("Failed to download image: " + error);

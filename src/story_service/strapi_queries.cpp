@@ -10,8 +10,8 @@
 namespace vesk {
 
 void StrapiAPI::GetAllStories(int maxResults, TextCallback callback) {
-    StartRoutine(_SendRequestWithCallback(AllStoriesUrl(search_url, maxResults), HttpMethod::Get, std::nullopt, std::nullopt,
-                                          std::move(callback)));
+    StartRoutine(_SendRequestWithCallback(AllStoriesUrl(search_url, maxResults), HttpMethod::Get, std::nullopt,
+                                          std::nullopt, std::move(callback)));
 }
 
 void StrapiAPI::GetAllStoriesByTag(int maxResults, std::string tag, TextCallback callback) {

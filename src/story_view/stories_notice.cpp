@@ -36,7 +36,9 @@ void StoriesNotice::Hide() {
     if (message) message->SetActive(false);
 }
 
-bool StoriesNotice::shown() const { return message && message->activeSelf(); }
+bool StoriesNotice::shown() const {
+    return message && message->activeSelf();
+}
 
 void StoriesNotice::RetryClicked() {
     PhoneHaptic::Vibrate(engine(), 10);

@@ -1,7 +1,7 @@
 #include "story_view/story_card_ui.h"
 
-#include "story_view/server_picture.h"
 #include "story_service/story.h"
+#include "story_view/server_picture.h"
 #include "ui_kit/fit_font_size.h"
 #include "ui_kit/ui_factory.h"
 

@@ -1,6 +1,5 @@
 #include "story_view/story_detail_panel.h"
 
-#include "story_view/server_picture.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/ui_rect.h"
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
+#include "story_view/server_picture.h"
 
 namespace vesk {
 namespace {
@@ -19,7 +19,9 @@ constexpr const char* kNoOtherVideo = "No other video...";
 constexpr const char* kNoVideoFound = "No video found";
 constexpr const char* kVideoPlayerError = "VideoPlayer error: ";
 
-bool Present(const std::optional<std::string>& slot) { return slot.has_value(); }
+bool Present(const std::optional<std::string>& slot) {
+    return slot.has_value();
+}
 
 }  // namespace
 
@@ -108,7 +110,9 @@ void StoryDetailPanel::HidePanel() {
     if (InfoTab) InfoTab->SetActive(false);
 }
 
-bool StoryDetailPanel::panelShown() const { return InfoTab && InfoTab->activeSelf(); }
+bool StoryDetailPanel::panelShown() const {
+    return InfoTab && InfoTab->activeSelf();
+}
 
 void StoryDetailPanel::ShowVideoView() {
     if (InfoTabVideoPlayer) InfoTabVideoPlayer->gameObject().SetActive(true);
@@ -147,7 +151,9 @@ void StoryDetailPanel::ImageNextButtonClicked() {
     StepImage(+1);
 }
 
-void StoryDetailPanel::ImageBackButtonClicked() { StepImage(-1); }
+void StoryDetailPanel::ImageBackButtonClicked() {
+    StepImage(-1);
+}
 
 void StoryDetailPanel::StepImage(int delta) {
     const int target = otherImagesIndex + delta;
@@ -163,13 +169,17 @@ void StoryDetailPanel::StepImage(int delta) {
 // --- videos --------------------------------------------------------------------------
 
 void StoryDetailPanel::VideoNextButtonClicked() {
-    if (StepwiseVideoNavigation()) MessageVideoStep(+1);
-    else QuietVideoStep(+1);
+    if (StepwiseVideoNavigation())
+        MessageVideoStep(+1);
+    else
+        QuietVideoStep(+1);
 }
 
 void StoryDetailPanel::VideoPrevButtonClicked() {
-    if (StepwiseVideoNavigation()) MessageVideoStep(-1);
-    else QuietVideoStep(-1);
+    if (StepwiseVideoNavigation())
+        MessageVideoStep(-1);
+    else
+        QuietVideoStep(-1);
 }
 
 void StoryDetailPanel::QuietVideoStep(int delta) {
@@ -243,11 +253,16 @@ void StoryDetailPanel::OnPrepared() {
 void StoryDetailPanel::OnVideoError(const std::string& message) {
     engine().log().Error(kVideoPlayerError + message);
     switch (variant) {
-        case DetailPanelVariant::Offsite: SetStatus(kVideoPlayerError + message); break;
+        case DetailPanelVariant::Offsite:
+            SetStatus(kVideoPlayerError + message);
+            break;
         case DetailPanelVariant::Map:
-        case DetailPanelVariant::Immersive: SetStatus(message); break;
+        case DetailPanelVariant::Immersive:
+            SetStatus(message);
+            break;
         case DetailPanelVariant::Indoor:
-        case DetailPanelVariant::Outdoor: break;
+        case DetailPanelVariant::Outdoor:
+            break;
     }
     // The user can still watch it outside the app.
     OpenInDefaultHandler(videoPlayer().url());
@@ -281,8 +296,10 @@ void StoryDetailPanel::SetExternalLink(const std::optional<std::string>& link) {
 }
 
 void StoryDetailPanel::OpenInDefaultHandler(const std::string& url) {
-    if (auto* opener = engine().services().Get<IUrlOpener>()) opener->OpenURL(url);
-    else engine().log().Warning("There is no default handler for links on this device");
+    if (auto* opener = engine().services().Get<IUrlOpener>())
+        opener->OpenURL(url);
+    else
+        engine().log().Warning("There is no default handler for links on this device");
 }
 
 void StoryDetailPanel::SetStatus(const std::string& text) {

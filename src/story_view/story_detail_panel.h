@@ -47,12 +47,12 @@ public:
     StrapiAPI* strapiAPI = nullptr;
 
     // --- elements (a scene without one leaves it null) ------------------------
-    SceneObject* InfoTab = nullptr;        // panel root ("InfoTabMap" on the map, "infoTab" immersive)
-    Text* InfoTabTitle = nullptr;          // "title" on the map and immersive
-    Text* InfoTabContent = nullptr;        // "content" on the map and immersive
+    SceneObject* InfoTab = nullptr;  // panel root ("InfoTabMap" on the map, "infoTab" immersive)
+    Text* InfoTabTitle = nullptr;    // "title" on the map and immersive
+    Text* InfoTabContent = nullptr;  // "content" on the map and immersive
     UIImage* InfoTabImage = nullptr;
     RawImage* InfoTabVideoPlayer = nullptr;  // the player's view; shows its render target
-    Text* videoTextError = nullptr;        // video status label
+    Text* videoTextError = nullptr;          // video status label
     Button* InfoTabBackButton = nullptr;
     Button* InfoTabImageBackButton = nullptr;
     Button* InfoTabImageNextButton = nullptr;
@@ -61,7 +61,7 @@ public:
     Button* InfoTabVideoBackButton = nullptr;
     Button* InfoTabPlayButton = nullptr;
     Button* ExternalLinkButton = nullptr;
-    ScrollRect* InfoTabScroll = nullptr;   // the scrolling column; back at its top when a story opens
+    ScrollRect* InfoTabScroll = nullptr;  // the scrolling column; back at its top when a story opens
 
     // --- state -------------------------------------------------------------------
     MediaSlots otherImagesURL{};  // server-relative picture paths

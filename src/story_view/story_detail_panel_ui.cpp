@@ -9,7 +9,7 @@ namespace vesk {
 namespace {
 using namespace ui;
 
-constexpr float kTopBarHeight = 190;      // the Back button's bar; the column scrolls under it
+constexpr float kTopBarHeight = 190;  // the Back button's bar; the column scrolls under it
 constexpr float kImageButtonHeight = 200;
 
 Button& SmallButton(Scene& scene, SceneObject& parent, const std::string& name, const std::string& caption,
@@ -21,9 +21,12 @@ Button& SmallButton(Scene& scene, SceneObject& parent, const std::string& name, 
 
 DetailPanelNames DetailPanelNamesFor(DetailPanelVariant variant) {
     switch (variant) {
-        case DetailPanelVariant::Map: return {"InfoTabMap", "title", "content", "BackButton"};
-        case DetailPanelVariant::Immersive: return {"infoTab", "title", "content", "BackButton"};
-        default: return {"InfoTab", "InfoTabTitle", "InfoTabContent", "InfoTabBackButton"};
+        case DetailPanelVariant::Map:
+            return {"InfoTabMap", "title", "content", "BackButton"};
+        case DetailPanelVariant::Immersive:
+            return {"infoTab", "title", "content", "BackButton"};
+        default:
+            return {"InfoTab", "InfoTabTitle", "InfoTabContent", "InfoTabBackButton"};
     }
 }
 
@@ -72,16 +75,16 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
 
     // Video controls and status, then the link.
     SceneObject& videoRow = CreateRect(scene, column, "InfoTabVideoRow", {0, 0}, {1000, 110});
-    Button& play = CreateButton(scene, videoRow, "InfoTabPlayButton", "Play video", {-330, 0}, {340, 110},
-                                colors::kAccent, 40);
+    Button& play =
+        CreateButton(scene, videoRow, "InfoTabPlayButton", "Play video", {-330, 0}, {340, 110}, colors::kAccent, 40);
     Button& videoPrev = SmallButton(scene, videoRow, "InfoTabVideoPrevButton", "<", {-80, 0}, {120, 110});
     Button& videoNext = SmallButton(scene, videoRow, "InfoTabVideoNextButton", ">", {60, 0}, {120, 110});
     Button* link = nullptr;
     if (hasLink)
-        link = &SmallButton(scene, videoRow, "ExternalLinkButton", "Open link", {340, 0}, {300, 110},
-                            colors::kAccentSoft);
-    Text& status = CreateLabel(scene, column, "videoTextError", "", {0, 0}, {1000, 0}, 34, TextAlignment::Top,
-                               colors::kTextMuted);
+        link =
+            &SmallButton(scene, videoRow, "ExternalLinkButton", "Open link", {340, 0}, {300, 110}, colors::kAccentSoft);
+    Text& status =
+        CreateLabel(scene, column, "videoTextError", "", {0, 0}, {1000, 0}, 34, TextAlignment::Top, colors::kTextMuted);
 
     // The story text; its container follows the text's height.
     SceneObject& container = CreateRect(scene, column, "InfoTabContentContainer", {0, 0}, {980, 0});
@@ -102,8 +105,7 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     layout.videoView = view.rectTransform();
     Button* videoBack = nullptr;
     if (hasVideoBack) {
-        videoBack = &SmallButton(scene, view.gameObject(), "InfoTabVideoBackButton", "Close video", {0, 0},
-                                 {300, 100});
+        videoBack = &SmallButton(scene, view.gameObject(), "InfoTabVideoBackButton", "Close video", {0, 0}, {300, 100});
         auto* rt = videoBack->gameObject().GetComponent<RectTransform>();
         // In the video's top-right corner, clear of the buttons under the video.
         rt->anchorMin = rt->anchorMax = {1, 1};
@@ -117,9 +119,8 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     panel.InfoTabImage = &picture;
     panel.InfoTabVideoPlayer = &view;
     panel.videoTextError = &status;
-    panel.InfoTabBackButton = (variant == DetailPanelVariant::Map || variant == DetailPanelVariant::Immersive)
-                                  ? nullptr
-                                  : &back;
+    panel.InfoTabBackButton =
+        (variant == DetailPanelVariant::Map || variant == DetailPanelVariant::Immersive) ? nullptr : &back;
     panel.InfoTabImageBackButton = tab.FindChild("InfoTabImageBackButton")->GetComponent<Button>();
     panel.InfoTabImageNextButton = tab.FindChild("InfoTabImageNextButton")->GetComponent<Button>();
     panel.InfoTabVideoPrevButton = &videoPrev;

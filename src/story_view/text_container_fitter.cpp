@@ -48,11 +48,17 @@ void TextContainerFitter::SetDirty() {
     if (RectTransform* rect = rectTransform()) LayoutRebuilder::MarkLayoutForRebuild(*rect);
 }
 
-bool TextContainerFitter::IsActive() const { return isActiveAndEnabled(); }
+bool TextContainerFitter::IsActive() const {
+    return isActiveAndEnabled();
+}
 
-void TextContainerFitter::OnEnable() { SetHeight(); }
+void TextContainerFitter::OnEnable() {
+    SetHeight();
+}
 
-void TextContainerFitter::Start() { SetHeight(); }
+void TextContainerFitter::Start() {
+    SetHeight();
+}
 
 void TextContainerFitter::Update() {
     // The engine has no size-change notification; the size is compared here,
@@ -69,7 +75,9 @@ void TextContainerFitter::Update() {
     if (text && m_PreferredHeight != text->preferredHeight()) SetHeight();
 }
 
-void TextContainerFitter::OnRectTransformDimensionsChange() { SetDirty(); }
+void TextContainerFitter::OnRectTransformDimensionsChange() {
+    SetDirty();
+}
 
 void TextContainerFitter::RememberSize() {
     if (RectTransform* rect = rectTransform()) lastSize_ = rect->size();

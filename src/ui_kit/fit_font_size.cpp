@@ -8,7 +8,9 @@
 
 namespace vesk {
 
-void FitFontSize::LateUpdate() { Fit(); }
+void FitFontSize::LateUpdate() {
+    Fit();
+}
 
 void FitFontSize::Fit() {
     Text* text = gameObject().GetComponent<Text>();

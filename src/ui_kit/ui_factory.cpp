@@ -39,16 +39,15 @@ SceneObject& CreateRect(Scene& scene, SceneObject& parent, const std::string& na
     return o;
 }
 
-UIImage& CreatePanel(Scene& scene, SceneObject& parent, const std::string& name, Vec4 color, Vec2 position,
-                     Vec2 size) {
+UIImage& CreatePanel(Scene& scene, SceneObject& parent, const std::string& name, Vec4 color, Vec2 position, Vec2 size) {
     SceneObject& o = CreateRect(scene, parent, name, position, size);
     auto& img = o.AddComponent<UIImage>();
     img.color = color;
     return img;
 }
 
-Text& CreateLabel(Scene& scene, SceneObject& parent, const std::string& name, const std::string& text,
-                  Vec2 position, Vec2 size, float fontSize, TextAlignment align, Vec4 color) {
+Text& CreateLabel(Scene& scene, SceneObject& parent, const std::string& name, const std::string& text, Vec2 position,
+                  Vec2 size, float fontSize, TextAlignment align, Vec4 color) {
     SceneObject& o = CreateRect(scene, parent, name, position, size);
     auto& label = o.AddComponent<Text>();
     label.fontSize = fontSize;
@@ -78,8 +77,8 @@ Toggle& CreateToggle(Scene& scene, SceneObject& parent, const std::string& name,
     auto& toggle = bg.gameObject().AddComponent<Toggle>();
     toggle.targetGraphic = &bg;
     // The switch track on the right, with the knob shown while on.
-    UIImage& track = CreatePanel(scene, bg.gameObject(), name + "Track", colors::kSurfaceRaised,
-                                 {size.x * 0.5f - 90, 0}, {120, 64});
+    UIImage& track =
+        CreatePanel(scene, bg.gameObject(), name + "Track", colors::kSurfaceRaised, {size.x * 0.5f - 90, 0}, {120, 64});
     track.cornerRadius = 32;
     track.raycastTarget = false;
     UIImage& knob = CreatePanel(scene, track.gameObject(), name + "Checkmark", colors::kAccent, {0, 0}, {112, 56});
@@ -88,8 +87,8 @@ Toggle& CreateToggle(Scene& scene, SceneObject& parent, const std::string& name,
     toggle.graphic = &knob;
     knob.gameObject().SetActive(isOn);
     toggle.SetIsOnWithoutNotify(isOn);
-    Text& label = CreateLabel(scene, bg.gameObject(), name + "Label", caption, {-70, 0}, {size.x - 200, size.y},
-                              40, TextAlignment::Left);
+    Text& label = CreateLabel(scene, bg.gameObject(), name + "Label", caption, {-70, 0}, {size.x - 200, size.y}, 40,
+                              TextAlignment::Left);
     (void)label;
     return toggle;
 }
@@ -107,8 +106,8 @@ Slider& CreateSlider(Scene& scene, SceneObject& parent, const std::string& name,
     return slider;
 }
 
-InputField& CreateInputField(Scene& scene, SceneObject& parent, const std::string& name,
-                             const std::string& placeholder, Vec2 position, Vec2 size, ContentType type) {
+InputField& CreateInputField(Scene& scene, SceneObject& parent, const std::string& name, const std::string& placeholder,
+                             Vec2 position, Vec2 size, ContentType type) {
     UIImage& bg = CreatePanel(scene, parent, name, colors::kSurface, position, size);
     bg.cornerRadius = 16;
     auto& field = bg.gameObject().AddComponent<InputField>();

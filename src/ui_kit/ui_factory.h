@@ -45,9 +45,13 @@ void ApplyAppLook(Engine& engine);
 // Places an element by one anchor point of its parent, its own pivot and an offset.
 void Pin(SceneObject& element, Vec2 anchor, Vec2 pivot, Vec2 position);
 // Anchors an element to the top centre of its parent, `top` units below the edge.
-inline void PinTop(SceneObject& element, float top, float x = 0) { Pin(element, {0.5f, 1}, {0.5f, 1}, {x, -top}); }
+inline void PinTop(SceneObject& element, float top, float x = 0) {
+    Pin(element, {0.5f, 1}, {0.5f, 1}, {x, -top});
+}
 // Anchors an element's top-right corner to its parent's, offset by `offset`.
-inline void PinTopRight(SceneObject& element, Vec2 offset) { Pin(element, {1, 1}, {1, 1}, offset); }
+inline void PinTopRight(SceneObject& element, Vec2 offset) {
+    Pin(element, {1, 1}, {1, 1}, offset);
+}
 
 // A full-screen canvas root.
 SceneObject& CreateCanvas(Scene& scene, const std::string& name = "Canvas");
@@ -60,8 +64,8 @@ SceneObject& CreateRect(Scene& scene, SceneObject& parent, const std::string& na
 UIImage& CreatePanel(Scene& scene, SceneObject& parent, const std::string& name, Vec4 color, Vec2 position = {0, 0},
                      Vec2 size = {100, 100});
 
-Text& CreateLabel(Scene& scene, SceneObject& parent, const std::string& name, const std::string& text,
-                  Vec2 position, Vec2 size, float fontSize = 40, TextAlignment align = TextAlignment::Center,
+Text& CreateLabel(Scene& scene, SceneObject& parent, const std::string& name, const std::string& text, Vec2 position,
+                  Vec2 size, float fontSize = 40, TextAlignment align = TextAlignment::Center,
                   Vec4 color = colors::kText);
 
 // A button with a centred caption; the caption object is named name + "Text".
@@ -71,12 +75,11 @@ Button& CreateButton(Scene& scene, SceneObject& parent, const std::string& name,
 Toggle& CreateToggle(Scene& scene, SceneObject& parent, const std::string& name, const std::string& caption,
                      Vec2 position, Vec2 size = {800, 110}, bool isOn = false);
 
-Slider& CreateSlider(Scene& scene, SceneObject& parent, const std::string& name, Vec2 position,
-                     Vec2 size = {800, 60}, float minValue = 0, float maxValue = 1, bool wholeNumbers = false);
+Slider& CreateSlider(Scene& scene, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size = {800, 60},
+                     float minValue = 0, float maxValue = 1, bool wholeNumbers = false);
 
-InputField& CreateInputField(Scene& scene, SceneObject& parent, const std::string& name,
-                             const std::string& placeholder, Vec2 position, Vec2 size = {800, 110},
-                             ContentType type = ContentType::Standard);
+InputField& CreateInputField(Scene& scene, SceneObject& parent, const std::string& name, const std::string& placeholder,
+                             Vec2 position, Vec2 size = {800, 110}, ContentType type = ContentType::Standard);
 
 Dropdown& CreateDropdown(Scene& scene, SceneObject& parent, const std::string& name,
                          const std::vector<std::string>& options, Vec2 position, Vec2 size = {800, 110});

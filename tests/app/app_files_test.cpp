@@ -54,7 +54,9 @@ std::vector<AppFile> AppFiles(Engine& engine) {
          },
          "defaults"},
         {"curator session", in("curator_session.json"),
-         [&engine] { (void)SaveCuratorSession(engine, {"http://10.0.0.9:60000", "cura", "tok.en.42"}); },
+         [&engine] {
+             (void)SaveCuratorSession(engine, {"http://10.0.0.9:60000", "cura", "tok.en.42"});
+         },
          [&engine] {
              auto s = LoadCuratorSession(engine);
              return s ? s->serverUrl + " " + s->username + " " + s->token : std::string("signed out");

@@ -18,7 +18,10 @@ TEST(EventLineWriter, WritesEveryLineInOrderAndNoneIsLeftBehind) {
         EventLineWriter writer(out, true);
         for (int i = 0; i < 2000; ++i) {
             writer.Event(i / 1000.0, "info", "line " + std::to_string(i));
-            expected += std::to_string(i / 1000) + "." + (i % 1000 < 10 ? "00" : i % 1000 < 100 ? "0" : "") +
+            expected += std::to_string(i / 1000) + "." +
+                        (i % 1000 < 10    ? "00"
+                         : i % 1000 < 100 ? "0"
+                                          : "") +
                         std::to_string(i % 1000) + " [info] line " + std::to_string(i) + "\n";
             if (i % 500 == 0) {
                 writer.Line("  dump " + std::to_string(i));

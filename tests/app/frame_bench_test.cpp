@@ -15,13 +15,9 @@ TEST(FrameBench, PercentilesAreNearestRank) {
         double p, want;
     };
     const std::vector<Case> cases = {
-        {{}, 50, 0},
-        {{7}, 50, 7},
-        {{7}, 100, 7},
-        {{4, 1, 3, 2}, 50, 2},   // rank ceil(0.5 * 4) = 2
-        {{4, 1, 3, 2}, 51, 3},
-        {{4, 1, 3, 2}, 100, 4},
-        {{4, 1, 3, 2}, 0, 1},    // never below the first
+        {{}, 50, 0},           {{7}, 50, 7},           {{7}, 100, 7},
+        {{4, 1, 3, 2}, 50, 2},                                                // rank ceil(0.5 * 4) = 2
+        {{4, 1, 3, 2}, 51, 3}, {{4, 1, 3, 2}, 100, 4}, {{4, 1, 3, 2}, 0, 1},  // never below the first
     };
     for (const Case& c : cases) EXPECT_EQ(Percentile(c.values, c.p), c.want) << c.p;
     std::vector<double> hundred;

@@ -1,5 +1,6 @@
 // The vesk-headless contract: options, script commands, output lines, exit codes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -8,8 +9,6 @@
 #include <random>
 #include <regex>
 #include <string>
-
-#include <sys/wait.h>
 
 namespace {
 
@@ -70,8 +69,10 @@ TEST_F(HeadlessRunner, PauseHoldsTheAppWhileTheScriptsTimeGoesOn) {
 
 TEST_F(HeadlessRunner, ScriptChangesSettingsAndASecondRunSeesThem) {
     // The welcome panel covers the menu on the first run: it is closed first.
-    RunResult first = Exec("", "wait 4.5\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nwait 0.5\nslide kgDistanceSlider 2.5\n"
-                         "type storyIpValue http://127.0.0.1:61000\nset showAck off\npress SwitchToHome\nwait 0.2\n");
+    RunResult first =
+        Exec("",
+             "wait 4.5\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nwait 0.5\nslide kgDistanceSlider 2.5\n"
+             "type storyIpValue http://127.0.0.1:61000\nset showAck off\npress SwitchToHome\nwait 0.2\n");
     ASSERT_EQ(first.code, 0) << Stderr();
     EXPECT_NE(first.out.find("[scene] Settings"), std::string::npos);
     EXPECT_NE(first.out.find("[info] Data saved on exit."), std::string::npos);
@@ -112,7 +113,8 @@ TEST_F(HeadlessRunner, SecondsAndGrantOptions) {
     EXPECT_EQ(r.out.find("[scene] Home"), std::string::npos);
     // Refusing the camera means location is never asked for.
     EXPECT_EQ(r.out.find("ACCESS_FINE_LOCATION"), std::string::npos);
-    RunResult awaited = Exec("", "await AckCloseBtn 10\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nawait resetButton\nquit\n");
+    RunResult awaited = Exec(
+        "", "await AckCloseBtn 10\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nawait resetButton\nquit\n");
     EXPECT_EQ(awaited.code, 0);
     EXPECT_NE(awaited.out.find("4.000 [scene] Home"), std::string::npos);
     EXPECT_NE(awaited.out.find("[scene] Settings"), std::string::npos);
@@ -141,8 +143,9 @@ TEST_F(HeadlessRunner, BenchFramesReportsTheTailAfterTheScript) {
     EXPECT_LT(dump, bench);
     std::smatch m;
     const std::string tail = r.out.substr(bench);
-    ASSERT_TRUE(std::regex_search(tail, m, std::regex("frame_ms p50=([0-9.]+) p95=([0-9.]+) p99=([0-9.]+) max=([0-9.]+) "
-                                                      "app_ms p50=[0-9.]+ p95=[0-9.]+ p99=[0-9.]+ max=[0-9.]+\n$")))
+    ASSERT_TRUE(std::regex_search(tail, m,
+                                  std::regex("frame_ms p50=([0-9.]+) p95=([0-9.]+) p99=([0-9.]+) max=([0-9.]+) "
+                                             "app_ms p50=[0-9.]+ p95=[0-9.]+ p99=[0-9.]+ max=[0-9.]+\n$")))
         << tail;
     EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
     EXPECT_LE(std::stod(m[3]), std::stod(m[4]));

@@ -36,7 +36,8 @@ protected:
             // Half of it shows at the screen's edge: the tap goes to that half.
             Count(ui::CreateButton(scene, canvas, "AtTheEdge", "ok", {-540, -100}, {400, 140}));
             ui::ScrollList list = ui::CreateScrollList(scene, canvas, "List", {0, -250}, {800, 300});
-            for (int i = 0; i < 6; ++i) Count(ui::CreateButton(scene, *list.content, "Row" + std::to_string(i), "row", {0, 0}));
+            for (int i = 0; i < 6; ++i)
+                Count(ui::CreateButton(scene, *list.content, "Row" + std::to_string(i), "row", {0, 0}));
             LayoutRebuilder::MarkLayoutForRebuild(*list.content->GetComponent<RectTransform>());
             ui::CreateToggle(scene, canvas, "Switch", "on or off", {0, 150});
         });
@@ -100,7 +101,8 @@ TEST_F(PressTest, AnOpenListTakesTheTap) {
                                         {"one", "two"}, {0, 900});
     engine.Step(1.0 / 60);
     dropdown.Show();
-    EXPECT_EQ(Run("press Visible\n"), "script line 1: the tap on 'Visible' at (540, 1660) goes to the open list of 'Choice'");
+    EXPECT_EQ(Run("press Visible\n"),
+              "script line 1: the tap on 'Visible' at (540, 1660) goes to the open list of 'Choice'");
 }
 
 }  // namespace

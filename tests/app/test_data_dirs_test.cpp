@@ -2,12 +2,11 @@
 // died (no destructor ran) goes when the next test app starts; those of
 // running processes, and other folders, stay.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/test_app.h"
 

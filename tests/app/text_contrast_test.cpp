@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "ar_stories/kg_scene_controller.h"
-#include "story_list/story_scene.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
+#include "story_list/story_scene.h"
 #include "support/test_app.h"
 
 namespace vesk {

@@ -14,7 +14,6 @@
 #include "ar_stories/kg_scene_controller.h"
 #include "ar_stories/kg_scene_ui.h"
 #include "ar_stories/story_models.h"
-#include "story_view/story_detail_panel.h"
 #include "platform/ar/ar_rig.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/engine/engine.h"
@@ -27,6 +26,7 @@
 #include "shell/save_system.h"
 #include "shell/snackbar_text_manager.h"
 #include "story_service/strapi_api.h"
+#include "story_view/story_detail_panel.h"
 #include "support/http_fixture.h"
 #include "support/test_app.h"
 #include "ui_kit/ui_factory.h"
@@ -49,14 +49,10 @@ struct StorySpec {
 };
 
 inline Json StoryElement(const StorySpec& s) {
-    Json attributes = {{"title", s.title},
-                       {"content", "Text of " + std::to_string(s.id)},
-                       {"latitude", s.latitude},
-                       {"longitude", s.longitude},
-                       {"altitude", s.altitude},
-                       {"anchor_id", s.anchorId.value_or("ua-" + std::to_string(s.id))},
-                       {"tag", s.tag},
-                       {"link", "https://example.org/" + std::to_string(s.id)}};
+    Json attributes = {{"title", s.title},       {"content", "Text of " + std::to_string(s.id)},
+                       {"latitude", s.latitude}, {"longitude", s.longitude},
+                       {"altitude", s.altitude}, {"anchor_id", s.anchorId.value_or("ua-" + std::to_string(s.id))},
+                       {"tag", s.tag},           {"link", "https://example.org/" + std::to_string(s.id)}};
     for (const char* key : {"latitude", "longitude", "altitude"})
         if (attributes[key].is_null()) attributes.erase(key);
     if (!s.published.is_null()) attributes["isPublished"] = s.published;

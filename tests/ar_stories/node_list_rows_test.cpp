@@ -125,8 +125,7 @@ TEST(NodeList, ThirtyStoriesScrollToTheLastRowWhichATapChoosesInBothARScenes) {
 
         // Drags over the rows scroll the list; they choose nothing.
         const Vec2 start = *PressPoint(app.engine(), *rows[4]);
-        for (int drag = 0; drag < 10 && !PressPoint(app.engine(), *rows.back()).ok(); ++drag)
-            DragUp(app, start, 300);
+        for (int drag = 0; drag < 10 && !PressPoint(app.engine(), *rows.back()).ok(); ++drag) DragUp(app, start, 300);
         last = PressPoint(app.engine(), *rows.back());
         ASSERT_TRUE(last.ok()) << last.error();
         for (SceneObject* row : rows) EXPECT_FALSE(row->GetComponent<Toggle>()->isOn());

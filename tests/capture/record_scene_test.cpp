@@ -124,7 +124,9 @@ TEST_F(RecordSceneTest, SendBeforeRecordingSendsNothingAndAStopAfterFiveSecondsS
     expected.insert(expected.end(), {"Anchor ID to resolve is null.", "Sending data", "Files uploaded successfully!"});
     EXPECT_EQ(Snackbar(), expected);
     for (int i = 6; i < 20; ++i)
-        EXPECT_EQ(app.CountLogged("Error in iteration " + std::to_string(i) + ": the recording ended before this picture"), 1);
+        EXPECT_EQ(
+            app.CountLogged("Error in iteration " + std::to_string(i) + ": the recording ended before this picture"),
+            1);
     EXPECT_TRUE(app.Logged("Anchor ID to resolve is null."));
     const auto parts = UploadedParts();
     ASSERT_EQ(parts.size(), 12u);  // no text_data without a hosted anchor
@@ -200,13 +202,15 @@ TEST_F(RecordSceneTest, AHostileAnswerIsShownAndLoggedShortAndPrintable) {
     hostile.status = 500;
     Open();
     ASSERT_EQ(startMessages.size(), 1u);
-    EXPECT_THAT(startMessages[0], StartsWith("Error connecting to the server: HTTP/1.1 503 ?]0;owned?" "?[2Jrrr"));
+    EXPECT_THAT(startMessages[0], StartsWith("Error connecting to the server: HTTP/1.1 503 ?]0;owned?"
+                                             "?[2Jrrr"));
     RecordWalking(1);
     app.Press("StopRecording");
     server.Enqueue("/upload", hostile);
     app.Press("SendDataToServer");
     ASSERT_TRUE(WaitForUpload());
-    EXPECT_THAT(Snackbar().back(), StartsWith("Error uploading files: HTTP/1.1 500 ?]0;owned?" "?[2Jrrr"));
+    EXPECT_THAT(Snackbar().back(), StartsWith("Error uploading files: HTTP/1.1 500 ?]0;owned?"
+                                              "?[2Jrrr"));
     EXPECT_TRUE(app.Logged(Snackbar().back()));
     for (const std::string& text : Snackbar()) {
         EXPECT_LE(text.size(), 40 + kMaxStatusLineText) << text.substr(0, 80);

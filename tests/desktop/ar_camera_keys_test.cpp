@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_ar_deployment_fix.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/engine/log.h"
+#include "platform/sim/sim_ar_deployment_fix.h"
 #include "platform/sim/sim_ar_world_file.h"
 
 namespace vesk {

@@ -2,13 +2,13 @@
 // press-drag-release as began / moved / ended, the modifier keys' second
 // finger, and keys into the focused input field. Runs on SDL's offscreen
 // video driver, so it needs no display.
-#include <gtest/gtest.h>
+#include "platform/desktop/desktop_input.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"

@@ -2,7 +2,6 @@
 // one literal argument (no shell), only for web links; the gallery's dialog
 // answers, cancels, or falls back to the packaged pictures.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -69,7 +68,8 @@ TEST(ChildProcess, CapturesOutputAndExitStatus) {
 TEST(XdgUrlOpener, HandsOnWebLinksAsOneLiteralArgument) {
     TempDir dir;
     fs::path record = dir.path() / "args";
-    std::string fake = dir.Program("fake-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'");
+    std::string fake =
+        dir.Program("fake-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'");
     Log log;
     XdgUrlOpener opener(log, fake);
     // Characters a shell would act on must arrive untouched.
@@ -108,10 +108,12 @@ protected:
     // Runs frames until the pick has answered.
     bool Pick(ZenityGalleryPicker& picker, std::optional<std::string>& out) {
         bool answered = false;
-        picker.GetImageFromGallery([&](std::optional<std::string> p) {
-            answered = true;
-            out = std::move(p);
-        }, "Choose", "image/*");
+        picker.GetImageFromGallery(
+            [&](std::optional<std::string> p) {
+                answered = true;
+                out = std::move(p);
+            },
+            "Choose", "image/*");
         EXPECT_FALSE(answered);  // never inside the request
         return WaitFor([&] {
             engine_.Step(0.016);
@@ -131,8 +133,8 @@ TEST_F(GalleryTest, DialogAnswersAndCancels) {
         std::optional<std::string> expected;
     } cases[] = {
         {"echo '" + chosen + "'", chosen},
-        {"exit 1", std::nullopt},                  // cancelled
-        {"exit 5", pictures() + "/a.jpg"},         // no dialog could be shown: packaged picture
+        {"exit 1", std::nullopt},           // cancelled
+        {"exit 5", pictures() + "/a.jpg"},  // no dialog could be shown: packaged picture
     };
     for (auto& c : cases) {
         ZenityGalleryPicker picker(engine_, pictures(), dir_.Program("fake-zenity", c.script));

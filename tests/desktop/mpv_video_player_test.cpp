@@ -29,8 +29,10 @@ struct ClipFile {
 std::string Clip() {
     static ClipFile clip = [] {
         fs::path p = fs::temp_directory_path() / ("vesk-clip-" + std::to_string(getpid()) + ".mp4");
-        std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=320x180:rate=25 "
-                          "-c:v libx264 -pix_fmt yuv420p '" + p.string() + "' </dev/null >/dev/null 2>&1";
+        std::string cmd =
+            "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=320x180:rate=25 "
+            "-c:v libx264 -pix_fmt yuv420p '" +
+            p.string() + "' </dev/null >/dev/null 2>&1";
         const bool made = std::system(cmd.c_str()) == 0 && fs::exists(p);
         if (!made) fs::remove(p);
         return ClipFile{made ? p.string() : std::string()};
@@ -83,7 +85,8 @@ TEST(MpvVideoPlayer, PreparesPlaysAndDraws) {
 }
 
 TEST(MpvVideoPlayer, ReportsSourcesThatCannotPlay) {
-    for (std::string url : {std::string("/nonexistent/clip.mp4"), std::string("http://127.0.0.1:9/clip.mp4"), std::string()}) {
+    for (std::string url :
+         {std::string("/nonexistent/clip.mp4"), std::string("http://127.0.0.1:9/clip.mp4"), std::string()}) {
         MpvVideoPlayer player;
         std::string error;
         bool prepared = false;

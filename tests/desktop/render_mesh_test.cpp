@@ -1,11 +1,11 @@
 // Meshes the 3D renderer draws: the primitives face outwards, OBJ files come
 // in mirrored into the left-handed space with normals, broken files are
 // refused, and plane outlines triangulate into their own area.
+#include "platform/engine/render_mesh.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "platform/engine/render_mesh.h"
 
 namespace vesk {
 namespace {
@@ -74,14 +74,14 @@ TEST(RenderMesh, SmoothsCurvesAndKeepsSharpEdges) {
 
 TEST(RenderMesh, BrokenFilesAreRefused) {
     const char* bad[] = {
-        "",                                  // no faces
-        "v 0 0 0\nv 1 0 0\nf 1 2\n",         // two corners
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",  // index past the end
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",  // OBJ indices start at 1
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -4 1 2\n", // negative past the start
+        "",                                       // no faces
+        "v 0 0 0\nv 1 0 0\nf 1 2\n",              // two corners
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",   // index past the end
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",   // OBJ indices start at 1
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -4 1 2\n",  // negative past the start
         "v 0 0 nan\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-        "v 0 0\n",                            // too few numbers
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/9 2 3\n",    // texture index past the end
+        "v 0 0\n",                                 // too few numbers
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/9 2 3\n",  // texture index past the end
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//x 2 3\n",
         "v 1e999 0 0\n",
     };
@@ -103,11 +103,11 @@ TEST(RenderMesh, PolygonsTriangulateIntoTheirArea) {
         std::size_t triangles;
     } cases[] = {
         {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, 2},
-        {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}, 1, 2},                          // clockwise
-        {{{0, 0}, {2, 0}, {2, 2}, {1, 0.5f}, {0, 2}}, 2.5f, 3},            // concave (an arrow)
-        {{{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}, 5, 4},          // an L
+        {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}, 1, 2},                  // clockwise
+        {{{0, 0}, {2, 0}, {2, 2}, {1, 0.5f}, {0, 2}}, 2.5f, 3},    // concave (an arrow)
+        {{{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}, 5, 4},  // an L
         {{{0, 0}, {1, 0}}, 0, 0},
-        {{{0, 0}, {1, 1}, {2, 2}}, 0, 0},                                   // collinear
+        {{{0, 0}, {1, 1}, {2, 2}}, 0, 0},  // collinear
     };
     for (auto& c : cases) {
         auto tris = TriangulatePolygon(c.points);

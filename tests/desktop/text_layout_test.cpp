@@ -1,11 +1,12 @@
 // Text layout and measurement with the real font: wrapping at the width,
 // explicit breaks, rich-text styles, and the measurer answering exactly what
 // the renderer draws.
+#include "platform/gl/text_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/gl/text_layout.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "ui_kit/ui_factory.h"
@@ -16,7 +17,8 @@ namespace {
 class TextLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (Status loaded = fonts_.LoadDefault(std::string(VESK_SOURCE_DIR) + "/assets"); !loaded) GTEST_SKIP() << loaded.error();
+        if (Status loaded = fonts_.LoadDefault(std::string(VESK_SOURCE_DIR) + "/assets"); !loaded)
+            GTEST_SKIP() << loaded.error();
         layouter_ = std::make_unique<TextLayouter>(fonts_);
     }
     TextLayoutPtr Lay(const std::string& text, float size = 40, float wrap = 0, bool rich = true, bool bold = false) {
@@ -88,7 +90,8 @@ TEST_F(TextLayoutTest, PreferredHeightIsTheDrawnHeight) {
     engine.scenes().LoadNow("T");
     Scene& scene = *engine.activeScene();
     SceneObject& canvas = ui::CreateCanvas(scene);
-    const std::string body = "A text that needs several lines at this width, with <b>bold</b> and <u>underlined</u> words.";
+    const std::string body =
+        "A text that needs several lines at this width, with <b>bold</b> and <u>underlined</u> words.";
     Text& label = ui::CreateLabel(scene, canvas, "Body", body, {0, 0}, {420, 100}, 38, TextAlignment::TopLeft);
     engine.Step(0);
     auto drawn = Lay(body, 38, label.rectTransform()->size().x);

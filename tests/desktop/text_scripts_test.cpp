@@ -58,7 +58,8 @@ TEST_F(TextScriptsTest, TitlesInEveryScriptRasteriseWithoutEmptyBoxes) {
             // A colour picture, not white coverage.
             for (int y = a.y; y < a.y + a.height && !sawColour; ++y)
                 for (int x = a.x; x < a.x + a.width && !sawColour; ++x) {
-                    const auto* p = &colour.pixels()[(static_cast<std::size_t>(y) * 1024 + static_cast<std::size_t>(x)) * 4];
+                    const auto* p =
+                        &colour.pixels()[(static_cast<std::size_t>(y) * 1024 + static_cast<std::size_t>(x)) * 4];
                     sawColour = p[3] > 128 && (p[0] != p[1] || p[1] != p[2]);
                 }
         }

@@ -3,12 +3,12 @@
 #include <atomic>
 
 #include "immersive/immersive.h"
-#include "story_view/stories_notice.h"
-#include "support/detail_panel_fixture.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
+#include "story_view/stories_notice.h"
+#include "support/detail_panel_fixture.h"
 
 namespace vesk {
 namespace {

@@ -6,9 +6,9 @@
 // environment overrides VESK_STORY_SERVER_URL, VESK_STORY_USERNAME,
 // VESK_STORY_PASSWORD. Without a server answering there, every test is
 // skipped. Each test logs in once, well within the app's login limit.
-#include <gtest/gtest.h>
-
 #include "support/story_server.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,7 +28,6 @@ namespace vesk {
 namespace {
 using namespace std::chrono_literals;
 using test::TestApp;
-
 
 std::optional<Json> Parsed(const std::optional<std::string>& text) {
     return text ? ParseJson(*text) : std::nullopt;
@@ -56,8 +55,9 @@ protected:
         if (!deployment) GTEST_SKIP() << "deployment config: " << deployment.error();
         const std::string base = deployment->storyServerUrl;
         if (!test::StoryServerAnswers(base))
-            VESK_SKIP_WITHOUT_STORY_SERVER("no story server answers at " << base
-                         << " (start it with server/scripts/start.sh; VESK_STORY_SERVER_URL chooses another)");
+            VESK_SKIP_WITHOUT_STORY_SERVER(
+                "no story server answers at "
+                << base << " (start it with server/scripts/start.sh; VESK_STORY_SERVER_URL chooses another)");
         app = std::make_unique<TestApp>(SimPhoneOptions{}, /*withHttp=*/true);
         app->engine().deployment() = *deployment;
         AppData settings;
@@ -115,7 +115,8 @@ TEST_F(StoryServerTest, LoginQueriesAndTheNeighbourArrayOfSeededStories) {
     const Json& data = (*all)["data"];
     ASSERT_TRUE(data.is_array());
     // The shared account is served the published stories only: 13 of the 15 seeded.
-    ASSERT_GE(data.size(), 13u) << "the seeded stories are missing (a server of the test's own has them: server/scripts/test-server.sh)";
+    ASSERT_GE(data.size(), 13u)
+        << "the seeded stories are missing (a server of the test's own has them: server/scripts/test-server.sh)";
     for (const Json& e : data) EXPECT_EQ(JsonValueText(JsonPath(e, {"attributes", "isPublished"})), "true");
     EXPECT_LE(data.size(), 50u);
     for (std::size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i - 1]["id"], data[i]["id"]);
@@ -187,9 +188,8 @@ TEST_F(StoryServerCuratorTest, CreateWithACoverUpdateListAndDownload) {
     EXPECT_EQ(JsonPath(*created, {"data", "attributes", "title"})->get<std::string>(), title);
     EXPECT_EQ(JsonNumber(JsonPath(*created, {"data", "attributes", "latitude"})).value_or(0), 44.3901);
 
-    auto updated = Parsed(Call([&](auto cb) {
-        client->SetStory(id, "44.5", "8.9", "12", "ua-integration", Vec3(1.5f, 0, -2), cb);
-    }));
+    auto updated = Parsed(
+        Call([&](auto cb) { client->SetStory(id, "44.5", "8.9", "12", "ua-integration", Vec3(1.5f, 0, -2), cb); }));
     ASSERT_TRUE(updated);
     const Json* attributes = JsonPath(*updated, {"data", "attributes"});
     ASSERT_TRUE(attributes);
@@ -203,7 +203,8 @@ TEST_F(StoryServerCuratorTest, CreateWithACoverUpdateListAndDownload) {
     auto stories = ByTitle(*list);
     ASSERT_TRUE(stories.contains(title));
     EXPECT_EQ(JsonValueText(JsonGet(*stories[title], "id")), id);
-    auto coverUrl = JsonString(JsonPath(*stories[title], {"attributes", "cover_image", "data", 0, "attributes", "url"}));
+    auto coverUrl =
+        JsonString(JsonPath(*stories[title], {"attributes", "cover_image", "data", 0, "attributes", "url"}));
     ASSERT_TRUE(coverUrl) << "no cover";
 
     UIImage* picture = app->Object("Background").GetComponent<UIImage>();

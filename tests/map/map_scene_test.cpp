@@ -12,13 +12,13 @@
 #include "map/osm_map_grid.h"
 #include "map/slippy_tiles.h"
 #include "map/street_map_layer.h"
-#include "story_view/stories_notice.h"
-#include "support/detail_panel_fixture.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/services/location.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
+#include "story_view/stories_notice.h"
+#include "support/detail_panel_fixture.h"
 
 namespace vesk {
 namespace {
@@ -357,14 +357,19 @@ TEST_F(MapSceneTest, StoriesAtOneSpotShowAsOneMarkerWithTheirCountAndTapsGoThrou
     }
     EXPECT_FALSE(app.Object("StoryMarker_Far").FindChild("StoryClusterCount"));
     // Tap after tap: the newest story's card, then the next, then round again.
-    const struct { const char* title; const char* place; } taps[] = {
-        {"Quay A", "(44.391, 8.98)"}, {"Quay B", "(44.39101, 8.98001)"}, {"Quay C", "(44.391, 8.98002)"},
-        {"Quay A", "(44.391, 8.98)"}};
+    const struct {
+        const char* title;
+        const char* place;
+    } taps[] = {{"Quay A", "(44.391, 8.98)"},
+                {"Quay B", "(44.39101, 8.98001)"},
+                {"Quay C", "(44.391, 8.98002)"},
+                {"Quay A", "(44.391, 8.98)"}};
     for (const auto& tap : taps) {
         app.ClearRecords();
         PressMarker("StoryMarker_Quay A");
         bool logged = false;
-        for (const auto& line : app.logs()) logged = logged || line.text.starts_with(std::string("Story Clicked: ") + tap.title + ",");
+        for (const auto& line : app.logs())
+            logged = logged || line.text.starts_with(std::string("Story Clicked: ") + tap.title + ",");
         EXPECT_TRUE(logged) << tap.title;
 
         ASSERT_EQ(Cards().size(), 1u);

@@ -11,13 +11,13 @@
 #include <mutex>
 #include <regex>
 
-#include "support/detail_panel_fixture.h"
-#include "platform/net/http_cache.h"
 #include "platform/engine/scene_object.h"
 #include "platform/media/texture_download.h"
-#include "ui_kit/ui_factory.h"
+#include "platform/net/http_cache.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
+#include "support/detail_panel_fixture.h"
+#include "ui_kit/ui_factory.h"
 
 namespace vesk {
 namespace {

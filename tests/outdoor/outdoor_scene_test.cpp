@@ -5,13 +5,13 @@
 // outdoor hotspot's play button, and the way in from Home.
 #include <gtest/gtest.h>
 
-#include "story_view/story_detail_panel.h"
 #include "outdoor_scene_fixture.h"
 #include "platform/ar/ar_earth_manager.h"
 #include "platform/services/display.h"
 #include "platform/services/services.h"
 #include "platform/sim/sim_ar_world.h"
 #include "platform/ui/ui_controls.h"
+#include "story_view/story_detail_panel.h"
 
 namespace vesk::test {
 namespace {

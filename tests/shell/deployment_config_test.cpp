@@ -3,6 +3,7 @@
 #include "platform/engine/deployment_config.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace vesk {
 namespace {
@@ -32,8 +31,10 @@ protected:
     }
     void TearDown() override {
         for (auto it = env_.rbegin(); it != env_.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else ::unsetenv(it->first.c_str());
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
         }
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -42,8 +43,10 @@ protected:
     void SetEnv(const std::string& name, const std::optional<std::string>& value) {
         const char* old = std::getenv(name.c_str());
         env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
     std::string WriteFile(const std::string& text) {
         auto path = (dir_ / "deployment.json").string();
@@ -139,9 +142,9 @@ TEST_F(DeploymentConfigTest, MissingFileGivesDefaultsAndEnvironment) {
 
 TEST_F(DeploymentConfigTest, BrokenFileIsAnErrorWithoutItsValues) {
     const char* cases[] = {
-        R"({"story_password": "s3cret-pass)",                    // cut short inside the password
-        R"({"story_password": s3cret-pass})",                    // unquoted: a parser would quote it back
-        R"(["story_password", "s3cret-pass"])",                  // not an object
+        R"({"story_password": "s3cret-pass)",                               // cut short inside the password
+        R"({"story_password": s3cret-pass})",                               // unquoted: a parser would quote it back
+        R"(["story_password", "s3cret-pass"])",                             // not an object
         R"({"story_server_url": 60000, "story_password": "s3cret-pass"})",  // not a string
         "",
     };
@@ -161,8 +164,8 @@ TEST_F(DeploymentConfigTest, BrokenFileIsAnErrorWithoutItsValues) {
 // written back as text, and 90000 members took it 20 s to read (each new
 // member was compared with all before it).
 TEST_F(DeploymentConfigTest, DeepOrWideFilesAreReadOrRefusedAtOnce) {
-    const std::string deep = R"({"story_username": "u", "corners": )" + std::string(100000, '[') +
-                             std::string(100000, ']') + "}";
+    const std::string deep =
+        R"({"story_username": "u", "corners": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
     auto refused = LoadDeploymentConfig(WriteFile(deep));
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("not valid JSON"), std::string::npos) << refused.error();

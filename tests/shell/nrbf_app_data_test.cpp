@@ -33,31 +33,177 @@ AppData Record(float distance, std::string address, bool showAck) {
 TEST(NrbfAppData, DefaultRecordWithEmptyAddressIsTheDocumentedLayout) {
     const Bytes expected = {
         // header: root id 1, header id -1, version 1.0
-        0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00,
+        0x01,
+        0x00,
+        0x00,
+        0x00,
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
+        0x01,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
         // library 2, "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null" (70 bytes)
-        0x0C, 0x02, 0x00, 0x00, 0x00, 0x46,
-        0x41, 0x73, 0x73, 0x65, 0x6D, 0x62, 0x6C, 0x79, 0x2D, 0x43, 0x53, 0x68,
-        0x61, 0x72, 0x70, 0x2C, 0x20, 0x56, 0x65, 0x72, 0x73, 0x69, 0x6F, 0x6E,
-        0x3D, 0x30, 0x2E, 0x30, 0x2E, 0x30, 0x2E, 0x30, 0x2C, 0x20, 0x43, 0x75,
-        0x6C, 0x74, 0x75, 0x72, 0x65, 0x3D, 0x6E, 0x65, 0x75, 0x74, 0x72, 0x61,
-        0x6C, 0x2C, 0x20, 0x50, 0x75, 0x62, 0x6C, 0x69, 0x63, 0x4B, 0x65, 0x79,
-        0x54, 0x6F, 0x6B, 0x65, 0x6E, 0x3D, 0x6E, 0x75, 0x6C, 0x6C,
+        0x0C,
+        0x02,
+        0x00,
+        0x00,
+        0x00,
+        0x46,
+        0x41,
+        0x73,
+        0x73,
+        0x65,
+        0x6D,
+        0x62,
+        0x6C,
+        0x79,
+        0x2D,
+        0x43,
+        0x53,
+        0x68,
+        0x61,
+        0x72,
+        0x70,
+        0x2C,
+        0x20,
+        0x56,
+        0x65,
+        0x72,
+        0x73,
+        0x69,
+        0x6F,
+        0x6E,
+        0x3D,
+        0x30,
+        0x2E,
+        0x30,
+        0x2E,
+        0x30,
+        0x2E,
+        0x30,
+        0x2C,
+        0x20,
+        0x43,
+        0x75,
+        0x6C,
+        0x74,
+        0x75,
+        0x72,
+        0x65,
+        0x3D,
+        0x6E,
+        0x65,
+        0x75,
+        0x74,
+        0x72,
+        0x61,
+        0x6C,
+        0x2C,
+        0x20,
+        0x50,
+        0x75,
+        0x62,
+        0x6C,
+        0x69,
+        0x63,
+        0x4B,
+        0x65,
+        0x79,
+        0x54,
+        0x6F,
+        0x6B,
+        0x65,
+        0x6E,
+        0x3D,
+        0x6E,
+        0x75,
+        0x6C,
+        0x6C,
         // class with members and types: object 1, "AppData", 3 members
-        0x05, 0x01, 0x00, 0x00, 0x00, 0x07, 0x41, 0x70, 0x70, 0x44, 0x61, 0x74, 0x61, 0x03, 0x00, 0x00, 0x00,
+        0x05,
+        0x01,
+        0x00,
+        0x00,
+        0x00,
+        0x07,
+        0x41,
+        0x70,
+        0x70,
+        0x44,
+        0x61,
+        0x74,
+        0x61,
+        0x03,
+        0x00,
+        0x00,
+        0x00,
         // "kgMaxDistance"
-        0x0D, 0x6B, 0x67, 0x4D, 0x61, 0x78, 0x44, 0x69, 0x73, 0x74, 0x61, 0x6E, 0x63, 0x65,
+        0x0D,
+        0x6B,
+        0x67,
+        0x4D,
+        0x61,
+        0x78,
+        0x44,
+        0x69,
+        0x73,
+        0x74,
+        0x61,
+        0x6E,
+        0x63,
+        0x65,
         // "serverIp"
-        0x08, 0x73, 0x65, 0x72, 0x76, 0x65, 0x72, 0x49, 0x70,
+        0x08,
+        0x73,
+        0x65,
+        0x72,
+        0x76,
+        0x65,
+        0x72,
+        0x49,
+        0x70,
         // "showAck"
-        0x07, 0x73, 0x68, 0x6F, 0x77, 0x41, 0x63, 0x6B,
+        0x07,
+        0x73,
+        0x68,
+        0x6F,
+        0x77,
+        0x41,
+        0x63,
+        0x6B,
         // kinds primitive, string, primitive; additional infos single, boolean; library 2
-        0x00, 0x01, 0x00, 0x0B, 0x01, 0x02, 0x00, 0x00, 0x00,
+        0x00,
+        0x01,
+        0x00,
+        0x0B,
+        0x01,
+        0x02,
+        0x00,
+        0x00,
+        0x00,
         // kgMaxDistance = 1.0f
-        0x00, 0x00, 0x80, 0x3F,
+        0x00,
+        0x00,
+        0x80,
+        0x3F,
         // serverIp: string object 3, length 0
-        0x06, 0x03, 0x00, 0x00, 0x00, 0x00,
+        0x06,
+        0x03,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
         // showAck = true, end
-        0x01, 0x0B,
+        0x01,
+        0x0B,
     };
     AppData data;
     data.serverIp = "";
@@ -128,7 +274,13 @@ TEST(NrbfAppData, ReadsOtherFormsOfTheSameRecord) {
         AppData want;
     } cases[] = {
         {"as built", [](StreamSpec&) {}, expected},
-        {"other ids", [](StreamSpec& s) { s.rootId = 900; s.libraryId = 77; s.stringId = 0x7FFFFFFF; }, expected},
+        {"other ids",
+         [](StreamSpec& s) {
+             s.rootId = 900;
+             s.libraryId = 77;
+             s.stringId = 0x7FFFFFFF;
+         },
+         expected},
         {"empty library name", [](StreamSpec& s) { s.libraryName = ""; }, expected},
         {"any header id", [](StreamSpec& s) { s.headerId = 0; }, expected},
         {"members in another order",
@@ -138,12 +290,23 @@ TEST(NrbfAppData, ReadsOtherFormsOfTheSameRecord) {
          },
          expected},
         {"address by reference, object after the class",
-         [](StreamSpec& s) { s.form = AddressForm::ReferenceAfter; s.stringId = 5; }, expected},
+         [](StreamSpec& s) {
+             s.form = AddressForm::ReferenceAfter;
+             s.stringId = 5;
+         },
+         expected},
         {"address by reference, object before the class",
-         [](StreamSpec& s) { s.form = AddressForm::ReferenceBefore; s.stringId = 5; }, expected},
-        {"null address reads as empty", [](StreamSpec& s) { s.form = AddressForm::Null; },
-         Record(2.5f, "", false)},
-        {"overlong length prefix", [](StreamSpec& s) { s.addressLength = Bytes{0x95, 0x80, 0x00}; }, expected},
+         [](StreamSpec& s) {
+             s.form = AddressForm::ReferenceBefore;
+             s.stringId = 5;
+         },
+         expected},
+        {"null address reads as empty", [](StreamSpec& s) { s.form = AddressForm::Null; }, Record(2.5f, "", false)},
+        {"overlong length prefix",
+         [](StreamSpec& s) {
+             s.addressLength = Bytes{0x95, 0x80, 0x00};
+         },
+         expected},
         {"another library record after the class",
          [](StreamSpec& s) { s.beforeEnd = {0x0C, 0x09, 0x00, 0x00, 0x00, 0x01, 0x58}; }, expected},
     };
@@ -187,24 +350,49 @@ TEST(NrbfAppData, RejectsMalformedStreams) {
         {"misspelt member", [](StreamSpec& s) { s.names[0] = "kgMaxDistanc"; }},
         {"member name case", [](StreamSpec& s) { s.names[1] = "ServerIp"; }},
         {"member twice", [](StreamSpec& s) { s.names[2] = "kgMaxDistance"; }},
-        {"address as primitive", [](StreamSpec& s) { s.kinds = {0, 0, 0}; s.infos = {11, 18, 1}; }},
-        {"distance as string", [](StreamSpec& s) { s.kinds = {1, 1, 0}; s.infos = {1}; }},
-        {"address as object", [](StreamSpec& s) { s.kinds = {0, 2, 0}; }},
-        {"distance as double", [](StreamSpec& s) { s.infos = {6, 1}; }},
-        {"flag as byte", [](StreamSpec& s) { s.infos = {11, 2}; }},
-        {"infos swapped", [](StreamSpec& s) { s.infos = {1, 11}; }},
+        {"address as primitive",
+         [](StreamSpec& s) {
+             s.kinds = {0, 0, 0};
+             s.infos = {11, 18, 1};
+         }},
+        {"distance as string",
+         [](StreamSpec& s) {
+             s.kinds = {1, 1, 0};
+             s.infos = {1};
+         }},
+        {"address as object",
+         [](StreamSpec& s) {
+             s.kinds = {0, 2, 0};
+         }},
+        {"distance as double",
+         [](StreamSpec& s) {
+             s.infos = {6, 1};
+         }},
+        {"flag as byte",
+         [](StreamSpec& s) {
+             s.infos = {11, 2};
+         }},
+        {"infos swapped",
+         [](StreamSpec& s) {
+             s.infos = {1, 11};
+         }},
         {"unknown library", [](StreamSpec& s) { s.classLibraryId = 5; }},
         {"library id 0", [](StreamSpec& s) { s.libraryId = 0; }},
         {"negative library id", [](StreamSpec& s) { s.libraryId = -2; }},
         {"string id 0", [](StreamSpec& s) { s.stringId = 0; }},
         {"string id is the root's", [](StreamSpec& s) { s.stringId = 1; }},
         {"reference to nothing",
-         [](StreamSpec& s) { s.form = AddressForm::ReferenceAfter; s.referenceId = 8; }},
+         [](StreamSpec& s) {
+             s.form = AddressForm::ReferenceAfter;
+             s.referenceId = 8;
+         }},
         {"reference to the class",
-         [](StreamSpec& s) { s.form = AddressForm::ReferenceAfter; s.stringId = 1; }},
+         [](StreamSpec& s) {
+             s.form = AddressForm::ReferenceAfter;
+             s.stringId = 1;
+         }},
         {"reference without any string object", [](StreamSpec& s) { s.form = AddressForm::ReferenceOnly; }},
-        {"unreferenced string object",
-         [](StreamSpec& s) { s.beforeEnd = {0x06, 0x04, 0x00, 0x00, 0x00, 0x01, 0x41}; }},
+        {"unreferenced string object", [](StreamSpec& s) { s.beforeEnd = {0x06, 0x04, 0x00, 0x00, 0x00, 0x01, 0x41}; }},
         {"second string object for a reference",
          [](StreamSpec& s) {
              s.form = AddressForm::ReferenceAfter;
@@ -217,12 +405,30 @@ TEST(NrbfAppData, RejectsMalformedStreams) {
              s.beforeEnd.assign(file.begin() + 93, file.end() - 1);
          }},
         {"duplicate library id", [](StreamSpec& s) { s.beforeEnd = {0x0C, 0x02, 0x00, 0x00, 0x00, 0x00}; }},
-        {"negative length prefix", [](StreamSpec& s) { s.addressLength = Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}; }},
-        {"length 2^31", [](StreamSpec& s) { s.addressLength = Bytes{0x80, 0x80, 0x80, 0x80, 0x08}; }},
-        {"largest length, beyond the file", [](StreamSpec& s) { s.addressLength = Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x07}; }},
-        {"length one past the file", [](StreamSpec& s) { s.address = std::string(60, 'a'); s.addressLength = Bytes{63}; }},
-        {"length swallowing the end", [](StreamSpec& s) { s.address = std::string(60, 'a'); s.addressLength = Bytes{62}; }},
-        {"six-byte length of the right value", [](StreamSpec& s) { s.addressLength = Bytes{0x95, 0x80, 0x80, 0x80, 0x80, 0x00}; }},
+        {"negative length prefix",
+         [](StreamSpec& s) {
+             s.addressLength = Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+         }},
+        {"length 2^31",
+         [](StreamSpec& s) {
+             s.addressLength = Bytes{0x80, 0x80, 0x80, 0x80, 0x08};
+         }},
+        {"largest length, beyond the file",
+         [](StreamSpec& s) {
+             s.addressLength = Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x07};
+         }},
+        {"length one past the file",
+         [](StreamSpec& s) {
+             s.address = std::string(60, 'a');
+             s.addressLength = Bytes{63};
+         }},
+        {"length swallowing the end",
+         [](StreamSpec& s) {
+             s.address = std::string(60, 'a');
+             s.addressLength = Bytes{62};
+         }},
+        {"six-byte length of the right value",
+         [](StreamSpec& s) { s.addressLength = Bytes{0x95, 0x80, 0x80, 0x80, 0x80, 0x00}; }},
         {"flag byte 2", [](StreamSpec& s) { s.ackByte = 2; }},
         {"invalid UTF-8", [](StreamSpec& s) { s.address = "http://\xC3\x28"; }},
         {"UTF-8 surrogate", [](StreamSpec& s) { s.address = "http://\xED\xA0\x80"; }},
@@ -241,7 +447,8 @@ TEST(NrbfAppData, RejectsMalformedStreams) {
 }
 
 TEST(NrbfAppData, RejectsStreamsWithoutTheRecord) {
-    const Bytes header = {0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const Bytes header = {0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+                          0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     Bytes onlyHeader = header;
     onlyHeader.push_back(0x0B);
     Bytes headerAndLibrary = header;
@@ -251,10 +458,12 @@ TEST(NrbfAppData, RejectsStreamsWithoutTheRecord) {
     Bytes nullRun = EncodeAppData(Record(1.0f, "", true));
     // Replace the empty string object (06 03 00 00 00 00) by a run of one null (0D 01).
     auto at = AddressOffset(nullRun, 1.0f);
-    nullRun.erase(nullRun.begin() + static_cast<std::ptrdiff_t>(at), nullRun.begin() + static_cast<std::ptrdiff_t>(at) + 6);
+    nullRun.erase(nullRun.begin() + static_cast<std::ptrdiff_t>(at),
+                  nullRun.begin() + static_cast<std::ptrdiff_t>(at) + 6);
     nullRun.insert(nullRun.begin() + static_cast<std::ptrdiff_t>(at), {0x0D, 0x01});
 
-    for (const Bytes& file : {Bytes{}, onlyHeader, headerAndLibrary, noHeader, nullRun, Bytes(300, 0x00), Bytes(300, 0xFF)}) {
+    for (const Bytes& file :
+         {Bytes{}, onlyHeader, headerAndLibrary, noHeader, nullRun, Bytes(300, 0x00), Bytes(300, 0xFF)}) {
         EXPECT_FALSE(DecodeAppData(file));
     }
 }

@@ -93,8 +93,10 @@ private:
     void StringObject() {
         Byte(0x06);
         Int32(spec_.stringId);
-        if (spec_.addressLength) Bytes(*spec_.addressLength);
-        else Length(spec_.address.size());
+        if (spec_.addressLength)
+            Bytes(*spec_.addressLength);
+        else
+            Length(spec_.address.size());
         out_.insert(out_.end(), spec_.address.begin(), spec_.address.end());
     }
     void Value(const std::string& name) {
@@ -102,14 +104,18 @@ private:
             Int32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(spec_.distance)));
         } else if (name == "serverIp") {
             switch (spec_.form) {
-                case AddressForm::Inline: StringObject(); break;
+                case AddressForm::Inline:
+                    StringObject();
+                    break;
                 case AddressForm::ReferenceAfter:
                 case AddressForm::ReferenceBefore:
                 case AddressForm::ReferenceOnly:
                     Byte(0x09);
                     Int32(spec_.referenceId.value_or(spec_.stringId));
                     break;
-                case AddressForm::Null: Byte(0x0A); break;
+                case AddressForm::Null:
+                    Byte(0x0A);
+                    break;
             }
         } else {
             Byte(spec_.ackByte);
@@ -120,6 +126,8 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
-inline std::vector<std::uint8_t> BuildStream(const StreamSpec& spec) { return StreamBuilder(spec).Build(); }
+inline std::vector<std::uint8_t> BuildStream(const StreamSpec& spec) {
+    return StreamBuilder(spec).Build();
+}
 
 }  // namespace vesk::test

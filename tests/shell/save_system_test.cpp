@@ -3,18 +3,16 @@
 #include "shell/save_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <csignal>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -65,7 +63,9 @@ protected:
     fs::path dir_;
     Engine engine_;
     std::vector<LogLine> log_;
-    ScopedLogSink sink_{engine_.log(), [this](LogLevel level, std::string_view text) { log_.push_back({level, std::string(text)}); }};
+    ScopedLogSink sink_{engine_.log(), [this](LogLevel level, std::string_view text) {
+                            log_.push_back({level, std::string(text)});
+                        }};
 };
 
 AppData Custom() {

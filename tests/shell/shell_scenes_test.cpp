@@ -6,7 +6,6 @@
 #include <set>
 
 #include "platform/engine/app_paths.h"
-
 #include "platform/services/services.h"
 #include "platform/sim/sim_phone.h"
 #include "platform/ui/ui_controls.h"
@@ -157,9 +156,12 @@ TEST(HomeScene, EveryButtonVibratesAndLoadsItsScene) {
     struct Case {
         const char* button;
         const char* scene;
-    } cases[] = {{"SwitchToIndoorScene", "Indoor"}, {"SwitchToOutdoorScene", "Outdoor"},
-                 {"SwitchToMapScene", "Map"},       {"SwitchToStoryScene", "Story"},
-                 {"SwitchToImmersiveScene", "Immersive"}, {"SwitchToRecordingScene", "Record"},
+    } cases[] = {{"SwitchToIndoorScene", "Indoor"},
+                 {"SwitchToOutdoorScene", "Outdoor"},
+                 {"SwitchToMapScene", "Map"},
+                 {"SwitchToStoryScene", "Story"},
+                 {"SwitchToImmersiveScene", "Immersive"},
+                 {"SwitchToRecordingScene", "Record"},
                  {"SwitchToSettings", "Settings"}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.button);

@@ -1,18 +1,19 @@
 // Text clean-up of story texts: tags, the non-breaking-space entity, web
 // addresses; and hostile texts that must finish in linear time.
-#include <gtest/gtest.h>
+#include "story_list/format_html.h"
 
+#include <gtest/gtest.h>
 #include <re2/re2.h>
 
 #include <random>
 #include <string>
 
-#include "story_list/format_html.h"
-
 namespace vesk {
 namespace {
 
-std::string Link(const std::string& address) { return "<color=#0000FF><u>" + address + "</u></color>"; }
+std::string Link(const std::string& address) {
+    return "<color=#0000FF><u>" + address + "</u></color>";
+}
 
 struct Case {
     const char* name;
@@ -22,7 +23,9 @@ struct Case {
 
 class FormatHtmlCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(FormatHtmlCases, Cleans) { EXPECT_EQ(FormatHTML(GetParam().in), GetParam().out); }
+TEST_P(FormatHtmlCases, Cleans) {
+    EXPECT_EQ(FormatHTML(GetParam().in), GetParam().out);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatHtmlCases,
@@ -38,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unclosed_less_than_stays", "a < b\nc > d", "a < b\nc > d"},
         Case{"other_entities_untouched", "Fish &amp; chips&nbsp;&lt;3", "Fish &amp; chips &lt;3"},
         Case{"entity_formed_by_tag_removal", "&nb<x>sp;", " "},  // tags go first, then the entity
-        Case{"https_address_trailing_dot", "See https://example.org/a/b.", "See " + Link("https://example.org/a/b") + "."},
+        Case{"https_address_trailing_dot", "See https://example.org/a/b.",
+             "See " + Link("https://example.org/a/b") + "."},
         Case{"http_in_parentheses", "(http://x.example/p?q=1)", "(" + Link("http://x.example/p?q=1") + ")"},
         Case{"two_addresses", "www.a.example or http://b.example",
              Link("www.a.example") + " or " + Link("http://b.example")},
@@ -54,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no_break_space_character_ends_it", "www.x.example\xC2\xA0next", Link("www.x.example") + "\xC2\xA0next"},
         Case{"tab_and_newline_end_it", "www.x.example\tA\nhttp://y.example\n",
              Link("www.x.example") + "\tA\n" + Link("http://y.example") + "\n"},
-        Case{"invalid_utf8_replaced", "\xFF<b>x</b>\xC3", "\xEF\xBF\xBDx\xEF\xBF\xBD"},
-        Case{"empty", "", ""}),
+        Case{"invalid_utf8_replaced", "\xFF<b>x</b>\xC3", "\xEF\xBF\xBDx\xEF\xBF\xBD"}, Case{"empty", "", ""}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 bool IsValidUtf8(const std::string& s) {

@@ -1,21 +1,20 @@
 // The "Story" scene against an HTTP fixture server: the list from a story
 // response, opening a story, and the creation form with its reload.
-#include "support/detail_panel_fixture.h"
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 
-#include "story_list/format_html.h"
-#include "story_list/offsite_scene_controller.h"
-#include "story_list/title_lines.h"
-#include "platform/ui/text_measure.h"
 #include "platform/media/image_codec.h"
 #include "platform/sim/sim_gallery_picker.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/text_measure.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
+#include "story_list/format_html.h"
+#include "story_list/offsite_scene_controller.h"
+#include "story_list/title_lines.h"
 #include "story_service/default_story_image.h"
+#include "support/detail_panel_fixture.h"
 
 namespace vesk {
 namespace {
@@ -45,8 +44,12 @@ std::string ListAnswer(std::vector<Json> extra = {}) {
     Json bare = {{"id", 5}, {"attributes", {{"title", "Bare"}, {"isPublished", nullptr}}}};
     Json odd = {{"id", "4"},
                 {"attributes",
-                 {{"title", 42}, {"content", Json::array({"x"})}, {"user", {{"data", nullptr}}},
-                  {"cover_image", "nope"}, {"video", {{"data", {{"url", 3}}}}}, {"latitude", "north"}}}};
+                 {{"title", 42},
+                  {"content", Json::array({"x"})},
+                  {"user", {{"data", nullptr}}},
+                  {"cover_image", "nope"},
+                  {"video", {{"data", {{"url", 3}}}}},
+                  {"latitude", "north"}}}};
     Json data = Json::array({full, unpublished, unpublishedText, userless, bare, odd, "junk"});
     for (auto& e : extra) data.insert(data.begin(), e);
     return JsonDumpCompact(Json{{"data", data}, {"meta", {{"pagination", {{"total", 7}}}}}});
@@ -73,8 +76,12 @@ protected:
         for (auto* item : Items()) out.push_back(item->name());
         return out;
     }
-    std::string TitleOf(const std::string& item) { return app.Object(item).FindChild("StoryItemTitle")->GetComponent<Text>()->text(); }
-    std::string AuthorOf(const std::string& item) { return app.Object(item).FindChild("StoryItemAuthor")->GetComponent<Text>()->text(); }
+    std::string TitleOf(const std::string& item) {
+        return app.Object(item).FindChild("StoryItemTitle")->GetComponent<Text>()->text();
+    }
+    std::string AuthorOf(const std::string& item) {
+        return app.Object(item).FindChild("StoryItemAuthor")->GetComponent<Text>()->text();
+    }
     std::size_t ListRequests() const {
         std::size_t n = 0;
         for (auto& r : server.RequestsTo("/api/stories")) n += r.method == "GET";
@@ -88,8 +95,8 @@ TEST_F(StorySceneTest, ListShowsPublishedStoriesWithTitleAuthorAndThumbnail) {
     EXPECT_FALSE(app.Object("OffsiteSceneController").GetComponent<StoryDetailPanel>()->panelShown());
     ASSERT_TRUE(app.RunUntil([&] { return controller->storiesReceived; }, 10));
     app.Run(0.5);
-    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"StoryItem_9", "StoryItem_6", "StoryItem_5", "StoryItem_4",
-                                                     "StoryItem_"}));
+    EXPECT_EQ(ItemNames(),
+              (std::vector<std::string>{"StoryItem_9", "StoryItem_6", "StoryItem_5", "StoryItem_4", "StoryItem_"}));
     EXPECT_EQ(TitleOf("StoryItem_9"), "Story 9");
     EXPECT_EQ(AuthorOf("StoryItem_9"), "By curator");
     EXPECT_EQ(AuthorOf("StoryItem_6"), "By ");
@@ -98,8 +105,12 @@ TEST_F(StorySceneTest, ListShowsPublishedStoriesWithTitleAuthorAndThumbnail) {
     EXPECT_EQ(TitleOf("StoryItem_"), "");
 
     // Thumbnails of the stories that have one; the others stay empty with height 0.
-    ASSERT_TRUE(app.RunUntil([&] { return app.Object("StoryItem_9").FindChild("StoryItemThumbnail")
-                                              ->GetComponent<UIImage>()->sprite != nullptr; }, 5));
+    ASSERT_TRUE(app.RunUntil(
+        [&] {
+            return app.Object("StoryItem_9").FindChild("StoryItemThumbnail")->GetComponent<UIImage>()->sprite !=
+                   nullptr;
+        },
+        5));
     EXPECT_EQ(server.RequestsTo("/uploads/thumb_p0.png").size(), 2u);  // stories 9 and 6
     UIImage* bare = app.Object("StoryItem_5").FindChild("StoryItemThumbnail")->GetComponent<UIImage>();
     EXPECT_EQ(bare->sprite, nullptr);
@@ -114,12 +125,18 @@ TEST_F(StorySceneTest, ThumbnailsOfEveryShapeAndLongTitlesStayInsideTheirRow) {
     // The thumbnail keeps its size rule (its frame's width + 60, the height
     // from the picture); what shows of it stays inside the row. A title too
     // long for its box is set smaller until it fits.
-    const struct { int id; const char* path; int width, height; } shapes[] = {
-        {21, "/uploads/portrait.png", 30, 60}, {22, "/uploads/square.png", 40, 40},
-        {23, "/uploads/wide.png", 90, 20}, {24, "/uploads/landscape.png", 40, 30}};
+    const struct {
+        int id;
+        const char* path;
+        int width, height;
+    } shapes[] = {{21, "/uploads/portrait.png", 30, 60},
+                  {22, "/uploads/square.png", 40, 40},
+                  {23, "/uploads/wide.png", 90, 20},
+                  {24, "/uploads/landscape.png", 40, 30}};
     std::vector<Json> items;
     for (const auto& shape : shapes) {
-        server.Route(shape.path, FixtureResponse::Bytes(SolidPng(shape.width, shape.height, 20, 120, 200), "image/png"));
+        server.Route(shape.path,
+                     FixtureResponse::Bytes(SolidPng(shape.width, shape.height, 20, 120, 200), "image/png"));
         Json item = StoryItem(shape.id, 1);
         item["attributes"]["cover_image"]["data"][0]["attributes"]["formats"]["thumbnail"]["url"] = shape.path;
         items.push_back(item);
@@ -132,15 +149,18 @@ TEST_F(StorySceneTest, ThumbnailsOfEveryShapeAndLongTitlesStayInsideTheirRow) {
         return app.Object("StoryItem_" + std::to_string(id)).FindChild("StoryItemThumbnail")->GetComponent<UIImage>();
     };
     ASSERT_TRUE(app.RunUntil([&] { return app.Maybe("StoryItem_21") != nullptr; }, 10));
-    ASSERT_TRUE(app.RunUntil([&] {
-        for (const auto& shape : shapes)
-            if (!thumbnail(shape.id)->sprite) return false;
-        return true;
-    }, 10));
+    ASSERT_TRUE(app.RunUntil(
+        [&] {
+            for (const auto& shape : shapes)
+                if (!thumbnail(shape.id)->sprite) return false;
+            return true;
+        },
+        10));
     app.Frames(1);
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.path);
-        const Rect row = app.Object("StoryItem_" + std::to_string(shape.id)).GetComponent<RectTransform>()->ScreenRect();
+        const Rect row =
+            app.Object("StoryItem_" + std::to_string(shape.id)).GetComponent<RectTransform>()->ScreenRect();
         const Rect shown = EventSystem::VisibleScreenRect(*thumbnail(shape.id)->rectTransform());
         EXPECT_FALSE(shown.empty());
         EXPECT_GE(shown.y, row.y);
@@ -258,7 +278,8 @@ TEST_F(StorySceneTest, ASlowServerGetsOneListRequestAtATime) {
     std::atomic<int> answered{0};
     const std::string answer = ListAnswer();
     server.Route("/api/stories", [&answered, answer](const RecordedRequest&) {
-        return (++answered <= 4 ? FixtureResponse::Status(503) : FixtureResponse::Json(answer)).After(std::chrono::milliseconds(1200));
+        return (++answered <= 4 ? FixtureResponse::Status(503) : FixtureResponse::Json(answer))
+            .After(std::chrono::milliseconds(1200));
     });
     LoadStory();
     ASSERT_TRUE(app.RunUntil([&] { return !Items().empty(); }, 40));
@@ -361,9 +382,9 @@ TEST_F(StorySceneTest, AStoryOpenedAfterAPlayedVideoShowsNoVideoBox) {
 
 class CreationFormTest : public StorySceneTest {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("vesk-form-" + std::to_string(::getpid()) + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vesk-form-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::atomic<bool> created{false};
     SimGalleryPicker* picker = nullptr;
 
@@ -391,8 +412,8 @@ protected:
 
     std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         auto path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     void Pick(const std::optional<std::string>& path) {
@@ -419,7 +440,7 @@ TEST_F(CreationFormTest, IncompleteFormSendsNothing) {
         int tag;
     };
     const Case cases[] = {
-        {"no title", "", "c", "1", "2", "3", 1},   {"no content", "t", "", "1", "2", "3", 1},
+        {"no title", "", "c", "1", "2", "3", 1},    {"no content", "t", "", "1", "2", "3", 1},
         {"no latitude", "t", "c", "", "2", "3", 1}, {"no longitude", "t", "c", "1", "", "3", 1},
         {"no altitude", "t", "c", "1", "2", "", 1}, {"no tag", "t", "c", "1", "2", "3", 0},
     };
@@ -479,8 +500,8 @@ TEST_F(CreationFormTest, CoordinatesThatAreNotNumbersInRangeAreMarkedAndNotSent)
             const bool marked = std::string(field) == c.field;
             EXPECT_EQ(app.TextOf(std::string(field) + "Error"), marked ? c.reason : "") << field;
             EXPECT_EQ(app.Object(std::string(field) + "Frame").GetComponent<UIImage>()->color,
-                      marked ? OffsiteSceneController::kFieldErrorFrameColor
-                             : OffsiteSceneController::kFieldFrameColor) << field;
+                      marked ? OffsiteSceneController::kFieldErrorFrameColor : OffsiteSceneController::kFieldFrameColor)
+                << field;
         }
         EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kNumbersWrongMessage);
         EXPECT_EQ(app.Object("PublishStatus").GetComponent<Text>()->color, OffsiteSceneController::kErrorColor);
@@ -563,8 +584,8 @@ TEST_F(CreationFormTest, AStoryTheServerKeepsUnpublishedIsSentForReview) {
     });
     Fill("Draft", "c", "1", "2", "3", 1);
     app.Press("OnSubmitBtnPress");
-    ASSERT_TRUE(app.RunUntil(
-        [&] { return app.TextOf("PublishStatus") == OffsiteSceneController::kSentForReviewMessage; }, 10));
+    ASSERT_TRUE(
+        app.RunUntil([&] { return app.TextOf("PublishStatus") == OffsiteSceneController::kSentForReviewMessage; }, 10));
     EXPECT_TRUE(app.Logged("Story sent for review: Draft"));
     EXPECT_FALSE(app.Logged("Story published: Draft"));
     EXPECT_EQ(app.TextOf("title_input"), "") << "the form is reset as after a published story";
@@ -612,7 +633,8 @@ TEST_F(CreationFormTest, ACreationThatFailsForGoodKeepsWhatWasTyped) {
     EXPECT_FALSE(app.Object("OnSubmitBtnPress").GetComponent<Button>()->interactable);
     controller->OnSubmitBtnPress();  // a second press, past the disabled button
     app.Press("OnSubmitBtnPress");
-    ASSERT_TRUE(app.RunUntil([&] { return app.TextOf("PublishStatus") != OffsiteSceneController::kPublishingMessage; }, 30));
+    ASSERT_TRUE(
+        app.RunUntil([&] { return app.TextOf("PublishStatus") != OffsiteSceneController::kPublishingMessage; }, 30));
     EXPECT_EQ(posts, StrapiAPI::kMaxRequestAttempts) << "one story's attempts, no second story";
     EXPECT_EQ(Uploads(), 1u);
     EXPECT_EQ(app.TextOf("PublishStatus"), OffsiteSceneController::kNotPublishedMessage);

@@ -5,33 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include "support/story_server.h"
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include "story_list/offsite_scene_controller.h"
-#include "story_view/story_detail_panel.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/media/image_codec.h"
 #include "platform/net/http_client.h"
 #include "platform/net/json_util.h"
-#include "platform/sim/sim_browsing.h"
 #include "platform/sim/script_runner.h"
+#include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_gallery_picker.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "shell/save_system.h"
+#include "story_list/offsite_scene_controller.h"
 #include "story_service/strapi_api.h"
+#include "story_view/story_detail_panel.h"
+#include "support/story_server.h"
 #include "support/test_app.h"
 
 namespace vesk {
 namespace {
 using namespace std::chrono_literals;
-
 
 // Mean colour of a picture.
 Vec3 MeanColour(const Image& image) {
@@ -72,7 +69,8 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     // Every published story of the server's newest 50 is listed, with its author.
     std::optional<std::string> answer;
     bool answered = false;
-    strapi->GetAllStories(50, [&](Result<std::string> a) { answer = a ? std::optional(std::move(*a)) : std::nullopt, answered = true; });
+    strapi->GetAllStories(
+        50, [&](Result<std::string> a) { answer = a ? std::optional(std::move(*a)) : std::nullopt, answered = true; });
     ASSERT_TRUE(app.RunUntil([&] { return answered; }, 20));
     auto list = answer ? ParseJson(*answer) : std::nullopt;
     ASSERT_TRUE(list && (*list)["data"].is_array());
@@ -103,8 +101,9 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
         ASSERT_NE(item, nullptr) << name;
         EXPECT_EQ(item->FindChild("StoryItemTitle")->GetComponent<Text>()->text(),
                   JsonValueText(JsonPath(e, {"attributes", "title"})).value_or(""));
-        EXPECT_EQ(item->FindChild("StoryItemAuthor")->GetComponent<Text>()->text(),
-                  "By " + JsonValueText(JsonPath(e, {"attributes", "user", "data", "attributes", "username"})).value_or(""));
+        EXPECT_EQ(
+            item->FindChild("StoryItemAuthor")->GetComponent<Text>()->text(),
+            "By " + JsonValueText(JsonPath(e, {"attributes", "user", "data", "attributes", "username"})).value_or(""));
         if (pictured.empty() && JsonPath(e, {"attributes", "cover_image", "data", 1})) pictured = name;
     }
     EXPECT_EQ(listed, expected);
@@ -137,8 +136,8 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     for (int i = 0; i < 640 * 480; ++i) teal.rgba.insert(teal.rgba.end(), {0, 128, 128, 255});
     const std::vector<std::uint8_t> png = EncodePng(teal);
     const std::string picture = (dir / "teal.png").string();
-    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                   static_cast<std::streamsize>(png.size()));
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     const std::string title = "Form story " + std::to_string(std::random_device{}());
 
     app.Press("CreateTabButtonClicked");
@@ -155,13 +154,16 @@ TEST(StorySceneOnTheStoryServer, ListsOpensAndCreatesAStoryWithItsPicture) {
     app.Press("OnSubmitBtnPress");
 
     SceneObject* created = nullptr;
-    ASSERT_TRUE(app.RunUntil([&] {
-        for (auto& c : app.Object("contentList").children()) {
-            auto* label = c->FindChild("StoryItemTitle");
-            if (!c->destroyed() && label && label->GetComponent<Text>()->text() == title) created = c.get();
-        }
-        return created != nullptr;
-    }, 30)) << "the new story is not in the reloaded list";
+    ASSERT_TRUE(app.RunUntil(
+        [&] {
+            for (auto& c : app.Object("contentList").children()) {
+                auto* label = c->FindChild("StoryItemTitle");
+                if (!c->destroyed() && label && label->GetComponent<Text>()->text() == title) created = c.get();
+            }
+            return created != nullptr;
+        },
+        30))
+        << "the new story is not in the reloaded list";
     std::filesystem::remove_all(dir);
     EXPECT_EQ(app.TextOf("title_input"), "");
     EXPECT_EQ(created->FindChild("StoryItemAuthor")->GetComponent<Text>()->text(), "By curator");

@@ -75,7 +75,8 @@ TEST_F(AuthoringTest, AFailedOrUselessUploadCreatesNoStoryAndNeverCallsBack) {
     const std::vector<Case> cases = {
         {"refused", FixtureResponse::Status(403), "Image upload error: HTTP/1.1 403 Forbidden"},
         {"server error", FixtureResponse::Status(500), "Image upload error: HTTP/1.1 500 Internal Server Error"},
-        {"no id", FixtureResponse::Json(R"([{"name":"x"}])"), "Image upload error: the upload answer holds no picture id"},
+        {"no id", FixtureResponse::Json(R"([{"name":"x"}])"),
+         "Image upload error: the upload answer holds no picture id"},
         {"not json", FixtureResponse::Html(), "Image upload error: the upload answer holds no picture id"},
     };
     LogIn();
@@ -98,9 +99,8 @@ TEST_F(AuthoringTest, WithoutAnyPictureNothingIsUploaded) {
     LogIn();
     Answers answers;
     client->CreateStory("T", "C", "0", "0", "0", nullptr, "t", true, answers.Callback());
-    client->StartRoutine(client->UploadImage(nullptr, answers.IdCallback(), [&](const std::string& e) {
-        answers.received.push_back(e);
-    }));
+    client->StartRoutine(client->UploadImage(nullptr, answers.IdCallback(),
+                                             [&](const std::string& e) { answers.received.push_back(e); }));
     app.Run(1.0);
     EXPECT_EQ(app.CountLogged("Image is null. Cannot upload."), 2);
     EXPECT_EQ(server.RequestCount(), 0u);

@@ -2,8 +2,9 @@
 // curator token instead of the shared account's login, the fall-back when the
 // server refuses it, the create's idempotency key, and the request limits
 // that end a stalled answer as a failed attempt.
-#include <gtest/gtest.h>
+#include "story_service/curator_session.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -11,10 +12,9 @@
 #include "platform/engine/file_io.h"
 #include "platform/engine/image.h"
 #include "platform/media/image_codec.h"
-#include "story_client_harness.h"
 #include "platform/ui/ui_graphics.h"
 #include "shell/save_system.h"
-#include "story_service/curator_session.h"
+#include "story_client_harness.h"
 #include "story_service/curator_sign_in.h"
 
 namespace vesk {
@@ -47,9 +47,9 @@ TEST_F(CuratorSessionTest, TheFileIsPrivateHoldsNoPasswordAndADamagedOneReadsAsS
     EXPECT_TRUE(LoadCuratorSessionFor(app.engine(), "http://127.0.0.1:1"));
     EXPECT_FALSE(LoadCuratorSessionFor(app.engine(), "http://127.0.0.1:2"));
 
-    for (const std::string& damaged : {std::string("{\"serverUrl\":\"x\""), std::string("[]"),
-                                      std::string(R"({"serverUrl":"x","username":"u","token":""})"),
-                                      std::string("\x00\xff", 2)}) {
+    for (const std::string& damaged :
+         {std::string("{\"serverUrl\":\"x\""), std::string("[]"),
+          std::string(R"({"serverUrl":"x","username":"u","token":""})"), std::string("\x00\xff", 2)}) {
         ASSERT_TRUE(ReplaceFile(CuratorSessionPath(app.engine()), damaged));
         EXPECT_FALSE(LoadCuratorSession(app.engine())) << damaged;
     }
@@ -87,7 +87,7 @@ TEST_F(CuratorSessionTest, ARefusedCuratorTokenFallsBackToTheSharedAccountAndSay
     server.Route("/api/auth/local", FixtureResponse::Json(test::LoginOk()));
     server.Route("/api/stories", [](const RecordedRequest& r) {
         return r.Header("Authorization") == std::string("Bearer ") + kCuratorToken ? FixtureResponse::Status(401)
-                                                                                  : FixtureResponse::Json(kList);
+                                                                                   : FixtureResponse::Json(kList);
     });
     StartClient();
     Answers answers;

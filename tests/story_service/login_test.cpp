@@ -16,14 +16,14 @@ TEST_F(LoginTest, EveryKindOfFailedAttemptIsCountedAndTheThirdGivesUp) {
     struct Case {
         const char* name;
         FixtureResponse answer;
-        std::string line;      // the log line of each failed attempt ("" + prefix: starts with)
+        std::string line;  // the log line of each failed attempt ("" + prefix: starts with)
         bool prefixOnly;
         std::string snackbar;  // shown after each failed attempt
         bool waitsASecond;     // a failed transfer waits 1 s before the next attempt
     };
     const std::vector<Case> cases = {
-        {"400", FixtureResponse::Json(R"({"error":{"status":400}})", 400),
-         "Request failed: HTTP/1.1 400 Bad Request", false, "Request failed: HTTP/1.1 400 Bad Request", true},
+        {"400", FixtureResponse::Json(R"({"error":{"status":400}})", 400), "Request failed: HTTP/1.1 400 Bad Request",
+         false, "Request failed: HTTP/1.1 400 Bad Request", true},
         {"500", FixtureResponse::Status(500), "Request failed: HTTP/1.1 500 Internal Server Error", false,
          "Request failed: HTTP/1.1 500 Internal Server Error", true},
         {"reset mid-body", FixtureResponse::Reset(R"({"jwt":"abc)", 4000), "Request failed: ", true, "", true},
@@ -137,7 +137,8 @@ TEST_F(LoginTest, TheFormCarriesTheDeploymentCredentialsEncodedAndNoAuthorizatio
 }
 
 TEST_F(LoginTest, WithoutASnackbarTheLoginOnlyLogs) {
-    app.engine().scenes().Register("NoSnackbar", [](Scene& scene) { scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>(); });
+    app.engine().scenes().Register("NoSnackbar",
+                                   [](Scene& scene) { scene.CreateObject("StrapiAPI").AddComponent<StrapiAPI>(); });
     AppData settings;
     settings.serverIp = server.BaseUrl();
     SaveSystem::Save(app.engine(), settings);
@@ -159,7 +160,8 @@ TEST_F(LoginTest, SecretsAreMaskedWhereTheyAreAndOrdinaryTextIsLeftAlone) {
     quoted.reason = "Unexpected Authorization: Bearer " + token;
     server.Enqueue("/api/stories", quoted);
     server.Route("/api/stories", FixtureResponse::Json(R"({"data":[{"id":1,"attributes":{"title":"An example"}}],)"
-                                                       R"("jwt":")" + token + R"("})"));
+                                                       R"("jwt":")" +
+                                                       token + R"("})"));
     StartClient();
     ASSERT_TRUE(app.RunUntil([&] { return client->isLoggedIn; }, 5.0));
     test::Answers answers;
@@ -168,8 +170,9 @@ TEST_F(LoginTest, SecretsAreMaskedWhereTheyAreAndOrdinaryTextIsLeftAlone) {
 
     EXPECT_EQ(LogsStartingWith("HTTP error: "),
               std::vector<std::string>{"HTTP error: HTTP/1.1 401 Unexpected Authorization: ***. Retrying (1/5)..."});
-    EXPECT_EQ(LogsStartingWith("Response: "),
-              std::vector<std::string>{R"(Response: {"data":[{"id":1,"attributes":{"title":"An example"}}],"jwt":"***"})"});
+    EXPECT_EQ(
+        LogsStartingWith("Response: "),
+        std::vector<std::string>{R"(Response: {"data":[{"id":1,"attributes":{"title":"An example"}}],"jwt":"***"})"});
     EXPECT_TRUE(app.Logged("Strapi Login Successful."));
     for (const auto& line : app.logs()) EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
     for (const auto& e : app.events()) EXPECT_EQ(e.text.find(token), std::string::npos) << e.text;

@@ -16,8 +16,10 @@ Json Entry(Json id, Json title, std::vector<std::string> pictures = {}, std::vec
         for (const auto& u : urls) {
             Json m;
             m["id"] = data.size() + 100;
-            if (u.empty()) m["attributes"] = Json::object();  // an entry without a path
-            else m["attributes"]["url"] = u;
+            if (u.empty())
+                m["attributes"] = Json::object();  // an entry without a path
+            else
+                m["attributes"]["url"] = u;
             data.push_back(m);
         }
         Json field;
@@ -43,8 +45,8 @@ Json List(std::vector<Json> entries) {
 }
 
 TEST(NeighborArray, LeavesOutTheAskedStoryAndRepeatsAndKeepsTheAnswersOrder) {
-    Json list = List({Entry(5, "Five", {"/uploads/5.jpg"}), Entry(3, "Asked"), Entry(4, "Four"),
-                      Entry(5, "Five again"), Entry(1, "One", {}, {"/uploads/1.mp4"})});
+    Json list = List({Entry(5, "Five", {"/uploads/5.jpg"}), Entry(3, "Asked"), Entry(4, "Four"), Entry(5, "Five again"),
+                      Entry(1, "One", {}, {"/uploads/1.mp4"})});
     EXPECT_EQ(BuildNeighborArrayText(JsonDumpCompact(list), "place", "3"),
               R"([{"neighbor_wid":"5","neighbor_label":"Five","neighbor_description":"<p>text</p>",)"
               R"("relation_type":"place","neighbor_images":["/uploads/5.jpg"],"neighbor_videos":[]},)"
@@ -125,9 +127,8 @@ TEST(NeighborArray, OddEntriesNeverLoseTheMediaArrays) {
 }
 
 TEST(NeighborArray, AnswersThatAreNotStoryListsGiveAnEmptyArray) {
-    for (const std::string answer :
-         {"", "null", "[]", "{}", R"({"data":{}})", R"({"data":null})", R"({"data":[]})", "<!DOCTYPE html>",
-          R"({"data":[)"})
+    for (const std::string answer : {"", "null", "[]", "{}", R"({"data":{}})", R"({"data":null})", R"({"data":[]})",
+                                     "<!DOCTYPE html>", R"({"data":[)"})
         EXPECT_EQ(BuildNeighborArrayText(answer, "place", "3"), "[]") << answer;
     // A title that is not UTF-8 is read with a replacement character, not dropped with the list.
     EXPECT_NE(BuildNeighborArrayText("{\"data\":[{\"id\":1,\"attributes\":{\"title\":\"\xC3\x28\"}}]}", "place", "3")

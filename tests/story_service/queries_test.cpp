@@ -82,7 +82,8 @@ TEST_F(QueriesTest, ConnectionsEndSilentlyWithoutATagOrAfterAFinalFailure) {
 
 TEST_F(QueriesTest, ConcurrentQueriesEachGetTheirOwnAnswer) {
     LogIn();
-    server.SetFallback([](const RecordedRequest& r) { return FixtureResponse::Json("{\"q\":\"" + r.query.substr(0, 20) + "\"}"); });
+    server.SetFallback(
+        [](const RecordedRequest& r) { return FixtureResponse::Json("{\"q\":\"" + r.query.substr(0, 20) + "\"}"); });
     std::vector<std::string> got(3);
     client->GetAllStories(1, [&](Result<std::string> a) { got[0] = a.value_or("-"); });
     client->GetAllStoriesByTag(2, "x", [&](Result<std::string> a) { got[1] = a.value_or("-"); });

@@ -115,7 +115,8 @@ TEST_F(RequestEngineTest, SlowOddAndOversizedAnswers) {
 
 TEST_F(RequestEngineTest, MethodAndBodyCombinations) {
     LogIn();
-    server.SetFallback([](const RecordedRequest& r) { return FixtureResponse::Json("{\"method\":\"" + r.method + "\"}"); });
+    server.SetFallback(
+        [](const RecordedRequest& r) { return FixtureResponse::Json("{\"method\":\"" + r.method + "\"}"); });
     HttpForm form;
     form.AddField("a b", "c&d");
     const std::string json = R"({"data":{"x":"\u00e9"}})";

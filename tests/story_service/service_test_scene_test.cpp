@@ -71,18 +71,30 @@ TEST_F(ServiceTestScene, EachButtonSendsItsRequestAndLogsTheAnswerWithItsPrefix)
         std::vector<std::string> targets;  // method and target of each request
     };
     const std::vector<Case> cases = {
-        {"BtnGetAllStories", "All stories response: ", kList,
+        {"BtnGetAllStories",
+         "All stories response: ",
+         kList,
          {"GET /api/stories?populate=*&_sort=id:desc&pagination[limit]=10"}},
-        {"BtnGetAllStoriesByTag", "All stories by tag response: ", kList,
+        {"BtnGetAllStoriesByTag",
+         "All stories by tag response: ",
+         kList,
          {"GET /api/stories?sort[0]=id:desc&pagination[limit]=10&filters[tag][$eq]=place&populate=*"}},
-        {"BtnGetStorieConnection", "Related Stories JSON: ", "[]",
+        {"BtnGetStorieConnection",
+         "Related Stories JSON: ",
+         "[]",
          {"GET /api/stories/3", "GET /api/stories?populate=*&_sort=id:desc&_limit=50&filters[tag][$eq]=place"}},
         // The box comes from the settings' distance (1 km), not from the radius field.
-        {"BtnGetStoriesByLocation", "GetStoriesByLocation response: ", kList,
+        {"BtnGetStoriesByLocation",
+         "GetStoriesByLocation response: ",
+         kList,
          {"GET " + StoriesByLocationUrl("", 44.391f, 8.98f, 1000)}},
-        {"SetStory", "SetStory response: ", R"({"data":{"id":3,"attributes":{"anchor_id":"ua-1"}}})",
+        {"SetStory",
+         "SetStory response: ",
+         R"({"data":{"id":3,"attributes":{"anchor_id":"ua-1"}}})",
          {"PUT /api/stories/3"}},
-        {"BtnCreateStory", "Story creation response: ", R"({"data":{"id":40}})",
+        {"BtnCreateStory",
+         "Story creation response: ",
+         R"({"data":{"id":40}})",
          {"POST /api/upload", "POST /api/stories"}},
     };
     for (const auto& c : cases) {
@@ -156,8 +168,8 @@ TEST_F(ServiceTestScene, AFinalFailureLogsThePrefixAloneAndAStoryWithoutTagLogsN
 TEST_F(ServiceTestScene, AnswersAreLoggedWithTheirTokenMembersMasked) {
     Open();
     const std::string token = test::kTestToken;
-    const std::string answer = R"({"data":[{"id":1,"attributes":{"title":"An example","tag":"place"}}],"jwt":")" +
-                               token + R"("})";
+    const std::string answer =
+        R"({"data":[{"id":1,"attributes":{"title":"An example","tag":"place"}}],"jwt":")" + token + R"("})";
     const std::string masked = R"({"data":[{"id":1,"attributes":{"title":"An example","tag":"place"}}],"jwt":"***"})";
     server.SetFallback([answer](const RecordedRequest&) { return FixtureResponse::Json(answer); });
     server.Route("/api/upload", FixtureResponse::Json(R"([{"id":7}])"));

@@ -24,7 +24,9 @@ inline constexpr const char* kTestUser = "cur ator&x=1";
 inline constexpr const char* kTestPassword = "p@ss=w&rd+\xC3\xBC%20secret";
 inline constexpr const char* kTestToken = "tok.eyJhbGciOi.J9-SECRET";
 
-inline std::string LoginOk() { return std::string(R"({"jwt":")") + kTestToken + R"(","user":{"id":1}})"; }
+inline std::string LoginOk() {
+    return std::string(R"({"jwt":")") + kTestToken + R"(","user":{"id":1}})";
+}
 
 // What callbacks received, in order.
 struct Answers {

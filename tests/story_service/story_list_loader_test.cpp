@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_app.h"
 #include "story_client_harness.h"
+#include "support/test_app.h"
 
 namespace vesk::test {
 namespace {
@@ -48,8 +48,10 @@ protected:
         loader->done = [this] { return done; };
     }
     void Answer(std::size_t request, std::optional<std::string> text) {
-        if (text) sent.at(request).answer(std::move(*text));
-        else sent.at(request).answer(Fail("Max retries reached"));
+        if (text)
+            sent.at(request).answer(std::move(*text));
+        else
+            sent.at(request).answer(Fail("Max retries reached"));
     }
 };
 

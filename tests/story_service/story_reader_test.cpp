@@ -23,7 +23,9 @@ constexpr const char* kFullEntry = R"({"id": 12, "attributes": {
         {"id": 101, "attributes": {"url": "/uploads/b.jpg"}}]},
     "video": {"data": [{"id": 200, "attributes": {"url": "/uploads/v.mp4"}}]}}})";
 
-std::string List(const std::string& entries) { return R"({"data": [)" + entries + R"(], "meta": {}})"; }
+std::string List(const std::string& entries) {
+    return R"({"data": [)" + entries + R"(], "meta": {}})";
+}
 
 TEST(StoryReader, ReadsEveryMemberOfARealEntry) {
     const auto stories = ReadStoryList(List(kFullEntry));
@@ -83,7 +85,8 @@ TEST(StoryReader, BrokenEntriesReadAsAbsentMembersBesideIntactOnes) {
          "cover_image": {"data": {"attributes": {"url": "/x"}}}, "video": [1], "link": false,
          "object_transform": [{"x": "1e999", "y": null}], "user": "curator", "tag": null}},
         {"attributes": {"object_transform": {"x": 1}, "cover_image": {"data": [{"attributes": {}}, {}, 7,
-         {"attributes": {"url": ""}}, {"attributes": {"url": 42}}]}}},)") + kFullEntry));
+         {"attributes": {"url": ""}}, {"attributes": {"url": 42}}]}}},)") +
+                                            kFullEntry));
     ASSERT_TRUE(stories) << stories.error();
     ASSERT_EQ(stories->size(), 8u) << "one story per element, in order";
     for (std::size_t i = 0; i < 5; ++i) {
@@ -124,9 +127,8 @@ TEST(StoryReader, BrokenEntriesReadAsAbsentMembersBesideIntactOnes) {
 
 TEST(StoryReader, OnlyAFalseFlagInAnyLetterCaseHidesAStory) {
     const std::vector<std::pair<std::string, bool>> flags = {
-        {"false", false}, {R"("false")", false}, {R"("False")", false}, {R"("FALSE")", false},
-        {"true", true},   {"null", true},        {R"("no")", true},     {"0", true},
-        {R"(" false")", true}, {"{}", true},
+        {"false", false}, {R"("false")", false}, {R"("False")", false}, {R"("FALSE")", false}, {"true", true},
+        {"null", true},   {R"("no")", true},     {"0", true},           {R"(" false")", true}, {"{}", true},
     };
     for (const auto& [flag, published] : flags) {
         const auto stories = ReadStoryList(List(R"({"id": 1, "attributes": {"isPublished": )" + flag + "}}"));
@@ -172,7 +174,8 @@ TEST(StoryReader, HugeAndOddValues) {
 }
 
 TEST(StoryReader, InvalidUtf8AndLoneSurrogatesDoNotStopTheList) {
-    const std::string bad = std::string(R"({"id": 1, "attributes": {"title": "Caf)") + "\xC3" + R"(", "content": "\udc00x"}})";
+    const std::string bad =
+        std::string(R"({"id": 1, "attributes": {"title": "Caf)") + "\xC3" + R"(", "content": "\udc00x"}})";
     const auto stories = ReadStoryList(List(bad + R"(, {"id": 2, "attributes": {"title": "Fine"}})"));
     if (!stories) {
         // A JSON reader that refuses such text fails the answer as a whole, with a reason.
@@ -188,7 +191,8 @@ TEST(StoryReader, ReadsTheStoryOfASingleStoryAnswer) {
     ASSERT_TRUE(story) << story.error();
     EXPECT_EQ(story->Tag, "place");
     EXPECT_EQ(story->Id, "12");
-    for (const char* answer : {R"({"data": []})", R"({"data": null})", "{}", "x"}) EXPECT_FALSE(ReadStory(answer)) << answer;
+    for (const char* answer : {R"({"data": []})", R"({"data": null})", "{}", "x"})
+        EXPECT_FALSE(ReadStory(answer)) << answer;
 }
 
 }  // namespace

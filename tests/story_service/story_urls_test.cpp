@@ -47,7 +47,10 @@ TEST(StoryUrls, TagsAndIdsArePercentEncoded) {
     EXPECT_EQ(RelatedStoriesUrl(kBase, "caf\xC3\xA9 bar"),
               kBase + "/api/stories?populate=*&_sort=id:desc&_limit=50&filters[tag][$eq]=caf%C3%A9%20bar");
     EXPECT_EQ(StoryUrl(kBase, "../upload?x=1"), kBase + "/api/stories/..%2Fupload%3Fx%3D1");
-    EXPECT_EQ(StoryUrl(kBase, std::string("1\0" "2", 3)), kBase + "/api/stories/1%002");
+    EXPECT_EQ(StoryUrl(kBase, std::string("1\0"
+                                          "2",
+                                          3)),
+              kBase + "/api/stories/1%002");
 }
 
 // Reads the four bounds back out of a location URL.

@@ -1,11 +1,10 @@
 // The story detail panel: media lists, picture and video navigation in both
 // forms, Play per variant, video back, panel back and the external link.
-#include "support/detail_panel_fixture.h"
-
 #include <algorithm>
 
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
+#include "support/detail_panel_fixture.h"
 
 namespace vesk {
 namespace {
@@ -13,7 +12,9 @@ using test::DetailPanelTest;
 using test::PicturePath;
 using test::StoryItem;
 
-std::string Url(const HttpFixtureServer& s, const char* path) { return s.Url(path); }
+std::string Url(const HttpFixtureServer& s, const char* path) {
+    return s.Url(path);
+}
 
 // --- media lists and picture navigation -----------------------------------------------
 
@@ -184,9 +185,9 @@ TEST_F(DetailPanelTest, NavigationWhileTheViewIsOpenPlaysTheNewVideo) {
 struct PlayCase {
     DetailPanelVariant variant;
     const char* name;
-    bool restartsFromFirst;    // map and immersive: play sets the source to video 0
-    const char* okStatus;      // after the video started (nullptr: unchanged)
-    const char* errorPrefix;   // before the message on the status label (nullptr: unchanged)
+    bool restartsFromFirst;   // map and immersive: play sets the source to video 0
+    const char* okStatus;     // after the video started (nullptr: unchanged)
+    const char* errorPrefix;  // before the message on the status label (nullptr: unchanged)
 };
 
 class PlayPerVariant : public DetailPanelTest, public ::testing::WithParamInterface<PlayCase> {
@@ -243,14 +244,14 @@ TEST_P(PlayPerVariant, FailingVideoIsReportedAndHandedToTheSystem) {
     EXPECT_FALSE(panel->videoPlayer().isPlaying());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, PlayPerVariant,
-    ::testing::Values(PlayCase{DetailPanelVariant::Offsite, "Offsite", false, "", "VideoPlayer error: "},
-                      PlayCase{DetailPanelVariant::Map, "Map", true, "", ""},
-                      PlayCase{DetailPanelVariant::Immersive, "Immersive", true, "", ""},
-                      PlayCase{DetailPanelVariant::Indoor, "Indoor", false, nullptr, nullptr},
-                      PlayCase{DetailPanelVariant::Outdoor, "Outdoor", false, nullptr, nullptr}),
-    [](const ::testing::TestParamInfo<PlayCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, PlayPerVariant,
+                         ::testing::Values(PlayCase{DetailPanelVariant::Offsite, "Offsite", false, "",
+                                                    "VideoPlayer error: "},
+                                           PlayCase{DetailPanelVariant::Map, "Map", true, "", ""},
+                                           PlayCase{DetailPanelVariant::Immersive, "Immersive", true, "", ""},
+                                           PlayCase{DetailPanelVariant::Indoor, "Indoor", false, nullptr, nullptr},
+                                           PlayCase{DetailPanelVariant::Outdoor, "Outdoor", false, nullptr, nullptr}),
+                         [](const ::testing::TestParamInfo<PlayCase>& p) { return std::string(p.param.name); });
 
 TEST_F(DetailPanelTest, PlayWithoutSourceOnlyShowsTheEmptyView) {
     Open(DetailPanelVariant::Offsite);

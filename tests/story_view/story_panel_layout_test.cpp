@@ -4,10 +4,10 @@
 // rule and the title wraps downward.
 #include <algorithm>
 
-#include "support/detail_panel_fixture.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
+#include "support/detail_panel_fixture.h"
 
 namespace vesk {
 namespace {
@@ -96,7 +96,7 @@ TEST_F(StoryPanelLayoutTest, TheVideoRowTakesNoRoomWhenAllItsButtonsAreHidden) {
     EXPECT_FLOAT_EQ(rowHeight(), 110);
 
     panel->FillMediaLists(ReadStoryEntry(test::StoryItem(2, 1)));  // no video
-    panel->SetExternalLink(std::nullopt);          // no link
+    panel->SetExternalLink(std::nullopt);                          // no link
     app.Frames(2);
     EXPECT_FLOAT_EQ(rowHeight(), 0) << "no empty band between the picture and the text";
     panel->SetExternalLink(std::string("https://harbour.example"));

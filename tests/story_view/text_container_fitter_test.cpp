@@ -1,8 +1,9 @@
 // The text container fitter: the container's height follows its label's
 // preferred height, and each applied height asks for a layout rebuild.
+#include "story_view/text_container_fitter.h"
+
 #include <gtest/gtest.h>
 
-#include "story_view/text_container_fitter.h"
 #include "support/test_app.h"
 #include "ui_kit/ui_factory.h"
 
@@ -23,7 +24,7 @@ std::string Words(int n) {
 class TextContainerFitterTest : public ::testing::Test {
 protected:
     test::TestApp app;
-    RectTransform* list = nullptr;       // a fitted layout parent: shows whether a rebuild ran
+    RectTransform* list = nullptr;  // a fitted layout parent: shows whether a rebuild ran
     RectTransform* container = nullptr;
     Text* label = nullptr;
     TextContainerFitter* fitter = nullptr;
@@ -57,8 +58,8 @@ TEST_F(TextContainerFitterTest, HeightFollowsTheTextFromFrameToFrame) {
     EXPECT_FLOAT_EQ(fitter->PreferredHeight(), kLine);
     EXPECT_FLOAT_EQ(list->size().y, kLine) << "the applied height asked for a rebuild of the layout above";
 
-    label->setText(Words(20));  // 5 lines
-    EXPECT_FLOAT_EQ(height(), kLine);       // nothing before the next frame
+    label->setText(Words(20));         // 5 lines
+    EXPECT_FLOAT_EQ(height(), kLine);  // nothing before the next frame
     app.Frames(1);
     EXPECT_FLOAT_EQ(height(), 5 * kLine);
     EXPECT_FLOAT_EQ(list->size().y, 5 * kLine);
@@ -87,8 +88,7 @@ TEST_F(TextContainerFitterTest, WithoutLabelKeepsItsHeightAndFindsALabelAddedLat
     app.Frames(3);
     EXPECT_FLOAT_EQ(height(), 10);
 
-    Text& late = ui::CreateLabel(app.scene(), container->gameObject(), "Late", Words(8), {0, 0},
-                                 {0, 0}, 40);
+    Text& late = ui::CreateLabel(app.scene(), container->gameObject(), "Late", Words(8), {0, 0}, {0, 0}, 40);
     late.gameObject().GetComponent<RectTransform>()->StretchToParent();
     app.Frames(1);
     EXPECT_EQ(fitter->textComponent(), &late);

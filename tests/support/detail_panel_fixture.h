@@ -8,21 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "story_view/story_detail_panel.h"
-#include "story_view/story_detail_panel_ui.h"
 #include "platform/media/image_codec.h"
 #include "platform/net/json_util.h"
 #include "platform/sim/sim_browsing.h"
 #include "shell/save_system.h"
 #include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
+#include "story_view/story_detail_panel.h"
+#include "story_view/story_detail_panel_ui.h"
 #include "support/http_fixture.h"
 #include "support/test_app.h"
 #include "ui_kit/ui_factory.h"
 
 namespace vesk::test {
 
-inline std::string PicturePath(int i) { return "/uploads/p" + std::to_string(i) + ".png"; }
+inline std::string PicturePath(int i) {
+    return "/uploads/p" + std::to_string(i) + ".png";
+}
 
 // A story item of a list answer with `pictures` cover pictures and the given video paths.
 inline Json StoryItem(int id, int pictures, const std::vector<std::string>& videos = {}) {

@@ -46,31 +46,56 @@ bool ContainsToken(std::string_view value, std::string_view token) {
 
 std::string ReasonPhrase(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 200: return "OK";
-        case 201: return "Created";
-        case 202: return "Accepted";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 303: return "See Other";
-        case 304: return "Not Modified";
-        case 307: return "Temporary Redirect";
-        case 308: return "Permanent Redirect";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 408: return "Request Timeout";
-        case 409: return "Conflict";
-        case 413: return "Payload Too Large";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return "Status " + std::to_string(status);
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 202:
+            return "Accepted";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 304:
+            return "Not Modified";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Payload Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "Status " + std::to_string(status);
     }
 }
 
@@ -311,7 +336,9 @@ FixtureResponse FixtureResponse::Bytes(const std::vector<std::uint8_t>& bytes, s
     return Bytes(std::string(bytes.begin(), bytes.end()), std::move(contentType));
 }
 
-FixtureResponse FixtureResponse::Status(int status) { return Text(status, ReasonPhrase(status)); }
+FixtureResponse FixtureResponse::Status(int status) {
+    return Text(status, ReasonPhrase(status));
+}
 
 FixtureResponse FixtureResponse::Redirect(std::string location, int status) {
     FixtureResponse response = Text(status, {});
@@ -383,7 +410,9 @@ HttpFixtureServer::~HttpFixtureServer() {
     ::close(stopFd_);
 }
 
-std::string HttpFixtureServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string HttpFixtureServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void HttpFixtureServer::Stop() {
     {
@@ -457,8 +486,8 @@ void HttpFixtureServer::ServeConnection(int fd, std::uint64_t connection) {
         if (response.delay.count() > 0 && !SleepUnlessStopped(stopFd_, response.delay)) break;
         if (response.ending == FixtureResponse::Ending::DropConnection) break;
 
-        const bool clientCloses = request->Header("Connection").has_value() &&
-                                  ContainsToken(*request->Header("Connection"), "close");
+        const bool clientCloses =
+            request->Header("Connection").has_value() && ContainsToken(*request->Header("Connection"), "close");
         const bool headOnly = NameEquals(request->method, "HEAD") || response.status == 204 || response.status == 304;
         if (response.ending == FixtureResponse::Ending::Complete) {
             const bool close = response.closeAfter || clientCloses;
@@ -611,8 +640,12 @@ RefusingPort::RefusingPort() {
     port_ = BoundPort(fd_);
 }
 
-RefusingPort::~RefusingPort() { ::close(fd_); }
+RefusingPort::~RefusingPort() {
+    ::close(fd_);
+}
 
-std::string RefusingPort::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string RefusingPort::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 }  // namespace vesk

@@ -37,8 +37,8 @@ struct RecordedRequest {
     std::string query;    // after '?', empty when there is none
     std::string version;  // "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent
-    std::string body;     // the whole body (chunked bodies joined)
-    std::uint64_t connection = 0;  // number of the TCP connection it came on, from 1
+    std::string body;                                          // the whole body (chunked bodies joined)
+    std::uint64_t connection = 0;                              // number of the TCP connection it came on, from 1
 
     // The first header of that name (any letter case), or nullopt.
     std::optional<std::string> Header(std::string_view name) const;
@@ -60,9 +60,9 @@ struct FixtureResponse {
     std::string body;
     std::chrono::milliseconds delay{0};  // waited before answering
     Ending ending = Ending::Complete;
-    std::size_t claimedLength = 0;       // Content-Length sent by CutOff and Reset
-    bool closeAfter = false;             // close the connection after a complete answer
-    bool chunked = false;                // a complete answer sent chunked, without Content-Length
+    std::size_t claimedLength = 0;         // Content-Length sent by CutOff and Reset
+    bool closeAfter = false;               // close the connection after a complete answer
+    bool chunked = false;                  // a complete answer sent chunked, without Content-Length
     std::chrono::milliseconds trickle{0};  // > 0: the answer goes out one byte per this interval
 
     static FixtureResponse Json(std::string json, int status = 200);

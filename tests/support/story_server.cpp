@@ -1,12 +1,12 @@
 #include "support/story_server.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "platform/engine/scene.h"
 #include "platform/net/http_client.h"

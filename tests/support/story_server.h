@@ -2,10 +2,10 @@
 // Integration tests need the real story server. Without one they are skipped,
 // unless VESK_REQUIRE_STORY_SERVER=1 (the full test run sets it after starting
 // the server), in which case a missing server fails the test.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace vesk::test {
 
@@ -45,8 +45,8 @@ inline bool StoryServerRequired() {
 }  // namespace vesk::test
 
 // Use in SetUp or a test body when the server is not there.
-#define VESK_SKIP_WITHOUT_STORY_SERVER(message)                                      \
-    do {                                                                             \
-        if (::vesk::test::StoryServerRequired()) GTEST_FAIL() << message;            \
-        GTEST_SKIP() << message;                                                     \
+#define VESK_SKIP_WITHOUT_STORY_SERVER(message)                           \
+    do {                                                                  \
+        if (::vesk::test::StoryServerRequired()) GTEST_FAIL() << message; \
+        GTEST_SKIP() << message;                                          \
     } while (0)

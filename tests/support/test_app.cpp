@@ -1,14 +1,13 @@
 #include "support/test_app.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <random>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <random>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "app/app_scenes.h"
 #include "platform/engine/worker_pool.h"
@@ -38,7 +37,9 @@ int RemoveDataDirsOfEndedTests(const std::filesystem::path& root) {
         // "PID-N", both in digits.
         const std::string rest = name.substr(kDataDirPrefix.size());
         const std::size_t dash = rest.find('-');
-        const auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
+        const auto digits = [](std::string_view t) {
+            return !t.empty() && t.find_first_not_of("0123456789") == t.npos;
+        };
         if (dash == std::string::npos || dash > 9 || !digits(std::string_view(rest).substr(0, dash)) ||
             !digits(std::string_view(rest).substr(dash + 1)))
             continue;
@@ -83,7 +84,9 @@ TestApp::~TestApp() {
     std::filesystem::remove_all(dataDir_, ec);
 }
 
-void TestApp::RegisterAppScenes() { vesk::RegisterAppScenes(engine_->scenes()); }
+void TestApp::RegisterAppScenes() {
+    vesk::RegisterAppScenes(engine_->scenes());
+}
 
 void TestApp::Load(const std::string& sceneName) {
     engine_->scenes().LoadNow(sceneName);
@@ -114,8 +117,10 @@ void TestApp::KeepPace() {
     const auto frame = std::chrono::microseconds(static_cast<long long>(kStep * 1e6));
     auto* http = engine_->services().Get<HttpClient>();
     auto* workers = engine_->services().Get<WorkerPool>();
-    if (http && http->InFlight() > 0) http->Wait(frame);
-    else if (workers) workers->Wait(frame);
+    if (http && http->InFlight() > 0)
+        http->Wait(frame);
+    else if (workers)
+        workers->Wait(frame);
 }
 
 SceneObject& TestApp::Object(const std::string& name) {
@@ -138,8 +143,10 @@ void TestApp::Press(const std::string& name) {
 }
 
 void TestApp::Type(const std::string& name, const std::string& text) {
-    if (auto* f = Object(name).GetComponent<InputField>()) f->UserEdit(text);
-    else ADD_FAILURE() << name << " is not an input field";
+    if (auto* f = Object(name).GetComponent<InputField>())
+        f->UserEdit(text);
+    else
+        ADD_FAILURE() << name << " is not an input field";
 }
 
 std::string TestApp::TextOf(const std::string& name) {
@@ -150,7 +157,9 @@ std::string TestApp::TextOf(const std::string& name) {
     return {};
 }
 
-bool TestApp::Logged(const std::string& text) const { return CountLogged(text) > 0; }
+bool TestApp::Logged(const std::string& text) const {
+    return CountLogged(text) > 0;
+}
 
 int TestApp::CountLogged(const std::string& text) const {
     int n = 0;

@@ -70,7 +70,10 @@ public:
     bool Logged(const std::string& text) const;
     int CountLogged(const std::string& text) const;
     std::vector<BusEvent> EventsOf(const std::string& kind) const;
-    void ClearRecords() { logs_.clear(); events_.clear(); }
+    void ClearRecords() {
+        logs_.clear();
+        events_.clear();
+    }
 
 private:
     void KeepPace();

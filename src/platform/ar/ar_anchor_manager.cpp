@@ -19,7 +19,8 @@ Pose ARAnchor::pose() const {
 }
 
 void ARAnchor::OnDestroy() {
-    if (IARFramework* ar = ARPlatform(engine()); ar && trackableId != kInvalidTrackableId) ar->RemoveAnchor(trackableId);
+    if (IARFramework* ar = ARPlatform(engine()); ar && trackableId != kInvalidTrackableId)
+        ar->RemoveAnchor(trackableId);
 }
 
 // --- ARCloudAnchor -----------------------------------------------------------

@@ -16,9 +16,15 @@ struct CameraBackgroundDrawing {
 };
 }  // namespace
 
-IARFramework* ARPlatform(Engine& engine) { return engine.services().Get<IARFramework>(); }
-IARCloudAnchors* ARCloudPlatform(Engine& engine) { return engine.services().Get<IARCloudAnchors>(); }
-IAREarth* AREarthPlatform(Engine& engine) { return engine.services().Get<IAREarth>(); }
+IARFramework* ARPlatform(Engine& engine) {
+    return engine.services().Get<IARFramework>();
+}
+IARCloudAnchors* ARCloudPlatform(Engine& engine) {
+    return engine.services().Get<IARCloudAnchors>();
+}
+IAREarth* AREarthPlatform(Engine& engine) {
+    return engine.services().Get<IAREarth>();
+}
 
 ARSessionState ARSession::state(Engine& engine) {
     IARFramework* ar = ARPlatform(engine);

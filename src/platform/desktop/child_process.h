@@ -3,11 +3,11 @@
 // started directly with an argument vector (never through a shell), never
 // waited for on the frame loop. Poll collects their output and exit status
 // without blocking.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "platform/engine/result.h"
 

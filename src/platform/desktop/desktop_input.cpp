@@ -40,7 +40,8 @@ void DesktopInput::UpdateSecondFinger(SecondFinger wanted) {
 bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
     Input& input = engine_.input();
     switch (e.type) {
-        case SDL_QUIT: return false;
+        case SDL_QUIT:
+            return false;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
             if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerInside_ = false;
@@ -103,9 +104,12 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
             if (e.type != SDL_KEYDOWN) break;
             // The event system hands keys and text to the focused input field.
             const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-            if (key == SDLK_BACKSPACE) input.PressKey(EditKey::Backspace, ctrl);
-            else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) input.PressKey(EditKey::Enter, ctrl);
-            else if (key == SDLK_ESCAPE) input.PressKey(EditKey::Escape, ctrl);
+            if (key == SDLK_BACKSPACE)
+                input.PressKey(EditKey::Backspace, ctrl);
+            else if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+                input.PressKey(EditKey::Enter, ctrl);
+            else if (key == SDLK_ESCAPE)
+                input.PressKey(EditKey::Escape, ctrl);
             else if (ctrl && key == SDLK_v && SDL_HasClipboardText()) {
                 char* clip = SDL_GetClipboardText();
                 if (clip) {
@@ -115,8 +119,11 @@ bool DesktopInput::Handle(const SDL_Event& e, const DesktopWindow& window) {
             }
             break;
         }
-        case SDL_TEXTINPUT: input.TypeText(e.text.text); break;
-        default: break;
+        case SDL_TEXTINPUT:
+            input.TypeText(e.text.text);
+            break;
+        default:
+            break;
     }
     return true;
 }

@@ -5,11 +5,11 @@
 #include "platform/desktop/child_process.h"
 #include "platform/desktop/desktop_display.h"
 #include "platform/desktop/pulse_vibrator.h"
-#include "platform/gl/text_layout.h"
 #include "platform/desktop/window_activity.h"
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/zenity_gallery_picker.h"
 #include "platform/engine/engine.h"
+#include "platform/gl/text_layout.h"
 #ifdef VESK_HAVE_MPV
 #include "platform/desktop/mpv_video_player.h"
 #include "platform/services/services.h"

@@ -20,7 +20,8 @@ DesktopWindow::~DesktopWindow() {
 
 Status DesktopWindow::Open(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(std::string("cannot start the video system: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return Fail(std::string("cannot start the video system: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -106,7 +107,8 @@ std::optional<Image> DesktopWindow::ReadFrame() const {
     glReadPixels(0, 0, targetW_, targetH_, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     img.rgba.resize(flipped.size());
     for (int y = 0; y < targetH_; ++y)
-        std::copy_n(&flipped[static_cast<std::size_t>(targetH_ - 1 - y) * row], row, &img.rgba[static_cast<std::size_t>(y) * row]);
+        std::copy_n(&flipped[static_cast<std::size_t>(targetH_ - 1 - y) * row], row,
+                    &img.rgba[static_cast<std::size_t>(y) * row]);
     for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;  // the window is opaque
     return img;
 }

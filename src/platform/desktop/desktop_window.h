@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/gl/gl.h"
 #include "platform/engine/image.h"
 #include "platform/engine/result.h"
+#include "platform/gl/gl.h"
 
 struct SDL_Window;
 
 namespace vesk {
 
 struct WindowOptions {
-    int width = 540;   // logical pixels
+    int width = 540;  // logical pixels
     int height = 960;
     std::string title = "Vesk";
     bool vsync = true;

@@ -32,10 +32,20 @@ bool MpvVideoPlayer::EnsureStarted(std::string* error) {
     }
     const char* audio = std::getenv("VESK_VIDEO_AUDIO");  // "1": try the sound devices
     const std::pair<const char*, const char*> options[] = {
-        {"vo", "libmpv"}, {"ao", audio && std::strcmp(audio, "1") == 0 ? "pulse,alsa,null" : "null"},
-        {"config", "no"}, {"ytdl", "no"}, {"terminal", "no"}, {"input-default-bindings", "no"},
-        {"osc", "no"}, {"hwdec", "no"}, {"keep-open", "yes"}, {"idle", "yes"}, {"audio-display", "no"},
-        {"sub-auto", "no"}, {"network-timeout", "15"}, {"sw-fast", "yes"},
+        {"vo", "libmpv"},
+        {"ao", audio && std::strcmp(audio, "1") == 0 ? "pulse,alsa,null" : "null"},
+        {"config", "no"},
+        {"ytdl", "no"},
+        {"terminal", "no"},
+        {"input-default-bindings", "no"},
+        {"osc", "no"},
+        {"hwdec", "no"},
+        {"keep-open", "yes"},
+        {"idle", "yes"},
+        {"audio-display", "no"},
+        {"sub-auto", "no"},
+        {"network-timeout", "15"},
+        {"sw-fast", "yes"},
     };
     for (auto& [name, value] : options) mpv_set_option_string(mpv_, name, value);
     if (mpv_initialize(mpv_) < 0) {
@@ -51,14 +61,17 @@ bool MpvVideoPlayer::EnsureStarted(std::string* error) {
         *error = "the video renderer could not start";
         return false;
     }
-    mpv_render_context_set_update_callback(render_, [](void* self) {
-        auto* p = static_cast<MpvVideoPlayer*>(self);
-        {
-            std::lock_guard lock(p->mutex_);
-            p->redraw_ = true;
-        }
-        p->wake_.notify_one();
-    }, this);
+    mpv_render_context_set_update_callback(
+        render_,
+        [](void* self) {
+            auto* p = static_cast<MpvVideoPlayer*>(self);
+            {
+                std::lock_guard lock(p->mutex_);
+                p->redraw_ = true;
+            }
+            p->wake_.notify_one();
+        },
+        this);
     thread_ = std::thread([this] { RenderLoop(); });
     return true;
 }
@@ -87,10 +100,8 @@ void MpvVideoPlayer::RenderLoop() {
         std::uint8_t* aligned = surface.data() + ((64 - base % 64) % 64);
         char format[] = "rgb0";
         mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_SW_SIZE, size},
-            {MPV_RENDER_PARAM_SW_FORMAT, format},
-            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-            {MPV_RENDER_PARAM_SW_POINTER, aligned},
+            {MPV_RENDER_PARAM_SW_SIZE, size},      {MPV_RENDER_PARAM_SW_FORMAT, format},
+            {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, aligned},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         if (mpv_render_context_render(render_, params) < 0) continue;
@@ -205,7 +216,8 @@ void MpvVideoPlayer::Poll() {
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     {

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/engine.h"
 
 namespace vesk {
 
@@ -31,7 +30,8 @@ std::vector<std::string> PackagedPictureFiles(const std::string& folder) {
     for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file(ec)) continue;
         std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (ext == ".jpg" || ext == ".jpeg" || ext == ".png") files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
@@ -93,7 +93,9 @@ bool ZenityGalleryPicker::dialogAvailable() const {
     return hasDisplay && ProgramOnPath(state_->program);
 }
 
-void ZenityGalleryPicker::QueueAnswer(std::optional<std::string> path) { state_->answers.push_back(std::move(path)); }
+void ZenityGalleryPicker::QueueAnswer(std::optional<std::string> path) {
+    state_->answers.push_back(std::move(path));
+}
 
 GalleryPermission ZenityGalleryPicker::GetImageFromGallery(PickCallback callback, const std::string& title,
                                                            const std::string& mime) {
@@ -113,11 +115,12 @@ GalleryPermission ZenityGalleryPicker::GetImageFromGallery(PickCallback callback
     if (!dialogAvailable()) {
         auto path = s.NextFallback();
         state_->engine->log().Info(path ? "No file dialog available; using the packaged picture " + *path
-                       : std::string("No file dialog available and no packaged pictures"));
+                                        : std::string("No file dialog available and no packaged pictures"));
         s.ready.emplace_back(std::move(callback), path);
         return GalleryPermission::Granted;
     }
-    std::vector<std::string> argv{s.program, "--file-selection", "--title=" + (title.empty() ? std::string("Choose a picture") : title)};
+    std::vector<std::string> argv{s.program, "--file-selection",
+                                  "--title=" + (title.empty() ? std::string("Choose a picture") : title)};
     if (mime.rfind("image", 0) == 0 || mime.empty())
         argv.push_back("--file-filter=Pictures | *.png *.jpg *.jpeg *.PNG *.JPG *.JPEG");
     auto child = ChildProcess::Start(argv, true, {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"}, 16 * 1024);

@@ -15,8 +15,12 @@ Routine DelayedCall(std::function<void()> fn, double seconds) {
 }
 }  // namespace
 
-void Component::Update() { frameHooks_ &= static_cast<std::uint8_t>(~kUpdateHook); }
-void Component::LateUpdate() { frameHooks_ &= static_cast<std::uint8_t>(~kLateUpdateHook); }
+void Component::Update() {
+    frameHooks_ &= static_cast<std::uint8_t>(~kUpdateHook);
+}
+void Component::LateUpdate() {
+    frameHooks_ &= static_cast<std::uint8_t>(~kLateUpdateHook);
+}
 
 void Component::SetProcessing(bool on) {
     if (!on) {
@@ -27,8 +31,12 @@ void Component::SetProcessing(bool on) {
     if (object_ && !destroyed_) object_->scene().Relist(*this);
 }
 
-Scene& Component::scene() const { return object_->scene(); }
-Engine& Component::engine() const { return object_->scene().engine(); }
+Scene& Component::scene() const {
+    return object_->scene();
+}
+Engine& Component::engine() const {
+    return object_->scene().engine();
+}
 
 void Component::setEnabled(bool value) {
     if (enabled_ == value || destroyed_) return;
@@ -83,9 +91,8 @@ std::uint64_t Component::Invoke(std::function<void()> fn, double seconds) {
 }
 
 std::size_t Component::RoutineCount() const {
-    return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(), [](const Routine& r) {
-        return !r.finished() && !r.cancelled();
-    }));
+    return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                                  [](const Routine& r) { return !r.finished() && !r.cancelled(); }));
 }
 
 bool Component::StepRoutines(const Time& clock, Due& due) {
@@ -107,9 +114,14 @@ Component::Due Component::RoutinesDue() const {
         const Routine::Wait* wait = r.InnermostWait();
         if (!wait) continue;  // finished or cancelled: never resumed again
         switch (wait->kind) {
-            case WaitKind::ScaledTime: due.scaled = std::min(due.scaled, wait->until); break;
-            case WaitKind::RealTime: due.real = std::min(due.real, wait->until); break;
-            default: return Due{};
+            case WaitKind::ScaledTime:
+                due.scaled = std::min(due.scaled, wait->until);
+                break;
+            case WaitKind::RealTime:
+                due.real = std::min(due.real, wait->until);
+                break;
+            default:
+                return Due{};
         }
     }
     return due;

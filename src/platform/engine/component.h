@@ -15,8 +15,8 @@
 // place among the others. Routines that wait on a clock are not looked at
 // until their time can have come.
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,11 +97,11 @@ private:
     bool started_ = false;
     bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed_ = false;
-    bool objectActive_ = false;  // the object's activeInHierarchy, handed down by it
-    bool routineOwner_ = false;  // on the scene's list of components with routines
+    bool objectActive_ = false;                                // the object's activeInHierarchy, handed down by it
+    bool routineOwner_ = false;                                // on the scene's list of components with routines
     std::uint8_t frameHooks_ = kUpdateHook | kLateUpdateHook;  // hooks still called per frame
-    std::uint8_t listedHooks_ = 0;  // the scene's per-frame lists this component is on
-    std::uint64_t order_ = 0;  // creation order in the scene
+    std::uint8_t listedHooks_ = 0;                             // the scene's per-frame lists this component is on
+    std::uint64_t order_ = 0;                                  // creation order in the scene
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::vector<Routine> routines_;
 };

@@ -19,12 +19,12 @@ void ContractBroken(Log& log, const char* condition, const char* file, int line)
 
 }  // namespace vesk
 
-#define VESK_CHECK_OR_RETURN(log, condition, value)                           \
-    do {                                                                      \
-        if (!(condition)) {                                                   \
-            ::vesk::ContractBroken((log), #condition, __FILE__, __LINE__);    \
-            return value;                                                     \
-        }                                                                     \
+#define VESK_CHECK_OR_RETURN(log, condition, value)                        \
+    do {                                                                   \
+        if (!(condition)) {                                                \
+            ::vesk::ContractBroken((log), #condition, __FILE__, __LINE__); \
+            return value;                                                  \
+        }                                                                  \
     } while (false)
 
 #define VESK_CHECK(log, condition) VESK_CHECK_OR_RETURN(log, condition, )

@@ -32,10 +32,9 @@ struct DeploymentConfig {
 // is not read (VESK_CONFIG, VESK_ASSETS and the test run's own variables
 // share the prefix). A key a subsystem adds joins this list.
 inline constexpr std::array<std::string_view, 14> kDeploymentKeys = {
-    "story_server_url",  "story_username",   "story_password",    "map_search_url",
-    "map_tile_url",      "map_tile_requests", "map_tile_cache_mb", "map_tile_attribution",
-    "capture_server_url", "fixed_latitude",   "fixed_longitude",   "fixed_altitude",
-    "fixed_heading",     "hide_curator_tools",
+    "story_server_url",  "story_username",    "story_password",       "map_search_url",     "map_tile_url",
+    "map_tile_requests", "map_tile_cache_mb", "map_tile_attribution", "capture_server_url", "fixed_latitude",
+    "fixed_longitude",   "fixed_altitude",    "fixed_heading",        "hide_curator_tools",
 };
 
 // Reads {"story_server_url", "story_username", "story_password", other keys}

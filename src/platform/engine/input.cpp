@@ -23,7 +23,9 @@ void Input::SetMouseButton(int button, bool down) {
     if (button >= 0 && button < 3) buttonsPending_[button] = down;
 }
 
-bool Input::GetMouseButton(int button) const { return button >= 0 && button < 3 && buttons_[button]; }
+bool Input::GetMouseButton(int button) const {
+    return button >= 0 && button < 3 && buttons_[button];
+}
 bool Input::GetMouseButtonDown(int button) const {
     return button >= 0 && button < 3 && buttons_[button] && !buttonsPrev_[button];
 }

@@ -38,9 +38,9 @@ struct ScrollInput {
 // Keyboard input for the focused text field: typed text, or an editing key.
 enum class EditKey { None, Backspace, Enter, Escape };
 struct KeyInput {
-    std::string text;             // typed or pasted text (UTF-8) when key is None
+    std::string text;  // typed or pasted text (UTF-8) when key is None
     EditKey key = EditKey::None;
-    bool control = false;         // Ctrl held: Enter submits a multi-line field
+    bool control = false;  // Ctrl held: Enter submits a multi-line field
 };
 
 class Input {
@@ -90,7 +90,7 @@ private:
         int id;
         Vec2 position;
         Vec2 lastPosition;
-        bool down = true;          // false once released
+        bool down = true;  // false once released
         bool reportedBegan = false;
         bool reportedEnded = false;
         bool fromMouse = false;

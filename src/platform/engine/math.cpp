@@ -6,7 +6,9 @@
 
 namespace vesk {
 
-Quat QuatIdentity() { return Quat(1, 0, 0, 0); }
+Quat QuatIdentity() {
+    return Quat(1, 0, 0, 0);
+}
 
 Quat AngleAxis(float degrees, const Vec3& axis) {
     return glm::angleAxis(degrees * kDegToRad, glm::normalize(axis));
@@ -61,9 +63,15 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
     return glm::normalize(glm::quat_cast(m));
 }
 
-Vec3 Forward(const Quat& q) { return q * Vec3(0, 0, 1); }
-Vec3 Up(const Quat& q) { return q * Vec3(0, 1, 0); }
-Vec3 Right(const Quat& q) { return q * Vec3(1, 0, 0); }
+Vec3 Forward(const Quat& q) {
+    return q * Vec3(0, 0, 1);
+}
+Vec3 Up(const Quat& q) {
+    return q * Vec3(0, 1, 0);
+}
+Vec3 Right(const Quat& q) {
+    return q * Vec3(1, 0, 0);
+}
 
 Mat4 TRS(const Vec3& position, const Quat& rotation, const Vec3& scale) {
     Mat4 m = glm::translate(Mat4(1.0f), position) * glm::mat4_cast(rotation);

@@ -7,7 +7,6 @@
 // - forward = q * (0,0,1), up = q * (0,1,0), right = q * (1,0,0);
 // - screen space is pixels with the origin at the bottom-left, y up.
 #include <algorithm>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -56,7 +55,8 @@ struct Rect {
     // The overlap of two rectangles (empty when they do not meet).
     Rect Intersect(const Rect& o) const {
         const float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
-        return {x0, y0, std::max(0.0f, std::min(xMax(), o.xMax()) - x0), std::max(0.0f, std::min(yMax(), o.yMax()) - y0)};
+        return {x0, y0, std::max(0.0f, std::min(xMax(), o.xMax()) - x0),
+                std::max(0.0f, std::min(yMax(), o.yMax()) - y0)};
     }
 };
 

@@ -99,7 +99,9 @@ std::optional<float> SphereCollider::Intersect(const Ray& ray) const {
     return t;
 }
 
-SceneObject* RaycastHit::object() const { return collider ? &collider->gameObject() : nullptr; }
+SceneObject* RaycastHit::object() const {
+    return collider ? &collider->gameObject() : nullptr;
+}
 
 bool Physics::Raycast(const Scene& scene, const Ray& ray, RaycastHit& hit, float maxDistance) {
     bool found = false;

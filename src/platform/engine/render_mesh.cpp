@@ -44,8 +44,12 @@ void AddFace(Mesh& m, const Vec3& center, const Vec3& normal, const Vec3& up, fl
 Mesh MakeBox() {
     Mesh m;
     const std::array<std::pair<Vec3, Vec3>, 6> faces{{
-        {{1, 0, 0}, {0, 1, 0}}, {{-1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 1, 0}},
-        {{0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}}, {{0, -1, 0}, {0, 0, -1}},
+        {{1, 0, 0}, {0, 1, 0}},
+        {{-1, 0, 0}, {0, 1, 0}},
+        {{0, 0, 1}, {0, 1, 0}},
+        {{0, 0, -1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}},
+        {{0, -1, 0}, {0, 0, -1}},
     }};
     for (auto& [n, up] : faces) AddFace(m, n * 0.5f, n, up, 0.5f, 0.5f);
     return m;
@@ -59,7 +63,8 @@ Mesh MakeSphere(int segments = 32, int rings = 16) {
             float phi = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
             Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
             AddVertex(m, n * 0.5f, n,
-                      {static_cast<float>(s) / static_cast<float>(segments), 1 - static_cast<float>(r) / static_cast<float>(rings)});
+                      {static_cast<float>(s) / static_cast<float>(segments),
+                       1 - static_cast<float>(r) / static_cast<float>(rings)});
         }
     }
     auto at = [&](int r, int s) { return static_cast<std::uint32_t>(r * (segments + 1) + s); };
@@ -102,7 +107,8 @@ Mesh MakeCylinder(int segments = 32) {
             AddVertex(m, {c.x * 0.5f, y, c.y * 0.5f}, n, c * 0.5f + Vec2(0.5f));
         }
         for (int s = 0; s < segments; ++s)
-            AddTriangleFacing(m, centre, first + static_cast<std::uint32_t>(s), first + static_cast<std::uint32_t>(s) + 1, n);
+            AddTriangleFacing(m, centre, first + static_cast<std::uint32_t>(s),
+                              first + static_cast<std::uint32_t>(s) + 1, n);
     }
     return m;
 }
@@ -110,11 +116,21 @@ Mesh MakeCylinder(int segments = 32) {
 Mesh MakePrimitive(PrimitiveType type) {
     Mesh m;
     switch (type) {
-        case PrimitiveType::Box: m = MakeBox(); break;
-        case PrimitiveType::Sphere: m = MakeSphere(); break;
-        case PrimitiveType::Cylinder: m = MakeCylinder(); break;
-        case PrimitiveType::Plane: AddFace(m, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 5, 5); break;
-        case PrimitiveType::Quad: AddFace(m, {0, 0, 0}, {0, 0, -1}, {0, 1, 0}, 0.5f, 0.5f); break;
+        case PrimitiveType::Box:
+            m = MakeBox();
+            break;
+        case PrimitiveType::Sphere:
+            m = MakeSphere();
+            break;
+        case PrimitiveType::Cylinder:
+            m = MakeCylinder();
+            break;
+        case PrimitiveType::Plane:
+            AddFace(m, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 5, 5);
+            break;
+        case PrimitiveType::Quad:
+            AddFace(m, {0, 0, 0}, {0, 0, -1}, {0, 1, 0}, 0.5f, 0.5f);
+            break;
     }
     m.name = PrimitiveName(type);
     m.revision = 1;
@@ -168,11 +184,16 @@ bool Mesh::Valid() const {
 
 const char* PrimitiveName(PrimitiveType type) {
     switch (type) {
-        case PrimitiveType::Box: return "Box";
-        case PrimitiveType::Sphere: return "Sphere";
-        case PrimitiveType::Cylinder: return "Cylinder";
-        case PrimitiveType::Plane: return "Plane";
-        case PrimitiveType::Quad: return "Quad";
+        case PrimitiveType::Box:
+            return "Box";
+        case PrimitiveType::Sphere:
+            return "Sphere";
+        case PrimitiveType::Cylinder:
+            return "Cylinder";
+        case PrimitiveType::Plane:
+            return "Plane";
+        case PrimitiveType::Quad:
+            return "Quad";
     }
     return "?";
 }
@@ -209,9 +230,12 @@ MeshLoadResult ParseObjMesh(std::string_view text, const MeshLimits& limits) {
             for (int i = 0; i < need; ++i)
                 if (!ParseFloat(NextToken(line), c[i])) return fail("bad number");
             if (pos.size() + nrm.size() + tex.size() >= 3 * limits.maxVertices) return fail("too many vertices");
-            if (kind == "v") pos.push_back({-c[0], c[1], c[2]});  // mirror X: right- to left-handed
-            else if (kind == "vn") nrm.push_back({-c[0], c[1], c[2]});
-            else tex.push_back({c[0], c[1]});
+            if (kind == "v")
+                pos.push_back({-c[0], c[1], c[2]});  // mirror X: right- to left-handed
+            else if (kind == "vn")
+                nrm.push_back({-c[0], c[1], c[2]});
+            else
+                tex.push_back({c[0], c[1]});
         } else if (kind == "f") {
             std::vector<Corner> face;
             for (std::string_view tok = NextToken(line); !tok.empty(); tok = NextToken(line)) {
@@ -219,7 +243,8 @@ MeshLoadResult ParseObjMesh(std::string_view text, const MeshLimits& limits) {
                 int n = 0;
                 for (std::size_t start = 0; n < 3;) {
                     std::size_t slash = tok.find('/', start);
-                    parts[n++] = tok.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+                    parts[n++] =
+                        tok.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
                     if (slash == std::string_view::npos) break;
                     start = slash + 1;
                 }
@@ -254,7 +279,7 @@ MeshLoadResult ParseObjMesh(std::string_view text, const MeshLimits& limits) {
             if (list.empty() || list.back() != f) list.push_back(static_cast<std::uint32_t>(f));
         }
     }
-    constexpr float kCosSmooth = 0.5f;  // cos 60 degrees
+    constexpr float kCosSmooth = 0.5f;       // cos 60 degrees
     constexpr std::size_t kMaxValence = 64;  // beyond this a corner takes its own face's normal
     auto mesh = std::make_shared<Mesh>();
     std::map<std::tuple<long, long, long, std::uint32_t>, std::uint32_t> vertices;
@@ -320,7 +345,9 @@ MeshLoadResult LoadObjMesh(const std::string& path, const MeshLimits& limits) {
 // --- polygon triangulation ---
 
 namespace {
-float Cross2(Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+float Cross2(Vec2 a, Vec2 b, Vec2 c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
 
 bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     // Counter-clockwise triangle; points on an edge count as inside.
@@ -371,7 +398,8 @@ std::vector<std::uint32_t> TriangulatePolygon(const std::vector<Vec2>& points) {
             ring.erase(ring.begin());
         }
     }
-    if (Cross2(points[ring[0]], points[ring[1]], points[ring[2]]) > 0) out.insert(out.end(), {ring[0], ring[1], ring[2]});
+    if (Cross2(points[ring[0]], points[ring[1]], points[ring[2]]) > 0)
+        out.insert(out.end(), {ring[0], ring[1], ring[2]});
     return out;
 }
 

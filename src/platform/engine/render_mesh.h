@@ -18,8 +18,8 @@ namespace vesk {
 
 struct Mesh {
     std::vector<Vec3> positions;
-    std::vector<Vec3> normals;  // one per position, or empty (the renderer uses face normals)
-    std::vector<Vec2> uvs;      // one per position, or empty
+    std::vector<Vec3> normals;           // one per position, or empty (the renderer uses face normals)
+    std::vector<Vec2> uvs;               // one per position, or empty
     std::vector<std::uint32_t> indices;  // three per triangle
     std::string name;
     std::uint64_t revision = 0;

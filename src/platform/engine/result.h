@@ -17,11 +17,13 @@ namespace vesk {
 struct Failure {
     std::string message;
 };
-inline Failure Fail(std::string message) { return Failure{std::move(message)}; }
+inline Failure Fail(std::string message) {
+    return Failure{std::move(message)};
+}
 
 class [[nodiscard]] Status {
 public:
-    Status() = default;  // done
+    Status() = default;                                                             // done
     Status(Failure failure) : error_(std::move(failure.message)), failed_(true) {}  // NOLINT: implicit by design
 
     bool ok() const { return !failed_; }
@@ -37,8 +39,8 @@ private:
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : value_(std::move(value)) {}                          // NOLINT: implicit by design
-    Result(Failure failure) : error_(std::move(failure.message)) {}       // NOLINT: implicit by design
+    Result(T value) : value_(std::move(value)) {}                    // NOLINT: implicit by design
+    Result(Failure failure) : error_(std::move(failure.message)) {}  // NOLINT: implicit by design
 
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -12,19 +12,28 @@ const Time kStoppedClock{};
 
 bool WaitIsOver(Routine::Wait& w, const Time& clock) {
     switch (w.kind) {
-        case WaitKind::Ready: return true;
-        case WaitKind::NextFrame: return clock.frameCount() >= w.frame;
-        case WaitKind::ScaledTime: return clock.time() + kTimeEpsilon >= w.until;
-        case WaitKind::RealTime: return clock.unscaledTime() + kTimeEpsilon >= w.until;
-        case WaitKind::Condition: return !w.condition || w.condition();
-        case WaitKind::Signal: return w.signalled;
-        case WaitKind::Child: return false;
+        case WaitKind::Ready:
+            return true;
+        case WaitKind::NextFrame:
+            return clock.frameCount() >= w.frame;
+        case WaitKind::ScaledTime:
+            return clock.time() + kTimeEpsilon >= w.until;
+        case WaitKind::RealTime:
+            return clock.unscaledTime() + kTimeEpsilon >= w.until;
+        case WaitKind::Condition:
+            return !w.condition || w.condition();
+        case WaitKind::Signal:
+            return w.signalled;
+        case WaitKind::Child:
+            return false;
     }
     return true;
 }
 }  // namespace
 
-const Time& Routine::promise_type::Clock() const { return clock ? *clock : kStoppedClock; }
+const Time& Routine::promise_type::Clock() const {
+    return clock ? *clock : kStoppedClock;
+}
 
 void Routine::promise_type::unhandled_exception() {
     std::string what = "Unhandled exception in a routine";

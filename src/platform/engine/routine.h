@@ -28,9 +28,9 @@ public:
 
     struct Wait {
         WaitKind kind = WaitKind::Ready;
-        bool signalled = false;       // Signal: set by an external completion
-        std::int64_t frame = 0;       // NextFrame: resume on this frame or later
-        double until = 0;             // ScaledTime, RealTime
+        bool signalled = false;           // Signal: set by an external completion
+        std::int64_t frame = 0;           // NextFrame: resume on this frame or later
+        double until = 0;                 // ScaledTime, RealTime
         std::function<bool()> condition;  // Condition: resume once it holds
         promise_type* child = nullptr;    // Child: the routine being awaited
     };

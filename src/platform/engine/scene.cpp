@@ -157,8 +157,8 @@ SceneObject* FindIn(const std::vector<std::unique_ptr<SceneObject>>& list, Pred&
     return nullptr;
 }
 
-void Walk(const std::vector<std::unique_ptr<SceneObject>>& list,
-          const std::function<void(SceneObject&, int)>& fn, bool activeOnly, int depth) {
+void Walk(const std::vector<std::unique_ptr<SceneObject>>& list, const std::function<void(SceneObject&, int)>& fn,
+          bool activeOnly, int depth) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         SceneObject& o = *list[i];
         if (o.destroyed() || (activeOnly && !o.activeSelf())) continue;
@@ -185,7 +185,12 @@ SceneObject* Scene::FindWithTag(const std::string& tag) const {
 
 std::vector<SceneObject*> Scene::FindGameObjectsWithTag(const std::string& tag) const {
     std::vector<SceneObject*> out;
-    Walk(roots_, [&](SceneObject& o, int) { if (o.tag() == tag) out.push_back(&o); }, true, 0);
+    Walk(
+        roots_,
+        [&](SceneObject& o, int) {
+            if (o.tag() == tag) out.push_back(&o);
+        },
+        true, 0);
     return out;
 }
 
@@ -253,7 +258,9 @@ void Scene::Relist(Component& c) {
     if ((c.listedHooks_ & Component::kLateUpdateHook) == 0) returningLateUpdaters_.push_back(&c);
 }
 
-void Scene::RunUpdate() { RunFrameHook<false>(updaters_, returningUpdaters_); }
+void Scene::RunUpdate() {
+    RunFrameHook<false>(updaters_, returningUpdaters_);
+}
 
 void Scene::RunRoutines() {
     // Routines run even on disabled components, but not on inactive objects;
@@ -301,7 +308,9 @@ void Scene::RunRoutines() {
     routinesDueReal_ = std::min(routinesDueReal_, dueReal);
 }
 
-void Scene::RunLateUpdate() { RunFrameHook<true>(lateUpdaters_, returningLateUpdaters_); }
+void Scene::RunLateUpdate() {
+    RunFrameHook<true>(lateUpdaters_, returningLateUpdaters_);
+}
 
 void Scene::EndFrame() {
     bool emptied = false;

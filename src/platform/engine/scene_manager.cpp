@@ -5,13 +5,18 @@
 
 namespace vesk {
 
-SceneManager::~SceneManager() { active_.reset(); }
+SceneManager::~SceneManager() {
+    active_.reset();
+}
 
-void SceneManager::Register(const std::string& name, Builder builder) { builders_[name] = std::move(builder); }
+void SceneManager::Register(const std::string& name, Builder builder) {
+    builders_[name] = std::move(builder);
+}
 
 void SceneManager::LoadScene(const std::string& name) {
     if (!Has(name)) {
-        engine_.log().Error("Scene '" + name + "' couldn't be loaded because it has not been added to the build settings");
+        engine_.log().Error("Scene '" + name +
+                            "' couldn't be loaded because it has not been added to the build settings");
         return;
     }
     pending_ = name;
@@ -20,7 +25,8 @@ void SceneManager::LoadScene(const std::string& name) {
 void SceneManager::LoadNow(const std::string& name) {
     auto it = builders_.find(name);
     if (it == builders_.end()) {
-        engine_.log().Error("Scene '" + name + "' couldn't be loaded because it has not been added to the build settings");
+        engine_.log().Error("Scene '" + name +
+                            "' couldn't be loaded because it has not been added to the build settings");
         return;
     }
     pending_.clear();

@@ -36,7 +36,10 @@ public:
     bool loadPending() const { return !pending_.empty(); }
 
     // Destroys the current scene (the app is closing).
-    void Unload() { active_.reset(); pending_.clear(); }
+    void Unload() {
+        active_.reset();
+        pending_.clear();
+    }
     Scene* activeScene() const { return active_.get(); }
     // Run by the engine at the end of each frame.
     void ProcessPendingLoad();

@@ -117,7 +117,9 @@ Mat4 SceneObject::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-Mat4 SceneObject::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 SceneObject::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 Vec3 SceneObject::position() const {
     return parent_ ? parent_->TransformPoint(localPosition) : localPosition;

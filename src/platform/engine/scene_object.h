@@ -67,7 +67,7 @@ public:
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
     void LookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
-    void Rotate(const Vec3& eulerDegrees);  // about the local axes
+    void Rotate(const Vec3& eulerDegrees);                                  // about the local axes
     void Translate(const Vec3& delta) { setPosition(position() + delta); }  // world space
 
     // --- components ---

@@ -13,8 +13,7 @@ std::string FormatWithPrecision(T value, int precision) {
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     char buffer[64];
     // chars_format::general with a precision is "%.*g" without the locale.
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::general, precision);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     if (ec != std::errc()) return "NaN";  // cannot happen with this buffer size
     std::string text(buffer, end);
     for (char& c : text) {
@@ -34,19 +33,31 @@ std::string FormatShortest(T value) {
     return std::string(buffer, end);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
-std::string FormatGeneral(float value) { return FormatWithPrecision(value, 7); }
+std::string FormatGeneral(float value) {
+    return FormatWithPrecision(value, 7);
+}
 
-std::string FormatGeneral(double value) { return FormatWithPrecision(value, 15); }
+std::string FormatGeneral(double value) {
+    return FormatWithPrecision(value, 15);
+}
 
-std::string FormatRoundTrip(float value) { return FormatShortest(value); }
+std::string FormatRoundTrip(float value) {
+    return FormatShortest(value);
+}
 
-std::string FormatRoundTrip(double value) { return FormatShortest(value); }
+std::string FormatRoundTrip(double value) {
+    return FormatShortest(value);
+}
 
 std::string FormatFixed(double value, int decimals) {
     if (std::isnan(value)) return "NaN";
@@ -73,8 +84,7 @@ std::optional<double> ParseGeneralNumber(std::string_view text) {
         return std::nullopt;
     }
     double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                     std::chars_format::general);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return negative ? -value : value;
 }

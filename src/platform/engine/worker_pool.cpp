@@ -80,6 +80,8 @@ WorkerPool& InstallWorkerPool(Engine& engine, int threads) {
     return engine.services().Set<WorkerPool>(std::make_unique<WorkerPool>(threads));
 }
 
-WorkerPool* PoolOf(Engine* engine) { return engine ? engine->services().Get<WorkerPool>() : nullptr; }
+WorkerPool* PoolOf(Engine* engine) {
+    return engine ? engine->services().Get<WorkerPool>() : nullptr;
+}
 
 }  // namespace vesk

@@ -13,7 +13,8 @@
 
 namespace vesk {
 namespace {
-const char* kFiles[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"};
+const char* kFiles[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                         "DejaVuSans-BoldOblique.ttf"};
 }  // namespace
 
 FontFace::~FontFace() {
@@ -30,9 +31,13 @@ FontSet::~FontSet() {
     if (library_) FT_Done_FreeType(library_);
 }
 
-const FontFace& FontSet::face(FontStyle style) const { return *faces_.at(static_cast<std::size_t>(faceIndex(style))); }
+const FontFace& FontSet::face(FontStyle style) const {
+    return *faces_.at(static_cast<std::size_t>(faceIndex(style)));
+}
 
-bool FontFace::HasGlyph(char32_t codepoint) const { return ft_ && FT_Get_Char_Index(ft_, codepoint) != 0; }
+bool FontFace::HasGlyph(char32_t codepoint) const {
+    return ft_ && FT_Get_Char_Index(ft_, codepoint) != 0;
+}
 
 Result<std::unique_ptr<FontFace>> FontSet::LoadFace(const std::string& path, int index) {
     auto f = std::unique_ptr<FontFace>(new FontFace());
@@ -109,11 +114,11 @@ Status FontSet::LoadDefault(const std::string& assetsPath) {
 bool FontSet::IsEmojiPresentation(char32_t c) {
     return (c >= 0x1F1E6 && c <= 0x1F1FF) ||  // regional indicators (flags)
            (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F680 && c <= 0x1F6FF) || (c >= 0x1F900 && c <= 0x1FAFF) ||
-           (c >= 0x2600 && c <= 0x27BF && (c == 0x2614 || c == 0x2615 || (c >= 0x2648 && c <= 0x2653) ||
-                                            c == 0x26A1 || c == 0x26BD || c == 0x26BE || c == 0x26C4 || c == 0x26C5 ||
-                                            c == 0x26D4 || c == 0x26EA || c == 0x26F2 || c == 0x26F3 || c == 0x26F5 ||
-                                            c == 0x26FA || c == 0x26FD || c == 0x2705 || c == 0x2728 || c == 0x274C ||
-                                            c == 0x2753 || c == 0x2757 || c == 0x2764 || c == 0x27A1)) ||
+           (c >= 0x2600 && c <= 0x27BF &&
+            (c == 0x2614 || c == 0x2615 || (c >= 0x2648 && c <= 0x2653) || c == 0x26A1 || c == 0x26BD || c == 0x26BE ||
+             c == 0x26C4 || c == 0x26C5 || c == 0x26D4 || c == 0x26EA || c == 0x26F2 || c == 0x26F3 || c == 0x26F5 ||
+             c == 0x26FA || c == 0x26FD || c == 0x2705 || c == 0x2728 || c == 0x274C || c == 0x2753 || c == 0x2757 ||
+             c == 0x2764 || c == 0x27A1)) ||
            c == 0x2B50 || c == 0x2B55 || c == 0x231A || c == 0x231B || c == 0x23F0 || c == 0x23F3;
 }
 

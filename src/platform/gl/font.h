@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+
 #include "platform/engine/result.h"
 
 struct FT_LibraryRec_;

@@ -38,8 +38,8 @@ Result<GLuint> CompileShader(GLenum type, const char* source) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        const std::string message = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " +
-                                    InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+        const std::string message = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                                    " shader: " + InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
         return Fail(message);
     }

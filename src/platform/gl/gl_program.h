@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/gl/gl.h"
 #include "platform/engine/result.h"
+#include "platform/gl/gl.h"
 
 namespace vesk {
 

@@ -26,8 +26,7 @@ void GlRenderer::Render(Engine& engine, int width, int height, double seconds, f
         const float w = static_cast<float>(width), h = static_cast<float>(height);
         const float thickness = 0.012f * std::min(w, h) + 2;
         batch_.SetClip(std::nullopt);
-        batch_.Rect({0, 0, w, h}, Vec4(style.accent.r, style.accent.g, style.accent.b, pulse),
-                    {0, thickness, 1});
+        batch_.Rect({0, 0, w, h}, Vec4(style.accent.r, style.accent.g, style.accent.b, pulse), {0, thickness, 1});
     }
     batch_.End();
     textures_.EndFrame();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/result.h"
 #include "platform/gl/font.h"
 #include "platform/gl/quad_batch.h"
 #include "platform/gl/scene_renderer.h"
@@ -11,7 +12,6 @@
 #include "platform/gl/text_renderer.h"
 #include "platform/gl/texture_cache.h"
 #include "platform/gl/ui_renderer.h"
-#include "platform/engine/result.h"
 
 namespace vesk {
 

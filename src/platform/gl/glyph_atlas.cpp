@@ -10,7 +10,7 @@
 namespace vesk {
 namespace {
 constexpr int kPadding = 1;
-constexpr int kWhite = 3;  // the white block is kWhite x kWhite at the origin
+constexpr int kWhite = 3;             // the white block is kWhite x kWhite at the origin
 constexpr int kMaxGlyphPixels = 512;  // a larger glyph is drawn as nothing
 }  // namespace
 
@@ -18,14 +18,16 @@ GlyphAtlas::GlyphAtlas(const FontSet& fonts, int size, int channels)
     : fonts_(fonts),
       size_(size),
       channels_(channels == 4 ? 4 : 1),
-      pixels_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * static_cast<std::size_t>(channels_), 0) {
+      pixels_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * static_cast<std::size_t>(channels_),
+              0) {
     Clear();
 }
 
 void GlyphAtlas::Clear() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
     for (int y = 0; y < kWhite; ++y)
-        for (int x = 0; x < kWhite * channels_; ++x) pixels_[static_cast<std::size_t>((y * size_) * channels_ + x)] = 255;
+        for (int x = 0; x < kWhite * channels_; ++x)
+            pixels_[static_cast<std::size_t>((y * size_) * channels_ + x)] = 255;
     glyphs_.clear();
     shelfX_ = kWhite + kPadding;
     shelfY_ = 0;
@@ -72,7 +74,8 @@ void GlyphAtlas::Store(const void* bitmap, int x, int y, int w, int h, float sca
             float sum[4] = {0, 0, 0, 0};
             int n = 0;
             // The source pixels under this target pixel (a box filter when scaling down).
-            const int sx0 = static_cast<int>(static_cast<float>(dx) / scale), sy0 = static_cast<int>(static_cast<float>(dy) / scale);
+            const int sx0 = static_cast<int>(static_cast<float>(dx) / scale),
+                      sy0 = static_cast<int>(static_cast<float>(dy) / scale);
             const int sx1 = std::max(sx0 + 1, std::min(sw, static_cast<int>(static_cast<float>(dx + 1) / scale)));
             const int sy1 = std::max(sy0 + 1, std::min(sh, static_cast<int>(static_cast<float>(dy + 1) / scale)));
             for (int sy = sy0; sy < sy1 && sy < sh; ++sy)
@@ -83,9 +86,11 @@ void GlyphAtlas::Store(const void* bitmap, int x, int y, int w, int h, float sca
                     ++n;
                 }
             std::uint8_t* out = &pixels_[(static_cast<std::size_t>(y + dy) * static_cast<std::size_t>(size_) +
-                                          static_cast<std::size_t>(x + dx)) * static_cast<std::size_t>(channels_)];
+                                          static_cast<std::size_t>(x + dx)) *
+                                         static_cast<std::size_t>(channels_)];
             if (n == 0) continue;
-            if (channels_ == 1) out[0] = static_cast<std::uint8_t>(sum[3] / static_cast<float>(n) + 0.5f);
+            if (channels_ == 1)
+                out[0] = static_cast<std::uint8_t>(sum[3] / static_cast<float>(n) + 0.5f);
             else
                 for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>(sum[c] / static_cast<float>(n) + 0.5f);
         }
@@ -108,10 +113,12 @@ const AtlasGlyph& GlyphAtlas::Get(int face, std::uint32_t glyph, int size64, int
     if (!strike) FT_Set_Transform(ft, nullptr, nullptr);
     if (ok) {
         const FT_Bitmap& bm = ft->glyph->bitmap;
-        const float scale = strike ? static_cast<float>(size64) / 64.0f / static_cast<float>(font.strikePixels()) : 1.0f;
+        const float scale =
+            strike ? static_cast<float>(size64) / 64.0f / static_cast<float>(font.strikePixels()) : 1.0f;
         const int w = static_cast<int>(std::lround(static_cast<float>(bm.width) * scale));
         const int h = static_cast<int>(std::lround(static_cast<float>(bm.rows) * scale));
-        const bool readable = bm.pixel_mode == FT_PIXEL_MODE_GRAY || (bm.pixel_mode == FT_PIXEL_MODE_BGRA && channels_ == 4);
+        const bool readable =
+            bm.pixel_mode == FT_PIXEL_MODE_GRAY || (bm.pixel_mode == FT_PIXEL_MODE_BGRA && channels_ == 4);
         if (w > 0 && h > 0 && w <= kMaxGlyphPixels && h <= kMaxGlyphPixels && readable) {
             int x = 0, y = 0;
             if (!Place(w, h, x, y)) {
@@ -122,7 +129,11 @@ const AtlasGlyph& GlyphAtlas::Get(int face, std::uint32_t glyph, int size64, int
             }
             Store(&bm, x, y, w, h, scale);
             MarkDirty(y, y + h);
-            g = {x, y, w, h, static_cast<int>(std::lround(static_cast<float>(ft->glyph->bitmap_left) * scale)),
+            g = {x,
+                 y,
+                 w,
+                 h,
+                 static_cast<int>(std::lround(static_cast<float>(ft->glyph->bitmap_left) * scale)),
                  static_cast<int>(std::lround(static_cast<float>(ft->glyph->bitmap_top) * scale))};
         }
     }

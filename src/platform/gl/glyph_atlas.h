@@ -39,7 +39,10 @@ public:
     bool dirty() const { return dirtyBottom_ > dirtyTop_; }
     int dirtyTop() const { return dirtyTop_; }
     int dirtyBottom() const { return dirtyBottom_; }
-    void MarkClean() { dirtyTop_ = size_; dirtyBottom_ = 0; }
+    void MarkClean() {
+        dirtyTop_ = size_;
+        dirtyBottom_ = 0;
+    }
     // Centre of the white block, in pixels.
     float whiteU() const { return 1.0f; }
     float whiteV() const { return 1.0f; }

@@ -102,8 +102,8 @@ void QuadBatch::Begin(int width, int height) {
     drawCalls_ = 0;
 }
 
-void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color,
-                     const QuadShape& shape, QuadMode mode) {
+void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const QuadShape& shape,
+                     QuadMode mode) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
     const bool turned = !turn_.identity();
     if (clip_ && !turned &&

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl/gl.h"
 #include "platform/engine/math.h"
 #include "platform/engine/result.h"
+#include "platform/gl/gl.h"
 
 namespace vesk {
 
@@ -37,7 +37,8 @@ public:
     // `color` is straight (not premultiplied) alpha.
     void Rect(const vesk::Rect& r, const Vec4& color, const QuadShape& shape = {});
     // uv0 is the texture coordinate at the rect's top-left, uv1 at its bottom-right.
-    void Picture(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& tint, const QuadShape& shape = {});
+    void Picture(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& tint,
+                 const QuadShape& shape = {});
     void Glyph(const vesk::Rect& r, GLuint atlas, Vec2 uv0, Vec2 uv1, const Vec4& color);
 
     // A turn applied to every quad pushed from now on (a turned UI element),
@@ -64,7 +65,7 @@ private:
     struct Vertex {
         float x, y, u, v;
         float r, g, b, a;
-        float lx, ly;              // position relative to the rect's centre
+        float lx, ly;  // position relative to the rect's centre
         float hw, hh, radius, stroke;
         float softness, mode;
     };

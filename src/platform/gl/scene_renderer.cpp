@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "platform/ar/ar_session_components.h"
-#include "platform/gl/gl_program.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
+#include "platform/gl/gl_program.h"
 #include "platform/sim/sim_ar_install.h"
 #include "platform/sim/sim_ar_world.h"
 
@@ -61,7 +61,9 @@ void main() {
 }
 )";
 
-Vec4 Premultiply(const Vec4& c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
+Vec4 Premultiply(const Vec4& c) {
+    return {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+}
 
 }  // namespace
 
@@ -266,88 +268,95 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
         }
     };
 
-    scene.ForEachObject([&](SceneObject& o, int) {
-        for (auto& c : o.components()) {
-            if (c->destroyed() || !c->enabled()) continue;
-            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
-                const GpuMesh* gpu = Upload(mr->mesh);
-                if (!gpu || mr->color.a <= 0) continue;
-                Mat4 model = o.localToWorldMatrix();
-                GLuint tex = textures_.Get(mr->texture);
-                bool lit = mr->shading == Shading::Lit;
-                if (mr->translucent || mr->color.a < 1) {
-                    Vec4 color = mr->color;
-                    bool two = mr->doubleSided;
-                    translucent.push_back({viewDepth(o.position()), [this, gpu, model, color, tex, lit, two] {
-                        DrawMesh(*gpu, model, color, tex, lit, !two);
-                    }});
-                } else {
-                    DrawMesh(*gpu, model, mr->color, tex, lit, !mr->doubleSided);
+    scene.ForEachObject(
+        [&](SceneObject& o, int) {
+            for (auto& c : o.components()) {
+                if (c->destroyed() || !c->enabled()) continue;
+                if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+                    const GpuMesh* gpu = Upload(mr->mesh);
+                    if (!gpu || mr->color.a <= 0) continue;
+                    Mat4 model = o.localToWorldMatrix();
+                    GLuint tex = textures_.Get(mr->texture);
+                    bool lit = mr->shading == Shading::Lit;
+                    if (mr->translucent || mr->color.a < 1) {
+                        Vec4 color = mr->color;
+                        bool two = mr->doubleSided;
+                        translucent.push_back({viewDepth(o.position()), [this, gpu, model, color, tex, lit, two] {
+                                                   DrawMesh(*gpu, model, color, tex, lit, !two);
+                                               }});
+                    } else {
+                        DrawMesh(*gpu, model, mr->color, tex, lit, !mr->doubleSided);
+                    }
+                } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
+                    if (sr->color.a <= 0) continue;
+                    GLuint tex = textures_.Get(sr->sprite);
+                    Vec2 size = sr->size;
+                    if (sr->preserveAspect && sr->sprite && sr->sprite->width() > 0)
+                        size.y =
+                            size.x * static_cast<float>(sr->sprite->height()) / static_cast<float>(sr->sprite->width());
+                    Vec3 centre = o.position(), right, up;
+                    if (sr->billboard) {
+                        Vec3 s = o.lossyScale();
+                        right = camRight * (size.x * std::abs(s.x));
+                        up = camUp * (size.y * std::abs(s.y));
+                    } else {
+                        Mat4 m = o.localToWorldMatrix();
+                        right = Vec3(m * Vec4(size.x, 0, 0, 0));
+                        up = Vec3(m * Vec4(0, size.y, 0, 0));
+                    }
+                    Vec3 bl = centre - right * sr->pivot.x - up * sr->pivot.y;
+                    Vec3 p[4] = {bl, bl + up, bl + up + right, bl + right};
+                    std::vector<Vertex> v;
+                    const Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+                    for (int i : {0, 1, 2, 0, 2, 3})
+                        v.push_back({p[i].x, p[i].y, p[i].z, 0, 0, -1, uvs[i].x, uvs[i].y});
+                    Vec4 color = sr->color;
+                    (sr->drawOnTop ? onTop : translucent)
+                        .push_back(
+                            {viewDepth(centre), [this, v = std::move(v), color, tex] { DrawDynamic(v, color, tex); }});
+                } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
+                    if (lr->points.size() < 2 || lr->color.a <= 0) continue;
+                    std::vector<Vec3> pts = lr->points;
+                    if (!lr->useWorldSpace)
+                        for (auto& p : pts) p = o.TransformPoint(p);
+                    std::vector<Vertex> v;
+                    ribbon(pts, lr->loop, lr->width, v);
+                    Vec3 mid(0);
+                    for (auto& p : pts) mid += p;
+                    mid /= static_cast<float>(pts.size());
+                    Vec4 color = lr->color;
+                    translucent.push_back(
+                        {viewDepth(mid), [this, v = std::move(v), color] { DrawDynamic(v, color, 0); }});
+                } else if (auto* pr = dynamic_cast<PolygonRenderer*>(c.get())) {
+                    if (pr->points.size() < 3) continue;
+                    std::vector<std::uint32_t> tris = TriangulatePolygon(pr->points);
+                    std::vector<Vec3> world;
+                    world.reserve(pr->points.size());
+                    for (const Vec2& p : pr->points) world.push_back(o.TransformPoint({p.x, 0, p.y}));
+                    std::vector<Vertex> fill;
+                    for (auto i : tris) {
+                        const Vec3& w = world[i];
+                        fill.push_back({w.x, w.y, w.z, 0, 1, 0, pr->points[i].x, pr->points[i].y});
+                    }
+                    std::vector<Vertex> outline;
+                    ribbon(world, true, pr->outlineWidth, outline);
+                    Vec4 fc = pr->fillColor, oc = pr->outlineColor;
+                    GLuint tex = textures_.Get(pr->texture);
+                    translucent.push_back({viewDepth(o.position()),
+                                           [this, fill = std::move(fill), outline = std::move(outline), fc, oc, tex] {
+                                               glDepthMask(GL_FALSE);
+                                               if (fc.a > 0) DrawDynamic(fill, fc, tex);
+                                               if (oc.a > 0) DrawDynamic(outline, oc, 0);
+                                               glDepthMask(GL_TRUE);
+                                           }});
                 }
-            } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
-                if (sr->color.a <= 0) continue;
-                GLuint tex = textures_.Get(sr->sprite);
-                Vec2 size = sr->size;
-                if (sr->preserveAspect && sr->sprite && sr->sprite->width() > 0)
-                    size.y = size.x * static_cast<float>(sr->sprite->height()) / static_cast<float>(sr->sprite->width());
-                Vec3 centre = o.position(), right, up;
-                if (sr->billboard) {
-                    Vec3 s = o.lossyScale();
-                    right = camRight * (size.x * std::abs(s.x));
-                    up = camUp * (size.y * std::abs(s.y));
-                } else {
-                    Mat4 m = o.localToWorldMatrix();
-                    right = Vec3(m * Vec4(size.x, 0, 0, 0));
-                    up = Vec3(m * Vec4(0, size.y, 0, 0));
-                }
-                Vec3 bl = centre - right * sr->pivot.x - up * sr->pivot.y;
-                Vec3 p[4] = {bl, bl + up, bl + up + right, bl + right};
-                std::vector<Vertex> v;
-                const Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-                for (int i : {0, 1, 2, 0, 2, 3}) v.push_back({p[i].x, p[i].y, p[i].z, 0, 0, -1, uvs[i].x, uvs[i].y});
-                Vec4 color = sr->color;
-                (sr->drawOnTop ? onTop : translucent)
-                    .push_back({viewDepth(centre), [this, v = std::move(v), color, tex] { DrawDynamic(v, color, tex); }});
-            } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
-                if (lr->points.size() < 2 || lr->color.a <= 0) continue;
-                std::vector<Vec3> pts = lr->points;
-                if (!lr->useWorldSpace)
-                    for (auto& p : pts) p = o.TransformPoint(p);
-                std::vector<Vertex> v;
-                ribbon(pts, lr->loop, lr->width, v);
-                Vec3 mid(0);
-                for (auto& p : pts) mid += p;
-                mid /= static_cast<float>(pts.size());
-                Vec4 color = lr->color;
-                translucent.push_back({viewDepth(mid), [this, v = std::move(v), color] { DrawDynamic(v, color, 0); }});
-            } else if (auto* pr = dynamic_cast<PolygonRenderer*>(c.get())) {
-                if (pr->points.size() < 3) continue;
-                std::vector<std::uint32_t> tris = TriangulatePolygon(pr->points);
-                std::vector<Vec3> world;
-                world.reserve(pr->points.size());
-                for (const Vec2& p : pr->points) world.push_back(o.TransformPoint({p.x, 0, p.y}));
-                std::vector<Vertex> fill;
-                for (auto i : tris) {
-                    const Vec3& w = world[i];
-                    fill.push_back({w.x, w.y, w.z, 0, 1, 0, pr->points[i].x, pr->points[i].y});
-                }
-                std::vector<Vertex> outline;
-                ribbon(world, true, pr->outlineWidth, outline);
-                Vec4 fc = pr->fillColor, oc = pr->outlineColor;
-                GLuint tex = textures_.Get(pr->texture);
-                translucent.push_back({viewDepth(o.position()), [this, fill = std::move(fill), outline = std::move(outline),
-                                                                 fc, oc, tex] {
-                    glDepthMask(GL_FALSE);
-                    if (fc.a > 0) DrawDynamic(fill, fc, tex);
-                    if (oc.a > 0) DrawDynamic(outline, oc, 0);
-                    glDepthMask(GL_TRUE);
-                }});
             }
-        }
-    }, true);
+        },
+        true);
 
     // Far to near; translucent things test depth but do not write it.
-    std::stable_sort(translucent.begin(), translucent.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    std::stable_sort(translucent.begin(), translucent.end(),
+                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
     glDepthMask(GL_FALSE);
     for (auto& item : translucent) item.draw();
     glDepthMask(GL_TRUE);

@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/render_mesh.h"
+#include "platform/engine/result.h"
 #include "platform/gl/gl.h"
 #include "platform/gl/quad_batch.h"
 #include "platform/gl/sim_world_backdrop.h"
 #include "platform/gl/texture_cache.h"
-#include "platform/engine/render_mesh.h"
-#include "platform/engine/result.h"
 
 namespace vesk {
 

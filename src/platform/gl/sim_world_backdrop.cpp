@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstddef>
-
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/gl/gl_program.h"
 #include "platform/engine/render_mesh.h"
+#include "platform/gl/gl_program.h"
 #include "platform/sim/sim_ar_world.h"
 
 namespace vesk {

@@ -6,9 +6,9 @@
 // The CPU picture is then only made when a component asks for it.
 #include <vector>
 
-#include "platform/gl/gl.h"
 #include "platform/engine/math.h"
 #include "platform/engine/result.h"
+#include "platform/gl/gl.h"
 
 namespace vesk {
 
@@ -29,9 +29,9 @@ public:
 
 private:
     struct Vertex {
-        float x, y, z;    // world
-        float lx, lz;     // in the plane's frame
-        float r, g, b;    // the plane's colour
+        float x, y, z;  // world
+        float lx, lz;   // in the plane's frame
+        float r, g, b;  // the plane's colour
     };
     GLuint sky_ = 0, planes_ = 0;
     GLint uSkyRotation_ = -1, uSkyExtent_ = -1, uPlaneViewProj_ = -1, uPlaneCamera_ = -1;

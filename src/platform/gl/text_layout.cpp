@@ -58,8 +58,10 @@ bool ExtendsCluster(hb_unicode_funcs_t* ufuncs, char32_t c) {
     switch (hb_unicode_general_category(ufuncs, c)) {
         case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
         case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
-        default: return false;
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -129,14 +131,18 @@ std::vector<Char> Itemise(const FontSet& fonts, const std::vector<StyledRun>& ru
     for (Char& c : chars) {
         hb_script_t s = hb_unicode_script(ufuncs, c.cp);
         if (c.cp == '\n') last = HB_SCRIPT_INVALID;
-        if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN) s = last;
-        else last = s;
+        if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN)
+            s = last;
+        else
+            last = s;
         c.script = s;
     }
     hb_script_t next = HB_SCRIPT_COMMON;
     for (std::size_t i = chars.size(); i-- > 0;) {
-        if (chars[i].script == HB_SCRIPT_INVALID) chars[i].script = next;
-        else next = chars[i].script;
+        if (chars[i].script == HB_SCRIPT_INVALID)
+            chars[i].script = next;
+        else
+            next = chars[i].script;
         if (chars[i].cp == '\n') next = HB_SCRIPT_COMMON;
     }
     return chars;
@@ -148,8 +154,8 @@ void ShapeItem(const FontSet& fonts, const StyledRun& run, const std::vector<Cha
                std::size_t end, hb_buffer_t* buf, std::vector<ShapedGlyph>& glyphs, std::vector<Unit>& units) {
     const Char& first = chars[begin];
     const unsigned from = first.byte;
-    const unsigned to = end < chars.size() && chars[end].run == first.run ? chars[end].byte
-                                                                          : static_cast<unsigned>(run.text.size());
+    const unsigned to =
+        end < chars.size() && chars[end].run == first.run ? chars[end].byte : static_cast<unsigned>(run.text.size());
     const FontFace& face = fonts.faceAt(first.face);
     const bool rtl = (first.level & 1) != 0;
     hb_buffer_clear_contents(buf);
@@ -166,8 +172,10 @@ void ShapeItem(const FontSet& fonts, const StyledRun& run, const std::vector<Cha
     // Clusters in drawing order; right to left they are read backwards.
     std::vector<std::pair<unsigned, unsigned>> clusters;
     for (unsigned g = 0; g < count; ++g)
-        if (g == 0 || info[g - 1].cluster != info[g].cluster) clusters.push_back({g, g + 1});
-        else clusters.back().second = g + 1;
+        if (g == 0 || info[g - 1].cluster != info[g].cluster)
+            clusters.push_back({g, g + 1});
+        else
+            clusters.back().second = g + 1;
     if (rtl) std::reverse(clusters.begin(), clusters.end());
     for (auto [g0, g1] : clusters) {
         Unit u;
@@ -205,7 +213,8 @@ std::vector<std::size_t> VisualOrder(const std::vector<Unit>& units, std::size_t
             }
             std::size_t j = i;
             while (j < order.size() && units[order[j]].level >= level) ++j;
-            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j));
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
+                         order.begin() + static_cast<std::ptrdiff_t>(j));
             i = j;
         }
     return order;
@@ -343,8 +352,7 @@ TextLayoutPtr TextLayouter::Build(const TextLayoutKey& key) const {
         asc[l] = std::max(asc[l], f.ascender() * s.size);
         desc[l] = std::max(desc[l], f.descender() * s.size);
         height[l] = std::max(height[l], f.lineHeight() * s.size);
-        if (!u.space && !u.hardBreak)
-            out->lines[l].width = std::max(out->lines[l].width, u.x + u.width);
+        if (!u.space && !u.hardBreak) out->lines[l].width = std::max(out->lines[l].width, u.x + u.width);
     }
     const FontFace& regular = fonts_.face(FontStyle::Regular);
     float top = 0;
@@ -410,8 +418,8 @@ TextLayoutPtr TextLayouter::Build(const TextLayoutKey& key) const {
     return out;
 }
 
-ITextMeasurer::Size FontTextMeasurer::Measure(const std::string& text, float fontSize, float wrapWidth,
-                                              bool richText, bool bold) const {
+ITextMeasurer::Size FontTextMeasurer::Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
+                                              bool bold) const {
     TextLayoutPtr layout = layouter_.Layout(text, fontSize, wrapWidth, richText, bold);
     return {layout->width, layout->height};
 }

@@ -23,11 +23,11 @@ namespace vesk {
 
 struct LaidGlyph {
     std::uint32_t glyph = 0;
-    int face = 0;       // FontSet::faceAt index
-    float x = 0;        // pen position from the line's left edge
-    float dy = 0;       // shaping offset, up
-    float size = 0;     // font size of its run
-    int run = 0;        // index into TextLayout::styles
+    int face = 0;    // FontSet::faceAt index
+    float x = 0;     // pen position from the line's left edge
+    float dy = 0;    // shaping offset, up
+    float size = 0;  // font size of its run
+    int run = 0;     // index into TextLayout::styles
 };
 
 struct LaidDecoration {  // an underline or strike-through bar
@@ -38,8 +38,8 @@ struct LaidDecoration {  // an underline or strike-through bar
 };
 
 struct LaidLine {
-    float width = 0;     // without trailing blanks
-    float top = 0;       // from the top of the text block, down
+    float width = 0;  // without trailing blanks
+    float top = 0;    // from the top of the text block, down
     float height = 0;
     float baseline = 0;  // from the top of the line, down
     std::size_t glyphBegin = 0, glyphEnd = 0;
@@ -51,8 +51,8 @@ struct TextLayout {
     std::vector<LaidDecoration> decorations;
     std::vector<LaidLine> lines;
     std::vector<TextStyle> styles;  // per run
-    float width = 0;   // widest line
-    float height = 0;  // sum of line heights (0 for an empty text)
+    float width = 0;                // widest line
+    float height = 0;               // sum of line heights (0 for an empty text)
 };
 using TextLayoutPtr = std::shared_ptr<const TextLayout>;
 
@@ -90,8 +90,7 @@ private:
 class FontTextMeasurer : public ITextMeasurer {
 public:
     explicit FontTextMeasurer(const TextLayouter& layouter) : layouter_(layouter) {}
-    Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
-                 bool bold) const override;
+    Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText, bool bold) const override;
 
 private:
     const TextLayouter& layouter_;

@@ -32,8 +32,8 @@ void TextRenderer::Init() {
         const bool rgba = atlas->channels() == 4;
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_R8, atlas->size(), atlas->size(), 0, rgba ? GL_RGBA : GL_RED,
-                     GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_R8, atlas->size(), atlas->size(), 0,
+                     rgba ? GL_RGBA : GL_RED, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -107,12 +107,15 @@ void TextRenderer::Draw(const TextLayout& layout, const vesk::Rect& rect, TextAl
             if (a.width == 0) continue;
             const float x0 = whole + static_cast<float>(a.left);
             const float y1 = baseline + std::round(g.dy * scale) + static_cast<float>(a.top);
-            vesk::Rect r{x0, y1 - static_cast<float>(a.height), static_cast<float>(a.width), static_cast<float>(a.height)};
+            vesk::Rect r{x0, y1 - static_cast<float>(a.height), static_cast<float>(a.width),
+                         static_cast<float>(a.height)};
             const float ainv = colour ? 1.0f / static_cast<float>(colorAtlas_.size()) : inv;
             Vec2 uv0{static_cast<float>(a.x) * ainv, static_cast<float>(a.y) * ainv};
             Vec2 uv1{static_cast<float>(a.x + a.width) * ainv, static_cast<float>(a.y + a.height) * ainv};
-            if (colour) batch_.Picture(r, colorTexture_, uv0, uv1, {1, 1, 1, runColor(g.run).a});
-            else batch_.Glyph(r, texture_, uv0, uv1, runColor(g.run));
+            if (colour)
+                batch_.Picture(r, colorTexture_, uv0, uv1, {1, 1, 1, runColor(g.run).a});
+            else
+                batch_.Glyph(r, texture_, uv0, uv1, runColor(g.run));
         }
         for (std::size_t d = line.decorationBegin; d < line.decorationEnd; ++d) {
             const LaidDecoration& bar = layout.decorations[d];

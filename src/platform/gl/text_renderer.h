@@ -1,7 +1,7 @@
 #pragma once
 // Draws laid-out text into the quad batch: glyphs from the atlas at the
-// pixel size they are shown at (colour glyphs from an RGBA atlas of their own), underline and strike-through bars, and the
-// alignment of the text block inside its rectangle.
+// pixel size they are shown at (colour glyphs from an RGBA atlas of their own), underline and strike-through bars, and
+// the alignment of the text block inside its rectangle.
 #include "platform/gl/glyph_atlas.h"
 #include "platform/gl/quad_batch.h"
 #include "platform/gl/text_layout.h"
@@ -22,8 +22,8 @@ public:
     // `rect` in pixels; `scale` pixels per layout unit. `color` is the label's
     // colour (runs with a colour of their own keep it, runs in the markup's
     // link blue take `linkColor`); `alpha` multiplies all.
-    void Draw(const TextLayout& layout, const vesk::Rect& rect, TextAlignment alignment, float scale,
-              const Vec4& color, float alpha, const Vec4& linkColor);
+    void Draw(const TextLayout& layout, const vesk::Rect& rect, TextAlignment alignment, float scale, const Vec4& color,
+              float alpha, const Vec4& linkColor);
 
     // Where the text block starts (top-left, pixels) and each line's left edge.
     static float BlockTop(const TextLayout& layout, const vesk::Rect& rect, TextAlignment alignment, float scale);

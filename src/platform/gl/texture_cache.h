@@ -7,8 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/gl/gl.h"
 #include "platform/engine/image.h"
+#include "platform/gl/gl.h"
 
 namespace vesk {
 

@@ -101,15 +101,17 @@ void UIRenderer::Draw(Engine& engine, double seconds) {
     const Vec2 screen = engine.screenSize();
     batch_.SetClip(Rect{0, 0, screen.x, screen.y});
 
-    scene->ForEachObject([&](SceneObject& o, int depth) {
-        while (!f.exits.empty() && f.exits.back().depth >= depth) {
-            auto fn = std::move(f.exits.back().fn);
-            f.exits.pop_back();
-            fn();
-        }
-        f.depth = depth;
-        DrawObject(f, o);
-    }, true);
+    scene->ForEachObject(
+        [&](SceneObject& o, int depth) {
+            while (!f.exits.empty() && f.exits.back().depth >= depth) {
+                auto fn = std::move(f.exits.back().fn);
+                f.exits.pop_back();
+                fn();
+            }
+            f.depth = depth;
+            DrawObject(f, o);
+        },
+        true);
     while (!f.exits.empty()) {
         auto fn = std::move(f.exits.back().fn);
         f.exits.pop_back();
@@ -176,8 +178,7 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
         float alpha = GroupAlpha(o) * (slider->IsInteractable() ? 1.0f : 0.45f);
         float t = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
         float h = rect.height;
-        batch_.Rect({rect.x, rect.y, std::max(h, rect.width * t), h}, WithAlpha(f.style.accent, alpha),
-                    {h * 0.5f});
+        batch_.Rect({rect.x, rect.y, std::max(h, rect.width * t), h}, WithAlpha(f.style.accent, alpha), {h * 0.5f});
         float d = h * 1.5f;
         float cx = std::clamp(rect.x + rect.width * t, rect.x + h * 0.5f, rect.xMax() - h * 0.5f);
         Rect knob{cx - d * 0.5f, rect.center().y - d * 0.5f, d, d};
@@ -190,49 +191,52 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
         auto* track = trackObj && trackObj != &o ? trackObj->GetComponent<RectTransform>() : nullptr;
         if (track) {
             f.exits.push_back({depth, [this, toggle, track, &o, &style = f.style] {
-                if (toggle->destroyed() || !track->gameObject().activeInHierarchy()) return;
-                Rect tr = track->ScreenRect();
-                float alpha = GroupAlpha(o);
-                float pad = tr.height * 0.14f, d = tr.height - 2 * pad;
-                float x = toggle->isOn() ? tr.xMax() - pad - d : tr.x + pad;
-                batch_.Rect({x, tr.y + pad, d, d}, WithAlpha(toggle->isOn() ? style.text : style.textMuted, alpha),
-                            {d * 0.5f});
-            }});
+                                   if (toggle->destroyed() || !track->gameObject().activeInHierarchy()) return;
+                                   Rect tr = track->ScreenRect();
+                                   float alpha = GroupAlpha(o);
+                                   float pad = tr.height * 0.14f, d = tr.height - 2 * pad;
+                                   float x = toggle->isOn() ? tr.xMax() - pad - d : tr.x + pad;
+                                   batch_.Rect({x, tr.y + pad, d, d},
+                                               WithAlpha(toggle->isOn() ? style.text : style.textMuted, alpha),
+                                               {d * 0.5f});
+                               }});
         }
     }
     if (auto* field = o.GetComponent<InputField>(); field && field->isActiveAndEnabled()) {
         const auto oldClip = clip;
         batch_.SetClip(Intersect(clip, rect));
-        f.exits.push_back({depth, [this, field, rect, scale, oldClip, &f] {
-            batch_.SetClip(oldClip);
-            if (!field->focused() || field->destroyed()) return;
-            float alpha = GroupAlpha(field->gameObject());
-            float radius = 16 * scale;
-            if (auto* bg = dynamic_cast<UIImage*>(field->targetGraphic)) radius = bg->cornerRadius * scale;
-            batch_.Rect(rect, WithAlpha(f.style.accent, alpha), {radius, std::max(2.0f, 4 * scale)});
-            Text* tc = field->textComponent;
-            if (!tc || !tc->isActiveAndEnabled() || std::fmod(f.seconds, 1.0) >= 0.6) return;
-            auto* trt = tc->rectTransform();
-            if (!trt) return;
-            Rect tr = trt->ScreenRect();
-            const FontFace& face = layouter_.fonts().face(FontStyle::Regular);
-            float lineH = face.lineHeight() * tc->fontSize * scale;
-            float x = TextRenderer::LineLeft(LaidLine{}, tr, tc->alignment, scale), top;
-            float wrap = tc->wrap ? trt->size().x : 0;
-            TextLayoutPtr layout = layouter_.Layout(tc->text(), tc->fontSize, wrap, tc->richText, tc->bold);
-            if (layout->lines.empty()) {
-                top = TextRenderer::BlockTop(TextLayout{{}, {}, {}, {}, 0, tc->fontSize * face.lineHeight()}, tr,
-                                             tc->alignment, scale);
-            } else {
-                const LaidLine& last = layout->lines.back();
-                float blockTop = TextRenderer::BlockTop(*layout, tr, tc->alignment, scale);
-                x = TextRenderer::LineLeft(last, tr, tc->alignment, scale) + last.width * scale;
-                top = blockTop - last.top * scale;
-                lineH = last.height * scale;
-            }
-            float w = std::max(2.0f, 3 * scale);
-            batch_.Rect({std::round(x + scale * 2), top - lineH * 0.9f, w, lineH * 0.8f}, WithAlpha(f.style.accent, alpha));
-        }});
+        f.exits.push_back(
+            {depth, [this, field, rect, scale, oldClip, &f] {
+                 batch_.SetClip(oldClip);
+                 if (!field->focused() || field->destroyed()) return;
+                 float alpha = GroupAlpha(field->gameObject());
+                 float radius = 16 * scale;
+                 if (auto* bg = dynamic_cast<UIImage*>(field->targetGraphic)) radius = bg->cornerRadius * scale;
+                 batch_.Rect(rect, WithAlpha(f.style.accent, alpha), {radius, std::max(2.0f, 4 * scale)});
+                 Text* tc = field->textComponent;
+                 if (!tc || !tc->isActiveAndEnabled() || std::fmod(f.seconds, 1.0) >= 0.6) return;
+                 auto* trt = tc->rectTransform();
+                 if (!trt) return;
+                 Rect tr = trt->ScreenRect();
+                 const FontFace& face = layouter_.fonts().face(FontStyle::Regular);
+                 float lineH = face.lineHeight() * tc->fontSize * scale;
+                 float x = TextRenderer::LineLeft(LaidLine{}, tr, tc->alignment, scale), top;
+                 float wrap = tc->wrap ? trt->size().x : 0;
+                 TextLayoutPtr layout = layouter_.Layout(tc->text(), tc->fontSize, wrap, tc->richText, tc->bold);
+                 if (layout->lines.empty()) {
+                     top = TextRenderer::BlockTop(TextLayout{{}, {}, {}, {}, 0, tc->fontSize * face.lineHeight()}, tr,
+                                                  tc->alignment, scale);
+                 } else {
+                     const LaidLine& last = layout->lines.back();
+                     float blockTop = TextRenderer::BlockTop(*layout, tr, tc->alignment, scale);
+                     x = TextRenderer::LineLeft(last, tr, tc->alignment, scale) + last.width * scale;
+                     top = blockTop - last.top * scale;
+                     lineH = last.height * scale;
+                 }
+                 float w = std::max(2.0f, 3 * scale);
+                 batch_.Rect({std::round(x + scale * 2), top - lineH * 0.9f, w, lineH * 0.8f},
+                             WithAlpha(f.style.accent, alpha));
+             }});
     }
     if (auto* dropdown = o.GetComponent<Dropdown>(); dropdown && dropdown->isActiveAndEnabled() && dropdown->expanded())
         f.openDropdowns.push_back(dropdown);
@@ -245,17 +249,19 @@ void UIRenderer::DrawObject(Frame& f, SceneObject& o) {
         const auto oldClip = clip;
         batch_.SetClip(Intersect(clip, rect));
         f.exits.push_back({depth, [this, scroll, rect, scale, oldClip] {
-            batch_.SetClip(oldClip);
-            // A hidden list has no bar to show.
-            if (scroll->destroyed() || !scroll->content || !scroll->content->gameObject().activeInHierarchy()) return;
-            float contentH = scroll->content->size().y * scale;
-            if (contentH <= rect.height + 1 || rect.height <= 0) return;
-            float barH = std::max(40 * scale, rect.height * rect.height / contentH);
-            float t = scroll->verticalNormalizedPosition();
-            float w = 8 * scale;
-            Rect bar{rect.xMax() - w - 6 * scale, rect.y + (rect.height - barH) * t, w, barH};
-            batch_.Rect(bar, Vec4(1, 1, 1, 0.28f * GroupAlpha(scroll->gameObject())), {w * 0.5f});
-        }});
+                               batch_.SetClip(oldClip);
+                               // A hidden list has no bar to show.
+                               if (scroll->destroyed() || !scroll->content ||
+                                   !scroll->content->gameObject().activeInHierarchy())
+                                   return;
+                               float contentH = scroll->content->size().y * scale;
+                               if (contentH <= rect.height + 1 || rect.height <= 0) return;
+                               float barH = std::max(40 * scale, rect.height * rect.height / contentH);
+                               float t = scroll->verticalNormalizedPosition();
+                               float w = 8 * scale;
+                               Rect bar{rect.xMax() - w - 6 * scale, rect.y + (rect.height - barH) * t, w, barH};
+                               batch_.Rect(bar, Vec4(1, 1, 1, 0.28f * GroupAlpha(scroll->gameObject())), {w * 0.5f});
+                           }});
     }
 }
 
@@ -274,8 +280,10 @@ void UIRenderer::DrawDropdownList(Frame& f, const Dropdown& d) {
     const float fontSize = d.captionText ? d.captionText->fontSize : 38;
     for (int i = 0; i < n; ++i) {
         Rect r = EventSystem::OptionScreenRect(d, i);
-        if (i == d.value()) batch_.Rect(r, WithAlpha(f.style.accentSoft, alpha), {radius});
-        else if (pointerInside_ && r.Contains(f.mouse)) batch_.Rect(r, Vec4(1, 1, 1, 0.06f * alpha), {radius});
+        if (i == d.value())
+            batch_.Rect(r, WithAlpha(f.style.accentSoft, alpha), {radius});
+        else if (pointerInside_ && r.Contains(f.mouse))
+            batch_.Rect(r, Vec4(1, 1, 1, 0.06f * alpha), {radius});
         Rect textRect{r.x + 28 * scale, r.y, r.width - 56 * scale, r.height};
         TextLayoutPtr layout = layouter_.Layout(d.options[static_cast<std::size_t>(i)].text, fontSize, 0, false, false);
         text_.Draw(*layout, textRect, TextAlignment::Left, scale, f.style.text, alpha, f.style.link);

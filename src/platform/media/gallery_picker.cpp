@@ -7,9 +7,12 @@ namespace vesk {
 
 const char* GalleryPermissionName(GalleryPermission permission) {
     switch (permission) {
-        case GalleryPermission::Denied: return "Denied";
-        case GalleryPermission::Granted: return "Granted";
-        case GalleryPermission::ShouldAsk: return "ShouldAsk";
+        case GalleryPermission::Denied:
+            return "Denied";
+        case GalleryPermission::Granted:
+            return "Granted";
+        case GalleryPermission::ShouldAsk:
+            return "ShouldAsk";
     }
     return "Denied";
 }

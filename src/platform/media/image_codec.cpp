@@ -1,4 +1,6 @@
 // PNG (libspng) and JPEG (libjpeg-turbo) codecs, resampling and textures.
+#include "platform/media/image_codec.h"
+
 #include <spng.h>
 #include <stb/stb_image_resize.h>
 #include <turbojpeg.h>
@@ -7,8 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/media/image_codec.h"
 
 namespace vesk {
 namespace {
@@ -30,13 +30,11 @@ bool IsJpeg(std::span<const std::uint8_t> bytes) {
 std::string CheckLimits(std::uint64_t width, std::uint64_t height, const ImageLimits& limits) {
     if (width == 0 || height == 0) return "Image has no pixels";
     if (width > static_cast<std::uint64_t>(std::max(limits.maxWidth, 0)) ||
-        height > static_cast<std::uint64_t>(std::max(limits.maxHeight, 0)) ||
-        width * height > limits.maxPixels) {
+        height > static_cast<std::uint64_t>(std::max(limits.maxHeight, 0)) || width * height > limits.maxPixels) {
         return "Image too large: " + std::to_string(width) + "x" + std::to_string(height);
     }
     return {};
 }
-
 
 struct SpngContext {
     explicit SpngContext(int flags) : ctx(spng_ctx_new(flags)) {}
@@ -49,9 +47,7 @@ struct SpngContext {
 Result<Image> DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     SpngContext png(0);
     if (png.ctx == nullptr) return Fail("PNG: out of memory");
-    auto clampLimit = [](int value) {
-        return static_cast<std::uint32_t>(std::clamp(value, 1, 0x7fffffff));
-    };
+    auto clampLimit = [](int value) { return static_cast<std::uint32_t>(std::clamp(value, 1, 0x7fffffff)); };
     spng_set_image_limits(png.ctx, clampLimit(limits.maxWidth), clampLimit(limits.maxHeight));
     spng_set_chunk_limits(png.ctx, kPngChunkSizeLimit, kPngChunkCacheLimit);
     if (int err = spng_set_png_buffer(png.ctx, bytes.data(), bytes.size()); err != 0) {
@@ -74,8 +70,7 @@ Result<Image> DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& 
     image.width = static_cast<int>(ihdr.width);
     image.height = static_cast<int>(ihdr.height);
     image.rgba.resize(size);
-    if (int err = spng_decode_image(png.ctx, image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-        err != 0) {
+    if (int err = spng_decode_image(png.ctx, image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); err != 0) {
         return Fail(std::string("PNG: ") + spng_strerror(err));
     }
     return image;
@@ -181,8 +176,8 @@ Image ScaleToFit(const Image& image, int maxSize) {
     out.height = scaled(image.height);
     out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
     // Filtered in linear light with alpha weighting, so edges neither darken nor fringe.
-    const int ok = stbir_resize_uint8_srgb(image.rgba.data(), image.width, image.height, 0, out.rgba.data(),
-                                           out.width, out.height, 0, 4, 3, 0);
+    const int ok = stbir_resize_uint8_srgb(image.rgba.data(), image.width, image.height, 0, out.rgba.data(), out.width,
+                                           out.height, 0, 4, 3, 0);
     if (ok == 0) return image;
     return out;
 }

@@ -32,9 +32,12 @@ std::string ForLog(std::string_view url) {
 
 bool IsOpenableUrl(std::string_view url) {
     std::size_t schemeLength = 0;
-    if (StartsWithNoCase(url, "https://")) schemeLength = 8;
-    else if (StartsWithNoCase(url, "http://")) schemeLength = 7;
-    else return false;
+    if (StartsWithNoCase(url, "https://"))
+        schemeLength = 8;
+    else if (StartsWithNoCase(url, "http://"))
+        schemeLength = 7;
+    else
+        return false;
     if (url.size() == schemeLength) return false;
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7F) return false;

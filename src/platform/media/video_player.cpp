@@ -27,6 +27,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IVideoPlayer> MakeUnavailableVideoPlayer() { return std::make_unique<UnavailableVideoPlayer>(); }
+std::unique_ptr<IVideoPlayer> MakeUnavailableVideoPlayer() {
+    return std::make_unique<UnavailableVideoPlayer>();
+}
 
 }  // namespace vesk

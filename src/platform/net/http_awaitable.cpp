@@ -21,7 +21,9 @@ void HttpAwaiter::OnSuspend() {
     });
 }
 
-HttpAwaiter SendHttp(HttpRequest request) { return HttpAwaiter(nullptr, std::move(request)); }
+HttpAwaiter SendHttp(HttpRequest request) {
+    return HttpAwaiter(nullptr, std::move(request));
+}
 
 HttpClient& InstallHttp(Engine& engine) {
     if (auto* existing = engine.services().Get<HttpClient>()) return *existing;

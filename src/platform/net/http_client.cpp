@@ -20,8 +20,7 @@ void InitCurlOnce() {
 }
 
 std::string_view TrimLineEnd(std::string_view line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' ||
-                             line.back() == '\t')) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t')) {
         line.remove_suffix(1);
     }
     return line;
@@ -40,13 +39,13 @@ struct Transfer {
     RequestId id = 0;
     CURL* easy = nullptr;
     std::function<void(HttpResponse&&)> onDone;
-    std::string requestBody;       // curl reads from here while sending
+    std::string requestBody;                           // curl reads from here while sending
     std::shared_ptr<const HttpBodySource> bodySource;  // or from here, when set
-    std::uint64_t uploadOffset = 0;  // PUT and streamed bodies go through the read callback
+    std::uint64_t uploadOffset = 0;                    // PUT and streamed bodies go through the read callback
     std::shared_ptr<HttpTransferProgress> progress;
     curl_slist* headerList = nullptr;
-    std::string rejectReason;      // set when the request never reached curl
-    bool plainGet = false;         // a GET: its handle can be reused without a reset
+    std::string rejectReason;  // set when the request never reached curl
+    bool plainGet = false;     // a GET: its handle can be reused without a reset
 
     std::size_t maxBytes = 0;
     bool tooLarge = false;
@@ -197,8 +196,8 @@ HttpResponse BuildResponse(Transfer& transfer, CURLcode code) {
     response.status = status;
     response.ok = status < 400;
     if (!response.ok) {
-        response.error = transfer.statusLine.empty() ? "HTTP " + std::to_string(status)
-                                                     : StatusLineText(transfer.statusLine);
+        response.error =
+            transfer.statusLine.empty() ? "HTTP " + std::to_string(status) : StatusLineText(transfer.statusLine);
     }
     response.body = std::move(transfer.body);
     response.headers = std::move(transfer.headers);
@@ -224,9 +223,15 @@ HttpClient::~HttpClient() {
     curl_multi_cleanup(impl_->multi);
 }
 
-void HttpClient::SetMaxResponseBytes(std::size_t maxBytes) { impl_->maxResponseBytes = maxBytes; }
-std::size_t HttpClient::MaxResponseBytes() const { return impl_->maxResponseBytes; }
-std::size_t HttpClient::InFlight() const { return impl_->transfers.size(); }
+void HttpClient::SetMaxResponseBytes(std::size_t maxBytes) {
+    impl_->maxResponseBytes = maxBytes;
+}
+std::size_t HttpClient::MaxResponseBytes() const {
+    return impl_->maxResponseBytes;
+}
+std::size_t HttpClient::InFlight() const {
+    return impl_->transfers.size();
+}
 
 RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse&&)> onDone) {
     Impl& impl = *impl_;
@@ -250,8 +255,7 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
     bool hasExpect = false;
     for (const auto& [name, value] : request.headers) {
         // A line break would let a value smuggle in further headers.
-        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
-            name.find(':') != std::string::npos) {
+        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
             return reject("Invalid HTTP header name or value");  // values may be secret: not shown
         }
         hasExpect = hasExpect || HttpHeaderNameEquals(name, "Expect");

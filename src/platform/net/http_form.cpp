@@ -8,8 +8,8 @@ namespace vesk {
 namespace {
 
 bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 // Part header values are quoted; quotes and line breaks would end the quote or
@@ -83,10 +83,9 @@ void HttpForm::AddBinaryData(std::string fieldName, std::string_view bytes, std:
     multipart_ = true;
 }
 
-void HttpForm::AddBinaryData(std::string fieldName, const std::vector<std::uint8_t>& bytes,
-                             std::string fileName, std::string mimeType) {
-    AddBinaryData(std::move(fieldName),
-                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+void HttpForm::AddBinaryData(std::string fieldName, const std::vector<std::uint8_t>& bytes, std::string fileName,
+                             std::string mimeType) {
+    AddBinaryData(std::move(fieldName), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                   std::move(fileName), std::move(mimeType));
 }
 

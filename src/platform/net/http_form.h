@@ -22,17 +22,14 @@ public:
     HttpForm();
 
     void AddField(std::string name, std::string value);
-    void AddBinaryData(std::string fieldName, std::string_view bytes,
-                       std::string fileName = "file.dat",
+    void AddBinaryData(std::string fieldName, std::string_view bytes, std::string fileName = "file.dat",
                        std::string mimeType = "application/octet-stream");
-    void AddBinaryData(std::string fieldName, const std::vector<std::uint8_t>& bytes,
-                       std::string fileName = "file.dat",
+    void AddBinaryData(std::string fieldName, const std::vector<std::uint8_t>& bytes, std::string fileName = "file.dat",
                        std::string mimeType = "application/octet-stream");
     // Shares the bytes instead of copying them; they must not change while
     // the form or a body streamed from it lives.
     void AddBinaryData(std::string fieldName, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
-                       std::string fileName = "file.dat",
-                       std::string mimeType = "application/octet-stream");
+                       std::string fileName = "file.dat", std::string mimeType = "application/octet-stream");
 
     // Makes the form multipart/form-data even while it holds only text fields (or nothing).
     void UseMultipart() { multipart_ = true; }

@@ -1,6 +1,5 @@
 #include "platform/net/http_types.h"
 
-
 namespace vesk {
 namespace {
 
@@ -12,10 +11,14 @@ std::size_t Utf8Length(std::string_view text) {
     if (lead < 0x80) return 1;
     std::size_t n = 0;
     unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) n = 3, lo = lead == 0xE0 ? 0xA0 : 0x80, hi = lead == 0xED ? 0x9F : 0xBF;
-    else if (lead >= 0xF0 && lead <= 0xF4) n = 4, lo = lead == 0xF0 ? 0x90 : 0x80, hi = lead == 0xF4 ? 0x8F : 0xBF;
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3, lo = lead == 0xE0 ? 0xA0 : 0x80, hi = lead == 0xED ? 0x9F : 0xBF;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4, lo = lead == 0xF0 ? 0x90 : 0x80, hi = lead == 0xF4 ? 0x8F : 0xBF;
+    else
+        return 0;
     if (text.size() < n || byte(1) < lo || byte(1) > hi) return 0;
     for (std::size_t i = 2; i < n; ++i)
         if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
@@ -33,10 +36,12 @@ std::string StatusLineText(std::string_view line) {
         const std::size_t n = Utf8Length(line);
         const auto lead = static_cast<unsigned char>(line[0]);
         // C0 controls, DEL, and the C1 controls (U+0080..U+009F, C2 80..C2 9F).
-        const bool control = lead < 0x20 || lead == 0x7F ||
-                             (n == 2 && lead == 0xC2 && static_cast<unsigned char>(line[1]) < 0xA0);
-        if (n == 0 || control) out += '?';
-        else out += line.substr(0, n);
+        const bool control =
+            lead < 0x20 || lead == 0x7F || (n == 2 && lead == 0xC2 && static_cast<unsigned char>(line[1]) < 0xA0);
+        if (n == 0 || control)
+            out += '?';
+        else
+            out += line.substr(0, n);
         line.remove_prefix(n == 0 ? 1 : n);
     }
     if (out.size() > kMaxStatusLineText) {

@@ -44,7 +44,7 @@ struct HttpTransferProgress {
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
-    std::string url;     // http:// or https:// only
+    std::string url;  // http:// or https:// only
     HttpHeaders headers;
     // Sent for POST and PUT (an empty body as Content-Length: 0). A POST without
     // a Content-Type header goes out labelled application/x-www-form-urlencoded.
@@ -72,8 +72,8 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool ok = false;   // completed with a status below 400
-    long status = 0;   // the final HTTP status; 0 on a transport failure
+    bool ok = false;  // completed with a status below 400
+    long status = 0;  // the final HTTP status; 0 on a transport failure
     // Empty when ok. On a transport failure curl's message (e.g. "Failed to connect
     // to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server"); on an HTTP
     // failure the status line as received, e.g. "HTTP/1.1 404 Not Found" or "HTTP/2 404".

@@ -1,13 +1,12 @@
 #include "platform/net/json_util.h"
 
-#include <utility>
-
 #include <simdjson.h>
 
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/text_format.h"
@@ -111,7 +110,8 @@ private:
                 if (m.first == key_) return &(m.second = std::move(value));
             members.emplace_back(std::move(key_), std::move(value));
             if (members.size() == kIndexFrom)
-                for (std::size_t i = 0; i < members.size(); ++i) top.index.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    top.index.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
             return &members.back().second;
         }
         auto [it, added] = top.index.emplace(key_, members.size());
@@ -145,7 +145,7 @@ private:
 // could read differently goes the library's way, which decides, so the
 // result is the same document either way (json_util_test, fuzz/json_parse).
 constexpr std::size_t kFastMaxDepth = kMaxJsonDepth - 12;  // deeper texts: the library's way, which applies the limit
-constexpr std::size_t kKeptParserBytes = 1u << 20;        // larger texts get a parser of their own, freed after
+constexpr std::size_t kKeptParserBytes = 1u << 20;         // larger texts get a parser of their own, freed after
 
 // "-0" is a signed integer zero to the library, a zero to simdjson. Dates
 // ("2024-05-01") and "-0.5" are no such number.
@@ -171,17 +171,23 @@ public:
                 for (simdjson::dom::element item : items) list.push_back(Build(item));
                 return out;
             }
-            case Type::OBJECT: return BuildObject(e.get_object().value_unsafe());
+            case Type::OBJECT:
+                return BuildObject(e.get_object().value_unsafe());
             case Type::INT64: {
                 // Without a sign (a "-0" never comes here) the library keeps an integer unsigned.
                 const std::int64_t v = e.get_int64().value_unsafe();
                 return v >= 0 ? Json(static_cast<std::uint64_t>(v)) : Json(v);
             }
-            case Type::UINT64: return Json(e.get_uint64().value_unsafe());
-            case Type::DOUBLE: return Json(e.get_double().value_unsafe());
-            case Type::STRING: return Json(std::string(e.get_string().value_unsafe()));
-            case Type::BOOL: return Json(e.get_bool().value_unsafe());
-            case Type::NULL_VALUE: return Json(nullptr);
+            case Type::UINT64:
+                return Json(e.get_uint64().value_unsafe());
+            case Type::DOUBLE:
+                return Json(e.get_double().value_unsafe());
+            case Type::STRING:
+                return Json(std::string(e.get_string().value_unsafe()));
+            case Type::BOOL:
+                return Json(e.get_bool().value_unsafe());
+            case Type::NULL_VALUE:
+                return Json(nullptr);
         }
         return Json(nullptr);
     }
@@ -198,9 +204,9 @@ private:
         std::unordered_map<std::string_view, std::size_t> index;  // only for large objects with a repeated signature
         for (simdjson::dom::key_value_pair field : fields) {
             const std::string_view key = field.key;
-            const std::uint64_t bit = std::uint64_t{1}
-                                      << ((key.size() * 7u + (key.empty() ? 0u : static_cast<unsigned char>(key.back()))) &
-                                          63u);
+            const std::uint64_t bit =
+                std::uint64_t{1} << ((key.size() * 7u + (key.empty() ? 0u : static_cast<unsigned char>(key.back()))) &
+                                     63u);
             if ((seen & bit) != 0) {
                 if (Json* earlier = Find(members, index, key)) {
                     *earlier = Build(field.value);
@@ -229,16 +235,16 @@ private:
     }
 };
 
-
 // The length of the UTF-8 sequence at text[i] when it is a well-formed one
 // (no overlong forms, no surrogates, at most U+10FFFF), else 0.
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     if (lead < 0x80) return 1;
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4                                 ? 4
-                                                                                        : 0;
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
     if (length == 0 || i + length > text.size()) return 0;
     for (std::size_t k = 1; k < length; ++k)
         if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -255,7 +261,8 @@ long EscapedCodeUnit(std::string_view text, std::size_t i) {
     long value = 0;
     for (std::size_t k = i + 2; k < i + 6; ++k) {
         const char c = text[k];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
                           : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                  : -1;
         if (digit < 0) return -1;
@@ -377,9 +384,13 @@ const Json* JsonGet(const Json* json, std::string_view key) {
     return it == json->end() ? nullptr : &*it;
 }
 
-const Json* JsonGet(const Json& json, std::string_view key) { return JsonGet(&json, key); }
+const Json* JsonGet(const Json& json, std::string_view key) {
+    return JsonGet(&json, key);
+}
 
-Json* JsonGet(Json& json, std::string_view key) { return const_cast<Json*>(JsonGet(&std::as_const(json), key)); }
+Json* JsonGet(Json& json, std::string_view key) {
+    return const_cast<Json*>(JsonGet(&std::as_const(json), key));
+}
 
 const Json* JsonAt(const Json* json, std::size_t index) {
     if (json == nullptr || !json->is_array() || index >= json->size()) return nullptr;

@@ -6,12 +6,11 @@
 // that is missing or has another type than the reader wants reads as absent.
 #include <cstddef>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 namespace vesk {
 

@@ -35,8 +35,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-const char* kBuiltins[] = {"wait", "press", "set",  "type", "slide",  "choose", "touch",
-                           "wheel", "load", "await", "dump", "quit", "pause", "resume"};
+const char* kBuiltins[] = {"wait",  "press", "set",   "type", "slide", "choose", "touch",
+                           "wheel", "load",  "await", "dump", "quit",  "pause",  "resume"};
 
 bool IsBuiltin(const std::string& verb) {
     for (const char* b : kBuiltins)
@@ -44,7 +44,9 @@ bool IsBuiltin(const std::string& verb) {
     return false;
 }
 
-std::optional<double> Number(const std::string& s) { return ParseGeneralNumber(s); }
+std::optional<double> Number(const std::string& s) {
+    return ParseGeneralNumber(s);
+}
 
 Status NeedArgs(const ScriptCommand& c, std::size_t n, const char* usage) {
     if (c.args.size() < n) return Fail(std::string("usage: ") + usage);
@@ -100,7 +102,7 @@ Result<Vec2> PressPoint(Engine& engine, SceneObject& object) {
         return Fail("the tap on '" + name + "' at " + Where(p) + " goes to the open list of '" +
                     target.openDropdown->gameObject().name() + "'");
     if (target.control == control) return p;
-    const SceneObject* taker = target.control ? &target.control->gameObject()
+    const SceneObject* taker = target.control   ? &target.control->gameObject()
                                : target.graphic ? &target.graphic->gameObject()
                                                 : nullptr;
     if (!taker) return Fail("nothing takes a tap on '" + name + "' at " + Where(p));
@@ -111,9 +113,10 @@ namespace {
 std::string DescribeObject(SceneObject& o) {
     std::string line = o.name();
     if (auto* field = o.GetComponent<InputField>())  // a password shows as on screen: masked
-        line += ": " + (field->contentType == ContentType::Password ? std::string(field->text().size(), '*')
-                                                                     : field->text());
-    else if (auto* text = o.GetComponent<Text>()) line += ": " + text->text();
+        line += ": " +
+                (field->contentType == ContentType::Password ? std::string(field->text().size(), '*') : field->text());
+    else if (auto* text = o.GetComponent<Text>())
+        line += ": " + text->text();
     if (auto* toggle = o.GetComponent<Toggle>()) line += toggle->isOn() ? " [on]" : " [off]";
     if (auto* slider = o.GetComponent<Slider>()) line += " =" + FormatGeneral(slider->value());
     if (auto* dropdown = o.GetComponent<Dropdown>()) line += " #" + std::to_string(dropdown->value());
@@ -164,8 +167,12 @@ Status LoadScript(Engine& engine, const std::string& path, Script& out) {
 ScriptRunner::ScriptRunner(Engine& engine, Script script, ScriptOutput& output, std::function<double()> clock)
     : engine_(engine), script_(std::move(script)), output_(output), clock_(std::move(clock)) {}
 
-void ScriptRunner::PauseSeconds(double seconds) { waitUntil_ = std::max(waitUntil_, now() + seconds); }
-void ScriptRunner::PauseFrames(int frames) { resumeFrame_ = std::max(resumeFrame_, frame_ + frames); }
+void ScriptRunner::PauseSeconds(double seconds) {
+    waitUntil_ = std::max(waitUntil_, now() + seconds);
+}
+void ScriptRunner::PauseFrames(int frames) {
+    resumeFrame_ = std::max(resumeFrame_, frame_ + frames);
+}
 void ScriptRunner::AtFrame(int framesFromNow, std::function<void()> fn) {
     scheduled_.emplace(frame_ + framesFromNow, std::move(fn));
 }
@@ -338,9 +345,11 @@ std::vector<std::string> ScriptRunner::DumpScene(Engine& engine) {
     std::vector<std::string> lines;
     Scene* scene = engine.activeScene();
     if (!scene) return lines;
-    scene->ForEachObject([&](SceneObject& o, int depth) {
-        lines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + DescribeObject(o));
-    }, true);
+    scene->ForEachObject(
+        [&](SceneObject& o, int depth) {
+            lines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + DescribeObject(o));
+        },
+        true);
     return lines;
 }
 

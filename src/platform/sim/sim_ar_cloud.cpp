@@ -76,9 +76,7 @@ void SimCloudAnchorStore::Load() {
         // A rotation that is a unit quaternion as far as floats go stays as
         // written: normalising it again moved its last bits on every save.
         const float length = glm::length(rot);
-        entry.pose.rotation = length <= 1e-6f                  ? Quat(1, 0, 0, 0)
-                              : std::abs(length - 1.0f) > 1e-5f ? rot / length
-                                                                : rot;
+        entry.pose.rotation = length <= 1e-6f ? Quat(1, 0, 0, 0) : std::abs(length - 1.0f) > 1e-5f ? rot / length : rot;
         entry.hostedAt = *hosted;
         entry.expiresAt = *expires;
         entries_.push_back(std::move(entry));
@@ -129,8 +127,7 @@ void SimCloudAnchorStore::Add(Entry entry) {
 
 // --- service ---------------------------------------------------------------------
 
-SimCloudAnchors::SimCloudAnchors(SimARWorld& world, std::string storePath, std::function<double()> wallClock,
-                                 Log& log)
+SimCloudAnchors::SimCloudAnchors(SimARWorld& world, std::string storePath, std::function<double()> wallClock, Log& log)
     : world_(world), store_(std::move(storePath), log), wallClock_(std::move(wallClock)) {
     store_.Load();
 }

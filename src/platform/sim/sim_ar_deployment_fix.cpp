@@ -19,7 +19,7 @@ std::optional<double> Value(const DeploymentConfig& config, Log& log, const std:
     auto v = ParseGeneralNumber(text);
     if (!v || !std::isfinite(*v) || *v < lo || *v > hi) {
         log.Warning("Deployment value " + key + " is not a number within " + FormatGeneral(lo) + " ... " +
-                     FormatGeneral(hi) + "; the AR world keeps its own");
+                    FormatGeneral(hi) + "; the AR world keeps its own");
         return std::nullopt;
     }
     return *v;

@@ -67,7 +67,8 @@ Status MoveToPlace(ScriptRunner& runner, const ScriptCommand& c) {
     std::optional<double> accuracy;
     if (c.args.size() == 3) {
         accuracy = ParseGeneralNumber(c.args[2]);
-        if (!accuracy || *accuracy < 0 || *accuracy > 1e4) return Fail("location needs an accuracy of 0 to 10000 metres");
+        if (!accuracy || *accuracy < 0 || *accuracy > 1e4)
+            return Fail("location needs an accuracy of 0 to 10000 metres");
     }
     const GeoPoint here = world->geodesy().ToGeo(world->cameraPose().position);
     const Vec3 there = world->geodesy().ToWorld({*lat, *lon, here.altitude});

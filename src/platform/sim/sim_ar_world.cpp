@@ -68,7 +68,8 @@ public:
             RenderSimCameraPictureInto(view_, planes_, width_, height_, dst, c.mirrorY, helpers_);
             return true;
         }
-        if (!frame_) frame_ = std::make_unique<Image>(RenderSimCameraPicture(view_, planes_, width_, height_, helpers_));
+        if (!frame_)
+            frame_ = std::make_unique<Image>(RenderSimCameraPicture(view_, planes_, width_, height_, helpers_));
         for (int oy = 0; oy < oh; ++oy) {
             const int sy = c.inputY + static_cast<int>(static_cast<long long>(oy) * ih / oh);
             const int row = c.mirrorY ? oh - 1 - oy : oy;
@@ -229,7 +230,9 @@ Image SimARWorld::RenderFrameReference(int width, int height) const {
 
 // --- planes --------------------------------------------------------------------
 
-bool SimARWorld::InsidePolygon(const std::vector<Vec2>& poly, Vec2 p) { return InsideSimPolygon(poly, p); }
+bool SimARWorld::InsidePolygon(const std::vector<Vec2>& poly, Vec2 p) {
+    return InsideSimPolygon(poly, p);
+}
 
 void SimARWorld::DetectPlanes(double seconds) {
     for (WorldPlane& p : planes_) {

@@ -16,8 +16,8 @@
 
 #include "platform/ar/ar_framework.h"
 #include "platform/sim/sim_ar_geodesy.h"
-#include "platform/sim/sim_camera_picture.h"
 #include "platform/sim/sim_ar_world_file.h"
+#include "platform/sim/sim_camera_picture.h"
 
 namespace vesk {
 

@@ -17,8 +17,10 @@ void InstallSimBrowsing(Engine& engine) {
         if (c.rest.empty()) return Fail("usage: pick PATH | pick cancel");
         auto* picker = dynamic_cast<SimGalleryPicker*>(runner.engine().services().Get<IGalleryPicker>());
         if (!picker) return Fail("pick needs the simulated gallery");
-        if (c.rest == "cancel") picker->QueueAnswer(std::nullopt);
-        else picker->QueueAnswer(c.rest);
+        if (c.rest == "cancel")
+            picker->QueueAnswer(std::nullopt);
+        else
+            picker->QueueAnswer(c.rest);
         return {};
     });
 }

@@ -111,7 +111,9 @@ void ShadePixel(const Setup& s, int x, float ny, std::uint8_t* out) {
     Put(out, c);
 }
 
-float RowNy(int y, int height) { return 1 - 2 * (static_cast<float>(y) + 0.5f) / static_cast<float>(height); }
+float RowNy(int y, int height) {
+    return 1 - 2 * (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+}
 
 #ifdef VESK_PICTURE_AVX2
 // A row's rays between the passes: direction, nearest hit so far and where
@@ -186,7 +188,8 @@ __attribute__((target("avx2"))) int ShadeRowAvx2(const Setup& s, int y, std::uin
                 _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, nX), _mm256_mul_ps(dy, nY)), _mm256_mul_ps(dz, nZ));
             __m256 ok = _mm256_cmp_ps(_mm256_andnot_ps(signMask, denom), epsilon, _CMP_GE_OQ);
             const __m256 t = _mm256_div_ps(k, denom);
-            ok = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(t, zero, _CMP_GT_OQ), _mm256_cmp_ps(t, best, _CMP_LT_OQ)));
+            ok = _mm256_and_ps(ok,
+                               _mm256_and_ps(_mm256_cmp_ps(t, zero, _CMP_GT_OQ), _mm256_cmp_ps(t, best, _CMP_LT_OQ)));
             if (_mm256_movemask_ps(ok) == 0) continue;  // no ray of the eight meets it in front, nearer
             // The hit point in the plane's frame: inverse * (camera + dir * t - position).
             const __m256 hx = _mm256_sub_ps(_mm256_add_ps(camX, _mm256_mul_ps(dx, t)), pX);
@@ -203,9 +206,9 @@ __attribute__((target("avx2"))) int ShadeRowAvx2(const Setup& s, int y, std::uin
             __m256 inside = zero;
             for (const Edge& e : p.edges) {
                 const __m256 ay = _mm256_set1_ps(e.ay);
-                const __m256 straddles = _mm256_and_ps(
-                    ok, _mm256_xor_ps(_mm256_cmp_ps(ay, lz, _CMP_GT_OQ),
-                                      _mm256_cmp_ps(_mm256_set1_ps(e.by), lz, _CMP_GT_OQ)));
+                const __m256 straddles =
+                    _mm256_and_ps(ok, _mm256_xor_ps(_mm256_cmp_ps(ay, lz, _CMP_GT_OQ),
+                                                    _mm256_cmp_ps(_mm256_set1_ps(e.by), lz, _CMP_GT_OQ)));
                 if (_mm256_movemask_ps(straddles) == 0) continue;
                 const __m256 cross = _mm256_add_ps(
                     _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(e.dx), _mm256_sub_ps(lz, ay)), _mm256_set1_ps(e.dy)),
@@ -237,13 +240,15 @@ __attribute__((target("avx2"))) int ShadeRowAvx2(const Setup& s, int y, std::uin
         }
         const __m256 hit = _mm256_castsi256_ps(_mm256_cmpgt_epi32(plane, _mm256_set1_epi32(-1)));
         if (_mm256_movemask_ps(hit) != 0) {
-            const __m256i cells = _mm256_add_epi32(
-                _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_loadu_ps(w.lx.data() + x), _mm256_set1_ps(4.0f)))),
-                _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_loadu_ps(w.lz.data() + x), _mm256_set1_ps(4.0f)))));
+            const __m256i cells = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(
+                                                       _mm256_loadu_ps(w.lx.data() + x), _mm256_set1_ps(4.0f)))),
+                                                   _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(
+                                                       _mm256_loadu_ps(w.lz.data() + x), _mm256_set1_ps(4.0f)))));
             const __m256 odd = _mm256_castsi256_ps(
                 _mm256_cmpeq_epi32(_mm256_and_si256(cells, _mm256_set1_epi32(1)), _mm256_set1_epi32(1)));
             const __m256 shade = _mm256_blendv_ps(_mm256_set1_ps(0.82f), one, odd);
-            const __m256 fade = _mm256_add_ps(one, _mm256_mul_ps(_mm256_set1_ps(0.04f), _mm256_loadu_ps(w.best.data() + x)));
+            const __m256 fade =
+                _mm256_add_ps(one, _mm256_mul_ps(_mm256_set1_ps(0.04f), _mm256_loadu_ps(w.best.data() + x)));
             __m256 colour[3] = {zero, zero, zero};
             for (std::size_t pi = 0; pi < s.planes.size(); ++pi) {
                 const __m256 mine =
@@ -348,15 +353,15 @@ void RenderSimCameraPictureInto(const SimPictureView& view, std::span<const SimP
     for (int done = job->done.load(); done < job->bands; done = job->done.load()) job->done.wait(done);
 }
 
-Image RenderSimCameraPicture(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
-                             int height, WorkerPool* helpers) {
+Image RenderSimCameraPicture(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width, int height,
+                             WorkerPool* helpers) {
     Image img = BlankImage(width, height);
     RenderSimCameraPictureInto(view, planes, img.width, img.height, img.rgba, false, helpers);
     return img;
 }
 
-Image RenderSimCameraPictureReference(const SimPictureView& view, std::span<const SimPicturePlane> planes,
-                                      int width, int height) {
+Image RenderSimCameraPictureReference(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
+                                      int height) {
     Image img = BlankImage(width, height);
     const float tv = std::tan(view.fieldOfView * 0.5f * kDegToRad);
     const float th = tv * static_cast<float>(img.width) / static_cast<float>(img.height);

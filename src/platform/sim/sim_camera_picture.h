@@ -25,8 +25,8 @@
 namespace vesk {
 
 struct SimPicturePlane {
-    Pose pose;                          // +Y the normal, the outline in the pose's XZ plane
-    const std::vector<Vec2>* polygon;   // outline, (x, z) in the plane's frame
+    Pose pose;                         // +Y the normal, the outline in the pose's XZ plane
+    const std::vector<Vec2>* polygon;  // outline, (x, z) in the plane's frame
     Vec3 colour{0.6f};
 };
 
@@ -39,14 +39,14 @@ class WorkerPool;
 
 // width x height RGBA pixels (at least 1 x 1), rows top down. `helpers`
 // (optional): a pool whose idle workers help with a large picture.
-Image RenderSimCameraPicture(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
-                             int height, WorkerPool* helpers = nullptr);
+Image RenderSimCameraPicture(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width, int height,
+                             WorkerPool* helpers = nullptr);
 // The same into `rgba` (width x height x 4 bytes, width and height at least
 // 1), rows top down or, with `bottomUp`, bottom up.
 void RenderSimCameraPictureInto(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
                                 int height, std::span<std::uint8_t> rgba, bool bottomUp, WorkerPool* helpers);
-Image RenderSimCameraPictureReference(const SimPictureView& view, std::span<const SimPicturePlane> planes,
-                                      int width, int height);
+Image RenderSimCameraPictureReference(const SimPictureView& view, std::span<const SimPicturePlane> planes, int width,
+                                      int height);
 
 // Whether p lies inside the polygon (even-odd rule).
 bool InsideSimPolygon(const std::vector<Vec2>& polygon, Vec2 p);

@@ -14,10 +14,11 @@ SimGalleryPicker::SimGalleryPicker(Engine& engine) : state_(std::make_shared<Sta
     });
 }
 
-void SimGalleryPicker::QueueAnswer(std::optional<std::string> path) { state_->answers.push_back(std::move(path)); }
+void SimGalleryPicker::QueueAnswer(std::optional<std::string> path) {
+    state_->answers.push_back(std::move(path));
+}
 
-GalleryPermission SimGalleryPicker::GetImageFromGallery(PickCallback callback, const std::string&,
-                                                        const std::string&) {
+GalleryPermission SimGalleryPicker::GetImageFromGallery(PickCallback callback, const std::string&, const std::string&) {
     State& s = *state_;
     ++s.requests;
     s.engine->events().Emit("gallery", "pick requested");

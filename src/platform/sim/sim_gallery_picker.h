@@ -35,9 +35,9 @@ private:
         Engine* engine = nullptr;
         GalleryPermission permission = GalleryPermission::Granted;
         std::deque<std::optional<std::string>> answers;
-        PickCallback open;  // the pick waiting for the user
+        PickCallback open;                   // the pick waiting for the user
         std::vector<PickCallback> replaced;  // picks a newer request replaced: they end as cancelled
-        bool denied = false;  // the open pick ends without a path at once
+        bool denied = false;                 // the open pick ends without a path at once
         int requests = 0;
         void Deliver();
     };

@@ -29,7 +29,9 @@ int SimPermissions::requestCount(const std::string& permission) const {
     return it == requests_.end() ? 0 : it->second;
 }
 
-void SimVibrator::Vibrate(std::int64_t milliseconds) { events_.Emit("vibrate", std::to_string(milliseconds)); }
+void SimVibrator::Vibrate(std::int64_t milliseconds) {
+    events_.Emit("vibrate", std::to_string(milliseconds));
+}
 
 bool SimActivity::moveTaskToBack(bool) {
     inBackground_ = true;
@@ -54,7 +56,9 @@ FilePreferences::FilePreferences(std::string path, Log& log) : path_(std::move(p
     }
 }
 
-bool FilePreferences::HasKey(const std::string& key) const { return ints_.count(key) || strings_.count(key); }
+bool FilePreferences::HasKey(const std::string& key) const {
+    return ints_.count(key) || strings_.count(key);
+}
 int FilePreferences::GetInt(const std::string& key, int fallback) const {
     auto it = ints_.find(key);
     return it == ints_.end() ? fallback : it->second;
@@ -87,11 +91,15 @@ void FilePreferences::Save() {
 
 void InstallSimPhone(Engine& engine, const SimPhoneOptions& options) {
     auto& s = engine.services();
-    s.Set<IPermissions>(std::make_unique<SimPermissions>(engine.events(), options.grantOnRequest, options.grantedAtStart));
-    if (options.hasVibrator) s.Set<IVibrator>(std::make_unique<SimVibrator>(engine.events()));
-    else s.Remove<IVibrator>();
+    s.Set<IPermissions>(
+        std::make_unique<SimPermissions>(engine.events(), options.grantOnRequest, options.grantedAtStart));
+    if (options.hasVibrator)
+        s.Set<IVibrator>(std::make_unique<SimVibrator>(engine.events()));
+    else
+        s.Remove<IVibrator>();
     s.Set<IActivity>(std::make_unique<SimActivity>(engine.events()));
-    s.Set<IPreferences>(std::make_unique<FilePreferences>(engine.paths().persistentDataPath() + "/preferences.json", engine.log()));
+    s.Set<IPreferences>(
+        std::make_unique<FilePreferences>(engine.paths().persistentDataPath() + "/preferences.json", engine.log()));
     s.Set<IResources>(std::make_unique<FileResources>(engine.paths()));
     s.Set<ITextMeasurer>(std::make_unique<FixedTextMeasurer>());
     s.Set<IDisplay>(std::make_unique<SimDisplay>(&engine.events()));

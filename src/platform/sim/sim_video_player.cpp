@@ -21,7 +21,9 @@ TexturePtr StillFrame() {
 
 }  // namespace
 
-SimVideoPlayer::~SimVideoPlayer() { CancelCheck(); }
+SimVideoPlayer::~SimVideoPlayer() {
+    CancelCheck();
+}
 
 void SimVideoPlayer::CancelCheck() {
     if (checkClient_ && check_) checkClient_->Cancel(check_);

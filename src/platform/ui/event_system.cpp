@@ -13,9 +13,11 @@ constexpr float kDragThreshold = 12.0f;  // screen pixels before a press becomes
 
 Dropdown* OpenDropdown(Scene& scene) {
     Dropdown* open = nullptr;
-    scene.ForEachObject([&](SceneObject& o, int) {
-        if (auto* d = o.GetComponent<Dropdown>(); d && d->expanded() && d->isActiveAndEnabled()) open = d;
-    }, true);
+    scene.ForEachObject(
+        [&](SceneObject& o, int) {
+            if (auto* d = o.GetComponent<Dropdown>(); d && d->expanded() && d->isActiveAndEnabled()) open = d;
+        },
+        true);
     return open;
 }
 // Whether the element clips what lies on it: scroll views, input fields, masks.
@@ -24,7 +26,9 @@ bool Clips(const SceneObject& o) {
 }
 }  // namespace
 
-EventSystem& EventSystem::Of(Engine& engine) { return UiSystem::Of(engine).eventSystem(); }
+EventSystem& EventSystem::Of(Engine& engine) {
+    return UiSystem::Of(engine).eventSystem();
+}
 
 Rect EventSystem::OptionScreenRect(const Dropdown& dropdown, int index) {
     Rect r = dropdown.gameObject().GetComponent<RectTransform>()->ScreenRect();
@@ -59,13 +63,15 @@ Graphic* EventSystem::RaycastUI(Vec2 p) const {
     Scene* scene = engine_.activeScene();
     if (!scene) return nullptr;
     Graphic* top = nullptr;
-    scene->ForEachObject([&](SceneObject& o, int) {
-        auto* g = o.GetComponent<Graphic>();
-        if (!g || !g->raycastTarget || !g->isActiveAndEnabled()) return;
-        auto* rt = o.GetComponent<RectTransform>();
-        if (!rt || !rt->ContainsScreenPoint(p) || !GroupBlocksRaycasts(o) || !InsideClips(o, p)) return;
-        top = g;  // later in scene order is drawn on top
-    }, true);
+    scene->ForEachObject(
+        [&](SceneObject& o, int) {
+            auto* g = o.GetComponent<Graphic>();
+            if (!g || !g->raycastTarget || !g->isActiveAndEnabled()) return;
+            auto* rt = o.GetComponent<RectTransform>();
+            if (!rt || !rt->ContainsScreenPoint(p) || !GroupBlocksRaycasts(o) || !InsideClips(o, p)) return;
+            top = g;  // later in scene order is drawn on top
+        },
+        true);
     return top;
 }
 
@@ -84,7 +90,9 @@ bool EventSystem::IsPointerOverGameObject(int fingerId) const {
     return false;
 }
 
-InputField* EventSystem::focusedInput() const { return focusedToken_.expired() ? nullptr : focused_; }
+InputField* EventSystem::focusedInput() const {
+    return focusedToken_.expired() ? nullptr : focused_;
+}
 
 void EventSystem::Focus(InputField* field) {
     InputField* old = focusedInput();
@@ -136,13 +144,21 @@ void EventSystem::HandleKey(const KeyInput& k) {
     InputField* field = focusedInput();
     if (!field) return;
     switch (k.key) {
-        case EditKey::None: field->TypeText(k.text); break;
-        case EditKey::Backspace: field->Backspace(); break;
-        case EditKey::Enter:
-            if (field->multiLine && !k.control) field->TypeText("\n");
-            else field->Submit();
+        case EditKey::None:
+            field->TypeText(k.text);
             break;
-        case EditKey::Escape: Focus(nullptr); break;
+        case EditKey::Backspace:
+            field->Backspace();
+            break;
+        case EditKey::Enter:
+            if (field->multiLine && !k.control)
+                field->TypeText("\n");
+            else
+                field->Submit();
+            break;
+        case EditKey::Escape:
+            Focus(nullptr);
+            break;
     }
 }
 

@@ -17,8 +17,8 @@ std::size_t CodePoints(std::string_view s) {
 }
 }  // namespace
 
-ITextMeasurer::Size FixedTextMeasurer::Measure(const std::string& text, float fontSize, float wrapWidth,
-                                               bool richText, bool /*bold: fixed metrics*/) const {
+ITextMeasurer::Size FixedTextMeasurer::Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
+                                               bool /*bold: fixed metrics*/) const {
     const std::string plain = DisplayedText(text, richText);
     const float charWidth = 0.5f * fontSize;
     const float lineHeight = 1.2f * fontSize;
@@ -55,8 +55,8 @@ ITextMeasurer::Size FixedTextMeasurer::Measure(const std::string& text, float fo
     return {maxWidth, static_cast<float>(lines) * lineHeight};
 }
 
-ITextMeasurer::Size MeasureText(Engine& engine, const std::string& text, float fontSize, float wrapWidth,
-                                bool richText, bool bold) {
+ITextMeasurer::Size MeasureText(Engine& engine, const std::string& text, float fontSize, float wrapWidth, bool richText,
+                                bool bold) {
     static const FixedTextMeasurer fallback;  // stateless
     const ITextMeasurer* m = engine.services().Get<ITextMeasurer>();
     return (m ? *m : static_cast<const ITextMeasurer&>(fallback)).Measure(text, fontSize, wrapWidth, richText, bold);

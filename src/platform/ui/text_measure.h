@@ -17,14 +17,12 @@ public:
     };
     // Wraps at `wrapWidth` layout units (<= 0: no wrapping); `bold` is the
     // label's own style (rich-text runs may add bold inside).
-    virtual Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
-                         bool bold) const = 0;
+    virtual Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText, bool bold) const = 0;
 };
 
 class FixedTextMeasurer : public ITextMeasurer {
 public:
-    Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText,
-                 bool bold) const override;
+    Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText, bool bold) const override;
 };
 
 class Engine;

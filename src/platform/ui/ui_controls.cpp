@@ -28,8 +28,12 @@ void Toggle::Set(bool value, bool notify) {
     if (notify) onValueChanged.Invoke(isOn_);
 }
 
-void Toggle::setIsOn(bool value) { Set(value, true); }
-void Toggle::SetIsOnWithoutNotify(bool value) { Set(value, false); }
+void Toggle::setIsOn(bool value) {
+    Set(value, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool value) {
+    Set(value, false);
+}
 
 void Toggle::setGroup(ToggleGroup* g) {
     if (group_) group_->UnregisterToggle(*this);
@@ -55,13 +59,18 @@ void Toggle::OnDestroy() {
 void ToggleGroup::RegisterToggle(Toggle& t) {
     if (std::find(toggles_.begin(), toggles_.end(), &t) == toggles_.end()) toggles_.push_back(&t);
 }
-void ToggleGroup::UnregisterToggle(Toggle& t) { std::erase(toggles_, &t); }
+void ToggleGroup::UnregisterToggle(Toggle& t) {
+    std::erase(toggles_, &t);
+}
 
 void ToggleGroup::NotifyToggleOn(Toggle& on, bool sendCallback) {
     auto copy = toggles_;
     for (Toggle* t : copy) {
         if (t == &on || !t->isOn()) continue;
-        if (sendCallback) t->setIsOn(false); else t->SetIsOnWithoutNotify(false);
+        if (sendCallback)
+            t->setIsOn(false);
+        else
+            t->SetIsOnWithoutNotify(false);
     }
 }
 
@@ -70,7 +79,10 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
     allowSwitchOff = true;
     auto copy = toggles_;
     for (Toggle* t : copy) {
-        if (sendCallback) t->setIsOn(false); else t->SetIsOnWithoutNotify(false);
+        if (sendCallback)
+            t->setIsOn(false);
+        else
+            t->SetIsOnWithoutNotify(false);
     }
     allowSwitchOff = old;
 }
@@ -96,7 +108,9 @@ void Slider::setValue(float v) {
     onValueChanged.Invoke(value_);
 }
 
-void Slider::SetValueWithoutNotify(float v) { value_ = Clamp(v); }
+void Slider::SetValueWithoutNotify(float v) {
+    value_ = Clamp(v);
+}
 
 float Slider::normalizedValue() const {
     if (maxValue == minValue) return 0;
@@ -106,7 +120,9 @@ float Slider::normalizedValue() const {
 // --- InputField ---
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string TruncateCodePoints(const std::string& s, int limit) {
     if (limit <= 0) return s;
@@ -139,7 +155,8 @@ std::string InputField::Filter(std::string value) const {
 }
 
 void InputField::Show() {
-    if (textComponent) textComponent->setText(contentType == ContentType::Password ? std::string(text_.size(), '*') : text_);
+    if (textComponent)
+        textComponent->setText(contentType == ContentType::Password ? std::string(text_.size(), '*') : text_);
     if (placeholder) placeholder->gameObject().SetActive(text_.empty());
 }
 
@@ -161,7 +178,9 @@ void InputField::UserEdit(std::string value) {
     onEndEdit.Invoke(text_);
 }
 
-void InputField::TypeText(const std::string& utf8) { setText(text_ + utf8); }
+void InputField::TypeText(const std::string& utf8) {
+    setText(text_ + utf8);
+}
 
 void InputField::Backspace() {
     if (text_.empty()) return;
@@ -171,8 +190,10 @@ void InputField::Backspace() {
 }
 
 void InputField::Submit() {
-    if (focused_) setFocused(false);  // ends the edit
-    else onEndEdit.Invoke(text_);
+    if (focused_)
+        setFocused(false);  // ends the edit
+    else
+        onEndEdit.Invoke(text_);
 }
 
 void InputField::setFocused(bool f) {
@@ -219,7 +240,8 @@ void Dropdown::ClearOptions() {
 
 void Dropdown::RefreshShownValue() {
     if (!captionText) return;
-    captionText->setText(value_ >= 0 && value_ < static_cast<int>(options.size()) ? options[static_cast<std::size_t>(value_)].text : "");
+    captionText->setText(
+        value_ >= 0 && value_ < static_cast<int>(options.size()) ? options[static_cast<std::size_t>(value_)].text : "");
 }
 
 void Dropdown::ChooseOption(int index) {
@@ -252,7 +274,8 @@ void ScrollRect::setVerticalNormalizedPosition(float t) {
 
 void ScrollRect::ScrollBy(Vec2 delta) {
     if (!content) return;
-    if (vertical) content->anchoredPosition.y = std::clamp(content->anchoredPosition.y + delta.y, 0.0f, ScrollRange(*this));
+    if (vertical)
+        content->anchoredPosition.y = std::clamp(content->anchoredPosition.y + delta.y, 0.0f, ScrollRange(*this));
     if (horizontal) content->anchoredPosition.x += delta.x;
 }
 

@@ -89,9 +89,9 @@ class InputField : public Selectable {
 public:
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;  // Enter, leaving the field, or a script's edit
-    Text* textComponent = nullptr;  // shows the text
-    Text* placeholder = nullptr;    // shown while the text is empty
-    int characterLimit = 0;         // 0: none (counted in code points)
+    Text* textComponent = nullptr;        // shows the text
+    Text* placeholder = nullptr;          // shown while the text is empty
+    int characterLimit = 0;               // 0: none (counted in code points)
     ContentType contentType = ContentType::Standard;
     bool multiLine = false;
 

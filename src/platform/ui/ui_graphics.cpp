@@ -9,7 +9,9 @@
 
 namespace vesk {
 
-RectTransform* Graphic::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return gameObject().GetComponent<RectTransform>();
+}
 
 void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
     if (duration <= 0) {
@@ -39,7 +41,9 @@ void Graphic::Update() {
     if (k >= 1) fading_ = false;
 }
 
-float Graphic::EffectiveAlpha() const { return color.a * fadeAlpha_ * GroupAlpha(gameObject()); }
+float Graphic::EffectiveAlpha() const {
+    return color.a * fadeAlpha_ * GroupAlpha(gameObject());
+}
 
 void Text::setText(std::string value) {
     if (value == text_) return;
@@ -53,6 +57,8 @@ float Text::preferredHeight() const {
     return MeasureText(engine(), text_, fontSize, width, richText, bold).height;
 }
 
-float Text::preferredWidth() const { return MeasureText(engine(), text_, fontSize, 0, richText, bold).width; }
+float Text::preferredWidth() const {
+    return MeasureText(engine(), text_, fontSize, 0, richText, bold).width;
+}
 
 }  // namespace vesk

@@ -19,7 +19,10 @@ public:
     // over `duration` seconds; on the scaled clock unless ignoreTimeScale.
     void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
     float fadeAlpha() const { return fadeAlpha_; }
-    void setFadeAlpha(float alpha) { fadeAlpha_ = alpha; fading_ = false; }
+    void setFadeAlpha(float alpha) {
+        fadeAlpha_ = alpha;
+        fading_ = false;
+    }
     // What the renderer draws with: color alpha x fade x canvas groups.
     float EffectiveAlpha() const;
     RectTransform* rectTransform() const;

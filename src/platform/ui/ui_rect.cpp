@@ -11,7 +11,9 @@
 
 namespace vesk {
 
-void RectTransform::Awake() { UiSystem::Of(engine()); }
+void RectTransform::Awake() {
+    UiSystem::Of(engine());
+}
 
 RectTransform* RectTransform::parentRect() const {
     if (gameObject().GetComponent<Canvas>()) return nullptr;
@@ -225,7 +227,9 @@ void RebuildSubtree(SceneObject& o) {
 }
 }  // namespace
 
-void LayoutRebuilder::MarkLayoutForRebuild(RectTransform& rect) { UiSystem::Of(rect.engine()).MarkForRebuild(rect); }
+void LayoutRebuilder::MarkLayoutForRebuild(RectTransform& rect) {
+    UiSystem::Of(rect.engine()).MarkForRebuild(rect);
+}
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& rect) {
     RebuildSubtree(rect.gameObject());

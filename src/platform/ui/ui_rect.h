@@ -54,7 +54,10 @@ public:
     float scaleFactor() const;
 
     // Convenience layouts.
-    void SetAnchors(Vec2 min, Vec2 max) { anchorMin = min; anchorMax = max; }
+    void SetAnchors(Vec2 min, Vec2 max) {
+        anchorMin = min;
+        anchorMax = max;
+    }
     void StretchToParent(float left = 0, float bottom = 0, float right = 0, float top = 0);
 
 protected:
@@ -100,8 +103,8 @@ class VerticalLayoutGroup : public Component {
 public:
     Padding padding;
     float spacing = 0;
-    bool childControlWidth = true;   // children stretch to the inner width
-    bool childControlHeight = false; // children get their preferred height
+    bool childControlWidth = true;    // children stretch to the inner width
+    bool childControlHeight = false;  // children get their preferred height
     void Apply();
     float PreferredHeight() const;
 };

@@ -23,7 +23,9 @@ UiSystem& UiSystem::Of(Engine& engine) {
     return engine.services().Set<UiSystem>(std::make_unique<UiSystem>(engine));
 }
 
-void UiSystem::MarkForRebuild(RectTransform& rect) { rebuildQueue_.push_back({rect.lifetime(), &rect}); }
+void UiSystem::MarkForRebuild(RectTransform& rect) {
+    rebuildQueue_.push_back({rect.lifetime(), &rect});
+}
 
 void UiSystem::ProcessLayoutRebuilds() {
     auto queue = std::move(rebuildQueue_);

@@ -13,6 +13,7 @@ namespace {
 
 // Opens the page's file dialog for pick number `pick`. A browser opens it only
 // shortly after a touch or click: the frame after the press is soon enough.
+// clang-format off
 EM_JS(void, vesk_web_pick_file, (int pick, const char* mime), {
     const input = document.createElement("input");
     input.type = "file";
@@ -47,13 +48,14 @@ EM_JS(void, vesk_web_pick_file, (int pick, const char* mime), {
     });
     input.click();
 });
+// clang-format on
 
 }  // namespace
 
 struct WebGalleryPicker::State {
     Engine* engine = nullptr;
-    int pick = 0;          // the open pick's number (0: none)
-    PickCallback open;     // the pick waiting for the user
+    int pick = 0;                        // the open pick's number (0: none)
+    PickCallback open;                   // the pick waiting for the user
     std::vector<PickCallback> replaced;  // picks a newer request replaced: they end as cancelled
     bool answered = false;
     std::optional<std::string> answer;
@@ -67,8 +69,10 @@ struct WebGalleryPicker::State {
         PickCallback callback = std::move(open);
         open = nullptr;
         pick = 0;
-        if (answer) engine->events().Emit("gallery", "picked " + *answer);
-        else engine->events().Emit("gallery", "cancelled");
+        if (answer)
+            engine->events().Emit("gallery", "picked " + *answer);
+        else
+            engine->events().Emit("gallery", "cancelled");
         callback(std::move(answer));
     }
 };

@@ -7,8 +7,6 @@
 // "HTTP/1.1 404 Not Found" (fetch gives the status and its reason), "Operation
 // timed out after N milliseconds", "Response body too large"; a network
 // failure is what the browser says ("Failed to fetch"), as fetch hides the cause.
-#include "platform/net/http_client.h"
-
 #include <emscripten.h>
 
 #include <algorithm>
@@ -21,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/http_client.h"
+
 namespace vesk {
 // The page's answer to one fetch (see vesk_fetch_start); frees what the page allocated.
 void DeliverFetchAnswer(int client, double id, int status, char* statusLine, char* headers, char* body, int bodyLen,
@@ -31,6 +31,7 @@ namespace {
 // Requests in flight in the page: id -> AbortController. The answer comes to
 // vesk_web_fetch_done with the client's token, so a destroyed client's
 // answers are dropped.
+// clang-format off
 EM_JS(void, vesk_fetch_start,
       (int client, double id, const char* method, const char* url, const char* headers, int headersLen,
        const char* body, int bodyLen, int timeoutMs, double maxBytes),
@@ -104,7 +105,9 @@ EM_JS(void, vesk_fetch_start,
                   finish(0, "", [], null, text || "Failed to fetch");
               });
       });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vesk_fetch_cancel, (int client, double id), {
     const table = Module.veskFetches;
     if (!table) return;
@@ -115,13 +118,16 @@ EM_JS(void, vesk_fetch_cancel, (int client, double id), {
     table.delete(key);
     entry.controller.abort();
 });
+// clang-format on
 
 std::string ToUpper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 // A JSON string literal of `s` (headers go to the page as JSON).
 std::string JsonString(const std::string& s) {
@@ -158,15 +164,26 @@ HttpHeaders ParseHeaderPairs(const char* text) {
             if (*p == '\\' && p[1]) {
                 ++p;
                 switch (*p) {
-                    case 'n': s += '\n'; break;
-                    case 't': s += '\t'; break;
-                    case 'r': s += '\r'; break;
-                    case 'b': s += '\b'; break;
-                    case 'f': s += '\f'; break;
+                    case 'n':
+                        s += '\n';
+                        break;
+                    case 't':
+                        s += '\t';
+                        break;
+                    case 'r':
+                        s += '\r';
+                        break;
+                    case 'b':
+                        s += '\b';
+                        break;
+                    case 'f':
+                        s += '\f';
+                        break;
                     case 'u': {
                         unsigned v = static_cast<unsigned>(std::strtoul(std::string(p + 1, 4).c_str(), nullptr, 16));
                         p += 4;
-                        if (v < 0x80) s += static_cast<char>(v);
+                        if (v < 0x80)
+                            s += static_cast<char>(v);
                         else if (v < 0x800) {
                             s += static_cast<char>(0xC0 | (v >> 6));
                             s += static_cast<char>(0x80 | (v & 0x3F));
@@ -177,7 +194,8 @@ HttpHeaders ParseHeaderPairs(const char* text) {
                         }
                         break;
                     }
-                    default: s += *p;
+                    default:
+                        s += *p;
                 }
                 ++p;
             } else {
@@ -217,7 +235,7 @@ struct FetchState {
     RequestId nextId = 1;
     std::size_t maxResponseBytes = HttpClient::kDefaultMaxResponseBytes;
     std::map<RequestId, Transfer> transfers;  // started, not yet called back or cancelled
-    std::deque<RequestId> done;                // answered, in the order the answers came
+    std::deque<RequestId> done;               // answered, in the order the answers came
 
     void Send(Transfer& t) {
         t.sent = true;
@@ -230,8 +248,8 @@ struct FetchState {
             hasContentType = hasContentType || HttpHeaderNameEquals(name, "Content-Type");
         }
         if (t.method == "POST" && !hasContentType)
-            headers += std::string(headers.size() > 1 ? "," : "") +
-                       "[\"Content-Type\",\"application/x-www-form-urlencoded\"]";
+            headers +=
+                std::string(headers.size() > 1 ? "," : "") + "[\"Content-Type\",\"application/x-www-form-urlencoded\"]";
         headers += "]";
         std::string body;
         if (t.method != "GET") {
@@ -240,7 +258,8 @@ struct FetchState {
                 body.resize(static_cast<std::size_t>(size));
                 std::size_t at = 0;
                 while (at < body.size()) {
-                    const std::size_t n = t.request.bodySource->Read(at, std::span<char>(body.data() + at, body.size() - at));
+                    const std::size_t n =
+                        t.request.bodySource->Read(at, std::span<char>(body.data() + at, body.size() - at));
                     if (n == 0) break;
                     at += n;
                 }
@@ -295,7 +314,9 @@ void DeliverFetchAnswer(int client, double id, int status, char* statusLine, cha
 
 struct HttpClient::Impl : FetchState {};
 
-HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) { Clients()[impl_->token] = impl_.get(); }
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    Clients()[impl_->token] = impl_.get();
+}
 
 HttpClient::~HttpClient() {
     for (auto& [id, t] : impl_->transfers)
@@ -359,10 +380,16 @@ void HttpClient::Wait(std::chrono::microseconds) {
     // The browser's event loop delivers the answers between frames; nothing to wait on here.
 }
 
-std::size_t HttpClient::InFlight() const { return impl_->transfers.size(); }
+std::size_t HttpClient::InFlight() const {
+    return impl_->transfers.size();
+}
 
-void HttpClient::SetMaxResponseBytes(std::size_t maxBytes) { impl_->maxResponseBytes = maxBytes; }
-std::size_t HttpClient::MaxResponseBytes() const { return impl_->maxResponseBytes; }
+void HttpClient::SetMaxResponseBytes(std::size_t maxBytes) {
+    impl_->maxResponseBytes = maxBytes;
+}
+std::size_t HttpClient::MaxResponseBytes() const {
+    return impl_->maxResponseBytes;
+}
 
 }  // namespace vesk
 

@@ -14,6 +14,7 @@ WebInput* g_input = nullptr;
 
 // Listeners in the page: pointer events of the canvas, and a hidden text field
 // for the keyboard (focused while the app's text field is).
+// clang-format off
 EM_JS(void, vesk_web_listen, (const char* selector), {
     const canvas = document.querySelector(UTF8ToString(selector));
     const where = (e) => {
@@ -83,7 +84,9 @@ EM_JS(void, vesk_web_listen, (const char* selector), {
         push(keys[e.key] || 0, keys[e.key] ? "" : e.key, e.ctrlKey || e.metaKey);
     });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vesk_web_flush_keys, (int focused), {
     const pending = Module.veskPendingKeys;
     if (!pending || !pending.length) return;
@@ -108,13 +111,16 @@ EM_JS(void, vesk_web_flush_keys, (int focused), {
     }
     flushText();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vesk_web_show_keyboard, (int shown), {
     const field = Module.veskTextField;
     if (!field) return;
     if (shown) field.focus({preventScroll: true});
     else field.blur();
 });
+// clang-format on
 
 }  // namespace
 
@@ -133,7 +139,9 @@ Vec2 WebInput::ToScreen(double cssX, double cssY) const {
     return {x, y};
 }
 
-void WebInput::Update(double pixelRatio) { pixelRatio_ = pixelRatio; }
+void WebInput::Update(double pixelRatio) {
+    pixelRatio_ = pixelRatio;
+}
 
 void WebInput::AfterFrame() {
     const bool wanted = EventSystem::Of(engine_).focusedInput() != nullptr;
@@ -194,7 +202,9 @@ void WebInput::Wheel(double x, double y, double deltaY) {
     engine_.input().Scroll(ToScreen(x, y), {0, static_cast<float>(deltaY * 1.2)});
 }
 
-void WebInput::Text(const char* utf8) { engine_.input().TypeText(utf8); }
+void WebInput::Text(const char* utf8) {
+    engine_.input().TypeText(utf8);
+}
 
 void WebInput::Key(int key, bool control) {
     const EditKey k = key == 1 ? EditKey::Backspace : key == 2 ? EditKey::Enter : EditKey::Escape;

@@ -12,6 +12,7 @@
 namespace vesk {
 namespace {
 
+// clang-format off
 EM_JS(void, vesk_geo_start, (int highAccuracy), {
     const g = Module.veskGeo || (Module.veskGeo = {state: 0, error: ""});
     if (!navigator.geolocation) { g.state = 2; g.error = "this browser has no geolocation"; return; }
@@ -25,22 +26,28 @@ EM_JS(void, vesk_geo_start, (int highAccuracy), {
         (e) => { if (g.state !== 1) { g.state = 2; g.error = e.message || ("error " + e.code); } },
         {enableHighAccuracy: !!highAccuracy, maximumAge: 5000, timeout: 30000});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vesk_geo_stop, (void), {
     const g = Module.veskGeo;
     if (!g || g.watch === undefined) return;
     navigator.geolocation.clearWatch(g.watch);
     g.watch = undefined;
 });
+// clang-format on
 
 // 0: nothing yet, 1: a fix (written to out[0..5]), 2: failed.
+// clang-format off
 EM_JS(int, vesk_geo_read, (double* out), {
     const g = Module.veskGeo;
     if (!g) return 0;
     if (g.state === 1) for (let i = 0; i < 6; ++i) HEAPF64[(out >> 3) + i] = g.fix[i];
     return g.state;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(char*, vesk_geo_error, (void), {
     const text = (Module.veskGeo && Module.veskGeo.error) || "";
     const n = lengthBytesUTF8(text) + 1;
@@ -48,10 +55,12 @@ EM_JS(char*, vesk_geo_error, (void), {
     stringToUTF8(text, p, n);
     return p;
 });
+// clang-format on
 
 // The heading from the device orientation events, or a negative number
 // while none has come. iOS gives webkitCompassHeading; others alpha of an
 // absolute orientation (counter-clockwise from north).
+// clang-format off
 EM_JS(double, vesk_compass_heading, (void), {
     if (!Module.veskCompass) {
         Module.veskCompass = {heading: -1};
@@ -64,19 +73,25 @@ EM_JS(double, vesk_compass_heading, (void), {
     }
     return Module.veskCompass.heading;
 });
+// clang-format on
 
 class WebLocationService : public ILocationService {
 public:
-    WebLocationService(std::shared_ptr<ILocationService> fallback, Log& log) : fallback_(std::move(fallback)), log_(log) {}
+    WebLocationService(std::shared_ptr<ILocationService> fallback, Log& log)
+        : fallback_(std::move(fallback)), log_(log) {}
 
     bool isEnabledByUser() const override { return !fallback_ || fallback_->isEnabledByUser(); }
     LocationServiceStatus status() const override {
         if (!started_) return LocationServiceStatus::Stopped;
         double fix[6];
         switch (vesk_geo_read(fix)) {
-            case 1: return LocationServiceStatus::Running;
-            case 2: NoteFallback(); return fallback_ ? fallback_->status() : LocationServiceStatus::Failed;
-            default: return LocationServiceStatus::Initializing;
+            case 1:
+                return LocationServiceStatus::Running;
+            case 2:
+                NoteFallback();
+                return fallback_ ? fallback_->status() : LocationServiceStatus::Failed;
+            default:
+                return LocationServiceStatus::Initializing;
         }
     }
     void Start(float desiredAccuracyInMeters, float updateDistanceInMeters) override {
@@ -103,6 +118,7 @@ public:
         }
         return fallback_ ? fallback_->lastData() : LocationInfo{};
     }
+
 private:
     void NoteFallback() const {
         if (noted_) return;

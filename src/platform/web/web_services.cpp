@@ -16,15 +16,19 @@
 namespace vesk {
 namespace {
 
+// clang-format off
 EM_JS(int, vesk_web_vibrate, (double ms), {
     if (!navigator.vibrate) return 0;
     return navigator.vibrate(ms) ? 1 : 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vesk_web_open_url, (const char* url), {
     // A new tab, with no way back to this page from it.
     window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
 });
+// clang-format on
 
 // navigator.vibrate where the browser has it; an event line either way, as on
 // the simulated phone.

@@ -7,6 +7,7 @@ namespace {
 
 void (*g_ready)() = nullptr;
 
+// clang-format off
 EM_JS(void, vesk_storage_mount, (const char* folder), {
     const path = UTF8ToString(folder);
     try { FS.mkdir(path); } catch (e) {}
@@ -28,9 +29,13 @@ EM_JS(void, vesk_storage_mount, (const char* folder), {
         Module._vesk_storage_ready();
     });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, vesk_storage_dirty, (void), { return Module.veskStorage && Module.veskStorage.dirty ? 1 : 0; });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vesk_storage_sync, (void), {
     const s = Module.veskStorage;
     if (!s) return;
@@ -43,6 +48,7 @@ EM_JS(void, vesk_storage_sync, (void), {
         if (s.again) { s.again = false; Module._vesk_storage_sync_now(); }
     });
 });
+// clang-format on
 
 double g_lastSync = -1e9;
 
@@ -59,7 +65,9 @@ void SyncStorageWhenDue(double seconds) {
     vesk_storage_sync();
 }
 
-void SyncStorageNow() { vesk_storage_sync(); }
+void SyncStorageNow() {
+    vesk_storage_sync();
+}
 
 }  // namespace vesk
 
@@ -67,5 +75,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void vesk_storage_ready() {
     if (vesk::g_ready) vesk::g_ready();
 }
-EMSCRIPTEN_KEEPALIVE void vesk_storage_sync_now() { vesk::SyncStorageNow(); }
+EMSCRIPTEN_KEEPALIVE void vesk_storage_sync_now() {
+    vesk::SyncStorageNow();
+}
 }

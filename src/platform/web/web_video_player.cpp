@@ -11,6 +11,7 @@
 namespace vesk {
 namespace {
 
+// clang-format off
 EM_JS(void, vesk_video_open, (int id, const char* url, int play), {
     const all = Module.veskVideos || (Module.veskVideos = {});
     let v = all[id];
@@ -34,12 +35,16 @@ EM_JS(void, vesk_video_open, (int id, const char* url, int play), {
     video.src = UTF8ToString(url);
     if (play) video.play().catch(() => {});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vesk_video_play, (int id), {
     const v = Module.veskVideos && Module.veskVideos[id];
     if (v) { v.ended = false; v.video.play().catch(() => {}); }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, vesk_video_close, (int id), {
     const v = Module.veskVideos && Module.veskVideos[id];
     if (!v) return;
@@ -48,8 +53,10 @@ EM_JS(void, vesk_video_close, (int id), {
     v.video.load();
     delete Module.veskVideos[id];
 });
+// clang-format on
 
 // 0: loading, 1: prepared, 2: failed (the reason in *error, to be freed), 3: ended.
+// clang-format off
 EM_JS(int, vesk_video_state, (int id, char** error), {
     const v = Module.veskVideos && Module.veskVideos[id];
     if (!v) return 0;
@@ -63,9 +70,11 @@ EM_JS(int, vesk_video_state, (int id, char** error), {
     if (v.state === 1 && v.ended) return 3;
     return v.state;
 });
+// clang-format on
 
 // Copies the current picture (when it changed since the last copy) into a
 // buffer of the module's; returns it (to be freed) with its size, or 0.
+// clang-format off
 EM_JS(int, vesk_video_frame, (int id, int* size), {
     const v = Module.veskVideos && Module.veskVideos[id];
     if (!v || v.video.readyState < 2 || !v.video.videoWidth) return 0;
@@ -89,6 +98,7 @@ EM_JS(int, vesk_video_frame, (int id, int* size), {
     HEAP32[(size >> 2) + 1] = h;
     return p;
 });
+// clang-format on
 
 int g_nextId = 1;
 
@@ -196,6 +206,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IVideoPlayer> WebVideoPlayerFactory::CreatePlayer() { return std::make_unique<WebVideoPlayer>(); }
+std::unique_ptr<IVideoPlayer> WebVideoPlayerFactory::CreatePlayer() {
+    return std::make_unique<WebVideoPlayer>();
+}
 
 }  // namespace vesk

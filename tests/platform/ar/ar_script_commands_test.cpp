@@ -99,8 +99,8 @@ TEST_F(ScriptCommands, LocationPutsThePhoneAtAPlaceTheServiceReports) {
     EXPECT_FLOAT_EQ(world().cameraYaw(), 30);
     EXPECT_FLOAT_EQ(world().cameraPitch(), 5);
 
-    for (const char* bad : {"location 44.39\n", "location 91 8\n", "location 44 north\n", "location 44 8 -1\n",
-                            "location -44 -170\n"}) {
+    for (const char* bad :
+         {"location 44.39\n", "location 91 8\n", "location 44 north\n", "location 44 8 -1\n", "location -44 -170\n"}) {
         output.errors.clear();
         RunScript(bad, ScriptRunner::Status::Failed);
         EXPECT_EQ(output.errors.size(), 1u) << bad;

@@ -1,7 +1,7 @@
 // Names and text forms of the AR framework's values.
-#include <gtest/gtest.h>
-
 #include "platform/ar/ar_types.h"
+
+#include <gtest/gtest.h>
 
 namespace vesk {
 namespace {

@@ -18,7 +18,9 @@ namespace {
 SimARWorldDesc PictureWorld() {
     SimARWorldDesc w = RoomWorld();
     // A slanted, concave board (an L) in front of the wall, and a ceiling above.
-    w.planes.push_back({"board", {1, 1.2f, 2.5f}, glm::normalize(Vec3(-0.3f, 0.4f, -1)),
+    w.planes.push_back({"board",
+                        {1, 1.2f, 2.5f},
+                        glm::normalize(Vec3(-0.3f, 0.4f, -1)),
                         {{-0.8f, -0.6f}, {0.8f, -0.6f}, {0.8f, 0}, {0, 0}, {0, 0.6f}, {-0.8f, 0.6f}}});
     w.planes.push_back({"ceiling", {0, 2.6f, 0}, {0, -1, 0}, {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}}});
     return w;
@@ -31,12 +33,12 @@ TEST(SimCameraPicture, FastPictureIsThePlainRayCastersToTheByte) {
         float yaw, pitch;
     };
     const View views[] = {
-        {{0, 1.5f, 0}, 0, 0},        // floor, wall, board and ceiling, horizon in the middle
-        {{0, 1.5f, 0}, 0, 89.9f},    // straight down onto the floor
-        {{0, 1.5f, 0}, 180, -30},    // away from the wall, up at the ceiling
-        {{1.2f, 0.4f, 1}, 37, 12},   // low, at the board's edge
+        {{0, 1.5f, 0}, 0, 0},               // floor, wall, board and ceiling, horizon in the middle
+        {{0, 1.5f, 0}, 0, 89.9f},           // straight down onto the floor
+        {{0, 1.5f, 0}, 180, -30},           // away from the wall, up at the ceiling
+        {{1.2f, 0.4f, 1}, 37, 12},          // low, at the board's edge
         {{4.5f, 0.02f, -4.5f}, 315, 0.5f},  // along the floor, almost at its height
-        {{0, 30, -40}, 0, 30},       // far outside, the room under 100 m away
+        {{0, 30, -40}, 0, 30},              // far outside, the room under 100 m away
     };
     const int sizes[][2] = {{64, 48}, {67, 51}, {270, 480}, {7, 5}, {1, 1}};
     for (const View& v : views) {

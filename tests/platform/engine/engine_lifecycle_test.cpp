@@ -37,7 +37,9 @@ protected:
     Engine engine;
 
     void SetUp() override {
-        engine.scenes().Register("A", [this](Scene& s) { if (builder) builder(s); });
+        engine.scenes().Register("A", [this](Scene& s) {
+            if (builder) builder(s);
+        });
         engine.scenes().Register("B", [](Scene&) {});
         engine.scenes().LoadNow("A");
     }
@@ -243,7 +245,8 @@ TEST_F(EngineTest, TemplatesBuildTreesWhoseComponentsWakeTogether) {
     SceneObject& made = scene().Instantiate(prefab, Vec3(1, 2, 3), QuatIdentity(), &holder);
     EXPECT_EQ(made.parent(), &holder);
     EXPECT_EQ(made.position(), Vec3(1, 2, 3));
-    EXPECT_EQ(log, (std::vector<std::string>{"tree built", "top.Awake", "top.OnEnable", "part.Awake", "part.OnEnable"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"tree built", "top.Awake", "top.OnEnable", "part.Awake", "part.OnEnable"}));
 }
 
 // Per-frame work is the components' own: one without Update or LateUpdate

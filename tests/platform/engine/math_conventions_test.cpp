@@ -22,10 +22,10 @@ TEST(MathConventions, AxesAndTurns) {
         Vec3 up;
     } cases[] = {
         {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 90, 0}, {1, 0, 0}, {0, 1, 0}},     // positive yaw takes +Z towards +X
+        {{0, 90, 0}, {1, 0, 0}, {0, 1, 0}},  // positive yaw takes +Z towards +X
         {{0, -90, 0}, {-1, 0, 0}, {0, 1, 0}},
-        {{90, 0, 0}, {0, -1, 0}, {0, 0, 1}},    // positive pitch looks down
-        {{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}},    // positive roll tips up towards -X
+        {{90, 0, 0}, {0, -1, 0}, {0, 0, 1}},  // positive pitch looks down
+        {{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}},  // positive roll tips up towards -X
         {{30, 90, 0}, {0.8660254f, -0.5f, 0}, {0.5f, 0.8660254f, 0}},
     };
     for (auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "platform/media/image_codec.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -5,8 +7,6 @@
 
 #include <random>
 #include <set>
-
-#include "platform/media/image_codec.h"
 
 namespace vesk {
 namespace {
@@ -41,8 +41,8 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality = 95) {
     tjhandle handle = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    int rc = tjCompress2(handle, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &out, &size,
-                         TJSAMP_444, quality, 0);
+    int rc = tjCompress2(handle, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &out, &size, TJSAMP_444,
+                         quality, 0);
     std::vector<std::uint8_t> bytes;
     if (rc == 0) bytes.assign(out, out + size);
     tjFree(out);

@@ -4,11 +4,10 @@
 #include "platform/net/http_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <sys/stat.h>
 
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"

@@ -46,8 +46,10 @@ protected:
 
 TEST_F(HttpClientTest, GetSendsHeadersAndTargetAsGivenAndReturnsBodyAndHeaders) {
     server.Enqueue(FixtureResponse::Json(R"({"data":[]})").WithHeader("X-Answer", "42"));
-    HttpResponse response = Send(client, {HttpMethod::Get, server.Url("/api/stories?filters%5Btag%5D%5B%24eq%5D=place&sort[0]=id"),
-                                         {{"Authorization", "Bearer abc"}, {"X-Empty", ""}}, ""});
+    HttpResponse response = Send(client, {HttpMethod::Get,
+                                          server.Url("/api/stories?filters%5Btag%5D%5B%24eq%5D=place&sort[0]=id"),
+                                          {{"Authorization", "Bearer abc"}, {"X-Empty", ""}},
+                                          ""});
 
     EXPECT_TRUE(response.ok);
     EXPECT_EQ(response.status, 200);
@@ -81,8 +83,9 @@ TEST_F(HttpClientTest, PostAndPutSendTheBodyInAnyLetterCaseOfTheMethod) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method + " with " + std::to_string(c.body.size()) + " bytes");
         server.Enqueue(FixtureResponse::Json("{}", 201));
-        HttpResponse response =
-            Send(client, {*ParseHttpMethod(c.method), server.Url("/api/stories/3"), {{"Content-Type", "application/json"}}, c.body});
+        HttpResponse response = Send(
+            client,
+            {*ParseHttpMethod(c.method), server.Url("/api/stories/3"), {{"Content-Type", "application/json"}}, c.body});
         EXPECT_TRUE(response.ok);
         EXPECT_EQ(response.status, 201);
         auto request = server.LastRequest().value();
@@ -141,7 +144,8 @@ TEST_F(HttpClientTest, AnswerBrokenOffIsATransportFailure) {
         const char* errorPart;
     };
     const std::vector<Case> cases = {
-        {"closed mid-body", FixtureResponse::CutOff(std::string(1000, 'a'), 5000), "transfer closed with 4000 bytes remaining"},
+        {"closed mid-body", FixtureResponse::CutOff(std::string(1000, 'a'), 5000),
+         "transfer closed with 4000 bytes remaining"},
         {"reset mid-body", FixtureResponse::Reset(std::string(1000, 'a'), 5000), "Connection reset by peer"},
         {"dropped", FixtureResponse::Drop(), "Empty reply from server"},
     };
@@ -279,7 +283,8 @@ TEST_F(HttpClientTest, ChunkedAnswersArriveWhole) {
 TEST_F(HttpClientTest, CancelledCallbackNeverRuns) {
     server.Route("/slow", FixtureResponse::Json("{}").After(200ms));
     bool cancelledRan = false;
-    RequestId slow = client.Start({HttpMethod::Get, server.Url("/slow"), {}, ""}, [&](HttpResponse&&) { cancelledRan = true; });
+    RequestId slow =
+        client.Start({HttpMethod::Get, server.Url("/slow"), {}, ""}, [&](HttpResponse&&) { cancelledRan = true; });
     EXPECT_NE(slow, 0u);
     EXPECT_EQ(client.InFlight(), 1u);
     client.Poll();
@@ -290,7 +295,8 @@ TEST_F(HttpClientTest, CancelledCallbackNeverRuns) {
 
     // A rejected request, cancelled before the Poll that would report it.
     bool rejectedRan = false;
-    client.Cancel(client.Start({HttpMethod::Get, "file:///etc/passwd", {}, ""}, [&](HttpResponse&&) { rejectedRan = true; }));
+    client.Cancel(
+        client.Start({HttpMethod::Get, "file:///etc/passwd", {}, ""}, [&](HttpResponse&&) { rejectedRan = true; }));
 
     HttpResponse later = Send(client, {HttpMethod::Get, server.Url("/slow"), {}, ""});
     EXPECT_TRUE(later.ok);
@@ -316,7 +322,7 @@ TEST_F(HttpClientTest, CallbacksMayCancelEachOtherAndStartNewRequests) {
         client.Cancel(a);
     });
     PollUntil(client, [&] { return server.RequestCount() == 2; });  // both requests on the wire
-    std::this_thread::sleep_for(200ms);  // both answers waiting in the socket buffers
+    std::this_thread::sleep_for(200ms);                             // both answers waiting in the socket buffers
     PollUntil(client, [&] { return client.InFlight() == 0; });
     EXPECT_EQ(ran, 1);
 

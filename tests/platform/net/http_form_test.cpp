@@ -47,14 +47,10 @@ TEST(HttpFormTest, BinaryDataMakesAMultipartBodyOfAllParts) {
     ASSERT_TRUE(form.IsMultipart());
     const std::string boundary = BoundaryOf(form);
     ASSERT_GE(boundary.size(), 30u);
-    const std::string expected = "--" + boundary + "\r\n" +
-                                 "Content-Disposition: form-data; name=\"note\"\r\n\r\n" +
-                                 "hello\r\n" +
-                                 "--" + boundary + "\r\n" +
-                                 "Content-Disposition: form-data; name=\"files\"; filename=\"cover-image.png\"\r\n" +
-                                 "Content-Type: image/png\r\n\r\n" +
-                                 std::string(png.begin(), png.end()) + "\r\n" +
-                                 "--" + boundary + "--\r\n";
+    const std::string expected =
+        "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"note\"\r\n\r\n" + "hello\r\n" + "--" +
+        boundary + "\r\n" + "Content-Disposition: form-data; name=\"files\"; filename=\"cover-image.png\"\r\n" +
+        "Content-Type: image/png\r\n\r\n" + std::string(png.begin(), png.end()) + "\r\n" + "--" + boundary + "--\r\n";
     EXPECT_EQ(form.Body(), expected);
 }
 

@@ -21,10 +21,10 @@ TEST(ParseJsonTest, AcceptsOnlyOneCompleteValidDocument) {
         {"<!DOCTYPE html><html></html>", false},
         {R"({"data":[})", false},
         {R"({"a":1} trailing)", false},
-        {"\"\xff\xfe\"", true},               // invalid UTF-8: read as U+FFFD (below)
-        {"\"\xc3\"", true},                   // cut UTF-8 sequence, the same
-        {"\"\xed\xa0\x80\"", true},           // encoded surrogate, the same
-        {"[\xff]", false},                     // not text: still no JSON
+        {"\"\xff\xfe\"", true},      // invalid UTF-8: read as U+FFFD (below)
+        {"\"\xc3\"", true},          // cut UTF-8 sequence, the same
+        {"\"\xed\xa0\x80\"", true},  // encoded surrogate, the same
+        {"[\xff]", false},           // not text: still no JSON
         {"{'single':1}", false},
         {"NaN", false},
     };
@@ -57,11 +57,11 @@ TEST(JsonPathTest, MissingMembersAndWrongTypesReadAsAbsent) {
     ASSERT_NE(url, nullptr);
     EXPECT_EQ(JsonString(url), "/uploads/a.png");
 
-    EXPECT_EQ(JsonPath(story, {"attributes", "cover_image", "data", 1}), nullptr);        // too short
-    EXPECT_EQ(JsonPath(story, {"attributes", "cover_image", "data", -1}), nullptr);       // negative index
-    EXPECT_EQ(JsonPath(story, {"attributes", "video", "data", 0}), nullptr);              // null, not an array
-    EXPECT_EQ(JsonPath(story, {"attributes", "user", "data", "attributes"}), nullptr);    // string, not object
-    EXPECT_EQ(JsonPath(story, {"attributes", 0}), nullptr);                                // index on an object
+    EXPECT_EQ(JsonPath(story, {"attributes", "cover_image", "data", 1}), nullptr);      // too short
+    EXPECT_EQ(JsonPath(story, {"attributes", "cover_image", "data", -1}), nullptr);     // negative index
+    EXPECT_EQ(JsonPath(story, {"attributes", "video", "data", 0}), nullptr);            // null, not an array
+    EXPECT_EQ(JsonPath(story, {"attributes", "user", "data", "attributes"}), nullptr);  // string, not object
+    EXPECT_EQ(JsonPath(story, {"attributes", 0}), nullptr);                             // index on an object
     EXPECT_EQ(JsonPath(story, {"missing", "deeper"}), nullptr);
     EXPECT_EQ(JsonPath(nullptr, {"id"}), nullptr);
     EXPECT_EQ(JsonPath(story, {}), &story);
@@ -76,10 +76,22 @@ TEST(JsonValueTextTest, GivesTheTextFormOfScalars) {
         "float":44.39, "integral":7.0, "tiny":1e-7, "exp":1.5E3, "neg":-0.5,
         "true":true, "false":false, "null":null, "object":{}, "array":[1]})");
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"string", "44.39"}, {"empty", ""}, {"int", "7"}, {"negative", "-12"},
-        {"big", "18446744073709551615"}, {"float", "44.39"}, {"integral", "7"}, {"tiny", "0.0000001"},
-        {"exp", "1500"}, {"neg", "-0.5"}, {"true", "true"}, {"false", "false"},
-        {"null", std::nullopt}, {"object", std::nullopt}, {"array", std::nullopt}, {"absent", std::nullopt},
+        {"string", "44.39"},
+        {"empty", ""},
+        {"int", "7"},
+        {"negative", "-12"},
+        {"big", "18446744073709551615"},
+        {"float", "44.39"},
+        {"integral", "7"},
+        {"tiny", "0.0000001"},
+        {"exp", "1500"},
+        {"neg", "-0.5"},
+        {"true", "true"},
+        {"false", "false"},
+        {"null", std::nullopt},
+        {"object", std::nullopt},
+        {"array", std::nullopt},
+        {"absent", std::nullopt},
     };
     for (const auto& [key, text] : cases) {
         EXPECT_EQ(JsonValueText(JsonGet(values, key)), text) << key;
@@ -89,9 +101,19 @@ TEST(JsonValueTextTest, GivesTheTextFormOfScalars) {
 TEST(JsonNumberTest, ReadsNumbersAndTextsHoldingNumbers) {
     const Json values = *ParseJson(R"([44.39, 3, "44.39", " -0.5 ", "03", "1e3", "", "abc", "1.2.3",
         true, null, "nan", {"x":1}])");
-    const std::vector<std::optional<double>> expected = {
-        44.39, 3, 44.39, -0.5, 3, 1000, std::nullopt, std::nullopt, std::nullopt,
-        std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    const std::vector<std::optional<double>> expected = {44.39,
+                                                         3,
+                                                         44.39,
+                                                         -0.5,
+                                                         3,
+                                                         1000,
+                                                         std::nullopt,
+                                                         std::nullopt,
+                                                         std::nullopt,
+                                                         std::nullopt,
+                                                         std::nullopt,
+                                                         std::nullopt,
+                                                         std::nullopt};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(JsonNumber(JsonAt(&values, i)), expected[i]) << values[i].dump();
     }
@@ -106,13 +128,16 @@ TEST(JsonDumpCompactTest, CompactInInsertionOrderWithUtf8Kept) {
     body["data"]["title"] = "Tür \"quoted\"\n";
     body["data"]["isPublished"] = true;
     body["data"]["object_transform"] = Json::array({{{"x", 0}, {"y", 0.5f}, {"z", -1}}});
-    EXPECT_EQ(JsonDumpCompact(body),
-              R"({"data":{"content":"C","title":"Tür \"quoted\"\n","isPublished":true,)"
-              R"("object_transform":[{"x":0,"y":0.5,"z":-1}]}})");
+    EXPECT_EQ(JsonDumpCompact(body), R"({"data":{"content":"C","title":"Tür \"quoted\"\n","isPublished":true,)"
+                                     R"("object_transform":[{"x":0,"y":0.5,"z":-1}]}})");
 
     // Text from outside that is not UTF-8 is replaced, not thrown about.
-    Json hostile = std::string("a\xff" "b");
-    EXPECT_EQ(JsonDumpCompact(hostile), "\"a\xef\xbf\xbd" "b\"");
+    Json hostile = std::string(
+        "a\xff"
+        "b");
+    EXPECT_EQ(JsonDumpCompact(hostile),
+              "\"a\xef\xbf\xbd"
+              "b\"");
 
     // What is written reads back the same.
     auto again = ParseJson(JsonDumpCompact(body));
@@ -157,8 +182,8 @@ TEST(ParseJsonTest, InvalidUtf8AndLoneSurrogatesReadAsReplacementCharacters) {
         {R"(\udc00x)", fffd + "x"},
         {R"(a\ud800\u0041)", "a" + fffd + "A"},
         {R"(\ud800\ud800\udc00)", fffd + "\xF0\x90\x80\x80"},  // the second high half pairs
-        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},                // a pair stays what it is
-        {R"(\\ud800)", "\\ud800"},                          // an escaped backslash, then letters
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},               // a pair stays what it is
+        {R"(\\ud800)", "\\ud800"},                             // an escaped backslash, then letters
         {"caf\xC3", "caf" + fffd},
         {"\xFF\xFEok", fffd + fffd + "ok"},
         {"\xED\xA0\x80", fffd + fffd + fffd},
@@ -186,16 +211,55 @@ TEST(ParseJsonTest, FastPathGivesTheLibrarysDocumentForEveryText) {
     const std::string deep513 = std::string(513, '[') + std::string(513, ']');
     const std::vector<std::string> texts = {
         R"({"id":1,"n":-1,"f":1.5,"e":1E2,"z":0,"s":"x","t":true,"u":null,"a":[],"o":{}})",
-        "-0", "[-0]", "{\"a\":-0}", "-0.0", "-0e0", "0", "[0,-0,0.0]", "\"-0\"",
-        "18446744073709551615", "18446744073709551616", "9223372036854775807", "9223372036854775808",
-        "-9223372036854775808", "-9223372036854775809", "1e308", "1e309", "1e-400", "-1e-400", "4.9e-324",
-        "0.1", "123456789012345678901234567890", "1.7976931348623157e308",
-        R"("\u0000\u00e9\ud83d\ude00\/\"")", R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")",
-        "\xEF\xBB\xBF{\"bom\":1}", "\xEF\xBB\xBF", " \t\r\n[1] \n",
-        R"({"k":1,"k":2,"j":3,"k":{"deep":[1]}})", R"({"":1,"":2})",
-        "[1,]", "{\"a\":1,}", "01", "1.", ".5", "+1", "-", "[1 2]", "\"a\tb\"", "\"\x01\"",
-        "{\"a\":1}{\"b\":2}", "nul", "truex", "[\"\xf0\x9f\x98\x80\"]", "\"\xc0\xaf\"",
-        deep511, deep512, deep513,
+        "-0",
+        "[-0]",
+        "{\"a\":-0}",
+        "-0.0",
+        "-0e0",
+        "0",
+        "[0,-0,0.0]",
+        "\"-0\"",
+        "18446744073709551615",
+        "18446744073709551616",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "1e308",
+        "1e309",
+        "1e-400",
+        "-1e-400",
+        "4.9e-324",
+        "0.1",
+        "123456789012345678901234567890",
+        "1.7976931348623157e308",
+        R"("\u0000\u00e9\ud83d\ude00\/\"")",
+        R"("\ud800")",
+        R"("\udc00")",
+        R"("\ud800\u0041")",
+        "\xEF\xBB\xBF{\"bom\":1}",
+        "\xEF\xBB\xBF",
+        " \t\r\n[1] \n",
+        R"({"k":1,"k":2,"j":3,"k":{"deep":[1]}})",
+        R"({"":1,"":2})",
+        "[1,]",
+        "{\"a\":1,}",
+        "01",
+        "1.",
+        ".5",
+        "+1",
+        "-",
+        "[1 2]",
+        "\"a\tb\"",
+        "\"\x01\"",
+        "{\"a\":1}{\"b\":2}",
+        "nul",
+        "truex",
+        "[\"\xf0\x9f\x98\x80\"]",
+        "\"\xc0\xaf\"",
+        deep511,
+        deep512,
+        deep513,
     };
     for (const std::string& text : texts) {
         auto fast = ParseJson(text);

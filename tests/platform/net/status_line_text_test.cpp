@@ -20,8 +20,13 @@ TEST(StatusLineTextTest, KeepsOrdinaryLinesAndCleansHostileOnes) {
         {"an ordinary line", "HTTP/1.1 404 Not Found", "HTTP/1.1 404 Not Found"},
         {"letters beyond ASCII", "HTTP/1.1 500 Erreur intérieure ✓", "HTTP/1.1 500 Erreur intérieure ✓"},
         {"a terminal escape", "HTTP/1.1 500 \x1b[2J\x1b]0;owned\x07", "HTTP/1.1 500 ?[2J?]0;owned?"},
-        {"a C1 control and DEL", "HTTP/1.1 500 \xC2\x9B" "31m\x7F", "HTTP/1.1 500 ?31m?"},
-        {"bytes that are not UTF-8", "HTTP/1.1 500 \xFF\xC3(\xED\xA0\x80\xF0\x82\x82\xAC", "HTTP/1.1 500 ?" "?(???????"},
+        {"a C1 control and DEL",
+         "HTTP/1.1 500 \xC2\x9B"
+         "31m\x7F",
+         "HTTP/1.1 500 ?31m?"},
+        {"bytes that are not UTF-8", "HTTP/1.1 500 \xFF\xC3(\xED\xA0\x80\xF0\x82\x82\xAC",
+         "HTTP/1.1 500 ?"
+         "?(???????"},
         {"a character cut at the end", "HTTP/1.1 500 \xE2\x9C", "HTTP/1.1 500 ??"},
         {"exactly the limit", std::string(kMaxStatusLineText, 'x'), std::string(kMaxStatusLineText, 'x')},
         {"one past the limit", std::string(kMaxStatusLineText + 1, 'x'),

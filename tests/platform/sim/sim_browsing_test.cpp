@@ -1,6 +1,8 @@
 // The platform pieces of story browsing on the simulated phone: link
 // opening, the video player, the gallery picker, picture loading and the
 // `pick` script command.
+#include "platform/sim/sim_browsing.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include "platform/media/image_codec.h"
 #include "platform/net/http_awaitable.h"
 #include "platform/sim/script_runner.h"
-#include "platform/sim/sim_browsing.h"
 #include "platform/sim/sim_gallery_picker.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/sim/sim_video_player.h"
@@ -88,10 +89,12 @@ protected:
     }
     // Polls the player once a frame, as its owner does.
     bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        return app.RunUntil([&] {
-            player->Poll();
-            return done();
-        }, seconds);
+        return app.RunUntil(
+            [&] {
+                player->Poll();
+                return done();
+            },
+            seconds);
     }
 };
 
@@ -257,14 +260,14 @@ TEST_F(SimGalleryTest, PickScriptCommandTellsTheNextAnswer) {
 
 class PictureFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("vesk-pictures-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vesk-pictures-" + std::to_string(::getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         auto path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 };

@@ -37,7 +37,7 @@ TEST_F(UiTest, AnchorsPivotAndSizeDeltaPlaceRects) {
         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200}, {340, 860, 400, 200}},
         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {400, 200}, {440, 810, 400, 200}},
         {{0, 1}, {0, 1}, {0, 1}, {32, -48}, {240, 110}, {32, 1762, 240, 110}},  // top-left corner
-        {{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150}, {0, 0, 1080, 150}},      // bottom bar
+        {{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150}, {0, 0, 1080, 150}},       // bottom bar
         {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, {20, 20, 1040, 1880}},
     };
     for (auto& c : cases) {
@@ -73,15 +73,15 @@ TEST_F(UiTest, SettersNotifyOnlyOnChangeAndSilentSettersNever) {
     toggle.setIsOn(true);
     toggle.setIsOn(true);
     toggle.SetIsOnWithoutNotify(false);
-    slider.setValue(2.4f);   // snaps to 2.5
-    slider.setValue(2.6f);   // snaps to 2.5 again: no change
-    slider.setValue(100);    // clamps to 20
+    slider.setValue(2.4f);  // snaps to 2.5
+    slider.setValue(2.6f);  // snaps to 2.5 again: no change
+    slider.setValue(100);   // clamps to 20
     slider.SetValueWithoutNotify(1);
     field.setText("abc");
     field.setText("abc");
     field.SetTextWithoutNotify("x");
     dropdown.setValue(2);
-    dropdown.setValue(7);    // clamps to the last option: no change
+    dropdown.setValue(7);  // clamps to the last option: no change
     EXPECT_EQ(calls, (std::vector<std::string>{"t:on", "s:2.500000", "s:20.000000", "f:abc", "d:2"}));
     EXPECT_FALSE(toggle.isOn());
     EXPECT_FLOAT_EQ(slider.value(), 1);
@@ -155,12 +155,13 @@ TEST_F(UiTest, TouchPhasesFollowTheFinger) {
     engine.Step(1.0 / 60);
     EXPECT_EQ(engine.input().touchCount(), 0);
     EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary,
-                                                TouchPhase::Ended}));
+                                               TouchPhase::Ended}));
 }
 
 TEST_F(UiTest, VerticalLayoutStacksChildrenAndFitsTheContent) {
     auto list = ui::CreateScrollList(scene(), *canvas, "list", {0, 0}, {1000, 500}, 10);
-    for (int i = 0; i < 3; ++i) ui::CreatePanel(scene(), *list.content, "item" + std::to_string(i), ui::colors::kSurface, {0, 0}, {0, 200});
+    for (int i = 0; i < 3; ++i)
+        ui::CreatePanel(scene(), *list.content, "item" + std::to_string(i), ui::colors::kSurface, {0, 0}, {0, 200});
     auto* content = list.content->GetComponent<RectTransform>();
     LayoutRebuilder::ForceRebuildLayoutImmediate(*content);
     EXPECT_FLOAT_EQ(content->size().y, 620);
