@@ -204,6 +204,21 @@ stop_servers() {  # stop_servers NAME
 dependencies() {
   step "dependencies"
   bash scripts/install-deps.sh || { echo "dependency installation failed"; exit 1; }
+  # The npm folders every lane shares, filled once here before the lanes
+  # start: lanes that each found them empty would run npm ci into the same
+  # folder at once (on a fresh clone that broke every story server).
+  server/scripts/install.sh --quiet && server/scripts/build-admin.sh --quiet ||
+    { echo "story server installation failed"; exit 1; }
+  local dir want
+  for dir in tests/e2e/web tests/e2e/web_admin; do
+    [[ -f "$dir/package-lock.json" ]] || continue
+    want="$({ cat "$dir/package-lock.json"; node -v; } | sha256sum | cut -d' ' -f1)"
+    if [[ ! -f "$dir/node_modules/.vesk-lock-hash" || "$(cat "$dir/node_modules/.vesk-lock-hash")" != "$want" ]]; then
+      echo "dependencies: npm ci in $dir (playwright-core; no browser is downloaded)"
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) || { echo "npm ci in $dir failed"; exit 1; }
+      echo "$want" >"$dir/node_modules/.vesk-lock-hash"
+    fi
+  done
 }
 
 release_build() {

@@ -25,6 +25,11 @@ stamp() {
   { [[ -f package-lock.json ]] && cat package-lock.json; node -v; } | sha256sum | cut -d' ' -f1
 }
 want="$(stamp)"
+# One install at a time (two servers started at once would both run npm ci
+# into the same folder); the one that waited finds the work done.
+mkdir -p "$SERVER_DIR/.tmp"
+exec 9>"$SERVER_DIR/.tmp/install.lock"
+flock 9
 if [[ $force -eq 0 && -f node_modules/.vesk-lock-hash && "$(cat node_modules/.vesk-lock-hash)" == "$want" ]]; then
   [[ $quiet -eq 1 ]] || echo "install: node_modules up to date"
   exit 0
