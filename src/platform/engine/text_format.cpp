@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/engine/utf8.h"
+
 namespace vesk {
 namespace {
 
@@ -91,25 +93,6 @@ std::optional<double> ParseGeneralNumber(std::string_view text) {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at text[i], or 0.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    const unsigned char second = byte(i + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
-
 void AppendHexByte(std::string& out, unsigned char byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out += "\\x";
@@ -135,7 +118,7 @@ std::string EscapeForLine(std::string_view text) {
         } else if (c < 0x80) {  // the other C0 controls and DEL
             AppendHexByte(out, c);
             ++i;
-        } else if (const std::size_t length = Utf8Length(text, i); length == 0) {
+        } else if (const std::size_t length = Utf8SequenceLength(text, i); length == 0) {
             AppendHexByte(out, c);
             ++i;
         } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {  // C1 controls

@@ -1,31 +1,9 @@
 #include "platform/net/http_types.h"
 
+#include "platform/engine/utf8.h"
+
 namespace vesk {
-namespace {
-
-// The length of the well-formed UTF-8 character at the start of `text`
-// (no overlong forms, surrogates or code points past U+10FFFF), or 0.
-std::size_t Utf8Length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        n = 3, lo = lead == 0xE0 ? 0xA0 : 0x80, hi = lead == 0xED ? 0x9F : 0xBF;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        n = 4, lo = lead == 0xF0 ? 0x90 : 0x80, hi = lead == 0xF4 ? 0x8F : 0xBF;
-    else
-        return 0;
-    if (text.size() < n || byte(1) < lo || byte(1) > hi) return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return n;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string StatusLineText(std::string_view line) {
     constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
@@ -33,7 +11,7 @@ std::string StatusLineText(std::string_view line) {
     std::size_t cut = 0;  // the last character boundary that leaves room for the ellipsis
     while (!line.empty() && out.size() <= kMaxStatusLineText) {
         if (out.size() + kEllipsis.size() <= kMaxStatusLineText) cut = out.size();
-        const std::size_t n = Utf8Length(line);
+        const std::size_t n = Utf8SequenceLength(line, 0);
         const auto lead = static_cast<unsigned char>(line[0]);
         // C0 controls, DEL, and the C1 controls (U+0080..U+009F, C2 80..C2 9F).
         const bool control =

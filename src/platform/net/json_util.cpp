@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/text_format.h"
+#include "platform/engine/utf8.h"
 
 namespace vesk {
 namespace {
@@ -235,26 +236,6 @@ private:
     }
 };
 
-// The length of the UTF-8 sequence at text[i] when it is a well-formed one
-// (no overlong forms, no surrogates, at most U+10FFFF), else 0.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    const unsigned char second = byte(i + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
-
 // The code unit of a "\uXXXX" escape starting at text[i], or -1.
 long EscapedCodeUnit(std::string_view text, std::size_t i) {
     if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
@@ -305,7 +286,7 @@ std::optional<std::string> ReplaceInvalidUnicode(std::string_view text) {
             continue;
         }
         if (c == '"') inString = !inString;
-        const std::size_t length = Utf8SequenceAt(text, i);
+        const std::size_t length = Utf8SequenceLength(text, i);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             changed = true;
