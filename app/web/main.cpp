@@ -43,6 +43,7 @@
 #include "platform/web/web_location.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
+#include "story_list/offsite_scene_controller.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -242,6 +243,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out
     out[1] = (screenHeight - r.yMax()) / ratio;
     out[2] = r.width / ratio;
     out[3] = r.height / ratio;
+    return 1;
+}
+
+// The page shell's Retry once the network is back (web/shell.js): the story
+// list open asks for its stories again; returns 0 when no scene of the app
+// reloads by itself (the page is then reloaded).
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_retry() {
+    if (!g_app || !g_app->host) return 0;
+    Scene* scene = g_app->host->engine().activeScene();
+    SceneObject* holder = scene ? scene->Find("OffsiteSceneController") : nullptr;
+    auto* list = holder ? holder->GetComponent<OffsiteSceneController>() : nullptr;
+    if (!list) return 0;
+    g_app->host->engine().log().Info("Retry: the story list is asked for again");
+    list->RetryButtonClicked();
     return 1;
 }
 
