@@ -8,11 +8,13 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_host.h"
 #include "app/app_launch.h"
@@ -44,6 +46,7 @@
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
 #include "story_list/offsite_scene_controller.h"
+#include "story_service/story_reader.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -69,6 +72,9 @@ struct WebApp {
     bool sawHome = false;
     int width = 0;
     int height = 0;
+    // The time of each frame's work (input, the app's frame, drawing), in
+    // milliseconds, for the benchmark (vesk_web_frame_times); the last 1200.
+    std::vector<double> frameMs;
 };
 
 WebApp* g_app = nullptr;
@@ -122,6 +128,7 @@ void SizeCanvas(int& width, int& height, double& ratio) {
 
 void Frame(void*) {
     WebApp& app = *g_app;
+    const double began = emscripten_get_now();
     double ratio = 1;
     SizeCanvas(app.width, app.height, ratio);
     app.input->Update(ratio);
@@ -134,6 +141,8 @@ void Frame(void*) {
     app.input->AfterFrame();
     app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
     SyncStorageWhenDue(Seconds());
+    if (app.frameMs.size() >= 1200) app.frameMs.erase(app.frameMs.begin(), app.frameMs.begin() + 600);
+    app.frameMs.push_back(emscripten_get_now() - began);
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
@@ -258,6 +267,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_retry() {
     g_app->host->engine().log().Info("Retry: the story list is asked for again");
     list->RetryButtonClicked();
     return 1;
+}
+
+// For the benchmark (bench/web_first_load.mjs): the frame times measured
+// since the last call, at most `max` of them into `out`; returns how many.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_frame_times(double* out, int max) {
+    if (!g_app) return 0;
+    std::vector<double>& times = g_app->frameMs;
+    const int n = std::min(max, static_cast<int>(times.size()));
+    std::copy(times.end() - n, times.end(), out);
+    times.clear();
+    return n;
+}
+
+// For the benchmark: a story list answer read as the story list reads it (at
+// most 50 stories); how many were read, -1 when the answer does not read.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_read_story_list(const char* text, int length) {
+    auto stories = ReadStoryList(std::string_view(text, static_cast<std::size_t>(length)), 50);
+    return stories ? static_cast<int>(stories->size()) : -1;
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ namespace {
 // client's answers are dropped. The limits, as the desktop client's, end the
 // transfer as a failure with curl's texts:
 // - connectMs: until the answer's headers are in (fetch tells no more of the
-//   connection); not for a request with a body, whose upload comes first and
-//   whose progress fetch does not tell (the whole transfer's limit holds);
+//   connection); for a request with a small body only (a sign-in, a form):
+//   an upload goes out before any answer and fetch tells nothing of its
+//   progress, so the whole transfer's limit holds for it;
 // - totalMs: the whole transfer;
 // - under lowSpeedLimit bytes a second for lowSpeedSeconds in a row, measured
 //   on the answer's body as it streams in.
@@ -64,7 +65,7 @@ EM_JS(void, vesk_fetch_start,
               timers.total = setTimeout(() => cutWith("Operation timed out after " + (Date.now() - started) +
                                                       " milliseconds with " + received + " bytes received"), totalMs);
           }
-          if (connectMs > 0 && init.method === "GET") {
+          if (connectMs > 0 && bodyLen <= 65536) {
               timers.connect = setTimeout(() => cutWith("Connection timed out after " + (Date.now() - started) +
                                                         " milliseconds"), connectMs);
           }

@@ -513,7 +513,14 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     // A setting changed: the welcome panel shown again, the search distance
     // moved; the settings are written on the way out.
     const slider = await waitFor('kgDistanceSlider');
-    await page.touchscreen.tap(slider.x + slider.width * 0.25, slider.y + slider.height / 2);
+    // (Its knob dragged from the low end to a quarter of the way.)
+    const knobY = slider.y + slider.height / 2;
+    await page.mouse.move(slider.x + slider.height / 2, knobY);
+    await page.mouse.down();
+    await frames();
+    await page.mouse.move(slider.x + slider.width * 0.25, knobY, { steps: 8 });
+    await frames();
+    await page.mouse.up();
     await frames();
     await tap('showAck');
     await shoot(page, 'tour-settings');
@@ -528,4 +535,66 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await waitFor('kgDistanceSlider');
     await shoot(page, 'tour-settings-kept');
   })());
+});
+
+// A story server on the loopback that stalls: the app's sign-in gets no
+// answer at all (the connect limit ends it), then headers and one byte of a
+// body and nothing more (the low-speed cut ends it), then a refusal. Each
+// ends as a failed attempt, the next attempt follows, and after the last
+// the story list says so with its Retry. (The page's own policy names only
+// the test's server and services: the browser is told to pass over it here.)
+describe('a story server that stalls', { skip: REAL ? false : 'no build-web/app/vesk.wasm' }, () => {
+  let stall;
+  const attempts = [];
+  before(async () => {
+    stall = http.createServer((req, res) => {
+      const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': '*', 'Access-Control-Allow-Methods': '*' };
+      if (req.method === 'OPTIONS') {
+        res.writeHead(204, cors).end();
+        return;
+      }
+      const attempt = { url: req.url, at: Date.now(), closedAt: 0 };
+      attempts.push(attempt);
+      res.on('close', () => { attempt.closedAt = Date.now(); });
+      if (attempts.length === 1) return;  // no answer
+      if (attempts.length === 2) {
+        res.writeHead(200, { ...cors, 'Content-Type': 'application/json' });
+        res.write('{');  // and nothing more
+        return;
+      }
+      res.writeHead(500, { ...cors, 'Content-Type': 'application/json' }).end('{}');
+    });
+    await new Promise((resolve) => stall.listen(0, '127.0.0.1', resolve));
+  });
+  after(() => {
+    stall?.closeAllConnections?.();
+    stall?.close();
+  });
+
+  test('each stalled answer ends as a failed attempt; the retries follow, then the list\'s message', inBrowser('stall', async () => {
+    await context?.close();
+    context = await browser.newContext({ ...PHONE, serviceWorkers: 'block', bypassCSP: true });
+    page = await context.newPage();
+    const lines = [];
+    page.on('console', (m) => { lines.push(m.text()); consoleLines.push(`[${m.type()}] ${m.text()}`); });
+    const stallUrl = `http://127.0.0.1:${stall.address().port}`;
+    await page.route(`${BASE}/app/config.json`, async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, json: { ...(await response.json()), story_server_url: stallUrl } });
+    });
+    await page.goto(`${BASE}/app/`);
+    await ready();
+    await tap('AckCloseBtn');
+    await tap('SwitchToStoryScene');
+    await waitFor('RetryButton', 60000);
+    await shoot(page, 'stall-list-message');
+    const failed = lines.filter((l) => /Request failed: /.test(l));
+    assert.equal(attempts.length, 3, `three sign-in attempts reached the server: ${JSON.stringify(attempts)}`);
+    assert.match(failed[0] ?? '', /Request failed: Connection timed out after 1\d{4} milliseconds/);
+    assert.match(failed[1] ?? '', /Request failed: Operation too slow\. Less than 16 bytes\/sec transferred the last 10 seconds/);
+    assert.match(failed[2] ?? '', /Request failed: HTTP\/1\.1 500/);
+    assert.ok(lines.some((l) => l.includes('Login failed after multiple attempts.')));
+    // The stalled requests were given up by the page (their connections closed) before the next attempt.
+    for (const i of [0, 1]) assert.ok(attempts[i].closedAt > 0 && attempts[i].closedAt <= attempts[i + 1].at, `attempt ${i + 1} ended first`);
+  }));
 });
