@@ -169,9 +169,14 @@ async function tap(name) {
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
   await frames();
 }
+// Types once the app's field has the focus (the page's hidden text field
+// then has it), and waits until the app has taken the text.
 async function typeInto(name, text) {
   await tap(name);
+  await page.waitForFunction(() => document.activeElement?.id === 'vesk-text-input', null, { timeout: 10000, polling: 50 });
   await page.keyboard.type(text);
+  await page.waitForFunction(() => Module.veskPendingKeys.length === 0, null, { timeout: 10000, polling: 50 });
+  await frames();
 }
 // The app's data folder written back to the browser's storage (it writes at
 // most once a second after a change).
