@@ -593,7 +593,7 @@ describe('a story server that stalls', { skip: REAL ? false : 'no build-web/app/
     await tap('SwitchToStoryScene');
     await waitFor('RetryButton', 60000);
     await shoot(page, 'stall-list-message');
-    const failed = lines.filter((l) => /Request failed: /.test(l));
+    const failed = lines.filter((l) => /\[error\] Request failed: /.test(l));
     assert.equal(attempts.length, 3, `three sign-in attempts reached the server: ${JSON.stringify(attempts)}`);
     assert.match(failed[0] ?? '', /Request failed: Connection timed out after 1\d{4} milliseconds/);
     assert.match(failed[1] ?? '', /Request failed: Operation too slow\. Less than 16 bytes\/sec transferred the last 10 seconds/);
