@@ -9,6 +9,8 @@ const counters = require('./counters');
 const { submissionSettings, hourCounter, MESSAGES } = require('../../lib/submission-limits');
 
 const STORY_UID = 'api::story.story';
+// Read when the server loads: a setting that is not a number stops the start.
+const SETTINGS = submissionSettings();
 
 function addressHash(strapi, address) {
   const keys = strapi.config.get('server.app.keys') || [];
@@ -21,7 +23,7 @@ function addressHash(strapi, address) {
 
 // Takes one submission for `user` from `address`: { ok: true, giveBack() }
 // or { ok: false, message, retryAfter }.
-async function takeSubmission(strapi, user, address, settings = submissionSettings()) {
+async function takeSubmission(strapi, user, address, settings = SETTINGS) {
   if (settings.pending) {
     const waiting = await strapi.db.query(STORY_UID).count({ where: { isPublished: false, user: { id: user.id } } });
     if (waiting >= settings.pending) return { ok: false, message: MESSAGES.pending, retryAfter: 3600 };
