@@ -11,16 +11,20 @@ shared account (its password ships with the app) and as a curator:
   anything decodes it: the server's memory barely moves; four large
   pictures at once are converted a few at a time (memory measured); a
   picture whose pixels do not decode is refused;
-- files per request and the shared account's quota (the request that no
-  longer fits is refused before its body is read; the files are deleted
-  again through the admin panel afterwards, which frees the quota);
-- an anonymous 150 MB body (no token, a made-up token) is answered 401/403
-  after a few MB at most, not read to the end;
+- files per request and the shared account's quota, filled by parallel
+  uploads (against the scaled set-up straight to both instances and through
+  nginx): what is stored stays within the quota and one file, every refusal
+  is the quota's 413; the files are deleted again through the admin panel
+  afterwards, which frees the quota;
+- an anonymous 150 MB body (no token, a made-up token, JSON to the login)
+  is answered 403/401/413 within a second, in JSON, with the connection
+  closed, after a few MB at most: by the single server, and by the scaled
+  set-up's nginx before it reads the body;
 - none of it leaves a temporary file in the server's temp folder.
 
 Loopback only, bounded in time. Python's standard library only.
 
-usage: uploads_attack.py --url URL --server-dir DIR [--scaled-url URL]
+usage: uploads_attack.py --url URL --server-dir DIR [--scaled-url URL] [--scaled-dir DIR]
 """
 
 import argparse
