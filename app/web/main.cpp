@@ -39,8 +39,10 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/web/web_fonts.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_location.h"
+#include "platform/web/web_permissions.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
 
@@ -55,9 +57,13 @@ const char* kDataDir = "/data";
 const char* kServedConfig = "/config/deployment.json";
 const char* kPackagedConfig = "/config/packaged.json";
 const char* kAssetsDir = "/assets";
+// The fallback fonts' list (packaged) and the folder their fetched files go to.
+const char* kFallbackFontList = "/fonts/fallback.json";
+const char* kFallbackFontDir = "/fonts/files";
 
 struct WebApp {
     FontSet fonts;
+    std::unique_ptr<WebFallbackFonts> fallbackFonts;
     std::unique_ptr<TextLayouter> layouter;
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<AppHost> host;
@@ -129,6 +135,7 @@ void Frame(void*) {
     const double step = app.first ? 0 : std::chrono::duration<double>(now - app.last).count();
     app.last = now;
     app.first = false;
+    if (app.fallbackFonts) app.fallbackFonts->Poll();
     app.host->Frame(std::min(step, 0.25));  // a page in the background comes back without a leap in time
     app.input->AfterFrame();
     app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
@@ -195,6 +202,13 @@ void StartApp() {
     PlaceAtDeploymentFix(engine.deployment(), engine.log(), world);
     InstallSimAR(engine, std::move(world));
     InstallWebLocation(engine);
+    InstallWebPermissions(engine);
+    if (auto fallback = WebFallbackFonts::Load(kFallbackFontList, kFallbackFontDir, engine.log())) {
+        app.fallbackFonts = std::move(*fallback);
+        app.fonts.SetFallbackSource(app.fallbackFonts.get());
+    } else {
+        engine.log().Warning(fallback.error() + ": only the packaged fonts draw");
+    }
     app.input = std::make_unique<WebInput>(engine, kCanvas);
     if (Status started = app.host->Start(); !started) return Fail(started.error());
     engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
