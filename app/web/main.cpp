@@ -25,6 +25,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/text_format.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/gl/font.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/text_layout.h"
@@ -72,6 +73,7 @@ struct WebApp {
     Clock::time_point last{};
     bool first = true;
     bool sawHome = false;
+    std::chrono::milliseconds longestJobLogged{0};
     int width = 0;
     int height = 0;
 };
@@ -125,6 +127,23 @@ void SizeCanvas(int& width, int& height, double& ratio) {
     if (curW != width || curH != height) emscripten_set_canvas_element_size(kCanvas, width, height);
 }
 
+// The worker pool's jobs run on the frame loop (no threads in this build):
+// a slice of at most a few milliseconds a frame, so a burst of decoding
+// spreads over frames. A job longer than a frame is logged once per new longest.
+constexpr auto kPoolSlice = std::chrono::milliseconds(6);
+
+void RunPoolSlice(WebApp& app) {
+    WorkerPool* pool = PoolOf(&app.host->engine());
+    if (!pool) return;
+    pool->RunQueued(kPoolSlice);
+    const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(pool->longestJob());
+    if (longest.count() > 16 && longest > app.longestJobLogged) {
+        app.longestJobLogged = longest;
+        app.host->engine().log().Info("Worker pool on the frame loop: a job took " + std::to_string(longest.count()) +
+                                      " ms (a frame's slice is " + std::to_string(kPoolSlice.count()) + " ms)");
+    }
+}
+
 void Frame(void*) {
     WebApp& app = *g_app;
     double ratio = 1;
@@ -136,6 +155,7 @@ void Frame(void*) {
     app.last = now;
     app.first = false;
     if (app.fallbackFonts) app.fallbackFonts->Poll();
+    RunPoolSlice(app);
     app.host->Frame(std::min(step, 0.25));  // a page in the background comes back without a leap in time
     app.input->AfterFrame();
     app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
