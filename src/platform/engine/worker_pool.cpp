@@ -49,7 +49,8 @@ std::size_t WorkerPool::RunQueued(std::chrono::microseconds budget) {
         const auto began = Clock::now();
         job();
         job = nullptr;
-        longestJob_ = std::max(longestJob_, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began));
+        longestJob_ =
+            std::max(longestJob_, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began));
         {
             std::lock_guard lock(mutex_);
             --running_;

@@ -48,8 +48,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vesk_web_font_done(int font, int ok) {
     if (g_fonts) g_fonts->Arrived(font, ok != 0);
 }
 
-Result<std::unique_ptr<WebFallbackFonts>> WebFallbackFonts::Load(const std::string& listPath,
-                                                                 const std::string& folder, Log& log) {
+Result<std::unique_ptr<WebFallbackFonts>> WebFallbackFonts::Load(const std::string& listPath, const std::string& folder,
+                                                                 Log& log) {
     std::ifstream in(listPath);
     if (!in) return Fail("no fallback font list at " + listPath);
     auto list = nlohmann::json::parse(in, nullptr, false);
@@ -95,8 +95,8 @@ WebFallbackFonts::~WebFallbackFonts() {
 }
 
 int WebFallbackFonts::FontOf(const std::vector<Range>& list, char32_t codepoint) const {
-    auto it = std::upper_bound(list.begin(), list.end(), codepoint,
-                               [](char32_t c, const Range& r) { return c < r.first; });
+    auto it =
+        std::upper_bound(list.begin(), list.end(), codepoint, [](char32_t c, const Range& r) { return c < r.first; });
     if (it == list.begin()) return -1;
     --it;
     return codepoint <= it->last ? it->font : -1;

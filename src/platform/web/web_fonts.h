@@ -35,7 +35,7 @@ public:
     void Arrived(int font, bool ok);
 
 private:
-    WebFallbackFonts(Log& log) : log_(log) {}
+    explicit WebFallbackFonts(Log& log) : log_(log) {}
     struct Range {
         char32_t first, last;
         int font;

@@ -50,7 +50,7 @@ TEST(WorkerPoolTest, AFrameLoopPoolRunsItsJobsInBoundedSlices) {
         });
     EXPECT_TRUE(order.empty());
     EXPECT_EQ(pool.Busy(), 5u);
-    EXPECT_EQ(pool.RunQueued(0us), 1u);  // the queue moves even with no time left
+    EXPECT_EQ(pool.RunQueued(0us), 1u);           // the queue moves even with no time left
     const std::size_t ran = pool.RunQueued(5ms);  // a second 3 ms job starts only while under 5 ms
     EXPECT_GE(ran, 1u);
     EXPECT_LE(ran, 2u);
