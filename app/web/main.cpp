@@ -40,6 +40,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/web/web_input.h"
+#include "platform/web/web_geospatial.h"
 #include "platform/web/web_location.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
@@ -195,6 +196,7 @@ void StartApp() {
     PlaceAtDeploymentFix(engine.deployment(), engine.log(), world);
     InstallSimAR(engine, std::move(world));
     InstallWebLocation(engine);
+    InstallWebGeospatial(engine);
     app.input = std::make_unique<WebInput>(engine, kCanvas);
     if (Status started = app.host->Start(); !started) return Fail(started.error());
     engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
