@@ -4,8 +4,7 @@
 
 namespace vesk {
 
-FusedEarth::FusedEarth(std::function<IARFramework*()> framework, std::function<double()> clock,
-                       GeoFusionLimits limits)
+FusedEarth::FusedEarth(std::function<IARFramework*()> framework, std::function<double()> clock, GeoFusionLimits limits)
     : framework_(std::move(framework)), clock_(std::move(clock)), fusion_(limits) {}
 
 Pose FusedEarth::CameraPose() const {

@@ -66,8 +66,7 @@ void GeoFusion::AddFix(const GeoFix& fix, const Pose& camera) {
 }
 
 void GeoFusion::AddHeading(const HeadingReading& reading, const Pose& camera) {
-    if (!Finite(reading.heading) || !Finite(reading.accuracy) || reading.accuracy < 0 || !Finite(reading.time))
-        return;
+    if (!Finite(reading.heading) || !Finite(reading.accuracy) || reading.accuracy < 0 || !Finite(reading.time)) return;
     const Vec3 f = camera.forward();
     if (std::hypot(static_cast<double>(f.x), static_cast<double>(f.z)) < kMinHorizontal) return;
     const double cameraYaw = std::atan2(static_cast<double>(f.x), static_cast<double>(f.z)) / kDeg;

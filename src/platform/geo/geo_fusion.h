@@ -41,7 +41,7 @@ struct GeoFusionLimits {
     double maxHeadingAccuracy = 30;     // degrees
     double fixMaxAge = 30;              // seconds without a new fix before the Earth is lost
     double headingMaxAge = 5;
-    double driftPerSecond = 0.05;       // metres the session's tracking drifts a second
+    double driftPerSecond = 0.05;  // metres the session's tracking drifts a second
     // A fix with an altitude but no accuracy for it: this many times its horizontal accuracy.
     double verticalFromHorizontal = 1.5;
     // The vertical accuracy while no fix ever gave an altitude (the altitude then reads 0).
@@ -72,9 +72,9 @@ public:
 
 private:
     struct Anchor {
-        GeoFix fix;         // altitude filled in from an earlier fix when this one had none
-        double vertical;    // its vertical accuracy
-        Vec3 camera{0};     // the camera's session position at the fix
+        GeoFix fix;       // altitude filled in from an earlier fix when this one had none
+        double vertical;  // its vertical accuracy
+        Vec3 camera{0};   // the camera's session position at the fix
     };
     double HorizontalAt(const Vec3& session, double now) const;
     double FixAccuracyAt(double now) const;

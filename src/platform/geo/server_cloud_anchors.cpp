@@ -57,8 +57,7 @@ EarthPlace AnchorPlaceOnEarth(const CloudAnchorRecord& record) {
     const GeospatialPose& h = record.host;
     // The anchor's offset from the camera, in the camera's East-Up-North frame.
     const Vec3 offset = h.eunRotation * record.anchorInHost.position;
-    const GeographicLib::LocalCartesian local(h.latitude, h.longitude, h.altitude,
-                                              GeographicLib::Geocentric::WGS84());
+    const GeographicLib::LocalCartesian local(h.latitude, h.longitude, h.altitude, GeographicLib::Geocentric::WGS84());
     EarthPlace place;
     local.Reverse(offset.x, offset.z, offset.y, place.latitude, place.longitude, place.altitude);
     place.eunRotation = glm::normalize(h.eunRotation * record.anchorInHost.rotation);
@@ -68,16 +67,17 @@ EarthPlace AnchorPlaceOnEarth(const CloudAnchorRecord& record) {
 std::string CloudAnchorHostBody(const CloudAnchorRecord& record, int ttlDays) {
     const GeospatialPose& h = record.host;
     const Vec3& p = record.anchorInHost.position;
-    Json data = {{"ttlDays", ttlDays},
-                 {"host",
-                  {{"latitude", h.latitude},
-                   {"longitude", h.longitude},
-                   {"altitude", h.altitude},
-                   {"eunRotation", QuatJson(h.eunRotation)},
-                   {"horizontalAccuracy", h.horizontalAccuracy},
-                   {"verticalAccuracy", h.verticalAccuracy},
-                   {"headingAccuracy", h.headingAccuracy}}},
-                 {"anchor", {{"position", Json::array({p.x, p.y, p.z})}, {"rotation", QuatJson(record.anchorInHost.rotation)}}}};
+    Json data = {
+        {"ttlDays", ttlDays},
+        {"host",
+         {{"latitude", h.latitude},
+          {"longitude", h.longitude},
+          {"altitude", h.altitude},
+          {"eunRotation", QuatJson(h.eunRotation)},
+          {"horizontalAccuracy", h.horizontalAccuracy},
+          {"verticalAccuracy", h.verticalAccuracy},
+          {"headingAccuracy", h.headingAccuracy}}},
+        {"anchor", {{"position", Json::array({p.x, p.y, p.z})}, {"rotation", QuatJson(record.anchorInHost.rotation)}}}};
     return JsonDumpCompact(Json{{"data", std::move(data)}});
 }
 
@@ -89,7 +89,8 @@ std::optional<CloudAnchorRecord> ParseCloudAnchorRecord(std::string_view body) {
     CloudAnchorRecord r;
     auto lat = FiniteNumber(JsonGet(host, "latitude")), lon = FiniteNumber(JsonGet(host, "longitude"));
     auto alt = FiniteNumber(JsonGet(host, "altitude"));
-    auto hAcc = FiniteNumber(JsonGet(host, "horizontalAccuracy")), vAcc = FiniteNumber(JsonGet(host, "verticalAccuracy"));
+    auto hAcc = FiniteNumber(JsonGet(host, "horizontalAccuracy")),
+         vAcc = FiniteNumber(JsonGet(host, "verticalAccuracy"));
     auto yawAcc = FiniteNumber(JsonGet(host, "headingAccuracy"));
     auto eun = QuatFrom(JsonGet(host, "eunRotation"));
     auto rotation = QuatFrom(JsonGet(anchor, "rotation"));
@@ -138,8 +139,9 @@ bool ServerCloudAnchors::EarthTracked() const {
 
 FeatureMapQuality ServerCloudAnchors::EstimateFeatureMapQualityForHosting(const Pose&) {
     if (!EarthTracked()) return FeatureMapQuality::Insufficient;
-    return earth_()->CameraGeospatialPose().horizontalAccuracy <= kGoodHorizontalAccuracy ? FeatureMapQuality::Good
-                                                                                           : FeatureMapQuality::Sufficient;
+    return earth_()->CameraGeospatialPose().horizontalAccuracy <= kGoodHorizontalAccuracy
+               ? FeatureMapQuality::Good
+               : FeatureMapQuality::Sufficient;
 }
 
 CloudTaskId ServerCloudAnchors::Add(Task task) {
@@ -165,8 +167,8 @@ void ServerCloudAnchors::Fail(Task& task, CloudAnchorState state, const std::str
 
 CloudTaskId ServerCloudAnchors::HostCloudAnchor(TrackableId localAnchor, int ttlDays) {
     if (ttlDays < 1 || ttlDays > 365)
-        return Refuse(CloudAnchorState::ErrorInternal, "a lifetime of " + std::to_string(ttlDays) +
-                                                           " days is out of 1...365");
+        return Refuse(CloudAnchorState::ErrorInternal,
+                      "a lifetime of " + std::to_string(ttlDays) + " days is out of 1...365");
     IARFramework* framework = framework_();
     if (!framework || !framework->GetAnchor(localAnchor))
         return Refuse(CloudAnchorState::ErrorInternal, "no anchor #" + std::to_string(localAnchor) + " to host");
@@ -310,12 +312,14 @@ void ServerCloudAnchors::OnResolved(CloudTaskId id, const std::string& anchorId,
     if (!response.ok) {
         const CloudAnchorState state = StateForFailure(response);
         if (state == CloudAnchorState::ErrorCloudIdNotFound) remembered_[anchorId] = {std::nullopt, clock_()};
-        return Fail(task, state, "resolving " + anchorId + " failed: " +
-                                     (response.error.empty() ? std::string("no answer") : response.error));
+        return Fail(task, state,
+                    "resolving " + anchorId +
+                        " failed: " + (response.error.empty() ? std::string("no answer") : response.error));
     }
     task.record = ParseCloudAnchorRecord(response.body);
     if (!task.record)
-        return Fail(task, CloudAnchorState::ErrorInternal, "the story server's record of " + anchorId + " does not read");
+        return Fail(task, CloudAnchorState::ErrorInternal,
+                    "the story server's record of " + anchorId + " does not read");
     remembered_[anchorId] = {task.record, clock_()};
     Tick();
 }
@@ -348,8 +352,8 @@ void ServerCloudAnchors::Tick() {
                 Place(t);
         } else if (now - t.startedAt > kLocaliseWaitSeconds) {
             Fail(t, CloudAnchorState::ErrorInternal,
-                 (t.host ? std::string("the anchor cannot be hosted here") : t.status.cloudAnchorId +
-                                                                                 " cannot be resolved here") +
+                 (t.host ? std::string("the anchor cannot be hosted here")
+                         : t.status.cloudAnchorId + " cannot be resolved here") +
                      ": the Earth is not found well enough (point the camera at buildings and move)");
         }
     }
@@ -358,11 +362,11 @@ void ServerCloudAnchors::Tick() {
 ServerCloudAnchors& InstallServerCloudAnchors(Engine& engine,
                                               std::function<std::optional<CloudAnchorServer>()> server) {
     Engine* e = &engine;
-    auto& anchors = static_cast<ServerCloudAnchors&>(engine.services().Set<IARCloudAnchors>(
-        std::make_unique<ServerCloudAnchors>(
+    auto& anchors =
+        static_cast<ServerCloudAnchors&>(engine.services().Set<IARCloudAnchors>(std::make_unique<ServerCloudAnchors>(
             *engine.services().Get<HttpClient>(), [e] { return e->services().Get<IARFramework>(); },
-            [e] { return e->services().Get<IAREarth>(); }, std::move(server),
-            [e] { return e->time().unscaledTime(); }, engine.log())));
+            [e] { return e->services().Get<IAREarth>(); }, std::move(server), [e] { return e->time().unscaledTime(); },
+            engine.log())));
     engine.AddFramePump([e] {
         if (auto* a = dynamic_cast<ServerCloudAnchors*>(e->services().Get<IARCloudAnchors>())) a->Tick();
     });

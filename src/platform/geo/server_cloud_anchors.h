@@ -126,7 +126,6 @@ private:
 // Makes the story-server anchors the engine's cloud-anchor service (over the
 // engine's HTTP client, its AR framework and Earth), ticked every frame.
 // `server`: where to and as whom, asked at every host and resolve.
-ServerCloudAnchors& InstallServerCloudAnchors(Engine& engine,
-                                              std::function<std::optional<CloudAnchorServer>()> server);
+ServerCloudAnchors& InstallServerCloudAnchors(Engine& engine, std::function<std::optional<CloudAnchorServer>()> server);
 
 }  // namespace vesk

@@ -1,12 +1,12 @@
 // The Earth from a location fix and a compass: the state, the camera's pose
 // on the Earth and its accuracies for a table of readings, and places on the
 // Earth back in session space.
+#include "platform/geo/geo_fusion.h"
+
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
-
-#include "platform/geo/geo_fusion.h"
 
 namespace vesk::test {
 namespace {
@@ -50,14 +50,14 @@ TEST(GeoFusion, ReadingsGiveTheStateThePoseAndHonestAccuracies) {
          TrackingState::Limited, 4, 3, 45, 0},
         {"no altitude accuracy: modelled from horizontal", GeoFix{kLat, kLon, 19.0, 4, std::nullopt, 0},
          HeadingReading{0, 10, 0}, 0, 0, TrackingState::Tracking, 4, 6, 10, 0},
-        {"no altitude at all", GeoFix{kLat, kLon, std::nullopt, 4, std::nullopt, 0}, HeadingReading{0, 10, 0}, 0,
-         0, TrackingState::Tracking, 4, 1000, 10, 0},
-        {"the fix went stale", GeoFix{kLat, kLon, 19.0, 4, 3, 0}, HeadingReading{0, 10, 40}, 0, 40,
-         TrackingState::None, 6, 5, 10, 0},
+        {"no altitude at all", GeoFix{kLat, kLon, std::nullopt, 4, std::nullopt, 0}, HeadingReading{0, 10, 0}, 0, 0,
+         TrackingState::Tracking, 4, 1000, 10, 0},
+        {"the fix went stale", GeoFix{kLat, kLon, 19.0, 4, 3, 0}, HeadingReading{0, 10, 40}, 0, 40, TrackingState::None,
+         6, 5, 10, 0},
         {"the compass went quiet", GeoFix{kLat, kLon, 19.0, 4, 3, 10}, HeadingReading{0, 10, 0}, 0, 10,
          TrackingState::None, 4, 3, 10, 0},
-        {"a fix that is no place", GeoFix{95, kLon, 19.0, 4, 3, 0}, HeadingReading{0, 10, 0}, 0, 0,
-         TrackingState::None, 0, 0, 0, 0},
+        {"a fix that is no place", GeoFix{95, kLon, 19.0, 4, 3, 0}, HeadingReading{0, 10, 0}, 0, 0, TrackingState::None,
+         0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

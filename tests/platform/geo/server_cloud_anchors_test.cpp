@@ -2,6 +2,8 @@
 // Earth, the server's answers as task states (a scripted server), the host ->
 // resolve round trip against the real story server, and the round trip's
 // error in metres for given geospatial accuracies.
+#include "platform/geo/server_cloud_anchors.h"
+
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geodesic.hpp>
@@ -15,10 +17,9 @@
 #include "platform/ar/ar_sim_fixture.h"
 #include "platform/engine/deployment_config.h"
 #include "platform/geo/geo_fusion.h"
-#include "platform/geo/server_cloud_anchors.h"
-#include "platform/sim/sim_ar_earth.h"
 #include "platform/net/http_client.h"
 #include "platform/net/json_util.h"
+#include "platform/sim/sim_ar_earth.h"
 #include "support/http_fixture.h"
 #include "support/story_server.h"
 
@@ -28,7 +29,8 @@ namespace {
 constexpr double kLat = 44.39123, kLon = 8.980497;
 
 TEST(CloudAnchorRecord, ItLandsOnTheEarthAlongTheHostCamerasAxesAndSurvivesTheWire) {
-    // The camera faces east (a quarter turn clockwise from north); the anchor is 2 m ahead, 1 m to its left, 0.5 m down.
+    // The camera faces east (a quarter turn clockwise from north); the anchor is 2 m ahead, 1 m to its left, 0.5 m
+    // down.
     CloudAnchorRecord r;
     r.host.latitude = kLat;
     r.host.longitude = kLon;
@@ -52,9 +54,8 @@ TEST(CloudAnchorRecord, ItLandsOnTheEarthAlongTheHostCamerasAxesAndSurvivesTheWi
     const std::optional<Json> sent = ParseJson(CloudAnchorHostBody(r, 7));
     ASSERT_TRUE(sent);
     EXPECT_EQ(JsonNumber(JsonPath(*sent, {"data", "ttlDays"})), 7);
-    const std::optional<CloudAnchorRecord> back =
-        ParseCloudAnchorRecord(JsonDumpCompact(Json{{"data", {{"id", "x"}, {"host", (*sent)["data"]["host"]},
-                                                              {"anchor", (*sent)["data"]["anchor"]}}}}));
+    const std::optional<CloudAnchorRecord> back = ParseCloudAnchorRecord(JsonDumpCompact(
+        Json{{"data", {{"id", "x"}, {"host", (*sent)["data"]["host"]}, {"anchor", (*sent)["data"]["anchor"]}}}}));
     ASSERT_TRUE(back);
     EXPECT_DOUBLE_EQ(back->host.latitude, kLat);
     EXPECT_DOUBLE_EQ(back->host.horizontalAccuracy, 3);
@@ -144,9 +145,9 @@ TEST(ServerCloudAnchors, WithoutTheEarthFoundAnAnchorCannotBeResolvedHere) {
     t.app.Run(ServerCloudAnchors::kLocaliseWaitSeconds - 1);
     EXPECT_EQ(t.anchors->GetTask(task).state, CloudAnchorState::TaskInProgress) << "it waits for the Earth";
     EXPECT_EQ(t.Finish(task, 2).state, CloudAnchorState::ErrorInternal);
-    EXPECT_TRUE(t.app.Logged(
-        "Cloud anchor: BBBBBBBBBBBBBBBBBBBBBB cannot be resolved here: the Earth is not found well enough "
-        "(point the camera at buildings and move)"));
+    EXPECT_TRUE(
+        t.app.Logged("Cloud anchor: BBBBBBBBBBBBBBBBBBBBBB cannot be resolved here: the Earth is not found well enough "
+                     "(point the camera at buildings and move)"));
     EXPECT_EQ(t.anchors->EstimateFeatureMapQualityForHosting({}), FeatureMapQuality::Insufficient);
     // With no account signed in nothing is sent.
     AnchorApp none([] { return std::nullopt; });
@@ -230,7 +231,8 @@ TEST(ServerCloudAnchors, RoundTripErrorForGivenGeospatialAccuracies) {
     std::mt19937 random(25);
     std::normal_distribution<double> normal;
     const GeographicLib::LocalCartesian truth(kLat, kLon, 20);
-    // A phone at a true place (east, north) looking along `bearing`, placing itself by a fix and a compass off by errors.
+    // A phone at a true place (east, north) looking along `bearing`, placing itself by a fix and a compass off by
+    // errors.
     struct Phone {
         GeoFusion fusion;
         Pose camera;
@@ -251,7 +253,8 @@ TEST(ServerCloudAnchors, RoundTripErrorForGivenGeospatialAccuracies) {
     const Pose anchorInCamera{Vec3(0.5f, -1.2f, 3), Quat(1, 0, 0, 0)};
     std::printf("anchor round trip (hosted -> resolved), %s\n", "2000 pairs of phones 3 m from the anchor");
     std::printf("  fix accuracy  heading accuracy   error p50   error p95   covered by the reported accuracies\n");
-    for (const auto& [horizontal, heading] : {std::pair{0.0, 0.0}, {1.0, 5.0}, {3.0, 10.0}, {5.0, 15.0}, {10.0, 20.0}}) {
+    for (const auto& [horizontal, heading] :
+         {std::pair{0.0, 0.0}, {1.0, 5.0}, {3.0, 10.0}, {5.0, 15.0}, {10.0, 20.0}}) {
         std::vector<double> errors;
         int covered = 0;
         for (int i = 0; i < 2000; ++i) {
