@@ -10,6 +10,7 @@
 #include "platform/engine/log.h"
 #include "platform/geo/fused_earth.h"
 #include "platform/services/services.h"
+#include "platform/web/web_location.h"
 
 namespace vesk {
 namespace {
@@ -19,24 +20,13 @@ namespace {
 // outdoors, away from steel and cars.
 constexpr double kAbsoluteOrientationAccuracy = 15;
 
-// Starts watching the position and the orientation (once). Fixes and
-// orientations are kept as the latest of each with a sequence number.
+// Starts listening to the orientation events (once), kept as the latest
+// with a sequence number.
 // clang-format off
 EM_JS(void, vesk_earth_start, (void), {
-    const e = Module.veskEarth || (Module.veskEarth = {geo: 0, fixSeq: 0, orientSeq: 0});
+    const e = Module.veskEarth || (Module.veskEarth = {orientSeq: 0});
     if (e.started) return;
     e.started = true;
-    if (!navigator.geolocation) { e.geo = 2; return; }
-    navigator.geolocation.watchPosition(
-        (p) => {
-            const c = p.coords;
-            e.geo = 1;
-            e.fix = [c.latitude, c.longitude, c.altitude == null ? NaN : c.altitude, c.accuracy,
-                     c.altitudeAccuracy == null ? NaN : c.altitudeAccuracy];
-            e.fixSeq++;
-        },
-        (err) => { if (e.geo !== 1) e.geo = 2; },
-        {enableHighAccuracy: true, maximumAge: 0, timeout: 30000});
     const take = (ev) => {
         if (typeof ev.webkitCompassHeading === "number") {
             e.orient = [2, ev.webkitCompassHeading, typeof ev.webkitCompassAccuracy === "number" ? ev.webkitCompassAccuracy : -1, 0];
@@ -49,19 +39,6 @@ EM_JS(void, vesk_earth_start, (void), {
     };
     window.addEventListener("deviceorientationabsolute", take);
     window.addEventListener("deviceorientation", take);
-});
-// clang-format on
-
-// out[0..4] the latest fix; returns its sequence number (0: none yet), or -1
-// once the browser refused to give a position.
-// clang-format off
-EM_JS(int, vesk_earth_fix, (double* out), {
-    const e = Module.veskEarth;
-    if (!e) return 0;
-    if (e.geo === 2) return -1;
-    if (!e.fix) return 0;
-    for (let i = 0; i < 5; ++i) HEAPF64[(out >> 3) + i] = e.fix[i];
-    return e.fixSeq;
 });
 // clang-format on
 
@@ -97,9 +74,10 @@ void InstallWebGeospatial(Engine& engine) {
     engine.AddFramePump([e, &earth, fallback, seen, clock] {
         if (earth.geospatialMode() != GeospatialMode::Enabled) return;
         vesk_earth_start();
+        WatchBrowserPosition();
         const double now = clock();
         double v[5];
-        const int fix = vesk_earth_fix(v);
+        const int fix = ReadBrowserFix(v);
         if (fix < 0) {
             if (!seen->noted) {
                 seen->noted = true;
