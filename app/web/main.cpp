@@ -26,6 +26,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/text_format.h"
 #include "platform/engine/worker_pool.h"
+#include "platform/geo/server_cloud_anchors.h"
 #include "platform/gl/font.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/text_layout.h"
@@ -41,11 +42,13 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/web/web_fonts.h"
+#include "platform/web/web_geospatial.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_location.h"
 #include "platform/web/web_permissions.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
+#include "story_service/strapi_api.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -229,6 +232,15 @@ void StartApp() {
     } else {
         engine.log().Warning(fallback.error() + ": only the packaged fonts draw");
     }
+    InstallWebGeospatial(engine);
+    // The browser has no cloud-anchor service: anchors are kept on the story
+    // server, as the account the scene's story client signed in with.
+    InstallServerCloudAnchors(engine, [&engine]() -> std::optional<CloudAnchorServer> {
+        Scene* scene = engine.activeScene();
+        StrapiAPI* api = scene ? scene->FindObjectOfType<StrapiAPI>() : nullptr;
+        if (!api || !api->isLoggedIn || api->accessToken().empty()) return std::nullopt;
+        return CloudAnchorServer{api->search_url, api->accessToken()};
+    });
     app.input = std::make_unique<WebInput>(engine, kCanvas);
     if (Status started = app.host->Start(); !started) return Fail(started.error());
     engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
