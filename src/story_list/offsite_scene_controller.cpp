@@ -185,6 +185,7 @@ void OffsiteSceneController::ItemClicked(const Story& story) {
     panel->ShowPanel();
     if (panel->InfoTabContent) panel->InfoTabContent->setText(FormatHTML(story.Content));
     if (panel->InfoTabTitle) panel->InfoTabTitle->setText("<b>" + story.Title + "</b>");
+    panel->ShowStoryText(story.Content);
     panel->ShowPicture(story.Pictures[0]);
     const bool coordinatesRead = story.LatitudeText && story.LongitudeText && ParseGeneralNumber(*story.LatitudeText) &&
                                  ParseGeneralNumber(*story.LongitudeText);

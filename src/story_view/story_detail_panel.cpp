@@ -1,5 +1,7 @@
 #include "story_view/story_detail_panel.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -10,6 +12,7 @@
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
 #include "story_view/server_picture.h"
+#include "story_view/story_text.h"
 
 namespace vesk {
 namespace {
@@ -35,9 +38,32 @@ IVideoPlayer& StoryDetailPanel::videoPlayer() {
 }
 
 void StoryDetailPanel::Update() {
+    // Scenes fill the media lists in their own steps (the AR scenes slot by
+    // slot): the rules follow them every frame.
+    ApplyViewRules();
     if (!player_) return;
     player_->Poll();
     if (InfoTabVideoPlayer) InfoTabVideoPlayer->texture = player_->renderTarget();
+}
+
+void StoryDetailPanel::ApplyViewRules() {
+    const auto& firstVideo = otherVideosURL[0];
+    const bool hasVideo = firstVideo && !firstVideo->empty();
+    if (InfoTabVideoRow && InfoTabVideoRow->activeSelf() != hasVideo) InfoTabVideoRow->SetActive(hasVideo);
+    // Without a video its status ("No video found") stays for the log and
+    // the scene's dump, but is not shown as if it were an error.
+    if (videoTextError && videoTextError->enabled() != hasVideo) videoTextError->setEnabled(hasVideo);
+    const auto pictures = std::count_if(otherImagesURL.begin(), otherImagesURL.end(), Present);
+    for (Button* arrow : {InfoTabImageBackButton, InfoTabImageNextButton})
+        if (arrow && arrow->gameObject().activeSelf() != (pictures > 1)) arrow->gameObject().SetActive(pictures > 1);
+    const bool frame = hasPicture_ || videoViewShown();
+    if (InfoTabImage && InfoTabImage->gameObject().activeSelf() != hasPicture_)
+        InfoTabImage->gameObject().SetActive(hasPicture_);
+    if (InfoTabImageFrame && InfoTabImageFrame->activeSelf() != frame) InfoTabImageFrame->SetActive(frame);
+}
+
+void StoryDetailPanel::ShowStoryText(const std::string& html) {
+    if (InfoTabStoryText) vesk::ShowStoryText(*InfoTabStoryText, html);
 }
 
 bool StoryDetailPanel::StepwiseVideoNavigation() const {
@@ -102,6 +128,7 @@ void StoryDetailPanel::ShowPanel() {
     }
     HideVideoView();
     if (InfoTab) InfoTab->SetActive(true);
+    ApplyViewRules();
     // A story opens at its top.
     if (InfoTabScroll && InfoTabScroll->content) InfoTabScroll->content->anchoredPosition.y = 0;
 }
@@ -116,10 +143,12 @@ bool StoryDetailPanel::panelShown() const {
 
 void StoryDetailPanel::ShowVideoView() {
     if (InfoTabVideoPlayer) InfoTabVideoPlayer->gameObject().SetActive(true);
+    ApplyViewRules();  // the view lies in the picture's frame
 }
 
 void StoryDetailPanel::HideVideoView() {
     if (InfoTabVideoPlayer) InfoTabVideoPlayer->gameObject().SetActive(false);
+    ApplyViewRules();
 }
 
 bool StoryDetailPanel::videoViewShown() const {
@@ -127,6 +156,8 @@ bool StoryDetailPanel::videoViewShown() const {
 }
 
 void StoryDetailPanel::ShowPicture(const std::optional<std::string>& path) {
+    hasPicture_ = path && !path->empty();
+    ApplyViewRules();
     ShowServerPicture(strapiAPI, InfoTabImage, path);
 }
 
@@ -285,7 +316,7 @@ void StoryDetailPanel::InfoTabBackButtonClicked() {
 }
 
 void StoryDetailPanel::ExternalLinkButtonClicked() {
-    if (!StepwiseVideoNavigation() || !externalURL) return;
+    if (!externalURL) return;
     PhoneHaptic::Vibrate(engine(), 10);
     OpenInDefaultHandler(*externalURL);
 }
@@ -296,10 +327,7 @@ void StoryDetailPanel::SetExternalLink(const std::optional<std::string>& link) {
 }
 
 void StoryDetailPanel::OpenInDefaultHandler(const std::string& url) {
-    if (auto* opener = engine().services().Get<IUrlOpener>())
-        opener->OpenURL(url);
-    else
-        engine().log().Warning("There is no default handler for links on this device");
+    vesk::OpenInDefaultHandler(engine(), url);
 }
 
 void StoryDetailPanel::SetStatus(const std::string& text) {
