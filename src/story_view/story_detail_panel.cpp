@@ -12,6 +12,7 @@
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
 #include "story_view/server_picture.h"
+#include "story_view/story_panel_layout.h"
 #include "story_view/story_text.h"
 
 namespace vesk {
@@ -47,19 +48,32 @@ void StoryDetailPanel::Update() {
 }
 
 void StoryDetailPanel::ApplyViewRules() {
+    bool changed = false;
+    const auto show = [&changed](SceneObject* o, bool shown) {
+        if (!o || o->activeSelf() == shown) return;
+        o->SetActive(shown);
+        changed = true;
+    };
     const auto& firstVideo = otherVideosURL[0];
     const bool hasVideo = firstVideo && !firstVideo->empty();
-    if (InfoTabVideoRow && InfoTabVideoRow->activeSelf() != hasVideo) InfoTabVideoRow->SetActive(hasVideo);
+    show(InfoTabVideoRow, hasVideo);
     // Without a video its status ("No video found") stays for the log and
     // the scene's dump, but is not shown as if it were an error.
-    if (videoTextError && videoTextError->enabled() != hasVideo) videoTextError->setEnabled(hasVideo);
+    if (videoTextError && videoTextError->enabled() != hasVideo) {
+        videoTextError->setEnabled(hasVideo);
+        changed = true;
+    }
     const auto pictures = std::count_if(otherImagesURL.begin(), otherImagesURL.end(), Present);
     for (Button* arrow : {InfoTabImageBackButton, InfoTabImageNextButton})
-        if (arrow && arrow->gameObject().activeSelf() != (pictures > 1)) arrow->gameObject().SetActive(pictures > 1);
-    const bool frame = hasPicture_ || videoViewShown();
-    if (InfoTabImage && InfoTabImage->gameObject().activeSelf() != hasPicture_)
-        InfoTabImage->gameObject().SetActive(hasPicture_);
-    if (InfoTabImageFrame && InfoTabImageFrame->activeSelf() != frame) InfoTabImageFrame->SetActive(frame);
+        if (arrow) show(&arrow->gameObject(), pictures > 1);
+    // The frame holds the picture, its arrows and the video view: a story
+    // without pictures shows none, unless its video plays.
+    const bool picture = hasPicture_ || pictures > 0;
+    if (InfoTabImage) show(&InfoTabImage->gameObject(), picture);
+    show(InfoTabImageFrame, picture || videoViewShown());
+    // What moved is laid out at once, not a frame later.
+    if (changed && InfoTabImageFrame && InfoTabImageFrame->parent())
+        if (auto* layout = InfoTabImageFrame->parent()->GetComponent<StoryPanelLayout>()) layout->Apply();
 }
 
 void StoryDetailPanel::ShowStoryText(const std::string& html) {
@@ -78,6 +92,7 @@ void StoryDetailPanel::ResetMediaLists() {
     otherVideosIndex = 0;
     otherImagesURL = {};
     otherVideosURL = {};
+    ApplyViewRules();
 }
 
 void StoryDetailPanel::FillMediaLists(const Story& story) {
@@ -103,6 +118,7 @@ void StoryDetailPanel::UpdatePlayButton() {
     // would be buttons that do nothing.
     for (Button* button : {InfoTabPlayButton, InfoTabVideoPrevButton, InfoTabVideoNextButton})
         if (button) button->gameObject().SetActive(hasVideo);
+    ApplyViewRules();
 }
 
 void StoryDetailPanel::BindButtons() {

@@ -11,6 +11,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "story_list/format_html.h"
+#include "story_view/story_text.h"
 #include "story_list/offsite_scene_controller.h"
 #include "story_list/title_lines.h"
 #include "story_service/default_story_image.h"
@@ -315,6 +316,8 @@ TEST_F(StorySceneTest, OpeningAStoryShowsItsCleanedTextGalleryVideoAndLink) {
     EXPECT_EQ(app.TextOf("InfoTabContent"), FormatHTML(kContent));
     EXPECT_EQ(app.TextOf("InfoTabContent"),
               "Harbour &amp; pier\nSee <color=#0000FF><u>www.harbour.example/info</u></color> now");
+    // What the visitor sees comes from the story's own text, through the story view's path.
+    EXPECT_EQ(app.TextOf("InfoTabStoryText"), StoryTextMarkup(kContent));
     EXPECT_EQ(app.TextOf("videoTextError"), "Loading video...");
     EXPECT_EQ(panel->videoPlayer().url(), server.BaseUrl() + "/videos/ok.mp4");
     EXPECT_TRUE(app.Object("InfoTabPlayButton").activeSelf());
@@ -333,7 +336,7 @@ TEST_F(StorySceneTest, OpeningAStoryShowsItsCleanedTextGalleryVideoAndLink) {
     // The long content scrolls: its container is as tall as the text.
     app.Frames(2);
     EXPECT_FLOAT_EQ(app.Object("InfoTabContentContainer").GetComponent<RectTransform>()->size().y,
-                    app.Object("InfoTabContent").GetComponent<Text>()->preferredHeight());
+                    app.Object("InfoTabStoryText").GetComponent<Text>()->preferredHeight());
 
     app.Press("InfoTabBackButton");
     EXPECT_FALSE(panel->panelShown());
