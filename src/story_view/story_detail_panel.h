@@ -54,10 +54,10 @@ public:
     StrapiAPI* strapiAPI = nullptr;
 
     // --- elements (a scene without one leaves it null) ------------------------
-    SceneObject* InfoTab = nullptr;  // panel root ("InfoTabMap" on the map, "infoTab" immersive)
-    Text* InfoTabTitle = nullptr;    // "title" on the map and immersive
-    Text* InfoTabContent = nullptr;  // "content" on the map and immersive (kept, not drawn)
-    Text* InfoTabStoryText = nullptr;  // the story text as shown (ShowStoryText)
+    SceneObject* InfoTab = nullptr;            // panel root ("InfoTabMap" on the map, "infoTab" immersive)
+    Text* InfoTabTitle = nullptr;              // "title" on the map and immersive
+    Text* InfoTabContent = nullptr;            // "content" on the map and immersive (kept, not drawn)
+    Text* InfoTabStoryText = nullptr;          // the story text as shown (ShowStoryText)
     SceneObject* InfoTabImageFrame = nullptr;  // the picture, its arrows and the video view
     SceneObject* InfoTabVideoRow = nullptr;    // Play and the video arrows
     UIImage* InfoTabImage = nullptr;

@@ -5,11 +5,11 @@
 #include "ar_stories/connection.h"
 #include "ar_stories/drag_axis.h"
 #include "kg_scene_fixture.h"
-#include "story_view/story_text.h"
 #include "platform/ar/object_reporter.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/render_components.h"
 #include "platform/ui/ui_graphics.h"
+#include "story_view/story_text.h"
 
 namespace vesk::test {
 namespace {

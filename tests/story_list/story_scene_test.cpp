@@ -11,10 +11,10 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "story_list/format_html.h"
-#include "story_view/story_text.h"
 #include "story_list/offsite_scene_controller.h"
 #include "story_list/title_lines.h"
 #include "story_service/default_story_image.h"
+#include "story_view/story_text.h"
 #include "support/detail_panel_fixture.h"
 
 namespace vesk {

@@ -51,8 +51,9 @@ TEST(StoryText, HtmlBecomesRunsStylesAndLinks) {
         // An href that is no web address is no link; an anchor without one neither.
         {"<a href=\"javascript:alert(1)\">run</a> <a name=top>top</a>", "[]run top"},
         // Bare addresses, without the punctuation after them, and not inside a word.
-        {"Visit www.x.org/market, or https://y.org.", "[]Visit [u->http://www.x.org/market]www.x.org/market[], or "
-                                                      "[u->https://y.org]https://y.org[]."},
+        {"Visit www.x.org/market, or https://y.org.",
+         "[]Visit [u->http://www.x.org/market]www.x.org/market[], or "
+         "[u->https://y.org]https://y.org[]."},
         {"mywww.x.org and xhttp://y.org", "[]mywww.x.org and xhttp://y.org"},
         // An address that is already a link's text stays one link.
         {"<a href=\"https://x.org\">https://x.org</a>", "[u->https://x.org]https://x.org"},

@@ -19,7 +19,7 @@ namespace {
 // next never cover the same characters: the whole pass stays linear.
 constexpr std::size_t kMaxTagLength = 2304;
 constexpr std::size_t kMaxLinkLength = 2048;  // a longer address is text, not a link
-constexpr std::size_t kMaxNesting = 64;     // deeper nesting is ignored, not stored
+constexpr std::size_t kMaxNesting = 64;       // deeper nesting is ignored, not stored
 constexpr std::size_t kMaxReferenceName = 32;
 
 int HexDigit(char c) {
@@ -273,14 +273,18 @@ public:
         if (options_.paragraphGap && !runs_.empty()) wantGap_ = true;
     }
     void ListStart(bool ordered) {
-        if (lists_.empty()) ParagraphBoundary();
-        else BlockBoundary();
+        if (lists_.empty())
+            ParagraphBoundary();
+        else
+            BlockBoundary();
         if (lists_.size() < kMaxNesting) lists_.emplace_back(ordered, 0);
     }
     void ListEnd() {
         if (!lists_.empty()) lists_.pop_back();
-        if (lists_.empty()) ParagraphBoundary();
-        else BlockBoundary();
+        if (lists_.empty())
+            ParagraphBoundary();
+        else
+            BlockBoundary();
     }
     // A list item: a bullet, or in a numbered list its number.
     void Bullet() {

@@ -104,7 +104,8 @@ std::string FixedTextMeasurer::LinkAt(const std::string& text, float fontSize, b
         pos = nl + 1;
     }
     if (chars.empty()) return "";
-    const float y = point.y - AlignedBlockTop(box.alignment, box.size.y, static_cast<float>(lineWidths.size()) * lineHeight);
+    const float y =
+        point.y - AlignedBlockTop(box.alignment, box.size.y, static_cast<float>(lineWidths.size()) * lineHeight);
     if (y < 0) return "";
     const auto line = static_cast<std::size_t>(y / lineHeight);
     if (line >= lineWidths.size()) return "";
