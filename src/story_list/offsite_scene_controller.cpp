@@ -83,6 +83,9 @@ void OffsiteSceneController::Update() {
     // The snackbar keeps a text until it is replaced: the form's complaint
     // goes as soon as the form is complete.
     if (SnackbarShows(kFormIncomplete) && FormComplete()) snackbar->SnackbarTextUpdate(std::string());
+    // The sign-in line concerns the list, not the form: it goes once the form shows.
+    if (SnackbarShows(kLoginSucceeded) && title_input && title_input->gameObject().activeInHierarchy())
+        snackbar->SnackbarTextUpdate(std::string());
 }
 
 bool OffsiteSceneController::SnackbarShows(const std::string& text) const {

@@ -10,6 +10,7 @@
 #include "platform/ui/text_measure.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
+#include "shell/snackbar_text_manager.h"
 #include "story_list/format_html.h"
 #include "story_list/offsite_scene_controller.h"
 #include "story_list/title_lines.h"
@@ -435,6 +436,20 @@ protected:
     }
     std::size_t Uploads() const { return server.RequestsTo("/api/upload").size(); }
 };
+
+// Nothing lies over the bottom of the form that does not concern it: a
+// sign-in line arriving while it shows goes, and the empty snackbar draws no band.
+TEST_F(CreationFormTest, NoSignInLineOrEmptyBandOverTheForm) {
+    const auto band = [&] { return app.Object("SnackBarPanel").GetComponent<UIImage>(); };
+    controller->snackbar->SnackbarTextUpdate("Strapi login successful");
+    app.Frames(2);
+    EXPECT_EQ(app.TextOf("SnackBar"), "");
+    EXPECT_FALSE(band()->enabled()) << "an empty snackbar draws nothing";
+    controller->snackbar->SnackbarTextUpdate("Story published.");
+    app.Frames(2);
+    EXPECT_EQ(app.TextOf("SnackBar"), "Story published.") << "what concerns the form stays";
+    EXPECT_TRUE(band()->enabled());
+}
 
 TEST_F(CreationFormTest, IncompleteFormSendsNothing) {
     struct Case {
