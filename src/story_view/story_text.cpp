@@ -43,7 +43,6 @@ void StoryTextLinks::Click() {
         if (touch.phase != TouchPhase::Ended) continue;
         const std::string link = label->LinkAt(touch.position);
         if (link.empty()) continue;
-        engine().log().Info("Open link: " + link);
         OpenInDefaultHandler(engine(), link);
         return;
     }

@@ -106,7 +106,6 @@ TEST_F(StoryTextTapTest, ATapOnALinkOpensItAndATapBesideItNothing) {
     EXPECT_EQ(Opened(), std::vector<std::string>{"https://harbour.example/pier"});
     TapAt(18);  // in "www.x.org"
     EXPECT_EQ(Opened(), (std::vector<std::string>{"https://harbour.example/pier", "http://www.x.org"}));
-    EXPECT_TRUE(app.Logged("Open link: http://www.x.org"));
 }
 
 }  // namespace
