@@ -76,6 +76,13 @@ TEST(StoryText, HostileAddressesStayInsideTheirLink) {
     EXPECT_EQ(runs[0].style.link, "https://x.org/%22q");
     EXPECT_EQ(runs[2].style.link, "https://y.org/a%3E%22b");
     EXPECT_EQ(runs[2].text, "https://y.org/a>\"b");
+
+    // A run of addresses too long for a link is text, and read once, not once per start in it.
+    std::string longRun;
+    for (int i = 0; i < 200000; ++i) longRun += "www.";
+    const auto longRuns = StoryTextRuns(longRun);
+    ASSERT_EQ(longRuns.size(), 1u);
+    EXPECT_TRUE(longRuns[0].style.link.empty());
 }
 
 class StoryTextTapTest : public test::DetailPanelTest {

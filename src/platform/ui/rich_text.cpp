@@ -360,7 +360,13 @@ private:
             const bool wordBefore = i > 0 ? IsWordByte(static_cast<unsigned char>(piece[i - 1])) : prevWord_;
             if (wordBefore) continue;
             const std::size_t end = AddressEnd(piece, i);
-            if (end == i || end - i > kMaxLinkLength) continue;
+            if (end == i) continue;  // no word character after the prefix, here or later in the run
+            if (end - i > kMaxLinkLength) {
+                // Too long for a link: text, and so is every start later in
+                // the same run (each would scan it again).
+                while (i < piece.size() && BlankLength(piece, i) == 0) ++i;
+                continue;
+            }
             Emit(piece.substr(from, i - from));
             links_.push_back(LinkTarget(piece.substr(i, end - i)));
             Restyle();
