@@ -6,6 +6,8 @@
 // The story view's path (an empty line between paragraphs, bare addresses
 // as links) handed to a label as markup shows the same characters with the
 // same links.
+#include "platform/ui/rich_text.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/rich_text.h"
-
 namespace {
 
-// The characters of the runs, and each byte's link target.
+// The characters of the runs, and each byte's link target (a line break
+// takes the style of the text after it, and no room: it has none).
 struct Shown {
     std::string text;
     std::vector<std::string> links;
@@ -26,7 +27,7 @@ Shown ShownOf(const std::vector<vesk::StyledRun>& runs) {
     Shown out;
     for (const vesk::StyledRun& run : runs) {
         out.text += run.text;
-        out.links.insert(out.links.end(), run.text.size(), run.style.link);
+        for (char c : run.text) out.links.push_back(c == '\n' ? std::string() : run.style.link);
     }
     return out;
 }
