@@ -127,4 +127,9 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except Exception as err:  # a server that fails counts as a failure, with its reason
+        print(f"FAIL the test could not finish: {err!r}")
+        print("0 passed, 1 failed")
+        sys.exit(1)
