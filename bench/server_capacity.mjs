@@ -2,14 +2,22 @@
 //
 //   node bench/server_capacity.mjs URL list N SECONDS
 //       N clients, each sending the app's story list query (the 50 newest,
-//       with pictures and authors) one after the other for SECONDS.
+//       with pictures and authors) one after the other for a second and
+//       then SECONDS, the answers of the SECONDS counted.
 //       Prints {"rate": queries a second, "p50": ms, "p99": ms, "errors": n}.
 //   node bench/server_capacity.mjs URL phones N
 //       N phones opening Outdoor AR at once: each sends the location query
 //       around the map centre, then for every story in it the story and the
 //       related stories of its tag (as the app: story, then its tag's list),
-//       all stories at once, up to 16 connections a phone.
+//       all stories at once, up to 16 connections a phone. Right after a
+//       curator's write, so no answer is kept from before.
 //       Prints {"ms": time to the last answer, "requests": n, "errors": n}.
+//
+//   node bench/server_capacity.mjs URL seed N
+//       Adds stories as the curator until the server holds N, scattered
+//       over the 1 km box around the map centre, the same ones on every
+//       server (a fixed sequence); the newest 50 each with one of the seed
+//       stories' pictures, as the seed's stories have them.
 //
 // Each client and phone connects from an address of its own on loopback
 // (127.0.1.x, 127.0.2.x), as phones do, so the proxy's per-client limits
@@ -23,7 +31,7 @@ import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const [url, mode, countText, secondsText] = process.argv.slice(2);
-if (!url || !['list', 'phones'].includes(mode) || !/^[1-9][0-9]*$/.test(countText || '')) {
+if (!url || !['list', 'phones', 'seed'].includes(mode) || !/^[1-9][0-9]*$/.test(countText || '')) {
   console.error('usage: server_capacity.mjs URL list N SECONDS | URL phones N');
   process.exit(2);
 }
@@ -74,9 +82,9 @@ function credentials() {
   };
 }
 
-async function signIn() {
+async function signIn(account = credentials()) {
   const agent = new http.Agent({ keepAlive: false });
-  const body = new URLSearchParams(credentials()).toString();
+  const body = new URLSearchParams(account).toString();
   const answer = await request(agent, 'POST', '/api/auth/local', { body });
   if (answer.status !== 200) throw new Error(`sign-in: HTTP ${answer.status}`);
   return json(answer).jwt;
@@ -87,31 +95,36 @@ const agentFor = (group, n, sockets) =>
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
+// Answers completed inside the window (after the first second, until the
+// end): their number a second, and their times.
 async function listLoad(token, clients, seconds) {
   const times = [];
   let errors = 0;
-  const end = performance.now() + seconds * 1000;
-  const warm = performance.now() + Math.min(1000, seconds * 200);
+  const warm = performance.now() + 1000;
+  const end = warm + seconds * 1000;
   await Promise.all(
     Array.from({ length: clients }, async (_, n) => {
       const agent = agentFor(1, n, 1);
       while (performance.now() < end) {
         const t0 = performance.now();
+        let failed = false;
         try {
           const answer = await request(agent, 'GET', LIST, { token });
-          if (answer.status !== 200) errors += 1;
+          failed = answer.status !== 200;
         } catch {
-          errors += 1;
+          failed = true;
         }
         const t1 = performance.now();
-        if (t0 >= warm) times.push(t1 - t0);
+        if (t1 >= warm && t1 <= end) {
+          times.push(t1 - t0);
+          if (failed) errors += 1;
+        }
       }
       agent.destroy();
     })
   );
   times.sort((a, b) => a - b);
-  const measured = (end - warm) / 1000;
-  return { rate: times.length / measured, p50: percentile(times, 50), p99: percentile(times, 99), errors };
+  return { rate: times.length / seconds, p50: percentile(times, 50), p99: percentile(times, 99), errors };
 }
 
 async function phone(token, n) {
@@ -142,7 +155,35 @@ async function phone(token, n) {
   return { requests, errors };
 }
 
+function curatorAccount() {
+  const file = process.env.VESK_CONFIG || path.join(root, 'config/deployment.json');
+  const config = JSON.parse(fs.readFileSync(file, 'utf8'));
+  return {
+    identifier: process.env.VESK_APP_CURATOR_USERNAME || config.app_curator_username,
+    password: process.env.VESK_APP_CURATOR_PASSWORD || config.app_curator_password,
+  };
+}
+
+// A curator's write that changes nothing shown: every kept answer goes.
+async function touch() {
+  const curator = await signIn(curatorAccount());
+  const agent = new http.Agent({ keepAlive: false });
+  const newest = json(await request(agent, 'GET', '/api/stories?sort=id:desc&pagination[limit]=1', { token: curator }));
+  const story = newest.data[0];
+  const answer = await new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: base.hostname, port: base.port, method: 'PUT', path: `/api/stories/${story.id}`, agent,
+        headers: { Authorization: `Bearer ${curator}`, 'Content-Type': 'application/json' } },
+      (res) => { res.resume(); res.on('end', () => resolve(res.statusCode)); }
+    );
+    req.on('error', reject);
+    req.end(JSON.stringify({ data: { link: story.attributes.link } }));
+  });
+  if (answer !== 200) throw new Error(`write: HTTP ${answer}`);
+}
+
 async function phones(token, n) {
+  await touch();
   const t0 = performance.now();
   const results = await Promise.all(Array.from({ length: n }, (_, i) => phone(token, i)));
   const ms = performance.now() - t0;
@@ -153,6 +194,53 @@ async function phones(token, n) {
   };
 }
 
-const token = await signIn();
-const result = mode === 'list' ? await listLoad(token, count, Number(secondsText || 5)) : await phones(token, count);
+async function seed(total) {
+  const curator = await signIn(curatorAccount());
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 8 });
+  const listed = json(await request(agent, 'GET', '/api/stories?populate=*&pagination[limit]=100', { token: curator }));
+  const pictures = listed.data.flatMap((s) => (s.attributes.cover_image.data || []).map((f) => f.id));
+  const have = listed.meta.pagination.total;
+  // A fixed sequence, so every server gets the same stories.
+  let x = 26;
+  const next = () => ((x = (x * 1103515245 + 12345) % 2147483648) / 2147483648) * 2 - 1;
+  const tags = ['place', 'buildings', 'nature', 'art', 'history'];
+  const adding = Math.max(0, total - have);
+  const stories = Array.from({ length: adding }, (_, i) => ({
+    title: `Capacity story ${i + 1}`,
+    content: `<p>Story ${i + 1} of the capacity bench.</p>`,
+    latitude: String(CENTRE.latitude + (next() * CENTRE.radius) / 111000),
+    longitude: String(CENTRE.longitude + (next() * CENTRE.radius) / (Math.cos(CENTRE.latitude * 0.017453292) * 111000)),
+    tag: tags[i % tags.length],
+    isPublished: true,
+    link: 'https://example.org/vesk',
+    ...(i >= adding - 50 && pictures.length ? { cover_image: [pictures[i % pictures.length]] } : {}),
+  }));
+  // In order (ids follow the sequence), eight at a time.
+  for (let i = 0; i < stories.length; i += 8) {
+    await Promise.all(
+      stories.slice(i, i + 8).map(async (data) => {
+        const body = JSON.stringify({ data });
+        const answer = await new Promise((resolve, reject) => {
+          const req = http.request(
+            { host: base.hostname, port: base.port, method: 'POST', path: '/api/stories', agent,
+              headers: { Authorization: `Bearer ${curator}`, 'Content-Type': 'application/json' } },
+            (res) => { res.resume(); res.on('end', () => resolve(res.statusCode)); }
+          );
+          req.on('error', reject);
+          req.end(body);
+        });
+        if (answer !== 200) throw new Error(`create: HTTP ${answer}`);
+      })
+    );
+  }
+  agent.destroy();
+  return { stories: have + stories.length };
+}
+
+let result;
+if (mode === 'seed') result = await seed(count);
+else {
+  const token = await signIn();
+  result = mode === 'list' ? await listLoad(token, count, Number(secondsText || 5)) : await phones(token, count);
+}
 console.log(JSON.stringify(result));
