@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <optional>
@@ -98,7 +97,8 @@ TEST_F(HttpClientTest, CompressedAnswersAreOfferedAndArriveDecoded) {
         EXPECT_THAT(server.LastRequest().value().Header("Accept-Encoding").value_or(""), HasSubstr("gzip"));
     }
     // A body that claims gzip and is not: a clear transport failure, not garbage.
-    server.Enqueue(FixtureResponse::Text(200, "not gzip at all", "application/json").WithHeader("Content-Encoding", "gzip"));
+    server.Enqueue(
+        FixtureResponse::Text(200, "not gzip at all", "application/json").WithHeader("Content-Encoding", "gzip"));
     HttpResponse broken = Send(client, {HttpMethod::Get, server.Url("/api/stories"), {}, ""});
     EXPECT_FALSE(broken.ok);
     EXPECT_EQ(broken.status, 0);
