@@ -89,18 +89,19 @@ rows = []
 names = {"sqlite": "SQLite", "scaled": "scaled (2 instances, PostgreSQL, nginx)"}
 goals = {"sqlite": 150, "scaled": 300}
 for setup in ("sqlite", "scaled"):
-    base = f"story server, {names[setup]}, {stories} stories, answer cache on (vs off)"
+    base = f"story server, {names[setup]}, {stories} stories"
+    vs = " (answer cache on vs off)"
     for clients in (1, 10, 50):
         on, off = med(setup, "on", f"list{clients}", "rate"), med(setup, "off", f"list{clients}", "rate")
         note = "" if not errors(setup, "on", f"list{clients}") else f" [{errors(setup, 'on', f'list{clients}')} errors]"
-        rows.append((f"{base}: list queries/s at {clients} client{'s' if clients > 1 else ''}{note}",
+        rows.append((f"{base}: list queries/s at {clients} client{'s' if clients > 1 else ''}{vs}{note}",
                      f"{on:.0f}/s", f"{off:.0f}/s", ratio(on, off), f">= {goals[setup]}/s" if clients > 1 else "-"))
     on, off = med(setup, "on", "list50", "p99"), med(setup, "off", "list50", "p99")
-    rows.append((f"{base}: list query p99 at 50 clients", f"{on:.1f} ms", f"{off:.1f} ms", ratio(on, off), "< 250 ms"))
+    rows.append((f"{base}: list query p99 at 50 clients{vs}", f"{on:.1f} ms", f"{off:.1f} ms", ratio(on, off), "< 250 ms"))
     on, off = med(setup, "on", "phones", "ms"), med(setup, "off", "phones", "ms")
     n = int(med(setup, "on", "phones", "requests"))
     note = "" if not errors(setup, "on", "phones") else f" [{errors(setup, 'on', 'phones')} errors]"
-    rows.append((f"{base}: ten phones opening Outdoor AR at once ({n} requests), the last answer{note}",
+    rows.append((f"{base}: ten phones opening Outdoor AR at once ({n} requests), the last answer{vs}{note}",
                  f"{on / 1000:.2f} s", f"{off / 1000:.2f} s", ratio(on, off), "<= 2 s"))
 for row in rows:
     print("\t".join(row) if tsv else "| " + " | ".join(row) + " |")
