@@ -6,7 +6,8 @@ an anonymous caller, a made-up or expired token must not be answered from
 it, and a write must be seen by the very next read, on every instance (the
 scaled set-up's instances each keep their own).
 
-Curator reads of every read the app makes come first (so the curator's
+The curator adds a draft (the newest story: in the lists, its tag's and the
+box); curator reads of every read the app makes come first (so the curator's
 answers are kept), then the same URLs as the shared account, as nobody,
 with a made-up token and with a token signed for another account; then a
 draft is published, retitled and unpublished again by the curator through
@@ -56,52 +57,55 @@ def forged(token):
     return ".".join((head, raw, signature))
 
 
-def main():
-    opts = arguments(__doc__)
-    url = opts.url
+def attack(url, bases):
+    """The whole attack on one server (`url`), its writes and read-backs
+    through each of `bases` (the scaled set-up's instances, or `url` itself)."""
     tokens = accounts(url)
     visitor, curator = tokens["visitor"], tokens["curator"]
+    # A draft of its own, the newest story: in the lists, its tag's, the box.
+    made = request(url + "/api/stories", "POST", token=curator, body={"data": {
+        "title": "Cache draft", "isPublished": False, "tag": "art", "latitude": "44.391", "longitude": "8.980"}})
+    check("the curator's draft is stored" + (" (%s)" % url), made.status == 200, str(made.status))
     paths, drafts = app_reads(url, curator)
-    check("the server holds drafts to leak", drafts, "none")
+    where = " (%s)" % ("%d instances" % len(bases) if len(bases) > 1 else "one server")
+    check("the server holds drafts to leak" + where, drafts, "none")
 
     for _ in range(2):  # the second time from the kept answers
         curator_sees = {p: ids_of(request(url + p, token=curator)) for p in paths}
-    check("the curator's reads hold the drafts", drafts <= set().union(*curator_sees.values()))
+    check("the curator's reads hold the drafts" + where, drafts <= set().union(*curator_sees.values()))
 
     leaks, refused = [], []
-    for p in paths:
-        for who, token in (("visitor", visitor), ("nobody", None), ("made-up token", "x.y.z"),
-                           ("forged token", forged(visitor))):
-            answer = request(url + p, token=token, headers={"Accept-Encoding": "gzip"})
-            body = gzip.decompress(answer.body) if answer.headers.get("Content-Encoding") == "gzip" else answer.body
-            if who == "visitor":
-                got = ids_of(type(answer)(answer.status, body, answer.headers)) if answer.status == 200 else set()
-                if got & drafts:
-                    leaks.append((who, p, sorted(got & drafts)))
-            elif answer.status not in (401, 403):
-                refused.append((who, p, answer.status))
-    check("no kept answer gives the shared account a draft", not leaks, str(leaks)[:300])
-    check("nobody, a made-up and a forged token are refused, never answered from the kept answers",
+    for base in bases:
+        for p in paths:
+            request(base + p, token=curator)  # each instance keeps the curator's answers too
+            for who, token in (("visitor", visitor), ("nobody", None), ("made-up token", "x.y.z"),
+                               ("forged token", forged(visitor))):
+                answer = request(base + p, token=token, headers={"Accept-Encoding": "gzip"})
+                body = gzip.decompress(answer.body) if answer.headers.get("Content-Encoding") == "gzip" else answer.body
+                if who == "visitor":
+                    got = ids_of(type(answer)(answer.status, body, answer.headers)) if answer.status == 200 else set()
+                    if got & drafts:
+                        leaks.append((who, base, p, sorted(got & drafts)))
+                elif answer.status not in (401, 403):
+                    refused.append((who, base, p, answer.status))
+    check("no kept answer gives the shared account a draft" + where, not leaks, str(leaks)[:300])
+    check("nobody, a made-up and a forged token are refused, never answered from the kept answers" + where,
           not refused, str(refused)[:300])
-    figure("%d app reads kept for the curator, then asked by the visitor, nobody and two bad tokens" % len(paths))
+    figure("%d app reads kept for the curator, then asked by the visitor, nobody and two bad tokens%s" % (len(paths), where))
 
     # A write is seen at once, through each instance.
-    run = scaled_dir(opts)
-    bases = [url]
-    if run:
-        bases = ["http://127.0.0.1:%d" % port for port, _ in instances(run).values()]
     draft = min(drafts)
     story = "/api/stories/%d" % draft
     stale = []
-    for step, (data, visible) in enumerate(((({"isPublished": True, "title": "Cache step 1"}), True),
+    for step, (data, visible) in enumerate((({"isPublished": True, "title": "Cache step 1"}, True),
                                             ({"title": "Cache step 2"}, True),
                                             ({"isPublished": False}, False))):
-        for p in paths + [story]:
+        for p in (LIST, story):
             for base in bases:
                 request(base + p, token=visitor)  # warm every instance's kept answers
         writer = bases[step % len(bases)]
         put = request(writer + story, "PUT", token=curator, body={"data": data})
-        check("step %d: the curator's write is taken" % (step + 1), put.status == 200, str(put.status))
+        check("step %d: the curator's write is taken%s" % (step + 1, where), put.status == 200, str(put.status))
         for base in bases:
             answer = request(base + story, token=visitor)
             listed = ids_of(request(base + LIST, token=visitor))
@@ -111,8 +115,15 @@ def main():
                 stale.append((step + 1, base, answer.status, title, draft in listed))
             if not visible and (answer.status != 404 or draft in listed):
                 stale.append((step + 1, base, answer.status, draft in listed))
-    check("each write is seen by the next read on %d instance(s): published, retitled, a draft again" % len(bases),
-          not stale, str(stale))
+    check("each write is seen by the next read, published, retitled, a draft again" + where, not stale, str(stale))
+
+
+def main():
+    opts = arguments(__doc__)
+    attack(opts.url, [opts.url])
+    run = scaled_dir(opts)
+    if opts.scaled_url and run:
+        attack(opts.scaled_url.rstrip("/"), ["http://127.0.0.1:%d" % port for port, _ in instances(run).values()])
     return finish()
 
 
