@@ -30,7 +30,10 @@ class Generation {
   async prepare() {
     if (this.shared) {
       await this.db.raw(`CREATE TABLE IF NOT EXISTS ${TABLE} (id integer PRIMARY KEY, generation bigint NOT NULL)`);
-      await this.db.raw(`INSERT INTO ${TABLE} (id, generation) VALUES (1, 0) ON CONFLICT (id) DO NOTHING`);
+      // From a random start: a table made anew never repeats the numbers an
+      // instance still running kept its answers under.
+      const start = Math.floor(Math.random() * 2 ** 40);
+      await this.db.raw(`INSERT INTO ${TABLE} (id, generation) VALUES (1, ?) ON CONFLICT (id) DO NOTHING`, [start]);
     }
     await this.bump();
   }
