@@ -120,10 +120,14 @@ def attack(url, bases):
 
 def main():
     opts = arguments(__doc__)
-    attack(opts.url, [opts.url])
     run = scaled_dir(opts)
-    if opts.scaled_url and run:
-        attack(opts.scaled_url.rstrip("/"), ["http://127.0.0.1:%d" % port for port, _ in instances(run).values()])
+    through = lambda: ["http://127.0.0.1:%d" % port for port, _ in instances(run).values()]
+    if os.path.isdir(os.path.join(opts.server_dir, "run", "scaled")):  # --url is a scaled set-up itself
+        attack(opts.url, through())
+    else:
+        attack(opts.url, [opts.url])
+        if opts.scaled_url and run:
+            attack(opts.scaled_url.rstrip("/"), through())
     return finish()
 
 
