@@ -156,6 +156,21 @@ ScrollList CreateScrollList(Scene& scene, SceneObject& parent, const std::string
     return {&scroll, &content};
 }
 
+namespace {
+// The snackbar's band shows only while it has a line to show: an empty one
+// would leave a darker strip along the bottom of the screen.
+class SnackbarBand : public Component {
+public:
+    UIImage* band = nullptr;
+    Text* line = nullptr;
+
+protected:
+    void LateUpdate() override {
+        if (band && line) band->setEnabled(!line->text().empty());
+    }
+};
+}  // namespace
+
 Text& CreateSnackbarText(Scene& scene, SceneObject& canvas) {
     UIImage& bar = CreatePanel(scene, canvas, "SnackBarPanel", Vec4(0.05f, 0.06f, 0.09f, 0.85f), {0, 0}, {0, 150});
     auto* rt = bar.gameObject().GetComponent<RectTransform>();
@@ -167,6 +182,10 @@ Text& CreateSnackbarText(Scene& scene, SceneObject& canvas) {
     Text& text = CreateLabel(scene, bar.gameObject(), "SnackBar", "", {0, 0}, {0, 0}, 34, TextAlignment::Center);
     text.gameObject().GetComponent<RectTransform>()->StretchToParent(32, 8, 32, 8);
     text.eventKind = "snackbar";
+    auto& shown = bar.gameObject().AddComponent<SnackbarBand>();
+    shown.band = &bar;
+    shown.line = &text;
+    bar.setEnabled(false);
     return text;
 }
 
