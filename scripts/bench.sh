@@ -52,7 +52,7 @@ trap cleanup EXIT
 # --- benchmarks ---------------------------------------------------------------
 bench_args=()
 ((quick)) && bench_args=(--benchmark_repetitions=5)
-for b in engine_frame story_parse camera_picture http_engine ar_scene_frame; do
+for b in engine_frame story_parse camera_picture capture_encode http_engine ar_scene_frame; do
   echo "bench: $b" >&2
   build/bin/bench_$b "${bench_args[@]}" 2>/dev/null | grep '^row' | cut -f2- >>"$rows"
 done
