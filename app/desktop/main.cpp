@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     }
     TextLayouter layouter(fonts);
     GlRenderer renderer(fonts, layouter);
-    if (Status ready = renderer.Init(); !ready) {
+    if (Status ready = renderer.Init(window.drawableWidth(), window.drawableHeight()); !ready) {
         std::cerr << "vesk: the renderer could not start: " << ready.error() << '\n';
         return 1;
     }
