@@ -179,22 +179,75 @@ struct CompressorDeleter {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePngAt(const Image& image, int level, PngFilter filter) {
-    if (!IsValid(image) || level < 0 || level > 12) return {};
+namespace {
+
+// The same from the end backwards, so `out` may lie after `a` in one buffer:
+// each byte of `a` is read before the write that reaches it.
+void SubtractBytesBackward(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::size_t i = n;
+    while (i % 8 != 0) {
+        --i;
+        out[i] = static_cast<std::uint8_t>(a[i] - b[i]);
+    }
+    while (i >= 8) {
+        i -= 8;
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const std::uint64_t d = ((x | kHigh) - (y & ~kHigh)) ^ ((x ^ ~y) & kHigh);
+        std::memcpy(out + i, &d, 8);
+    }
+}
+
+libdeflate_compressor* CompressorAt(int level) {
     // One compressor per thread and level, kept (its tables are large to set up).
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
     thread_local int compressorLevel = -1;
     if (!compressor || compressorLevel != level) {
         compressor.reset(libdeflate_alloc_compressor(level));
         compressorLevel = level;
-        if (!compressor) return {};
     }
+    return compressor.get();
+}
+
+// The PNG file of `rows` (each row's filter byte, then the row): signature,
+// IHDR, the IDAT chunk, IEND. Pages of the compressed data's bound that the
+// data does not reach are never touched.
+std::vector<std::uint8_t> PngOfRows(const std::uint8_t* rows, std::size_t w, std::size_t h, int level) {
+    libdeflate_compressor* compressor = CompressorAt(level);
+    if (!compressor) return {};
+    const std::size_t rowsSize = h * (w * 4 + 1);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, rowsSize);
+    std::unique_ptr<std::uint8_t[]> file(new (std::nothrow) std::uint8_t[8 + 25 + 8 + bound + 4 + 12]);
+    if (!file) return {};
+    std::memcpy(file.get(), kSignature, 8);
+    std::uint8_t* ihdr = file.get() + 8;
+    PutBigEndian(ihdr + 8, static_cast<std::uint32_t>(w));
+    PutBigEndian(ihdr + 12, static_cast<std::uint32_t>(h));
+    ihdr[16] = 8;  // bits per channel
+    ihdr[17] = 6;  // RGBA
+    ihdr[18] = 0;  // deflate
+    ihdr[19] = 0;  // the adaptive filters (a filter byte a row)
+    ihdr[20] = 0;  // not interlaced
+    std::uint8_t* idat = CloseChunk(ihdr, "IHDR", 13);
+    const std::size_t packed = libdeflate_zlib_compress(compressor, rows, rowsSize, idat + 8, bound);
+    if (packed == 0) return {};
+    std::uint8_t* iend = CloseChunk(idat, "IDAT", packed);
+    std::uint8_t* end = CloseChunk(iend, "IEND", 0);
+    return std::vector<std::uint8_t>(file.get(), end);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePngAt(const Image& image, int level, PngFilter filter) {
+    if (!IsValid(image) || level < 0 || level > 12) return {};
     const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
     const std::size_t stride = w * 4;
-    // The filtered rows, each after its filter byte. Neither buffer is
-    // cleared first: every byte of them that is read was written.
-    const std::size_t rowsSize = h * (stride + 1);
-    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[rowsSize]);
+    // The filtered rows, each after its filter byte; not cleared first: every
+    // byte is written.
+    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[h * (stride + 1)]);
     if (!rows) return {};
     const std::uint8_t* pixels = image.rgba.data();
     for (std::size_t y = 0; y < h; ++y) {
@@ -209,32 +262,36 @@ std::vector<std::uint8_t> EncodePngAt(const Image& image, int level, PngFilter f
             SubtractBytes(out + 5, row + 4, row, stride - 4);
         }
     }
-    // Signature, IHDR, the IDAT chunk's head, its data, its CRC, IEND. Pages
-    // of the bound the compressed data does not reach are never touched.
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rowsSize);
-    std::unique_ptr<std::uint8_t[]> file(new (std::nothrow) std::uint8_t[8 + 25 + 8 + bound + 4 + 12]);
-    if (!file) return {};
-    std::memcpy(file.get(), kSignature, 8);
-    std::uint8_t* ihdr = file.get() + 8;
-    PutBigEndian(ihdr + 8, static_cast<std::uint32_t>(w));
-    PutBigEndian(ihdr + 12, static_cast<std::uint32_t>(h));
-    ihdr[16] = 8;  // bits per channel
-    ihdr[17] = 6;  // RGBA
-    ihdr[18] = 0;  // deflate
-    ihdr[19] = 0;  // the adaptive filters (a filter byte a row)
-    ihdr[20] = 0;  // not interlaced
-    std::uint8_t* idat = CloseChunk(ihdr, "IHDR", 13);
-    const std::size_t packed = libdeflate_zlib_compress(compressor.get(), rows.get(), rowsSize, idat + 8, bound);
-    if (packed == 0) return {};
-    rows.reset();
-    std::uint8_t* iend = CloseChunk(idat, "IDAT", packed);
-    std::uint8_t* end = CloseChunk(iend, "IEND", 0);
-    return std::vector<std::uint8_t>(file.get(), end);
+    return PngOfRows(rows.get(), w, h, level);
 }
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {
     return EncodePngAt(image, kPngLevel, PngFilter::Up);
+}
+
+std::vector<std::uint8_t> EncodePng(Image&& image) {
+    if (!IsValid(image)) return {};
+    const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
+    const std::size_t stride = w * 4;
+    // The rows move up by a byte a row, from the last row to the first: row y
+    // reads only itself and the row above, which no later row's writes reach.
+    std::vector<std::uint8_t> rows = std::move(image.rgba);
+    image = {};
+    rows.resize(h * (stride + 1));
+    std::uint8_t* data = rows.data();
+    for (std::size_t y = h; y-- > 0;) {
+        std::uint8_t* row = data + y * stride;
+        std::uint8_t* out = data + y * (stride + 1);
+        if (y > 0) {
+            SubtractBytesBackward(out + 1, row, row - stride, stride);
+            out[0] = 2;  // UP
+        } else {
+            SubtractBytesBackward(out + 5, row + 4, row, stride - 4);
+            std::memmove(out + 1, row, 4);
+            out[0] = 1;  // SUB
+        }
+    }
+    return PngOfRows(data, w, h, kPngLevel);
 }
 
 #else
@@ -267,6 +324,12 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
     std::vector<std::uint8_t> out(begin, begin + length);
     std::free(buffer);
     return out;
+}
+
+std::vector<std::uint8_t> EncodePng(Image&& image) {
+    std::vector<std::uint8_t> png = EncodePng(static_cast<const Image&>(image));
+    image = {};
+    return png;
 }
 #endif
 

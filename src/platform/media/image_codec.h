@@ -31,6 +31,10 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits
 // and half its size on camera pictures (where the build has libdeflate; else
 // libspng at zlib's level 1, SUB). Empty when the image is inconsistent.
 std::vector<std::uint8_t> EncodePng(const Image& image);
+// The same bytes, filtering the rows in the image's own buffer, which it
+// takes (the image is left empty): no second full-size copy exists at once.
+// With room for a byte a row more reserved, the buffer is not reallocated.
+std::vector<std::uint8_t> EncodePng(Image&& image);
 
 #if defined(VESK_HAVE_LIBDEFLATE)
 inline constexpr int kPngLevel = 6;

@@ -110,7 +110,14 @@ TEST(ImageCodecTest, PngEncodingsAreValidAndRoundTripExactly) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const Image original = Pattern(width, height);
         // SUB on the first row, UP below it.
-        ExpectExactPng(EncodePng(original), original, {1, 2});
+        const std::vector<std::uint8_t> png = EncodePng(original);
+        ExpectExactPng(png, original, {1, 2});
+        // Filtered in the image's own buffer, with and without room reserved: the same bytes.
+        for (bool reserved : {false, true}) {
+            Image taken = original;
+            if (reserved) taken.rgba.reserve(taken.rgba.size() + static_cast<std::size_t>(height));
+            EXPECT_EQ(EncodePng(std::move(taken)), png) << reserved;
+        }
 #if defined(VESK_HAVE_LIBDEFLATE)
         for (int level : {0, 1, 6, 12}) {
             SCOPED_TRACE(level);
