@@ -8,7 +8,8 @@
 #   scripts/bench.sh [--frames N] [--runs R] [--quick]
 #
 # --frames: frames measured per tour stop and program (300); --runs: runs of
-# each stop, the median taken (3); --quick: benchmarks with fewer repetitions.
+# each stop, the median taken (3); --quick: benchmarks with fewer repetitions,
+# the story server's capacity (bench/server_capacity.sh) measured once.
 # The tour is bench/tour/*.vesk in name order, each stop run in vesk-headless
 # and in the window (vesk under Xvfb, at 540 x 960 and at 1080 x 1920)
 # against a story server of its own (free port, temporary folder, 50 stories
@@ -173,6 +174,13 @@ done
 echo "bench: the web app's first load" >&2
 bench/web_first_load.sh --url "$url" --tsv >>"$rows" 2>>"$work/server.log" ||
   echo "bench: the web app's first load was not measured (see $work/server.log)" >&2
+
+# --- the story server's capacity ----------------------------------------------
+echo "bench: the story server's capacity" >&2
+capacity_args=()
+((quick)) && capacity_args=(--quick)
+bench/server_capacity.sh --tsv "${capacity_args[@]}" >>"$rows" 2>>"$work/server.log" ||
+  echo "bench: the story server's capacity was not measured (see $work/server.log)" >&2
 
 # --- the table ----------------------------------------------------------------
 cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"

@@ -9,6 +9,8 @@
 // - the app's shared-account sign-in, so the kept stories can be asked for
 //   offline (the account is public: its password ships with every app);
 // - story pictures (/uploads/): from the store first, bounded;
+// - the fallback fonts (fonts/, content-hashed names), each stored the first
+//   time the page fetches it and answered from the store after that;
 // - the map tiles seen (the tile service of config.json): answered from the
 //   store while a fresh copy is fetched behind it, bounded.
 // Each answer served from the store because the network failed is told to
@@ -25,7 +27,8 @@ const APP_CACHE = `vesk-app-${VERSION}`;
 const DATA_CACHE = 'vesk-data';
 const MEDIA_CACHE = 'vesk-media';
 const TILE_CACHE = 'vesk-tiles';
-const KEEP = new Set([APP_CACHE, DATA_CACHE, MEDIA_CACHE, TILE_CACHE]);
+const FONT_CACHE = 'vesk-fonts';
+const KEEP = new Set([APP_CACHE, DATA_CACHE, MEDIA_CACHE, TILE_CACHE, FONT_CACHE]);
 const LIMITS = { [DATA_CACHE]: 60, [MEDIA_CACHE]: 300, [TILE_CACHE]: 600 };
 // A network answer slower than this gives way to the kept one, if any.
 const NETWORK_WAIT_MS = 8000;
@@ -54,6 +57,8 @@ self.addEventListener('activate', (event) => {
         if (name.startsWith('vesk-') && !KEEP.has(name)) await caches.delete(name);
       }
       await self.clients.claim();
+      // The settings the open page fetched before this worker was there.
+      await keptConfig();
     })()
   );
 });
@@ -156,7 +161,7 @@ async function signIn(event) {
   } catch {
     identifier = new URLSearchParams(body).get('identifier');
   }
-  const config = await caches.match(CONFIG_URL, { cacheName: DATA_CACHE });
+  const config = await keptConfig();
   const shared = config ? (await config.json().catch(() => ({}))).story_username : null;
   const mayKeep = Boolean(shared) && identifier === shared;
   try {
@@ -171,12 +176,29 @@ async function signIn(event) {
   }
 }
 
-// The tile service's URL template, from the kept config.json, as a pattern.
+// The page's settings as kept; on a first visit the page fetched them before
+// this worker was in control, so they are fetched (and kept) here once.
+async function keptConfig() {
+  const kept = await caches.match(CONFIG_URL, { cacheName: DATA_CACHE });
+  if (kept) return kept;
+  try {
+    const response = await fetch(CONFIG_URL, { cache: 'no-cache' });
+    if (!response.ok) return null;
+    await put(DATA_CACHE, CONFIG_URL, response.clone());
+    return response;
+  } catch {
+    return null;
+  }
+}
+
+// The tile service's URL template, from the kept config.json, as a pattern
+// (not remembered while there are no settings to read it from).
 let tilePattern;
 async function tileMatcher() {
   if (tilePattern !== undefined) return tilePattern;
-  const config = await caches.match(CONFIG_URL, { cacheName: DATA_CACHE });
-  const template = config ? (await config.json().catch(() => ({}))).map_tile_url : '';
+  const config = await keptConfig();
+  if (!config) return null;
+  const template = (await config.json().catch(() => ({}))).map_tile_url;
   tilePattern = null;
   if (template) {
     const escaped = template.replace(/[.*+?^${}()|[\]\\]/g, (c) => `\\${c}`);
@@ -213,6 +235,10 @@ self.addEventListener('fetch', (event) => {
     }
     if (url.pathname.startsWith('/uploads/')) {
       event.respondWith(cacheFirst(event, MEDIA_CACHE));
+      return;
+    }
+    if (url.pathname.startsWith(`${SCOPE.pathname}fonts/`)) {
+      event.respondWith(cacheFirst(event, FONT_CACHE));
       return;
     }
     if (url.pathname.startsWith(SCOPE.pathname)) {

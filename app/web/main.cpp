@@ -8,11 +8,13 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_host.h"
 #include "app/app_launch.h"
@@ -25,6 +27,8 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/text_format.h"
+#include "platform/engine/worker_pool.h"
+#include "platform/geo/server_cloud_anchors.h"
 #include "platform/gl/font.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/text_layout.h"
@@ -39,10 +43,16 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/web/web_fonts.h"
+#include "platform/web/web_geospatial.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_location.h"
+#include "platform/web/web_permissions.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
+#include "story_list/offsite_scene_controller.h"
+#include "story_service/story_reader.h"
+#include "story_service/strapi_api.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -55,9 +65,13 @@ const char* kDataDir = "/data";
 const char* kServedConfig = "/config/deployment.json";
 const char* kPackagedConfig = "/config/packaged.json";
 const char* kAssetsDir = "/assets";
+// The fallback fonts' list (packaged) and the folder their fetched files go to.
+const char* kFallbackFontList = "/fonts/fallback.json";
+const char* kFallbackFontDir = "/fonts/files";
 
 struct WebApp {
     FontSet fonts;
+    std::unique_ptr<WebFallbackFonts> fallbackFonts;
     std::unique_ptr<TextLayouter> layouter;
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<AppHost> host;
@@ -66,8 +80,12 @@ struct WebApp {
     Clock::time_point last{};
     bool first = true;
     bool sawHome = false;
+    std::chrono::milliseconds longestJobLogged{0};
     int width = 0;
     int height = 0;
+    // The time of each frame's work (input, the app's frame, drawing), in
+    // milliseconds, for the benchmark (vesk_web_frame_times); the last 1200.
+    std::vector<double> frameMs;
 };
 
 WebApp* g_app = nullptr;
@@ -119,8 +137,26 @@ void SizeCanvas(int& width, int& height, double& ratio) {
     if (curW != width || curH != height) emscripten_set_canvas_element_size(kCanvas, width, height);
 }
 
+// The worker pool's jobs run on the frame loop (no threads in this build):
+// a slice of at most a few milliseconds a frame, so a burst of decoding
+// spreads over frames. A job longer than a frame is logged once per new longest.
+constexpr auto kPoolSlice = std::chrono::milliseconds(6);
+
+void RunPoolSlice(WebApp& app) {
+    WorkerPool* pool = PoolOf(&app.host->engine());
+    if (!pool) return;
+    pool->RunQueued(kPoolSlice);
+    const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(pool->longestJob());
+    if (longest.count() > 16 && longest > app.longestJobLogged) {
+        app.longestJobLogged = longest;
+        app.host->engine().log().Info("Worker pool on the frame loop: a job took " + std::to_string(longest.count()) +
+                                      " ms (a frame's slice is " + std::to_string(kPoolSlice.count()) + " ms)");
+    }
+}
+
 void Frame(void*) {
     WebApp& app = *g_app;
+    const double began = emscripten_get_now();
     double ratio = 1;
     SizeCanvas(app.width, app.height, ratio);
     app.input->Update(ratio);
@@ -129,10 +165,14 @@ void Frame(void*) {
     const double step = app.first ? 0 : std::chrono::duration<double>(now - app.last).count();
     app.last = now;
     app.first = false;
+    if (app.fallbackFonts) app.fallbackFonts->Poll();
+    RunPoolSlice(app);
     app.host->Frame(std::min(step, 0.25));  // a page in the background comes back without a leap in time
     app.input->AfterFrame();
     app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
     SyncStorageWhenDue(Seconds());
+    if (app.frameMs.size() >= 1200) app.frameMs.erase(app.frameMs.begin(), app.frameMs.begin() + 600);
+    app.frameMs.push_back(emscripten_get_now() - began);
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
@@ -196,6 +236,22 @@ void StartApp() {
     PlaceAtDeploymentFix(engine.deployment(), engine.log(), world);
     InstallSimAR(engine, std::move(world));
     InstallWebLocation(engine);
+    InstallWebPermissions(engine);
+    if (auto fallback = WebFallbackFonts::Load(kFallbackFontList, kFallbackFontDir, engine.log())) {
+        app.fallbackFonts = std::move(*fallback);
+        app.fonts.SetFallbackSource(app.fallbackFonts.get());
+    } else {
+        engine.log().Warning(fallback.error() + ": only the packaged fonts draw");
+    }
+    InstallWebGeospatial(engine);
+    // The browser has no cloud-anchor service: anchors are kept on the story
+    // server, as the account the scene's story client signed in with.
+    InstallServerCloudAnchors(engine, [&engine]() -> std::optional<CloudAnchorServer> {
+        Scene* scene = engine.activeScene();
+        StrapiAPI* api = scene ? scene->FindObjectOfType<StrapiAPI>() : nullptr;
+        if (!api || !api->isLoggedIn || api->accessToken().empty()) return std::nullopt;
+        return CloudAnchorServer{api->search_url, api->accessToken()};
+    });
     app.input = std::make_unique<WebInput>(engine, kCanvas);
     if (Status started = app.host->Start(); !started) return Fail(started.error());
     engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
@@ -244,6 +300,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out
     out[2] = r.width / ratio;
     out[3] = r.height / ratio;
     return 1;
+}
+
+// The page shell's Retry once the network is back (web/shell.js): the story
+// list open asks for its stories again; returns 0 when no scene of the app
+// reloads by itself (the page is then reloaded).
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_retry() {
+    if (!g_app || !g_app->host) return 0;
+    Scene* scene = g_app->host->engine().activeScene();
+    SceneObject* holder = scene ? scene->Find("OffsiteSceneController") : nullptr;
+    auto* list = holder ? holder->GetComponent<OffsiteSceneController>() : nullptr;
+    if (!list) return 0;
+    g_app->host->engine().log().Info("Retry: the story list is asked for again");
+    list->RetryButtonClicked();
+    return 1;
+}
+
+// For the benchmark (bench/web_first_load.mjs): the frame times measured
+// since the last call, at most `max` of them into `out`; returns how many.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_frame_times(double* out, int max) {
+    if (!g_app) return 0;
+    std::vector<double>& times = g_app->frameMs;
+    const int n = std::min(max, static_cast<int>(times.size()));
+    std::copy(times.end() - n, times.end(), out);
+    times.clear();
+    return n;
+}
+
+// For the benchmark: a story list answer read as the story list reads it (at
+// most 50 stories); how many were read, -1 when the answer does not read.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_read_story_list(const char* text, int length) {
+    auto stories = ReadStoryList(std::string_view(text, static_cast<std::size_t>(length)), 50);
+    return stories ? static_cast<int>(stories->size()) : -1;
 }
 
 }  // namespace

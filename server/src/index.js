@@ -8,6 +8,7 @@ const { applyStoryLayout } = require('./bootstrap/story-layout');
 const { syncPermissions } = require('./bootstrap/permissions');
 const { seedStories } = require('./bootstrap/seed');
 const { prepareUploads } = require('./uploads/startup');
+const { prepareCache } = require('./cache');
 
 const truthy = (value, fallback) =>
   value === undefined || value === '' ? fallback : /^(1|true|yes|on)$/i.test(value);
@@ -41,8 +42,12 @@ module.exports = {
     await ensureAdminAccounts(strapi, { admin: config.admin, curator: config.curator, curatorRoleId: curatorRole.id });
     await applyStoryLayout(strapi);
 
+    await strapi.service('api::cloud-anchor.cloud-anchor').sweep();
+
     if (truthy(process.env.VESK_SEED, true)) {
       await seedStories(strapi, { authorId: accounts.curator.id });
     }
+    // Last: whatever the start changed is behind the generation it begins.
+    await prepareCache(strapi);
   },
 };

@@ -44,6 +44,7 @@ struct LaidLine {
     float baseline = 0;  // from the top of the line, down
     std::size_t glyphBegin = 0, glyphEnd = 0;
     std::size_t decorationBegin = 0, decorationEnd = 0;
+    bool rtl = false;  // its paragraph reads right to left: a left (start) alignment sets it at the right edge
 };
 
 struct TextLayout {
@@ -80,6 +81,7 @@ private:
     };
     const FontSet& fonts_;
     std::size_t capacity_;
+    mutable unsigned generation_ = 0;  // the fonts' generation the cached layouts were made in
     // Least recently used at the back.
     mutable std::list<std::pair<TextLayoutKey, TextLayoutPtr>> order_;
     mutable std::unordered_map<TextLayoutKey, decltype(order_)::iterator, KeyHash> cache_;
@@ -91,6 +93,9 @@ class FontTextMeasurer : public ITextMeasurer {
 public:
     explicit FontTextMeasurer(const TextLayouter& layouter) : layouter_(layouter) {}
     Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText, bool bold) const override;
+    // From the link runs' underlines of the line at the point.
+    std::string LinkAt(const std::string& text, float fontSize, bool richText, bool bold, const TextBox& box,
+                       Vec2 point) const override;
 
 private:
     const TextLayouter& layouter_;
