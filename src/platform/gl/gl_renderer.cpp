@@ -29,7 +29,7 @@ void GlRenderer::WarmUp(int width, int height) {
     std::vector<GLuint> ids;
     // Sides above a tile's 64 pixels too: building the mipmaps of a larger
     // picture draws whole tiles, another way again.
-    for (const auto [w, h] :
+    for (const auto& [w, h] :
          {std::pair{4, 4}, {3, 3}, {4, 3}, {3, 4}, {256, 256}, {208, 156}, {256, 156}, {208, 256}}) {
         Image pixels{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 255)};
         auto still = std::make_shared<Texture>(Texture{pixels, {}, 1});
