@@ -3,8 +3,12 @@
 // data folder is the browser's persistent storage (IndexedDB), mounted at
 // /data and read back before the app starts, written back after the app's
 // writes. The frame loop runs on the browser's animation frames; the page
-// hidden and shown are Pause and Resume. The AR scenes run on the simulated
-// AR world (the browser has no AR here), moved by touch and drags.
+// hidden and shown are Pause and Resume. The AR scenes run on the browser's
+// WebXR where it offers immersive-ar (platform/web/web_xr.h): while a session
+// runs, its own frame loop drives the app's frames, drawn into the session's
+// layer over the camera's picture. Without immersive-ar the scenes take their
+// "AR not supported" path, unless the page's address asks for the simulated
+// world (?ar=sim), moved by touch and drags.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -43,6 +47,7 @@
 #include "platform/web/web_location.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
+#include "platform/web/web_xr.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -68,6 +73,8 @@ struct WebApp {
     bool sawHome = false;
     int width = 0;
     int height = 0;
+    bool xrSupported = false;
+    bool simulatedAR = false;  // the AR scenes on the simulated world
 };
 
 WebApp* g_app = nullptr;
@@ -119,10 +126,15 @@ void SizeCanvas(int& width, int& height, double& ratio) {
     if (curW != width || curH != height) emscripten_set_canvas_element_size(kCanvas, width, height);
 }
 
-void Frame(void*) {
+// The page's address asks for the simulated AR world (?ar=sim).
+// clang-format off
+EM_JS(int, vesk_web_wants_simulated_ar, (), {
+    return new URLSearchParams(location.search).get("ar") === "sim" ? 1 : 0;
+});
+// clang-format on
+
+void Step(double ratio) {
     WebApp& app = *g_app;
-    double ratio = 1;
-    SizeCanvas(app.width, app.height, ratio);
     app.input->Update(ratio);
     app.host->Resize(app.width, app.height);
     const auto now = Clock::now();
@@ -133,6 +145,15 @@ void Frame(void*) {
     app.input->AfterFrame();
     app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
     SyncStorageWhenDue(Seconds());
+}
+
+void Frame(void*) {
+    WebApp& app = *g_app;
+    if (WebXRSessionRunning()) return;  // the session's frame loop runs the app
+    app.renderer->setPassthrough(false);
+    double ratio = 1;
+    SizeCanvas(app.width, app.height, ratio);
+    Step(ratio);
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
@@ -163,7 +184,7 @@ void StartApp() {
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
-    attrs.alpha = EM_FALSE;
+    attrs.alpha = EM_TRUE;  // an AR runtime of the page may show its camera's picture behind the canvas
     attrs.antialias = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_TRUE;  // a screenshot of the page shows the last frame
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_create_context(kCanvas, &attrs);
@@ -185,7 +206,11 @@ void StartApp() {
     });
     engine.events().Subscribe([](std::string_view kind, std::string_view text) {
         std::printf("%s\n", FormatEventLine(Seconds(), kind, text).c_str());
-        if (kind == "scene") vesk_web_ar_line(IsARScene(text) ? 1 : 0);
+        if (kind != "scene") return;
+        if (g_app->simulatedAR)
+            vesk_web_ar_line(IsARScene(text) ? 1 : 0);
+        else
+            SetWebXRWanted(IsARScene(text));
     });
     SimPhoneOptions phone;
     InstallSimPhone(engine, phone);
@@ -195,10 +220,12 @@ void StartApp() {
     PlaceAtDeploymentFix(engine.deployment(), engine.log(), world);
     InstallSimAR(engine, std::move(world));
     InstallWebLocation(engine);
+    app.simulatedAR = !app.xrSupported && vesk_web_wants_simulated_ar();
+    if (!app.simulatedAR) InstallWebXR(engine, app.xrSupported);
     app.input = std::make_unique<WebInput>(engine, kCanvas);
     if (Status started = app.host->Start(); !started) return Fail(started.error());
     engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
-                      " (the browser has no AR here: the AR scenes run on the simulated world)");
+                      (app.simulatedAR ? " (the AR scenes run on the simulated world)" : ""));
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     vesk_web_status("");
     emscripten_set_main_loop_arg(Frame, nullptr, 0, EM_FALSE);
@@ -247,8 +274,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out
 
 }  // namespace
 
+// One frame of an AR session, from the session's frame loop (web_xr.js),
+// drawn into the session's layer, transparent where the camera shows.
+extern "C" EMSCRIPTEN_KEEPALIVE void vesk_web_xr_frame(double) {
+    WebApp& app = *g_app;
+    if (!app.host) return;
+    double ratio = 1;
+    WebXRDrawingSize(app.width, app.height, ratio);
+    app.renderer->setPassthrough(true);
+    Step(ratio);
+}
+
+// The browser's answer about immersive-ar (ProbeWebXR); then the data folder
+// is read back and the app starts.
+extern "C" EMSCRIPTEN_KEEPALIVE void vesk_web_xr_probed(int supported) {
+    g_app->xrSupported = supported != 0;
+    MountStorage(kDataDir, StartApp);
+}
+
 int main() {
     g_app = new WebApp();  // lives as long as the page
-    MountStorage(kDataDir, StartApp);
+    ProbeWebXR();
     return 0;
 }
