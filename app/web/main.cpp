@@ -73,6 +73,7 @@ struct WebApp {
     bool sawHome = false;
     int width = 0;
     int height = 0;
+    double ratio = 1;  // drawing pixels per CSS pixel of where touches land
     bool xrSupported = false;
     bool simulatedAR = false;  // the AR scenes on the simulated world
 };
@@ -135,6 +136,7 @@ EM_JS(int, vesk_web_wants_simulated_ar, (), {
 
 void Step(double ratio) {
     WebApp& app = *g_app;
+    app.ratio = ratio;
     app.input->Update(ratio);
     app.host->Resize(app.width, app.height);
     const auto now = Clock::now();
@@ -253,7 +255,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out
     if (!o || !o->activeInHierarchy()) return 0;
     auto* rect = o->GetComponent<RectTransform>();
     if (!rect) return 0;
-    const double ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = g_app->ratio;
     const double screenHeight = engine.screenSize().y;
     Rect r = EventSystem::VisibleScreenRect(*rect);
     if (r.empty()) return 0;

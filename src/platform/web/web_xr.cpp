@@ -322,6 +322,18 @@ private:
                     hi = k == 0 ? q : glm::max(hi, q);
                 }
                 p.size = hi - lo;
+                // A surface faces the side it was seen from: a runtime whose
+                // plane's normal points away from the viewer (some give a
+                // room's planes facing out of it) is turned over, once, when
+                // the plane is first seen (about its own z axis: x and the
+                // normal reverse).
+                auto facing = flipped_.find(p.id);
+                if (facing == flipped_.end())
+                    facing = flipped_.emplace(p.id, glm::dot(p.pose.up(), camera_.position - p.pose.position) < 0).first;
+                if (facing->second) {
+                    p.pose.rotation = p.pose.rotation * Quat(0, 0, 0, 1);
+                    for (Vec2& q : p.boundary) q.x = -q.x;
+                }
                 const Vec3 n3 = p.pose.up();
                 p.alignment = orientation == 1   ? (n3.y >= 0 ? PlaneAlignment::HorizontalUp
                                                               : PlaneAlignment::HorizontalDown)
@@ -356,6 +368,7 @@ private:
     bool detection_ = true;
     int planeRevision_ = -1;
     std::vector<ARPlaneData> detected_;
+    std::map<TrackableId, bool> flipped_;  // planes turned over to face the viewer
     HitTestPlanes grown_;
     std::map<TrackableId, Anchor> anchors_;
 };

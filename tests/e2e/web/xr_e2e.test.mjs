@@ -273,9 +273,11 @@ test('indoor: Enter AR, the floor found and tapped, the anchor hosted and saved 
   await press(page, 'SwitchToIndoorScene');
   await shot(page, 'xr-indoor-before.png');
   await enterAR(page);
-  // Facing the far wall from the table's side, looking down at the floor 1 m before it.
+  // Facing the far wall from the table's side, low (under the table's top,
+  // whose plane's extension would take the ray first), looking down at the
+  // floor 1 m before the wall.
   const floorPoint = [0, 0.05, 1.0];
-  await lookFrom(page, [0, 1.5, -0.2], floorPoint);
+  await lookFrom(page, [0, 0.6, 0.2], floorPoint);
   await press(page, 'PlaneToggle', 20);
   await page.waitForFunction(() => Module.veskXR.planeData.length > 0, null, { timeout: 10000 });
   await page.waitForTimeout(500);
@@ -283,20 +285,21 @@ test('indoor: Enter AR, the floor found and tapped, the anchor hosted and saved 
   from = lines.length;
   await page.touchscreen.tap(195, 422);  // the middle of the screen: the floor
   const created = await line(/\[anchor\] local created #\d+ at .* on plane #\d+/, from, 10);
-  await waitFor(page, 'AnchorMarker', 10);
+  await line(/\[object\] created AnchorMarker at/, from, 10);
   // Half around the anchor, 0.8 m out, 1.2 m up, looking at it, and back.
-  for (const degrees of [-90, -60, -30, 0, 30, 60, 90, 60, 30, 0, -30, -60, -90]) {
+  // (Every 15 degrees: the quality ring's bars.)
+  const there = Array.from({ length: 13 }, (_, i) => -90 + 15 * i);
+  for (const degrees of [...there, ...there.reverse()]) {
     const a = (degrees * Math.PI) / 180;
-    await lookFrom(page, [Math.sin(a) * 0.8, 1.2, 1.0 - Math.cos(a) * 0.8], floorPoint);
-    await page.waitForTimeout(80);
+    await lookFrom(page, [Math.sin(a) * 0.8, 0.6, 1.0 - Math.cos(a) * 0.8], floorPoint);
+    await page.waitForTimeout(40);
   }
-  await lookFrom(page, [0, 1.2, 0.2], floorPoint);
+  await lookFrom(page, [0, 0.6, 0.2], floorPoint);
   from = lines.length;
   await press(page, 'HostButton', 10);
   hosted = { id: (await line(/\[anchor\] cloud hosted \S+ at/, from, 10)).match(/cloud hosted (\S+) at (\(.*\))/) };
   await shot(page, 'xr-indoor-hosted.png');
-  await press(page, 'OkButton', 10);
-  await press(page, 'OkButton', 10);
+  await press(page, 'OkButton', 10);  // the move tool's place as it is
   await press(page, 'KGSettingButton');
   await press(page, 'PlaceToggle');
   await press(page, 'NodeToggle');
@@ -317,7 +320,7 @@ test('a new page: the hosted anchor resolved and the story\'s hotspot at it', as
   await press(page, 'SwitchToIndoorScene');
   const from = lines.length;
   await enterAR(page);
-  await lookFrom(page, [0, 1.2, 0.2], [0, 0.05, 1.0]);
+  await lookFrom(page, [0, 0.6, 0.2], [0, 0.05, 1.0]);
   const resolved = await line(new RegExp(`\\[anchor\\] cloud resolved ${hosted.id[1]} at`), from, 20);
   hotspotAt = await line(/\[object\] created HotspotObject0 at/, from, 20);
   await page.waitForTimeout(1500);
@@ -335,7 +338,7 @@ test('capture: twenty pictures uploaded to the stand-in, upright', async () => {
   await press(page, 'SwitchToRecordingScene');
   await enterAR(page);
   await page.waitForFunction(() => Module.veskXR.video && Module.veskXR.video.videoWidth > 0, null, { timeout: 10000 });
-  await lookFrom(page, [0, 1.5, -0.2], [0, 0.05, 1.0]);
+  await lookFrom(page, [0, 0.6, 0.2], [0, 0.05, 1.0]);
   await page.waitForTimeout(1200);  // the floor found
   let from = lines.length;
   await page.touchscreen.tap(195, 422);
