@@ -66,7 +66,7 @@ else
   eval "$standins"
   base="$("$ROOT/server/scripts/test-server.sh" start "$WORK/server")" || fail "the story server did not start"
   server_started=1
-  export VESK_CAPTURE_DIR="$WORK/standins/capture"
+  export VESK_CAPTURE_DIR="$WORK/standins/capture/data"
 fi
 export VESK_WEB_BASE="$base"
 

@@ -104,8 +104,12 @@ async function openPage() {
   page.on('pageerror', (e) => lines.push(`pageerror: ${e.message}`));
   await page.goto(`${BASE}/app/`);
   await page.waitForFunction(() => window.veskApp && veskApp.find('SwitchToIndoorScene'), null, { timeout: 60000 });
-  const ack = await page.evaluate(() => veskApp.find('AckCloseBtn'));
-  if (ack) await tapBox(page, ack);
+  // The welcome panel, on the first start only, fades in after Home shows.
+  const ack = await page.waitForFunction(() => veskApp.find('AckCloseBtn'), null, { timeout: 4000 }).catch(() => null);
+  if (ack) {
+    await tapBox(page, await ack.jsonValue());
+    await page.waitForFunction(() => !veskApp.find('AckCloseBtn'), null, { timeout: 5000 });
+  }
   return page;
 }
 
@@ -343,6 +347,9 @@ test('capture: twenty pictures uploaded to the stand-in, upright', async () => {
   let from = lines.length;
   await page.touchscreen.tap(195, 422);
   await line(/\[anchor\] local created/, from, 10);
+  from = lines.length;
+  await press(page, 'HostAnchor');
+  const anchorId = (await line(/\[anchor\] cloud hosted \S+ at/, from, 10)).match(/cloud hosted (\S+)/)[1];
   const uploadsBefore = fs.existsSync(path.join(CAPTURE_DIR, 'uploads')) ? fs.readdirSync(path.join(CAPTURE_DIR, 'uploads')) : [];
   await press(page, 'StartRecording');
   await page.waitForFunction(() => veskApp.find('RecordingStatus') !== null, null, { timeout: 5000 }).catch(() => {});
@@ -359,6 +366,7 @@ test('capture: twenty pictures uploaded to the stand-in, upright', async () => {
   const dir = path.join(CAPTURE_DIR, 'uploads', uploads[0]);
   const pictures = fs.readdirSync(dir).filter((n) => n.endsWith('.png')).sort();
   assert.equal(pictures.length, 20, pictures.join(' '));
+  assert.equal(JSON.parse(fs.readFileSync(path.join(dir, 'upload.json'), 'utf8')).anchor_id, anchorId);
   for (const name of [pictures[0], pictures[19]]) {
     const image = decodePng(fs.readFileSync(path.join(dir, name)));
     const top = meanLight(image, 0, image.height / 4), bottom = meanLight(image, (3 * image.height) / 4, image.height);
