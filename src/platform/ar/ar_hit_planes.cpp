@@ -88,8 +88,8 @@ std::vector<ARRaycastHit> RaycastPlanes(const std::vector<ARPlaneData>& planes, 
         TrackableType kind = TrackableType::None;
         if (HasAny(types, TrackableType::PlaneWithinPolygon) && InsidePlanePolygon(p.boundary, q))
             kind = TrackableType::PlaneWithinPolygon;
-        else if (HasAny(types, TrackableType::PlaneWithinBounds) && !p.boundary.empty() && q.x >= lo.x &&
-                 q.x <= hi.x && q.y >= lo.y && q.y <= hi.y)
+        else if (HasAny(types, TrackableType::PlaneWithinBounds) && !p.boundary.empty() && q.x >= lo.x && q.x <= hi.x &&
+                 q.y >= lo.y && q.y <= hi.y)
             kind = TrackableType::PlaneWithinBounds;
         else if (HasAny(types, TrackableType::PlaneWithinInfinity))
             kind = TrackableType::PlaneWithinInfinity;

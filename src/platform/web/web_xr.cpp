@@ -55,8 +55,8 @@ EM_JS(double, vesk_xr_css_width, (), { return Module.veskXR.cssWidth(); });
 // clang-format on
 
 constexpr int kStateChecking = 0, kStateUnsupported = 1, kStateReady = 2, kStateStarting = 3, kStateRunning = 4;
-constexpr int kViewSectors = 8;         // 45 degrees each, around an anchor
-constexpr float kAnchorViewRange = 8;   // metres within which an anchor's view counts
+constexpr int kViewSectors = 8;          // 45 degrees each, around an anchor
+constexpr float kAnchorViewRange = 8;    // metres within which an anchor's view counts
 constexpr double kCloudTaskSeconds = 1;  // hosting and resolving take this long at least
 
 // WebXR's right-handed pose (x, y, z, qx, qy, qz, qw) <-> the app's left-handed one.
@@ -100,8 +100,9 @@ public:
             for (int ox = 0; ox < ow; ++ox) {
                 const int sx = c.inputX + static_cast<int>(static_cast<long long>(ox) * iw / ow);
                 const int col = c.mirrorX ? ow - 1 - ox : ox;
-                const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(width_) +
-                                          static_cast<std::size_t>(sx)) * 4;
+                const std::size_t from =
+                    (static_cast<std::size_t>(sy) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(sx)) *
+                    4;
                 const std::size_t to =
                     (static_cast<std::size_t>(row) * static_cast<std::size_t>(ow) + static_cast<std::size_t>(col)) * 4;
                 std::copy_n(rgba_.begin() + static_cast<std::ptrdiff_t>(from), 4,
@@ -227,9 +228,7 @@ public:
         d.pose = FromXR(pose);
         d.attachedPlane = it->second.plane;
         // Pending and plain anchors are where they were placed; a runtime's anchor may be lost for a while.
-        d.trackingState = !running_ ? TrackingState::Limited
-                          : status == 2 ? TrackingState::Limited
-                                        : tracking() ? TrackingState::Tracking : TrackingState::Limited;
+        d.trackingState = running_ && status != 2 && tracking() ? TrackingState::Tracking : TrackingState::Limited;
         return d;
     }
 
@@ -239,8 +238,9 @@ public:
         ToXR(pose, xr);
         const auto id = static_cast<TrackableId>(vesk_xr_add_anchor(xr));
         anchors_[id] = {plane, local, 0};
-        if (local) engine_.events().Emit("anchor", "local created #" + std::to_string(id) + " at " +
-                                                       FormatPosition(pose.position) + note);
+        if (local)
+            engine_.events().Emit(
+                "anchor", "local created #" + std::to_string(id) + " at " + FormatPosition(pose.position) + note);
         return id;
     }
 
@@ -329,14 +329,15 @@ private:
                 // normal reverse).
                 auto facing = flipped_.find(p.id);
                 if (facing == flipped_.end())
-                    facing = flipped_.emplace(p.id, glm::dot(p.pose.up(), camera_.position - p.pose.position) < 0).first;
+                    facing =
+                        flipped_.emplace(p.id, glm::dot(p.pose.up(), camera_.position - p.pose.position) < 0).first;
                 if (facing->second) {
                     p.pose.rotation = p.pose.rotation * Quat(0, 0, 0, 1);
                     for (Vec2& q : p.boundary) q.x = -q.x;
                 }
                 const Vec3 n3 = p.pose.up();
-                p.alignment = orientation == 1   ? (n3.y >= 0 ? PlaneAlignment::HorizontalUp
-                                                              : PlaneAlignment::HorizontalDown)
+                p.alignment = orientation == 1
+                                  ? (n3.y >= 0 ? PlaneAlignment::HorizontalUp : PlaneAlignment::HorizontalDown)
                               : orientation == 2 ? PlaneAlignment::Vertical
                                                  : PlaneAlignmentForNormal(n3);
                 detected_.push_back(std::move(p));
@@ -401,7 +402,8 @@ public:
         return Add(std::move(t));
     }
     CloudTaskId ResolveCloudAnchor(const std::string& cloudAnchorId) override {
-        if (cloudAnchorId.empty()) return Refuse("resolving an empty identifier", CloudAnchorState::ErrorCloudIdNotFound);
+        if (cloudAnchorId.empty())
+            return Refuse("resolving an empty identifier", CloudAnchorState::ErrorCloudIdNotFound);
         Task t;
         t.host = false;
         t.status.state = CloudAnchorState::TaskInProgress;
@@ -517,8 +519,8 @@ void InstallWebXR(Engine& engine, bool supported) {
     auto install = std::make_unique<WebXRInstall>();
     install->sim = services.GetShared<IARFramework>();
     install->simCloud = services.GetShared<IARCloudAnchors>();
-    auto& ar = static_cast<WebXRFramework&>(
-        services.Set<IARFramework>(std::make_unique<WebXRFramework>(engine, supported)));
+    auto& ar =
+        static_cast<WebXRFramework&>(services.Set<IARFramework>(std::make_unique<WebXRFramework>(engine, supported)));
     const std::string store = engine.paths().persistentDataPath() + "/web_cloud_anchors.json";
     auto& cloud = static_cast<WebXRCloudAnchors&>(
         services.Set<IARCloudAnchors>(std::make_unique<WebXRCloudAnchors>(ar, store, engine.log())));
