@@ -470,17 +470,31 @@ void HttpFixtureServer::ServeConnection(int fd, std::uint64_t connection) {
             record_.push_back(*request);
         }
         recorded_.notify_all();
-        struct Answering {  // counts the request in flight until it is answered or given up
+        // Counts the request in flight until it is answered or given up. The
+        // count ends before the answer's last byte is sent: once the client has
+        // the whole answer it may send its next request on another connection,
+        // and that one must not find this one still counted.
+        struct Answering {
             HttpFixtureServer& server;
+            bool counted = true;
             explicit Answering(HttpFixtureServer& s) : server(s) {
                 std::lock_guard lock(server.mutex_);
                 server.maxInFlight_ = std::max(server.maxInFlight_, ++server.inFlight_);
             }
-            ~Answering() {
+            void End() {
+                if (!counted) return;
+                counted = false;
                 std::lock_guard lock(server.mutex_);
                 --server.inFlight_;
             }
+            ~Answering() { End(); }
         } answering(*this);
+        // Sends all but the last byte, ends the count, then the last byte.
+        auto sendAnswer = [&](std::string_view message) {
+            if (message.size() > 1 && !SendAll(fd, stopFd_, message.substr(0, message.size() - 1))) return false;
+            answering.End();
+            return SendAll(fd, stopFd_, message.substr(message.empty() ? 0 : message.size() - 1));
+        };
 
         FixtureResponse response = Answer(*request);
         if (response.delay.count() > 0 && !SleepUnlessStopped(stopFd_, response.delay)) break;
@@ -502,13 +516,15 @@ void HttpFixtureServer::ServeConnection(int fd, std::uint64_t connection) {
             }
             if (response.trickle.count() > 0) {
                 bool sent = true;
-                for (std::size_t i = 0; sent && i < message.size(); ++i)
+                for (std::size_t i = 0; sent && i < message.size(); ++i) {
+                    if (i + 1 == message.size()) answering.End();
                     sent = SendAll(fd, stopFd_, std::string_view(message).substr(i, 1)) &&
                            (i + 1 == message.size() || SleepUnlessStopped(stopFd_, response.trickle));
+                }
                 if (!sent || close) break;
                 continue;
             }
-            if (!SendAll(fd, stopFd_, message) || close) break;
+            if (!sendAnswer(message) || close) break;
             continue;
         }
         // Cut off: announce more than is sent, then end the connection.
