@@ -36,7 +36,10 @@ TrackableId HitTestPlanes::Add(const Vec3& point, const Vec3& rawNormal) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return kInvalidTrackableId;
     const float length = glm::length(rawNormal);
     if (!std::isfinite(length) || length < 1e-4f) return kInvalidTrackableId;
-    const Vec3 normal = rawNormal / length;
+    Vec3 normal = rawNormal / length;
+    // Floors and tables are level: a hit a few degrees off (a rough surface,
+    // a runtime's noise) is taken as level, so the hits on one floor grow one plane.
+    if (std::abs(normal.y) >= kLevelDot) normal = {0, normal.y > 0 ? 1.0f : -1.0f, 0};
     for (ARPlaneData& p : planes_) {
         const Vec3 n = p.pose.up();
         if (glm::dot(n, normal) < kMinFacingDot) continue;

@@ -2,9 +2,9 @@
 // Planes for an AR framework that reports where rays meet real surfaces (hit
 // tests) but no plane outlines: each hit grows the plane it lies on (same
 // facing, within a few centimetres of it) or starts a new one, a square
-// around the hit. And the raycast of a ray against plane records, as every
-// framework's tracked planes answer it (inside the outline, inside its
-// bounding rectangle, on its infinite extension).
+// around the hit. A hit within 15 degrees of level counts as level. And the raycast of a ray against plane records, as
+// every framework's tracked planes answer it (inside the outline, inside its bounding rectangle, on its infinite
+// extension).
 #include <functional>
 #include <vector>
 
@@ -17,6 +17,7 @@ public:
     static constexpr float kMargin = 0.25f;        // metres of plane around each hit
     static constexpr float kMaxOffset = 0.05f;     // metres off a plane for a hit still on it
     static constexpr float kMinFacingDot = 0.97f;  // normals within about 14 degrees
+    static constexpr float kLevelDot = 0.966f;     // normals within 15 degrees of vertical are level
     static constexpr std::size_t kMaxPlanes = 64;
 
     // `newId` gives each new plane its identifier.

@@ -352,8 +352,9 @@ private:
         for (std::size_t i = 0; i + 6 <= hits.size(); i += 6) {
             const Vec3 point{static_cast<float>(hits[i]), static_cast<float>(hits[i + 1]),
                              static_cast<float>(-hits[i + 2])};
-            const Vec3 normal{static_cast<float>(hits[i + 3]), static_cast<float>(hits[i + 4]),
-                              static_cast<float>(-hits[i + 5])};
+            Vec3 normal{static_cast<float>(hits[i + 3]), static_cast<float>(hits[i + 4]),
+                        static_cast<float>(-hits[i + 5])};
+            if (glm::dot(normal, camera_.position - point) < 0) normal = -normal;  // the side the viewer is on
             grown_.Add(point, normal);
         }
     }

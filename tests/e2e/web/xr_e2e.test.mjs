@@ -13,6 +13,8 @@
 // - a new page (a visitor's later session): Enter AR, the anchor resolved,
 //   the story's hotspot at its anchor;
 // - Capture: twenty pictures uploaded to the stand-in, upright;
+// - a browser without immersive-ar (no runtime injected): no "Enter AR",
+//   the scene says its AR is not supported;
 // - the frame times of the AR scenes (the app's part and the whole frame),
 //   written to VESK_XR_FIGURES when set.
 // Screenshots go to VESK_E2E_OUT.
@@ -55,26 +57,8 @@ function writeCameraFile(file) {
   fs.writeFileSync(file, Buffer.concat([Buffer.from(`YUV4MPEG2 W${w} H${h} F30:1 Ip A1:1\nFRAME\n`), y, chroma, chroma]));
 }
 
-// The emulated runtime, installed before the page's own scripts.
-function runtimeScript() {
-  const nm = path.join(HERE, 'node_modules');
-  const iwer = fs.readFileSync(path.join(nm, 'iwer/build/iwer.min.js'), 'utf8');
-  const sem = fs.readFileSync(path.join(nm, '@iwer/sem/build/iwer-sem.min.js'), 'utf8');
-  const room = fs.readFileSync(path.join(nm, '@iwer/sem/captures/office_small.json'), 'utf8');
-  return `${iwer}\n${sem}\n;(function () {
-    var phone = {
-      name: 'Test phone', controllerConfig: undefined, supportedSessionModes: ['inline', 'immersive-ar'],
-      supportedFeatures: ['viewer', 'local', 'anchors', 'plane-detection', 'hit-test'], supportedFrameRates: [60],
-      isSystemKeyboardSupported: false, internalNominalFrameRate: 60,
-      environmentBlendModes: { 'immersive-ar': 'alpha-blend' }, interactionMode: 'screen-space',
-      userAgent: navigator.userAgent,
-    };
-    var device = new IWER.XRDevice(phone, { stereoEnabled: false, fovy: 1.0 });
-    device.installRuntime({ forceInstall: true });
-    device.installSEM(IWER_SEM.SyntheticEnvironmentModule);
-    device.sem.loadEnvironment(${room});
-    window.xrDevice = device;
-    // The place of a named element of the app, in CSS pixels of the page.
+// The place of a named element of the app, in CSS pixels of the page.
+const FIND_SCRIPT = `;(function () {
     window.veskApp = window.veskApp || {};
     window.veskApp.find = function (name) {
       if (!window.Module || !Module._vesk_web_find || !Module.calledRun) return null;
@@ -90,6 +74,29 @@ function runtimeScript() {
       // In a session the drawing buffer fills the runtime's view: the same box.
       return { x: box.left + r[0], y: box.top + r[1], width: r[2], height: r[3] };
     };
+})();`;
+
+// The emulated runtime, installed before the page's own scripts, with the
+// session features `features`.
+const ALL_FEATURES = ['viewer', 'local', 'anchors', 'plane-detection', 'hit-test'];
+function runtimeScript(features = ALL_FEATURES) {
+  const nm = path.join(HERE, 'node_modules');
+  const iwer = fs.readFileSync(path.join(nm, 'iwer/build/iwer.min.js'), 'utf8');
+  const sem = fs.readFileSync(path.join(nm, '@iwer/sem/build/iwer-sem.min.js'), 'utf8');
+  const room = fs.readFileSync(path.join(nm, '@iwer/sem/captures/office_small.json'), 'utf8');
+  return `${iwer}\n${sem}\n;(function () {
+    var phone = {
+      name: 'Test phone', controllerConfig: undefined, supportedSessionModes: ['inline', 'immersive-ar'],
+      supportedFeatures: ${JSON.stringify(features)}, supportedFrameRates: [60],
+      isSystemKeyboardSupported: false, internalNominalFrameRate: 60,
+      environmentBlendModes: { 'immersive-ar': 'alpha-blend' }, interactionMode: 'screen-space',
+      userAgent: navigator.userAgent,
+    };
+    var device = new IWER.XRDevice(phone, { stereoEnabled: false, fovy: 1.0 });
+    device.installRuntime({ forceInstall: true });
+    device.installSEM(IWER_SEM.SyntheticEnvironmentModule);
+    device.sem.loadEnvironment(${room});
+    window.xrDevice = device;
   })();`;
 }
 
@@ -98,8 +105,8 @@ let context;
 const lines = [];
 const cameraFile = path.join(OUT, 'xr-camera.y4m');
 
-async function openPage() {
-  const page = await context.newPage();
+async function openPage(where = context) {
+  const page = await where.newPage();
   page.on('console', (m) => lines.push(m.text()));
   page.on('pageerror', (e) => lines.push(`pageerror: ${e.message}`));
   await page.goto(`${BASE}/app/`);
@@ -247,6 +254,7 @@ before(async () => {
     geolocation: { latitude: LAT, longitude: LON, accuracy: 5 }, permissions: ['geolocation', 'camera'],
   });
   await context.addInitScript({ content: runtimeScript() });
+  await context.addInitScript({ content: FIND_SCRIPT });
 });
 
 after(async () => {
@@ -337,16 +345,32 @@ test('a new page: the hosted anchor resolved and the story\'s hotspot at it', as
   await page.close();
 });
 
-test('capture: twenty pictures uploaded to the stand-in, upright', async () => {
-  const page = await openPage();
+test('capture, without plane detection: a surface from the hit tests tapped, twenty pictures uploaded upright', async () => {
+  const phone = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+    geolocation: { latitude: LAT, longitude: LON, accuracy: 5 }, permissions: ['geolocation', 'camera'],
+  });
+  await phone.addInitScript({ content: runtimeScript(ALL_FEATURES.filter((f) => f !== 'plane-detection')) });
+  await phone.addInitScript({ content: FIND_SCRIPT });
+  const page = await openPage(phone);
   await press(page, 'SwitchToRecordingScene');
   await enterAR(page);
   await page.waitForFunction(() => Module.veskXR.video && Module.veskXR.video.videoWidth > 0, null, { timeout: 10000 });
   await lookFrom(page, [0, 0.6, 0.2], [0, 0.05, 1.0]);
-  await page.waitForTimeout(1200);  // the floor found
+  await page.waitForTimeout(1200);  // the floor grown from the hits
   let from = lines.length;
   await page.touchscreen.tap(195, 422);
-  await line(/\[anchor\] local created/, from, 10);
+  const placed = await line(/\[anchor\] local created #\d+ at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)/, from, 10);
+  // On a surface the hit tests met (the room's scan has a seat on the way
+  // to the floor): within a few centimetres of one of this frame's hits
+  // (WebXR's space: z the other way).
+  const at = placed.match(/at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)/).slice(1).map(Number);
+  const hits = await page.evaluate(() => Module.veskXR.hits.slice());
+  let nearest = Infinity;
+  for (let i = 0; i + 6 <= hits.length; i += 6) {
+    nearest = Math.min(nearest, Math.hypot(hits[i] - at[0], hits[i + 1] - at[1], -hits[i + 2] - at[2]));
+  }
+  assert.ok(nearest < 0.1, `${placed}: ${nearest} m from the nearest hit`);
   from = lines.length;
   await press(page, 'HostAnchor');
   const anchorId = (await line(/\[anchor\] cloud hosted \S+ at/, from, 10)).match(/cloud hosted (\S+)/)[1];
@@ -372,5 +396,20 @@ test('capture: twenty pictures uploaded to the stand-in, upright', async () => {
     const top = meanLight(image, 0, image.height / 4), bottom = meanLight(image, (3 * image.height) / 4, image.height);
     assert.ok(top > bottom + 100, `${name} (${image.width} x ${image.height}) is not upright: top ${top}, bottom ${bottom}`);
   }
-  await page.close();
+  await phone.close();
+});
+
+test('a browser without immersive-ar: no Enter AR, the scene says so', async () => {
+  const plain = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await plain.addInitScript({ content: FIND_SCRIPT });
+  try {
+    const page = await openPage(plain);
+    const from = lines.length;
+    await press(page, 'SwitchToIndoorScene');
+    await line(/\[snackbar\] .*error state Unsupported/, from, 15);
+    assert.ok(!(await page.isVisible('#vesk-enter-ar')), 'Enter AR shows without a runtime');
+    await shot(page, 'xr-unsupported.png');
+  } finally {
+    await plain.close();
+  }
 });

@@ -19,6 +19,7 @@ TEST(HitTestPlanes, HitsOnOneSurfaceGrowItAndOthersStartTheirOwn) {
     const TrackableId floor = p.planes.Add({0, 0, 2}, up);
     EXPECT_EQ(p.planes.Add({1.0f, 0.03f, 2.5f}, up), floor);          // 3 cm off, same facing: the floor
     EXPECT_EQ(p.planes.Add({0.5f, 0, 1}, Vec3(0, 2, 0.1f)), floor);   // a normal a few degrees off, not of unit length
+    EXPECT_EQ(p.planes.Add({-0.5f, 0, 1}, Vec3(0.2f, 1, 0)), floor);  // 11 degrees off: level
     const TrackableId table = p.planes.Add({0, 0.75f, 2}, up);        // higher: a table
     const TrackableId wall = p.planes.Add({0, 1.5f, 4}, {0, 0, -1});  // at the same place facing elsewhere
     EXPECT_NE(table, floor);
@@ -30,8 +31,8 @@ TEST(HitTestPlanes, HitsOnOneSurfaceGrowItAndOthersStartTheirOwn) {
     const ARPlaneData& f = p.planes.planes()[0];
     EXPECT_EQ(f.alignment, PlaneAlignment::HorizontalUp);
     EXPECT_EQ(p.planes.planes()[2].alignment, PlaneAlignment::Vertical);
-    // The rectangle takes each hit with its margin: x -0.25..1.25, z (along +Z) -1.25..0.75 from the first hit.
-    EXPECT_NEAR(f.size.x, 1.5f, 1e-4f);
+    // The rectangle takes each hit with its margin: x -0.75..1.25, z (along +Z) -1.25..0.75 from the first hit.
+    EXPECT_NEAR(f.size.x, 2.0f, 1e-4f);
     EXPECT_NEAR(f.size.y, 2.0f, 1e-4f);
     EXPECT_NEAR(glm::dot(f.pose.up(), up), 1.0f, 1e-5f);
 }
