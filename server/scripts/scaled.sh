@@ -173,6 +173,21 @@ nginx_write_conf() {
   (( nofile > 65536 )) && nofile=65536
   connections=$(( nofile / 2 > 16384 ? 16384 : nofile / 2 ))
   (( connections < 512 )) && connections=512
+  # The upload limit (lib/upload-limit.js) and a megabyte for the form around the file.
+  local upload_bytes upload_mb upload_limit_text refusal_conf
+  upload_bytes="$(node -e 'process.stdout.write(String(require(process.argv[1]).uploadSizeLimit()))' \
+    "$SERVER_DIR/lib/upload-limit.js")"
+  upload_mb="$(( upload_bytes / 1048576 + 1 ))m"
+  upload_limit_text="$(node -e 'const b = Number(process.argv[1]); process.stdout.write(Math.round(b / 104857.6) / 10 + " MB")' "$upload_bytes")"
+  # A refused body: the answer, then the connection closed; what the client
+  # still sends is read and dropped for at most a second, never stored.
+  refusal_conf='default_type application/json; keepalive_timeout 0; lingering_time 1s; lingering_timeout 1s;'
+  # What every request passed on carries (a location that sets a header of
+  # its own repeats them all).
+  local proxy_headers
+  proxy_headers="proxy_set_header Connection \"\"; proxy_set_header Host \$http_host;
+    proxy_set_header X-Forwarded-For \$remote_addr; proxy_set_header X-Forwarded-Proto \$scheme;
+    proxy_set_header X-Vesk-Proxy-Secret $(cat "$PROXY_SECRET_FILE");"
   # The file holds the proxy's secret: for its owner only.
   (umask 077; cat >"$NGINX_DIR/nginx.conf.new") <<CONF
 # Written by server/scripts/start.sh --scaled at each start.
@@ -193,8 +208,9 @@ http {
   fastcgi_temp_path $temp/fastcgi;
   uwsgi_temp_path $temp/uwsgi;
   scgi_temp_path $temp/scgi;
-  client_max_body_size $(( $(node -e 'process.stdout.write(String(require(process.argv[1]).uploadSizeLimit()))' \
-    "$SERVER_DIR/lib/upload-limit.js") / 1048576 + 1 ))m;
+  # Bodies: 1 MB at most (what the instances' body parser takes), uploads
+  # up to the upload limit (their location below).
+  client_max_body_size 1m;
   client_body_buffer_size 1m;
 
   # Slow clients are cut in seconds: a request's headers must arrive within
@@ -215,6 +231,13 @@ http {
   limit_req_status 429;
   limit_conn per_client_conn 256;
 
+  # An upload request names its account in a bearer token; one without is
+  # refused before its body is read.
+  map \$http_authorization \$vesk_upload_token {
+    "~*^Bearer[ \\t]+[^ \\t]+[ \\t]*\$" 1;
+    default 0;
+  }
+
   upstream story {
 $servers    keepalive 16;
   }
@@ -227,13 +250,9 @@ $servers  }
   server {
     listen $HOST:$PORT backlog=4096;
     proxy_http_version 1.1;
-    proxy_set_header Connection "";
-    proxy_set_header Host \$http_host;
     # The client's own address, never one the client sent; the instances
     # believe it only with this set-up's secret (src/middlewares/client-address.js).
-    proxy_set_header X-Forwarded-For \$remote_addr;
-    proxy_set_header X-Vesk-Proxy-Secret $(cat "$PROXY_SECRET_FILE");
-    proxy_set_header X-Forwarded-Proto \$scheme;
+    $proxy_headers
     proxy_connect_timeout 2s;
     proxy_read_timeout 300s;
     proxy_send_timeout 300s;
@@ -250,6 +269,50 @@ $servers  }
     }
 
     location / { limit_req zone=per_client_req burst=2000 nodelay; proxy_pass http://story; }
+    # Uploads (the app's, the admin panel's media library): before a byte of
+    # the body is read, a request without a token is answered 403 here, and
+    # one whose token names no account 401 after an instance checked it
+    # (/_vesk/upload-auth); both close the connection, in the instances' own
+    # JSON shape. Only then is the body read, up to the upload limit.
+    location ~ ^/(api/)?upload/?\$ {
+      client_max_body_size $upload_mb;
+      limit_req zone=per_client_req burst=2000 nodelay;
+      error_page 401 @upload_unauthorized;
+      error_page 403 @upload_forbidden;
+      error_page 413 @upload_too_large;
+      if (\$vesk_upload_token = 0) { return 403; }
+      auth_request /_vesk/upload-auth;
+      proxy_pass http://story;
+    }
+    location = /_vesk/upload-auth {
+      internal;
+      # The upload's headers only: its announced length is the upload location's to judge.
+      client_max_body_size 0;
+      proxy_method GET;
+      proxy_pass_request_body off;
+      $proxy_headers
+      proxy_set_header Content-Length "";
+      proxy_set_header Content-Type "";
+      proxy_pass http://story;
+    }
+    location @upload_forbidden {
+      $refusal_conf
+      return 403 '{"data":null,"error":{"status":403,"name":"ForbiddenError","message":"Forbidden","details":{}}}';
+    }
+    location @upload_unauthorized {
+      $refusal_conf
+      return 401 '{"data":null,"error":{"status":401,"name":"UnauthorizedError","message":"Missing or invalid credentials","details":{}}}';
+    }
+    location @upload_too_large {
+      $refusal_conf
+      return 413 '{"data":null,"error":{"status":413,"name":"PayloadTooLargeError","message":"The file is larger than the upload limit of $upload_limit_text.","details":{}}}';
+    }
+    # Any other body above 1 MB.
+    error_page 413 @too_large;
+    location @too_large {
+      $refusal_conf
+      return 413 '{"data":null,"error":{"status":413,"name":"PayloadTooLargeError","message":"The request body is larger than 1 MB.","details":{}}}';
+    }
     location = /api/auth/local { limit_req zone=per_client_req burst=2000 nodelay; proxy_pass http://story_login; }
     location = /admin/login { limit_req zone=per_client_req burst=2000 nodelay; proxy_pass http://story_login; }
     # The health check is not counted against a client's requests.

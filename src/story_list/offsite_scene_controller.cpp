@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -23,6 +24,16 @@
 
 namespace vesk {
 namespace {
+
+// Whether a failed request's status line ("HTTP/1.1 429 Too Many Requests",
+// "HTTP/2 429") says 429: the server limits the stories sent for review.
+bool IsTooManyRequests(std::string_view statusLine) {
+    if (!statusLine.starts_with("HTTP/")) return false;
+    const std::size_t space = statusLine.find(' ');
+    if (space == std::string_view::npos) return false;
+    const std::string_view rest = statusLine.substr(space + 1);
+    return rest.starts_with("429") && (rest.size() == 3 || rest[3] == ' ');
+}
 
 constexpr const char* kFormIncomplete = "Please fill in all fields and select a valid tag.";
 constexpr const char* kLoginSucceeded = "Strapi login successful";  // the client's sign-in line
@@ -384,7 +395,7 @@ void OffsiteSceneController::OnStoryCreated(const Result<std::string>& response,
     // A request that failed for good created nothing: clearing the form would
     // throw away what the curator wrote, so it stays for another try.
     if (!response) {
-        OnPublishFailed(kNotPublishedMessage);
+        OnPublishFailed(IsTooManyRequests(response.error()) ? kTooManyStoriesMessage : kNotPublishedMessage);
         return;
     }
     SetPublishing(false);

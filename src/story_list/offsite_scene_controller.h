@@ -109,6 +109,9 @@ public:
     static constexpr const char* kSentForReviewMessage = "Sent for review.";
     static constexpr const char* kNotPublishedMessage =
         "Not published: the story server did not take the story or could not be reached. Your text is kept.";
+    // The server took no more stories for review (429): from this address this hour, or waiting overall.
+    static constexpr const char* kTooManyStoriesMessage =
+        "Not sent: too many stories were sent for review; try again later. Your text is kept.";
     static constexpr const char* kUploadFailedMessage =
         "Not published: the picture could not be uploaded. Your text is kept.";
     static constexpr const char* kPublishingMessage = "Publishing\u2026";

@@ -11,16 +11,20 @@ shared account (its password ships with the app) and as a curator:
   anything decodes it: the server's memory barely moves; four large
   pictures at once are converted a few at a time (memory measured); a
   picture whose pixels do not decode is refused;
-- files per request and the shared account's quota (the request that no
-  longer fits is refused before its body is read; the files are deleted
-  again through the admin panel afterwards, which frees the quota);
-- an anonymous 150 MB body (no token, a made-up token) is answered 401/403
-  after a few MB at most, not read to the end;
+- files per request and the shared account's quota, filled by parallel
+  uploads (against the scaled set-up straight to both instances and through
+  nginx): what is stored stays within the quota and one file, every refusal
+  is the quota's 413; the files are deleted again through the admin panel
+  afterwards, which frees the quota;
+- an anonymous 150 MB body (no token, a made-up token, JSON to the login)
+  is answered 403/401/413 within a second, in JSON, with the connection
+  closed, after a few MB at most: by the single server, and by the scaled
+  set-up's nginx before it reads the body;
 - none of it leaves a temporary file in the server's temp folder.
 
 Loopback only, bounded in time. Python's standard library only.
 
-usage: uploads_attack.py --url URL --server-dir DIR [--scaled-url URL]
+usage: uploads_attack.py --url URL --server-dir DIR [--scaled-url URL] [--scaled-dir DIR]
 """
 
 import argparse
@@ -359,28 +363,30 @@ def send_body(base, path, headers, total, chunk=256 * 1024, deadline_s=60):
             answer += data
     finally:
         sock.close()
-    line = answer.split(b"\r\n", 1)[0].decode("latin1")
+    head_text = answer.split(b"\r\n\r\n", 1)[0].decode("latin1")
+    line = head_text.split("\r\n", 1)[0]
     status = int(line.split()[1]) if line.startswith("HTTP/") and len(line.split()) > 1 else None
-    return status, sent
+    return status, sent, head_text.lower()
 
 
-def check_anonymous_body(base, label, counted=True):
+def check_anonymous_body(base, label):
+    """A 150 MB body nobody may send: answered within a second, with only a
+    small part of it sent, in the server's JSON error shape, and the
+    connection closed (so the rest is never read)."""
     total = 150 * MB
     multipart_type = {"Content-Type": "multipart/form-data; boundary=x"}
     for who, path, headers, wanted in (
-            ("no token", "/api/upload", multipart_type, (403,)),
-            ("a made-up token", "/api/upload", {**multipart_type, "Authorization": "Bearer not.a.token"}, (401,)),
-            ("JSON to the login", "/api/auth/local", {"Content-Type": "application/json"}, (413,))):
+            ("no token", "/api/upload", multipart_type, 403),
+            ("a made-up token", "/api/upload", {**multipart_type, "Authorization": "Bearer not.a.token"}, 401),
+            ("no token, the admin's upload", "/upload", multipart_type, 403),
+            ("JSON to the login", "/api/auth/local", {"Content-Type": "application/json"}, 413)):
         started = time.monotonic()
-        status, sent = send_body(base, path, headers, total)
+        status, sent, head = send_body(base, path, headers, total)
         seconds = time.monotonic() - started
-        ok = status in wanted and sent < 16 * MB
-        text = (f"{label}anonymous 150 MB body ({who}): {status} after {sent / MB:.1f} MB of 150 MB sent, "
-                f"{seconds:.2f} s")
-        if counted:
-            report(ok, text)
-        else:
-            print(f"note {text}", flush=True)
+        closed = "connection: close" in head
+        ok = status == wanted and sent < 16 * MB and seconds < 1 and closed and "application/json" in head
+        report(ok, f"{label}anonymous 150 MB body ({who}): {status} after {sent / MB:.1f} MB of 150 MB sent, "
+                   f"{seconds:.2f} s, connection {'closed' if closed else 'kept'}")
 
 
 def noise_png(side):
@@ -393,38 +399,69 @@ def noise_png(side):
             + chunk(b"IDAT", zlib.compress(raw, 0)) + chunk(b"IEND", b""))
 
 
-def check_quota(base, server_dir, token, quota_mb, admin):
-    # The shared account uploads pictures only: large ones, of random pixels.
+def stored_bytes(file):
+    """What the server stores for an uploaded file: the file and its smaller sizes (KB in the answer)."""
+    formats = (file or {}).get("formats") or {}
+    return round(((file or {}).get("size") or 0) * 1024 + sum((f or {}).get("size", 0) * 1024 for f in formats.values()))
+
+
+def fill_quota(targets, token, picture, threads):
+    """Uploads `picture` from `threads` clients at once, spread over
+    `targets` (base URLs), each until it is refused. Returns (stored files,
+    refusals {status: count}, largest stored file)."""
+    lock = threading.Lock()
+    stored, refusals = [], {}
+
+    def client(i):
+        base = targets[i % len(targets)]
+        for attempt in range(200):
+            body, content_type = multipart([(f"large-{i}-{attempt}.png", "image/png", picture)])
+            try:
+                status, answer = send_file(base, token, body, content_type)
+            except OSError as err:
+                status, answer = f"error {err.__class__.__name__}", None
+            with lock:
+                if status == 200:
+                    stored.extend(answer or [])
+                    continue
+                refusals[status] = refusals.get(status, 0) + 1
+            return
+
+    workers = [threading.Thread(target=client, args=(i,)) for i in range(threads)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    return stored, refusals
+
+
+def check_quota(label, targets, cleanup_base, token, quota_mb, admin, threads):
+    """The shared account fills its quota with large pictures of random
+    pixels, `threads` uploads at a time: what is stored (as the server
+    counts it: the file and its formats) stays within the quota and one
+    file, every refusal is the quota's 413, and the quota was reached. The
+    files are deleted again as the super admin, which frees the quota."""
     picture = noise_png(2600)
-    size = len(picture)
-    stored, ids, refused = 0, [], None
-    # (the server counts what it stores, which its optimisation may make smaller)
-    for attempt in range(3 * int(quota_mb * MB // size) + 2):
-        data = picture[:-16] + picture[-16:]
-        body, content_type = multipart([(f"large-{attempt}.png", "image/png", data)])
-        status, sent = send_file(base, token, body, content_type)
-        if status == 200:
-            stored += len(data)
-            ids.extend(f["id"] for f in (sent or []))
-            continue
-        refused = (status, sent)
-        break
-    if refused is None:
-        report(False, f"quota: {stored / MB:.0f} MB stored by the shared account, never refused")
-    else:
-        status, sent = refused
-        ok = status == 413 and stored >= quota_mb * MB - size
-        report(ok, f"quota of {quota_mb} MB: {stored / MB:.0f} MB stored in {size / MB:.0f} MB pictures, the next one refused "
-                   f"({status}) after {sent / MB:.1f} MB of {size / MB:.0f} MB sent")
-    # Deleting the files (as the super admin) frees the quota again.
+    quota = quota_mb * MB
+    started = time.monotonic()
+    stored, refusals = fill_quota(targets, token, picture, threads)
+    seconds = time.monotonic() - started
+    total = sum(stored_bytes(f) for f in stored)
+    largest = max([stored_bytes(f) for f in stored] or [0])
+    ok = (stored and total <= quota + largest and total > quota - len(picture) - largest
+          and set(refusals) == {413})
+    report(ok, f"{label}quota of {quota_mb} MB, {threads} uploads at a time of {len(picture) / MB:.0f} MB pictures "
+               f"to {len(targets)} server(s): {len(stored)} stored, {total / MB:.1f} MB as stored (largest "
+               f"{largest / MB:.1f} MB), refusals {refusals}, {seconds:.1f} s")
     freed = 0
     if admin:
-        for file_id in ids:
-            status, _, _ = request(base, "DELETE", f"/upload/files/{file_id}", headers={"Authorization": f"Bearer {admin}"})
+        for file in stored:
+            status, _, _ = request(cleanup_base, "DELETE", f"/upload/files/{file['id']}",
+                                   headers={"Authorization": f"Bearer {admin}"})
             freed += status == 200
-        status, body = upload(base, token, [("after.png", "image/png", png())])
-        report(status == 200 and freed == len(ids),
-               f"quota: {freed} of {len(ids)} files deleted by the admin; an upload after it: {status}")
+        status, body = upload(cleanup_base, token, [("after.png", "image/png", png())])
+        report(status == 200 and freed == len(stored),
+               f"{label}quota: {freed} of {len(stored)} files deleted by the admin; an upload after it: {status}")
 
 
 def send_file(base, token, body, content_type):
@@ -457,11 +494,27 @@ def send_file(base, token, body, content_type):
         conn.close()
 
 
+def scaled_run_dir(args):
+    """The scaled set-up's run folder: beside --server-dir, the test server
+    folder whose url is --scaled-url (tests/attack/attacklib.py)."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import attacklib
+    return attacklib.scaled_dir(argparse.Namespace(scaled_dir=args.scaled_dir, scaled_url=args.scaled_url,
+                                                   server_dir=args.server_dir))
+
+
+def instance_ports(run):
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import attacklib
+    return [port for port, _ in attacklib.instances(run).values()]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--url", required=True)
     parser.add_argument("--server-dir", required=True)
     parser.add_argument("--scaled-url")
+    parser.add_argument("--scaled-dir")
     args = parser.parse_args()
     base = args.url.rstrip("/")
     config = deployment()
@@ -484,7 +537,8 @@ def main():
     status, body = upload(base, visitor, [("broken.png", "image/png", png(pixels=os.urandom(512)))])
     report(status == 400, f"a PNG whose pixels do not decode: {status} ({error_message(body)[:60]})")
     check_anonymous_body(base, "")
-    check_quota(base, args.server_dir, visitor, int(os.environ.get("VESK_UPLOAD_QUOTA_SHARED_MB") or 200), admin)
+    quota_mb = int(os.environ.get("VESK_UPLOAD_QUOTA_SHARED_MB") or 200)
+    check_quota("", [base], base, visitor, quota_mb, admin, threads=2)
 
     # Every refused, cut or stored upload above left its temporary files behind in no folder.
     left = []
@@ -496,8 +550,14 @@ def main():
         scaled = args.scaled_url.rstrip("/")
         token = login(scaled, visitor_name, visitor_password)
         check_polyglots(scaled, f"scaled, shared account {visitor_name}", token)
-        # The proxy in front of the instances decides how much of a body it reads: shown, not counted here.
-        check_anonymous_body(scaled, "scaled: ", counted=False)
+        check_anonymous_body(scaled, "scaled: ")
+        # Parallel uploads straight to both instances (and through the proxy):
+        # the quota is one account's, whichever instance takes the upload.
+        run = scaled_run_dir(args)
+        targets = [f"http://127.0.0.1:{port}" for port in instance_ports(run)] if run else []
+        report(len(targets) >= 2, f"scaled: the instances found: {len(targets)} ({run})")
+        scaled_admin = admin_login(scaled, config.get("admin_email", ""), config.get("admin_password", ""))
+        check_quota("scaled: ", targets + [scaled], scaled, token, quota_mb, scaled_admin, threads=6)
 
     print(f"{results['passed']} passed, {results['failed']} failed", flush=True)
     return 0 if results["failed"] == 0 else 1

@@ -648,6 +648,41 @@ TEST_F(CreationFormTest, ACreationThatFailsForGoodKeepsWhatWasTyped) {
     EXPECT_EQ(ListRequests(), 1u);  // no reload
 }
 
+// A visitor who sent too many stories for review: the server answers 429
+// (as HTTP/1.1 and HTTP/2 say it); the form says so in plain words and keeps
+// the text. Any other refusal keeps the general message.
+TEST_F(CreationFormTest, TooManyStoriesForReviewIsToldInPlainWords) {
+    struct Case {
+        int status;
+        std::string reason;
+        const char* shown;
+    };
+    for (const Case& c : {Case{429, "", OffsiteSceneController::kTooManyStoriesMessage},
+                          Case{429, "Slow Down", OffsiteSceneController::kTooManyStoriesMessage},
+                          Case{413, "", OffsiteSceneController::kNotPublishedMessage},
+                          Case{403, "", OffsiteSceneController::kNotPublishedMessage}}) {
+        SCOPED_TRACE(c.status);
+        server.Route("/api/stories", [c](const RecordedRequest& r) {
+            if (r.method != "POST") return FixtureResponse::Json(ListAnswer());
+            FixtureResponse answer = FixtureResponse::Json(
+                R"({"data":null,"error":{"status":429,"name":"RateLimitError","message":"Too many"}})", c.status);
+            answer.reason = c.reason;
+            return answer;
+        });
+        Fill("Kept", "A story", "1", "2", "3", 1);
+        app.Press("OnSubmitBtnPress");
+        ASSERT_TRUE(app.RunUntil(
+            [&] {
+                return app.TextOf("PublishStatus") != OffsiteSceneController::kPublishingMessage &&
+                       !app.TextOf("PublishStatus").empty();
+            },
+            30));
+        EXPECT_EQ(app.TextOf("PublishStatus"), c.shown);
+        EXPECT_EQ(app.Object("PublishStatus").GetComponent<Text>()->color, OffsiteSceneController::kErrorColor);
+        EXPECT_EQ(app.TextOf("title_input"), "Kept");
+    }
+}
+
 TEST_F(CreationFormTest, FailedUploadKeepsTheFormAndTheList) {
     server.Route("/api/upload", FixtureResponse::Status(403));
     Fill("Kept", "c", "1", "2", "3", 1);

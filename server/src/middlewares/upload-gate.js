@@ -8,11 +8,16 @@
 // takes is answered 413 the same way. A request whose announced length would not fit in the
 // account's upload quota is answered 413 before it is read, too. The account
 // and its limits are passed on to the upload guard (ctx.state.veskUpload).
+//
+// Behind the scaled set-up's nginx, the proxy asks first, with the upload's
+// headers and without its body, at /_vesk/upload-auth (answered only to the
+// proxy): 204 when the token names an account, else 401 or 403, which nginx
+// answers itself before it reads the body.
 
 const deployment = require('../../lib/deployment');
 const { uploadPolicy, uploadSettings, megabytes } = require('../../lib/upload-policy');
 const { identify, accountKey } = require('../uploads/accounts');
-const { UploadUsage } = require('../uploads/usage');
+const { uploadUsage } = require('../uploads/usage');
 
 const OTHER_BODY_LIMIT = 1024 * 1024;
 const ERROR_NAMES = { 401: 'UnauthorizedError', 403: 'ForbiddenError', 413: 'PayloadTooLargeError' };
@@ -29,10 +34,14 @@ function answerEarly(ctx, status, message, proxied) {
 module.exports = (config, { strapi }) => {
   const settings = uploadSettings();
   const sharedUsername = deployment.load().username;
-  const usage = new UploadUsage(strapi);
-  const proxied = Boolean(strapi.config.get('server.proxy'));
 
   return async (ctx, next) => {
+    const proxied = Boolean(ctx.state.veskProxied);
+    if (proxied && ctx.path === '/_vesk/upload-auth') {
+      const { token, account } = await identify(strapi, ctx);
+      ctx.status = account ? 204 : token ? 401 : 403;
+      return undefined;
+    }
     if (!ctx.is('multipart')) {
       // Any other body is read whole by the body parser, which takes at most
       // 1 MB (JSON; forms and texts less): a longer one is refused unread.
@@ -51,14 +60,14 @@ module.exports = (config, { strapi }) => {
     const key = accountKey(account);
     const announced = Number(ctx.get('content-length')) || 0;
     if (policy.quota && announced > 0) {
-      const used = await usage.used(key);
+      const used = await uploadUsage(strapi).used(key);
       // A multipart body is a little larger than its files: allow for the framing.
       if (used + announced > policy.quota + 64 * 1024) {
         answerEarly(ctx, 413, quotaMessage(policy.quota, used), proxied);
         return undefined;
       }
     }
-    ctx.state.veskUpload = { account, key, policy, usage, settings };
+    ctx.state.veskUpload = { account, key, policy, usage: uploadUsage(strapi), settings };
     return next();
   };
 };

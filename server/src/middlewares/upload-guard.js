@@ -17,6 +17,7 @@ const fse = require('fs-extra');
 const { sniffFile, judgeUpload } = require('../../lib/media-kind');
 const { megabytes } = require('../../lib/upload-policy');
 const { quotaMessage } = require('./upload-gate');
+const { storedBytes } = require('../uploads/usage');
 
 const fileList = (files) => Object.values(files || {}).flatMap((entry) => (Array.isArray(entry) ? entry : [entry]));
 
@@ -64,6 +65,8 @@ module.exports =
       }
       if (!(await check(ctx, strapi, files, gate))) return undefined;
 
+      // The bytes that came are reserved before anything converts or stores
+      // them, then settled to what was stored, or given back.
       const bytes = files.reduce((sum, f) => sum + (f.size || 0), 0);
       const reserved = await gate.usage.reserve(gate.key, bytes, gate.policy.quota);
       if (!reserved.ok) {
@@ -73,17 +76,20 @@ module.exports =
         );
         return undefined;
       }
+      let settled = false;
       try {
         await next();
         const stored = Array.isArray(ctx.body) ? ctx.body : ctx.body && ctx.body.id ? [ctx.body] : [];
         if (ctx.status < 300 && stored.length) {
-          await gate.usage.record(
+          await gate.usage.settle(
+            reserved.reservation,
             gate.key,
-            stored.map((f) => [f.id, Math.round((f.size || 0) * 1024)])
+            stored.map((f) => [f.id, storedBytes(f)])
           );
+          settled = true;
         }
       } finally {
-        gate.usage.release(gate.key, bytes);
+        if (!settled) await gate.usage.release(reserved.reservation);
       }
       return undefined;
     } finally {

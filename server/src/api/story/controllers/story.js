@@ -13,9 +13,13 @@
 // with its author and pictures, so no list ever shows a story without them.
 // A create that carries an Idempotency-Key header stores the key with the
 // story (per account); the same key from the same account again, as after an
-// answer lost on the way back, answers the story the first one made.
+// answer lost on the way back, answers the story the first one made. A
+// visitor's story for review is limited per client address and hour, and
+// by the number waiting for review (429).
 
 const { factories } = require('@strapi/strapi');
+const { errors } = require('@strapi/utils');
+const { takeSubmission } = require('../../../limits/submissions');
 const { normalizeStoryText } = require('../../../../lib/story-text');
 const { callerRole, readsDrafts, publishedOnly, idempotencyKey, storedKey, CURATOR } = require('../../../../lib/roles');
 
@@ -100,13 +104,23 @@ module.exports = factories.createCoreController(STORY_UID, ({ strapi }) => ({
     }
     const data = await this.sanitizeInput(body.data, ctx);
     data.user = user.id;
-    if (callerRole(user) !== CURATOR.type) data.isPublished = false;
+    const submission = callerRole(user) !== CURATOR.type;
+    if (submission) data.isPublished = false;
     if (stored) data.idempotency_key = stored;
+
+    // A story for review counts against the submission limits (src/limits/submissions.js).
+    const taken = submission ? await takeSubmission(strapi, user, ctx.request.ip) : null;
+    if (taken && !taken.ok) {
+      ctx.set('Retry-After', String(taken.retryAfter));
+      strapi.log.warn(`[vesk] story for review refused: ${taken.message}`);
+      throw new errors.RateLimitError(taken.message);
+    }
 
     let story;
     try {
       story = await strapi.db.transaction(() => strapi.service(STORY_UID).create({ ...query, data }));
     } catch (err) {
+      if (taken) await taken.giveBack().catch(() => {});
       // Two creates with one key at once: the other one stored the story.
       const earlier = stored && (await storyWithKey(strapi, stored).catch(() => null));
       if (earlier) return answerWith(earlier.id);
