@@ -136,6 +136,7 @@ Module.veskXR = (function () {
       }
       log("session started; features: " + Object.keys(xr.enabled).filter(function (k) { return xr.enabled[k]; }).join(" "));
       session.addEventListener("end", onEnd);
+      listenScreenInput(session);
       var compatible = gl.makeXRCompatible ? gl.makeXRCompatible() : Promise.resolve();
       return compatible.then(function () {
         xr.layer = new XRWebGLLayer(session, gl, { alpha: true, antialias: true });
@@ -163,6 +164,44 @@ Module.veskXR = (function () {
       updateButton();
     });
   };
+
+  // Without the DOM overlay a phone's touches reach the page only as the
+  // session's screen input (transient sources whose gamepad axes give the
+  // point, -1..1 across the view): handed to the app as touches.
+  var screenTouches = new Map();  // source -> touch identifier
+  var nextScreenTouch = 1000;
+  function screenPoint(source) {
+    var axes = source.gamepad && source.gamepad.axes;
+    if (!axes || axes.length < 2) return null;
+    var w = xr.cssWidth();
+    var h = w * xr.height / Math.max(1, xr.width);
+    return { x: (axes[0] + 1) / 2 * w, y: (axes[1] + 1) / 2 * h };
+  }
+  function listenScreenInput(session) {
+    screenTouches = new Map();
+    session.addEventListener("selectstart", function (e) {
+      if (xr.enabled["dom-overlay"] || e.inputSource.targetRayMode !== "screen") return;
+      var p = screenPoint(e.inputSource);
+      if (!p) return;
+      var id = nextScreenTouch++;
+      screenTouches.set(e.inputSource, id);
+      Module._vesk_web_touch(0, id, p.x, p.y);
+    });
+    session.addEventListener("selectend", function (e) {
+      var id = screenTouches.get(e.inputSource);
+      if (id === undefined) return;
+      var p = screenPoint(e.inputSource);
+      screenTouches.delete(e.inputSource);
+      if (p) Module._vesk_web_touch(1, id, p.x, p.y);
+      else Module._vesk_web_touch(1, id, 0, 0);
+    });
+  }
+  function moveScreenTouches() {
+    screenTouches.forEach(function (id, source) {
+      var p = screenPoint(source);
+      if (p) Module._vesk_web_touch(2, id, p.x, p.y);
+    });
+  }
 
   // Hit tests from the viewer: straight ahead and a fan around it, so the
   // surfaces before the camera are found without plane detection.
@@ -371,6 +410,7 @@ Module.veskXR = (function () {
     } else {
       xr.pose = null;
     }
+    moveScreenTouches();
     if (xr.refSpace) {
       readPlanes(frame);
       readHits(frame);

@@ -134,6 +134,21 @@ async function press(page, name, seconds = 15) {
   await page.waitForTimeout(250);
 }
 
+// Types into a text field of the app: once its focus is there (the page's
+// hidden field focused for the keyboard), waits for the text to be handed
+// to it, and leaves it again (a tap on the title), so the next field's tap
+// is seen as a new focus.
+async function typeInto(page, name, text) {
+  await tapBox(page, await waitFor(page, name));
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'vesk-text-input', null,
+    { timeout: 5000 });
+  await page.keyboard.type(text);
+  await page.waitForFunction(() => Module.veskPendingKeys.length === 0, null, { timeout: 5000 });  // in the field
+  await tapBox(page, await waitFor(page, 'Title'));
+  await page.waitForFunction(() => !document.activeElement || document.activeElement.id !== 'vesk-text-input', null,
+    { timeout: 5000 });
+}
+
 // The first console line after `from` that matches, waiting for it.
 async function line(pattern, from = 0, seconds = 20) {
   const deadline = Date.now() + seconds * 1000;
@@ -274,10 +289,8 @@ test('indoor: Enter AR, the floor found and tapped, the anchor hosted and saved 
   const page = await openPage();
   // The curator signs in (Settings), then opens the indoor scene.
   await press(page, 'SwitchToSettings');
-  await tapBox(page, await waitFor(page, 'curatorIdentifier'));
-  await page.keyboard.type(CURATOR);
-  await tapBox(page, await waitFor(page, 'curatorPassword'));
-  await page.keyboard.type(CURATOR_PASSWORD);
+  await typeInto(page, 'curatorIdentifier', CURATOR);
+  await typeInto(page, 'curatorPassword', CURATOR_PASSWORD);
   let from = lines.length;
   await press(page, 'curatorSignIn');
   await line(/signed in|Signed in/i, from, 15);
