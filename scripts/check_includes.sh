@@ -21,9 +21,10 @@ allowed[platform/ar]="platform/engine platform/services"
 # backends: every concern, and desktop the simulation it draws
 concerns="platform/engine platform/services platform/ui platform/net platform/media platform/ar"
 allowed[platform/sim]="$concerns"
+allowed[platform/geo]="$concerns"  # sensor geospatial and story-server anchors, for phone backends
 allowed[platform/gl]="$concerns platform/sim"  # the renderer of desktop and web
 allowed[platform/desktop]="$concerns platform/sim platform/gl"
-allowed[platform/web]="$concerns platform/sim platform/gl"
+allowed[platform/web]="$concerns platform/sim platform/gl platform/geo"
 # subsystems, each on the ones before it
 allowed[ui_kit]="$concerns"
 allowed[shell]="$concerns ui_kit"

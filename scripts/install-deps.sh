@@ -24,6 +24,8 @@ PACKAGES=(
   # the web build (scripts/build-web.sh): Emscripten, and what building the
   # libraries from Debian's source packages takes (re2's Unicode tables)
   emscripten dpkg-dev unicode-data perl brotli
+  # (and the list of the fallback fonts the page fetches: fc-match, scripts/web-fonts.py)
+  fontconfig
   # story server
   nodejs npm python3 curl
   # the story server's scaled set-up (server/scripts/start.sh --scaled)

@@ -318,6 +318,7 @@ web_e2e() {
       record "web build size" $?
       tests/e2e/web/web_e2e.sh
       record "web build smoke test" $?
+      run_counted "web build: text in every script, camera permission" tests/e2e/web/scripts_e2e.sh
     else
       record "web build" 1
     fi

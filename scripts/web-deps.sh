@@ -84,10 +84,23 @@ build_libjpeg_turbo() {
   build_cmake "$1" "$2" -DWITH_SIMD=0 -DENABLE_SHARED=0 -DENABLE_STATIC=1 -DWITH_TURBOJPEG=1 -DWITH_JAVA=0 \
     -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4
 }
+build_libpng() {
+  # Only for FreeType's colour glyphs (the emoji font's pictures are PNGs):
+  # the library's sources with its prebuilt configuration, no tools.
+  local s=$1 p=$2
+  mkdir -p "$p/lib" "$p/include"
+  (cd "$s" && cp scripts/pnglibconf.h.prebuilt pnglibconf.h &&
+     emcc $CFLAGS_WEB -DPNG_ARM_NEON_OPT=0 -I"$DEP_zlib/include" -c png.c pngerror.c pngget.c pngmem.c pngpread.c \
+       pngread.c pngrio.c pngrtran.c pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c &&
+     emar rcs "$p/lib/libpng16.a" ./*.o)
+  cp "$s/png.h" "$s/pngconf.h" "$s/pnglibconf.h" "$p/include/"
+}
 build_freetype() {
-  # With the zlib above (its own copy would clash with it at link time).
+  # With the zlib above (its own copy would clash with it at link time), and
+  # libpng for the colour emoji font's bitmaps.
   build_cmake "$1" "$2" -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$DEP_zlib/include" \
-    -DZLIB_LIBRARY="$DEP_zlib/lib/libz.a" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DZLIB_LIBRARY="$DEP_zlib/lib/libz.a" -DFT_DISABLE_BZIP2=ON -DFT_REQUIRE_PNG=ON \
+    -DPNG_PNG_INCLUDE_DIR="$DEP_libpng/include" -DPNG_LIBRARY="$DEP_libpng/lib/libpng16.a" -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON
 }
 build_harfbuzz() {
@@ -121,6 +134,23 @@ build_libxml2() {
     -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_MODULES=OFF
 }
 
+build_fribidi() {
+  # Its Unicode tables ship generated (lib/*.tab.i): the library's C files
+  # with the configuration header made from its template, no autotools run.
+  local s=$1 p=$2 ver major minor micro
+  ver=$(sed -n "s/.*version *: *'\([0-9.]*\)'.*/\1/p" "$s/meson.build" | head -1)
+  IFS=. read -r major minor micro <<<"$ver"
+  mkdir -p "$p/lib" "$p/include/fribidi"
+  (cd "$s/lib" &&
+     sed -e 's/@PACKAGE@/fribidi/;s/@PACKAGE_NAME@/GNU FriBidi/;s/@PACKAGE_BUGREPORT@//' \
+       -e "s/@FRIBIDI_VERSION@/$ver/;s/@FRIBIDI_MAJOR_VERSION@/$major/;s/@FRIBIDI_MINOR_VERSION@/$minor/" \
+       -e "s/@FRIBIDI_MICRO_VERSION@/$micro/;s/@FRIBIDI_INTERFACE_VERSION@/4/g;s/@SIZEOF_INT@/4/" \
+       -e 's/@FRIBIDI_MSVC_BUILD_PLACEHOLDER@//' fribidi-config.h.in >fribidi-config.h &&
+     emcc $CFLAGS_WEB -DHAVE_STRING_H=1 -DHAVE_STDLIB_H=1 -DHAVE_STRINGIZE=1 -DFRIBIDI_LIB_STATIC -I. -c fribidi*.c &&
+     emar rcs "$p/lib/libfribidi.a" ./*.o)
+  cp "$s"/lib/fribidi*.h "$p/include/fribidi/"
+}
+
 # The header-only libraries, from the installed Debian headers, and stb's
 # resizer compiled once (Debian's libstb is built for the machine).
 build_headers() {
@@ -133,10 +163,18 @@ build_headers() {
 }
 
 # name, source package, the libraries it needs first
-LIBS=(zlib:zlib libspng:libspng libjpeg_turbo:libjpeg-turbo freetype:freetype harfbuzz:harfbuzz re2:re2
-      geographiclib:geographiclib simdjson:simdjson libxml2:libxml2)
+LIBS=(zlib:zlib libspng:libspng libjpeg_turbo:libjpeg-turbo libpng:libpng1.6 freetype:freetype harfbuzz:harfbuzz
+      fribidi:fribidi re2:re2 geographiclib:geographiclib simdjson:simdjson libxml2:libxml2)
+# A library whose build here changed keeps its folders apart by a mark of
+# the recipe (FreeType with PNG for the colour emoji).
+declare -A RECIPE_OF=([freetype]=png)
 OUT="$CACHE/web-deps-$EMVER.cmake"
 declare -A VERSION_OF
+
+# A library's folder: its name, Debian version (an epoch's ':' as '_': folder
+# lists in CMake and the linker split at colons), its recipe's mark if any
+# and the Emscripten version.
+dep_dir() { local v=${VERSION_OF[$1]:-} r=${RECIPE_OF[$1]:-}; echo "$CACHE/$1-${v//:/_}${r:+-$r}-$EMVER"; }
 
 # Versions: read from the lists the last run recorded, fetched again only
 # when a library folder is missing.
@@ -148,7 +186,7 @@ need_lists=0
 for entry in "${LIBS[@]}"; do
   n=${entry%%:*}
   v=${VERSION_OF[$n]:-}
-  if [[ -z "$v" || ! -f "$CACHE/$n-${v//:/_}-$EMVER/.done" ]]; then need_lists=1; fi
+  if [[ -z "$v" || ! -f "$(dep_dir "$n")/.done" ]]; then need_lists=1; fi
 done
 hdr_key=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev libglm-dev libstb-dev 2>/dev/null | tr -c 'A-Za-z0-9.+~\n' '_' | md5sum | cut -c1-8)
 HDR="$CACHE/headers-$hdr_key-$EMVER"
@@ -166,9 +204,6 @@ if ((need_lists)); then
   mv "$versions_file.new" "$versions_file"
 fi
 
-# A library's folder: its name, Debian version (an epoch's ':' as '_': folder
-# lists in CMake and the linker split at colons) and the Emscripten version.
-dep_dir() { local v=${VERSION_OF[$1]}; echo "$CACHE/$1-${v//:/_}-$EMVER"; }
 
 # Builds library $1 unless its folder is complete; logs to $CACHE/logs.
 build_one() {
@@ -196,16 +231,17 @@ for entry in "${LIBS[@]}"; do
   n=${entry%%:*}
   declare "DEP_$n=$(dep_dir "$n")"
 done
-export DEP_zlib DEP_freetype
+export DEP_zlib DEP_libpng DEP_freetype
 
-# zlib comes first (spng and freetype use it), freetype before harfbuzz; the
-# rest in parallel.
+# zlib comes first (spng, libpng and freetype use it), then libpng, freetype
+# before harfbuzz; the rest in parallel.
 if [[ ! -f "$HDR/.done" ]]; then
   rm -rf "$HDR"
   build_headers "$HDR" >"$CACHE/logs/headers.log" 2>&1 || { tail -20 "$CACHE/logs/headers.log" >&2; exit 1; }
   touch "$HDR/.done"
 fi
 build_one zlib zlib || exit 1
+build_one libpng libpng1.6 || exit 1
 build_one freetype freetype &
 p2=$!
 build_one re2 re2 &
@@ -223,8 +259,10 @@ build_one simdjson simdjson &
 p8=$!
 build_one libxml2 libxml2 &
 p9=$!
+build_one fribidi fribidi &
+p10=$!
 status=0
-for p in $p3 $p4 $p5 $p6 $p7 $p8 $p9; do wait "$p" || status=1; done
+for p in $p3 $p4 $p5 $p6 $p7 $p8 $p9 $p10; do wait "$p" || status=1; done
 ((status == 0)) || exit 1
 
 {

@@ -18,7 +18,12 @@ import zlib from 'node:zlib';
 const HERE = import.meta.dirname;
 const SHELL_FILES = ['shell.js', 'shell.css', 'manifest.webmanifest', 'icons/icon-192.png', 'icons/icon-512.png'];
 const COMPRESSIBLE = /\.(html|js|mjs|css|json|webmanifest|wasm|data|bin|txt|svg|ttf|otf|ico|map)$/i;
-const SKIP = (name) => /(^|\/)\./.test(name) || /\.(br|gz)$/.test(name) || name === 'sw.js' || name === 'config.json';
+const SKIP = (name) =>
+  /(^|\/)\./.test(name) || /\.(br|gz)$/.test(name) || name === 'sw.js' || name === 'config.json' || ON_DEMAND(name);
+// The fallback fonts (scripts/web-fonts.py): fetched the first time a text
+// needs one, so neither kept at install nor compressed here (the server
+// compresses what is worth it when asked).
+const ON_DEMAND = (name) => name.startsWith('fonts/');
 const SHELL_BLOCK = `<!-- vesk page shell (web/stage.mjs) -->
 <link rel="manifest" href="manifest.webmanifest">
 <meta name="theme-color" content="#121721">
@@ -109,7 +114,7 @@ for (const name of walk(appDir)) {
     if (!fs.existsSync(file.replace(/\.(br|gz)$/, ''))) fs.rmSync(file);
     continue;
   }
-  if (/(^|\/)\./.test(name) || name === 'config.json') continue;
+  if (/(^|\/)\./.test(name) || name === 'config.json' || ON_DEMAND(name)) continue;
   const bytes = fs.readFileSync(file);
   raw += bytes.length;
   if (!precompress || !COMPRESSIBLE.test(name) || bytes.length < 512) {

@@ -9,6 +9,8 @@
 // - the app's shared-account sign-in, so the kept stories can be asked for
 //   offline (the account is public: its password ships with every app);
 // - story pictures (/uploads/): from the store first, bounded;
+// - the fallback fonts (fonts/, content-hashed names), each stored the first
+//   time the page fetches it and answered from the store after that;
 // - the map tiles seen (the tile service of config.json): answered from the
 //   store while a fresh copy is fetched behind it, bounded.
 // Each answer served from the store because the network failed is told to
@@ -25,7 +27,8 @@ const APP_CACHE = `vesk-app-${VERSION}`;
 const DATA_CACHE = 'vesk-data';
 const MEDIA_CACHE = 'vesk-media';
 const TILE_CACHE = 'vesk-tiles';
-const KEEP = new Set([APP_CACHE, DATA_CACHE, MEDIA_CACHE, TILE_CACHE]);
+const FONT_CACHE = 'vesk-fonts';
+const KEEP = new Set([APP_CACHE, DATA_CACHE, MEDIA_CACHE, TILE_CACHE, FONT_CACHE]);
 const LIMITS = { [DATA_CACHE]: 60, [MEDIA_CACHE]: 300, [TILE_CACHE]: 600 };
 // A network answer slower than this gives way to the kept one, if any.
 const NETWORK_WAIT_MS = 8000;
@@ -213,6 +216,10 @@ self.addEventListener('fetch', (event) => {
     }
     if (url.pathname.startsWith('/uploads/')) {
       event.respondWith(cacheFirst(event, MEDIA_CACHE));
+      return;
+    }
+    if (url.pathname.startsWith(`${SCOPE.pathname}fonts/`)) {
+      event.respondWith(cacheFirst(event, FONT_CACHE));
       return;
     }
     if (url.pathname.startsWith(SCOPE.pathname)) {

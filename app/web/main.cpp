@@ -29,6 +29,8 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/text_format.h"
+#include "platform/engine/worker_pool.h"
+#include "platform/geo/server_cloud_anchors.h"
 #include "platform/gl/font.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/text_layout.h"
@@ -43,11 +45,15 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/web/web_fonts.h"
+#include "platform/web/web_geospatial.h"
 #include "platform/web/web_input.h"
 #include "platform/web/web_location.h"
+#include "platform/web/web_permissions.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
 #include "platform/web/web_xr.h"
+#include "story_service/strapi_api.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;
@@ -60,9 +66,13 @@ const char* kDataDir = "/data";
 const char* kServedConfig = "/config/deployment.json";
 const char* kPackagedConfig = "/config/packaged.json";
 const char* kAssetsDir = "/assets";
+// The fallback fonts' list (packaged) and the folder their fetched files go to.
+const char* kFallbackFontList = "/fonts/fallback.json";
+const char* kFallbackFontDir = "/fonts/files";
 
 struct WebApp {
     FontSet fonts;
+    std::unique_ptr<WebFallbackFonts> fallbackFonts;
     std::unique_ptr<TextLayouter> layouter;
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<AppHost> host;
@@ -71,6 +81,7 @@ struct WebApp {
     Clock::time_point last{};
     bool first = true;
     bool sawHome = false;
+    std::chrono::milliseconds longestJobLogged{0};
     int width = 0;
     int height = 0;
     double ratio = 1;  // drawing pixels per CSS pixel of where touches land
@@ -127,6 +138,23 @@ void SizeCanvas(int& width, int& height, double& ratio) {
     if (curW != width || curH != height) emscripten_set_canvas_element_size(kCanvas, width, height);
 }
 
+// The worker pool's jobs run on the frame loop (no threads in this build):
+// a slice of at most a few milliseconds a frame, so a burst of decoding
+// spreads over frames. A job longer than a frame is logged once per new longest.
+constexpr auto kPoolSlice = std::chrono::milliseconds(6);
+
+void RunPoolSlice(WebApp& app) {
+    WorkerPool* pool = PoolOf(&app.host->engine());
+    if (!pool) return;
+    pool->RunQueued(kPoolSlice);
+    const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(pool->longestJob());
+    if (longest.count() > 16 && longest > app.longestJobLogged) {
+        app.longestJobLogged = longest;
+        app.host->engine().log().Info("Worker pool on the frame loop: a job took " + std::to_string(longest.count()) +
+                                      " ms (a frame's slice is " + std::to_string(kPoolSlice.count()) + " ms)");
+    }
+}
+
 // The page's address asks for the simulated AR world (?ar=sim).
 // clang-format off
 EM_JS(int, vesk_web_wants_simulated_ar, (), {
@@ -143,6 +171,8 @@ void Step(double ratio) {
     const double step = app.first ? 0 : std::chrono::duration<double>(now - app.last).count();
     app.last = now;
     app.first = false;
+    if (app.fallbackFonts) app.fallbackFonts->Poll();
+    RunPoolSlice(app);
     app.host->Frame(std::min(step, 0.25));  // a page in the background comes back without a leap in time
     app.input->AfterFrame();
     app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
@@ -222,8 +252,24 @@ void StartApp() {
     PlaceAtDeploymentFix(engine.deployment(), engine.log(), world);
     InstallSimAR(engine, std::move(world));
     InstallWebLocation(engine);
+    InstallWebPermissions(engine);
+    if (auto fallback = WebFallbackFonts::Load(kFallbackFontList, kFallbackFontDir, engine.log())) {
+        app.fallbackFonts = std::move(*fallback);
+        app.fonts.SetFallbackSource(app.fallbackFonts.get());
+    } else {
+        engine.log().Warning(fallback.error() + ": only the packaged fonts draw");
+    }
     app.simulatedAR = !app.xrSupported && vesk_web_wants_simulated_ar();
     if (!app.simulatedAR) InstallWebXR(engine, app.xrSupported);
+    InstallWebGeospatial(engine);
+    // The browser has no cloud-anchor service: anchors are kept on the story
+    // server, as the account the scene's story client signed in with.
+    InstallServerCloudAnchors(engine, [&engine]() -> std::optional<CloudAnchorServer> {
+        Scene* scene = engine.activeScene();
+        StrapiAPI* api = scene ? scene->FindObjectOfType<StrapiAPI>() : nullptr;
+        if (!api || !api->isLoggedIn || api->accessToken().empty()) return std::nullopt;
+        return CloudAnchorServer{api->search_url, api->accessToken()};
+    });
     app.input = std::make_unique<WebInput>(engine, kCanvas);
     if (Status started = app.host->Start(); !started) return Fail(started.error());
     engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +

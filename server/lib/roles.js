@@ -15,6 +15,10 @@
 //   public role (no token) read nothing unless VESK_PUBLIC_READ opens the
 //   published stories to anonymous clients.
 //
+// Cloud anchors (lib/cloud-anchors.js): curators host them; the visitor
+// role and curators resolve them by identifier. Nobody lists, changes or
+// deletes them through the API.
+//
 // Nobody deletes through the API: stories are removed in the admin panel.
 
 const VISITOR = { type: 'visitor', name: 'Visitor app', description: "The app's shared account: reads published stories, uploads pictures, sends stories for review." };
@@ -26,13 +30,31 @@ const READ = ['api::story.story.find', 'api::story.story.findOne'];
 const AUTHORS = ['plugin::users-permissions.user.find', 'plugin::users-permissions.user.findOne'];
 const ME = ['plugin::users-permissions.user.me'];
 const UPLOAD = ['plugin::upload.content-api.upload'];
+const ANCHOR_HOST = ['api::cloud-anchor.cloud-anchor.host'];
+const ANCHOR_RESOLVE = ['api::cloud-anchor.cloud-anchor.resolve'];
 
 // The content-API actions of each role, exactly (others of the managed kinds
 // are revoked on every start).
 function rolePermissions({ visitorSubmissions = false, publicRead = false } = {}) {
   return {
-    [VISITOR.type]: [...READ, ...(visitorSubmissions ? ['api::story.story.create'] : []), ...UPLOAD, ...ME, ...AUTHORS],
-    [CURATOR.type]: [...READ, 'api::story.story.create', 'api::story.story.update', ...UPLOAD, ...ME, ...AUTHORS],
+    [VISITOR.type]: [
+      ...READ,
+      ...(visitorSubmissions ? ['api::story.story.create'] : []),
+      ...UPLOAD,
+      ...ME,
+      ...AUTHORS,
+      ...ANCHOR_RESOLVE,
+    ],
+    [CURATOR.type]: [
+      ...READ,
+      'api::story.story.create',
+      'api::story.story.update',
+      ...UPLOAD,
+      ...ME,
+      ...AUTHORS,
+      ...ANCHOR_HOST,
+      ...ANCHOR_RESOLVE,
+    ],
     authenticated: [...ME],
     public: publicRead ? [...READ, ...AUTHORS] : [],
   };

@@ -41,6 +41,8 @@ module.exports = {
     await ensureAdminAccounts(strapi, { admin: config.admin, curator: config.curator, curatorRoleId: curatorRole.id });
     await applyStoryLayout(strapi);
 
+    await strapi.service('api::cloud-anchor.cloud-anchor').sweep();
+
     if (truthy(process.env.VESK_SEED, true)) {
       await seedStories(strapi, { authorId: accounts.curator.id });
     }

@@ -72,6 +72,13 @@ void OutdoorSceneController::CheckLocalization() {
 }
 
 void OutdoorSceneController::UpdateInfoPanel() {
+    // The Earth is found but too roughly to place anything: the visitor is
+    // asked to give the device a better view.
+    if (earthTrackingState == TrackingState::Limited) {
+        SetVisibility(InfoPanel, true);
+        if (InfoText) InfoText->setText(SnackbarText(SnackbarState::Instruction));
+        return;
+    }
     if (earthTrackingState != TrackingState::Tracking) return;
     SetVisibility(InfoPanel, true);
     if (InfoText) InfoText->setText(AccuracyReadout(pose));

@@ -77,7 +77,9 @@ public:
     void CheckGeospatialFeature();
     // Samples the Earth's tracking state and the camera's geospatial pose.
     void CheckLocalization();
-    // While the Earth is tracked: the readout of the last sample's accuracies.
+    // While the Earth is tracked: the readout of the last sample's accuracies;
+    // while it is found too roughly to place stories (limited): the line
+    // asking to point the camera at buildings instead.
     void UpdateInfoPanel();
 
     // --- screen elements ---

@@ -4,11 +4,14 @@ every story: it tries to unpublish, retitle, move and delete each one, to
 read drafts by list, by filter and by id, to list, replace, rename and attach
 files, and to upload a video. All of it must be refused and nothing may have
 changed. Its story submission must land unpublished, authored by it, and
-invisible to it.
+invisible to it. Cloud anchors: only curators host them, the shared account
+only resolves them, hostile bodies and identifiers are refused, and an
+expired record is refused and gone.
 
 usage: roles_attack.py --url URL --server-dir DIR [--scaled-url URL]
 Last line: "N passed, M failed"."""
 import os
+import sqlite3
 import sys
 import time
 import urllib.parse
@@ -121,7 +124,50 @@ def main():
     else:
         check("submissions are refused where the deployment does not allow them", create.status == 403,
               "status %s" % create.status)
+    cloud_anchors(url, visitor, curator, opts.server_dir)
     return finish()
+
+
+def cloud_anchors(url, visitor, curator, server_dir):
+    record = {"ttlDays": 1, "anchor": {"position": [0, 0, 2], "rotation": [0, 0, 0, 1]},
+              "host": {"latitude": 44.39, "longitude": 8.98, "altitude": 19, "eunRotation": [0, 0, 0, 1],
+                       "horizontalAccuracy": 3, "verticalAccuracy": 4, "headingAccuracy": 10}}
+    base = url + "/api/cloud-anchors"
+    refused = {"the shared account hosts": request(base, "POST", token=visitor, body={"data": record}).status,
+               "a client without a token hosts": request(base, "POST", body={"data": record}).status}
+    check("only curators host cloud anchors (403)", all(s == 403 for s in refused.values()), str(refused))
+    hosted = request(base, "POST", token=curator, body={"data": record})
+    anchor_id = ((hosted.json() or {}).get("data") or {}).get("id")
+    check("a curator hosts one (201, an identifier)", hosted.status == 201 and anchor_id, "status %s" % hosted.status)
+    resolved = request("%s/%s" % (base, anchor_id), token=visitor)
+    check("the shared account resolves it to the record",
+          resolved.status == 200 and ((resolved.json() or {}).get("data") or {}).get("anchor") == record["anchor"],
+          "status %s" % resolved.status)
+    check("a client without a token resolves nothing", request("%s/%s" % (base, anchor_id)).status == 403)
+    hostile = {
+        "a lifetime of ten years": dict(record, ttlDays=3650),
+        "a latitude off the Earth": dict(record, host=dict(record["host"], latitude=400)),
+        "a rotation of text": dict(record, anchor={"position": [0, 0, 1], "rotation": "'; DROP TABLE cloud_anchors"}),
+        "an anchor a kilometre and more away": dict(record, anchor={"position": [0, 0, 5000], "rotation": [0, 0, 0, 1]}),
+    }
+    statuses = {name: request(base, "POST", token=curator, body={"data": body}).status for name, body in hostile.items()}
+    check("hostile anchor records are refused (400)", all(s == 400 for s in statuses.values()), str(statuses))
+    ids = {i: request("%s/%s" % (base, urllib.parse.quote(i, safe="")), token=visitor).status
+           for i in ("x' OR '1'='1", "../stories/1", "A" * 22, "A" * 400)}
+    check("identifiers that were never given are 404", all(s == 404 for s in ids.values()), str(ids))
+    others = {"list": request(base, token=curator).status,
+              "update": request("%s/%s" % (base, anchor_id), "PUT", token=curator, body={"data": record}).status,
+              "delete": request("%s/%s" % (base, anchor_id), "DELETE", token=curator).status}
+    check("nobody lists, changes or deletes anchors", all(s in (403, 404, 405) for s in others.values()), str(others))
+    # Expiry on the single server's own database: the record's lifetime made past.
+    db = os.path.join(server_dir, "data", "data.db")
+    if anchor_id and os.path.exists(db):
+        with sqlite3.connect(db) as con:
+            con.execute("UPDATE cloud_anchors SET expires_at = ? WHERE anchor_id = ?", (1000, anchor_id))
+        gone = request("%s/%s" % (base, anchor_id), token=curator).status
+        with sqlite3.connect(db) as con:
+            left = con.execute("SELECT COUNT(*) FROM cloud_anchors WHERE anchor_id = ?", (anchor_id,)).fetchone()[0]
+        check("an expired anchor is refused (404) and removed", gone == 404 and left == 0, "status %s, %d left" % (gone, left))
 
 
 if __name__ == "__main__":

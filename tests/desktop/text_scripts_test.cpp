@@ -4,6 +4,7 @@
 // the width that is drawn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -112,6 +113,49 @@ TEST_F(TextScriptsTest, TextWithoutSpacesWrapsAtTheWidth) {
     auto wrapped = Lay(text, 40, oneLine * 0.4f);
     ASSERT_GE(wrapped->lines.size(), 3u);
     for (auto& line : wrapped->lines) EXPECT_LE(line.width, oneLine * 0.4f + 1e-3f);
+}
+
+// The browser's way: fallback fonts from a source whose files arrive later.
+// A character waiting for its font shows the family's box, is not
+// remembered as having no font, and the cached layout is made again once
+// the font is there.
+class LaterFonts : public FallbackFontSource {
+public:
+    Font Find(char32_t codepoint, bool, bool, bool) override {
+        ++asked;
+        if (codepoint < 0x4E00 || codepoint > 0x9FFF) return {};
+        if (!arrived) return {Font::State::Pending, {}, 0};
+        return {Font::State::Ready, kCjk, 0};
+    }
+    unsigned generation() const override { return arrived ? 1 : 0; }
+    static constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    bool arrived = false;
+    int asked = 0;
+};
+
+TEST_F(TextScriptsTest, AFallbackFontThatArrivesLaterIsUsedOnceItIsThere) {
+    if (!std::filesystem::exists(LaterFonts::kCjk)) GTEST_SKIP() << "no " << LaterFonts::kCjk;
+    LaterFonts later;
+    fonts_.SetFallbackSource(&later);
+    auto waiting = Lay("灯塔");
+    ASSERT_EQ(waiting->glyphs.size(), 2u);
+    EXPECT_EQ(fonts_.faceAt(waiting->glyphs[0].face).path(), fonts_.face(FontStyle::Regular).path());
+    EXPECT_EQ(waiting->glyphs[0].glyph, 0u);  // the family's box
+    EXPECT_EQ(Lay("灯塔"), waiting);          // laid out once while nothing changed
+
+    later.arrived = true;
+    auto drawn = Lay("灯塔");
+    ASSERT_EQ(drawn->glyphs.size(), 2u);
+    for (const LaidGlyph& g : drawn->glyphs) {
+        EXPECT_EQ(fonts_.faceAt(g.face).path(), LaterFonts::kCjk);
+        EXPECT_NE(g.glyph, 0u);
+    }
+    // A character no font of the source has is asked for once, then remembered.
+    const int before = later.asked;
+    Lay("\u0F00");
+    Lay("x\u0F00");
+    EXPECT_EQ(later.asked, before + 1);
+    fonts_.SetFallbackSource(nullptr);
 }
 
 }  // namespace

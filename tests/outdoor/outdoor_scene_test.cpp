@@ -157,11 +157,15 @@ TEST(OutdoorEarthFaults, NoGeospatialModeMeansNoReadoutAndNoAnchorButTheNodeList
         FeatureSupported support;
         std::optional<TrackingState> earth;
         bool modeSwitched, placed;
+        const char* panel;  // the info panel's text; nullptr: the panel stays hidden
     } cases[] = {
-        {"unsupported", FeatureSupported::Unsupported, std::nullopt, false, false},
-        {"unknown", FeatureSupported::Unknown, std::nullopt, false, false},
+        {"unsupported", FeatureSupported::Unsupported, std::nullopt, false, false, nullptr},
+        {"unknown", FeatureSupported::Unknown, std::nullopt, false, false, nullptr},
         // The mode is on but the Earth never localises: nothing waits for it.
-        {"never tracking", FeatureSupported::Supported, TrackingState::Limited, true, true},
+        {"never tracking", FeatureSupported::Supported, TrackingState::None, true, true, nullptr},
+        // Found too roughly to place: the visitor is asked for a better view.
+        {"limited", FeatureSupported::Supported, TrackingState::Limited, true, true,
+         "Point your camera at buildings, stores, and signs near you."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,8 +177,8 @@ TEST(OutdoorEarthFaults, NoGeospatialModeMeansNoReadoutAndNoAnchorButTheNodeList
         t.app.Run(1);
         EXPECT_EQ(t.app.Logged("Geospatial sample switched to GeospatialMode.Enabled."), c.modeSwitched);
         EXPECT_NE(t.outdoor->earthTrackingState, TrackingState::Tracking);
-        EXPECT_FALSE(t.Shown("InfoPanel"));
-        EXPECT_EQ(t.Readout(), "");
+        EXPECT_EQ(t.Shown("InfoPanel"), c.panel != nullptr);
+        EXPECT_EQ(t.Readout(), c.panel ? c.panel : "");
         EXPECT_EQ(t.outdoor->pose.latitude, 0);
         EXPECT_EQ(t.Shown("HotspotObject0"), c.placed);
         EXPECT_EQ(t.outdoor->NodesToggleGroup->childCount(), 1u);

@@ -13,6 +13,7 @@ const PERMISSION_UID = 'plugin::users-permissions.permission';
 
 const managed = (action) =>
   action.startsWith('api::story.') ||
+  action.startsWith('api::cloud-anchor.') ||
   action.startsWith('plugin::upload.content-api.') ||
   action.startsWith('plugin::users-permissions.user.');
 

@@ -8,11 +8,10 @@ namespace vesk {
 
 WorkerPool::WorkerPool(int threads) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    // The browser's main-thread build has no threads: jobs run in Post, on the frame loop.
-    (void)threads;
-#else
-    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Run(); });
+    // The browser's main-thread build has no threads: jobs wait for the frame loop's RunQueued.
+    threads = 0;
 #endif
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -26,16 +25,40 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Post(std::function<void()> job) {
-    if (threads_.empty()) {
-        job();
-        return;
-    }
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
+}
+
+std::size_t WorkerPool::RunQueued(std::chrono::microseconds budget) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::size_t ran = 0;
+    while (ran == 0 || Clock::now() - start < budget) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_ || jobs_.empty()) break;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            ++running_;
+        }
+        const auto began = Clock::now();
+        job();
+        job = nullptr;
+        longestJob_ =
+            std::max(longestJob_, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began));
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        finished_.notify_all();
+        ++ran;
+    }
+    return ran;
 }
 
 std::size_t WorkerPool::Busy() const {

@@ -7,6 +7,9 @@
 // Destroying a waiting routine leaves its work to finish unseen. Destroying
 // the pool (with the engine's services) drops work not yet started and waits
 // for the running jobs. Without a pool the work runs at once, inline.
+//
+// A pool of no threads (the browser's main-thread build) queues the jobs for
+// the frame loop, which runs them with RunQueued in slices of bounded time.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +29,8 @@ class Engine;
 
 class WorkerPool {
 public:
+    // `threads` 0: a pool for a frame loop (RunQueued), as in the browser's
+    // main-thread build, which has no threads whatever it is asked for.
     explicit WorkerPool(int threads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -41,6 +46,13 @@ public:
     // that time keeps pace with the work it waits for, as with the network.
     void Wait(std::chrono::microseconds maxWait);
 
+    // A pool of no threads: runs queued jobs, in the order posted, until
+    // `budget` has been spent (at least one job, so the queue always moves);
+    // returns how many ran. A job is not cut: one longer than the budget
+    // makes its frame that much longer (longestJob() tells).
+    std::size_t RunQueued(std::chrono::microseconds budget);
+    std::chrono::microseconds longestJob() const { return longestJob_; }
+
 private:
     void Run();
 
@@ -51,6 +63,7 @@ private:
     std::size_t running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    std::chrono::microseconds longestJob_{0};
 };
 
 // Half the machine's cores, two to four: the frame loop and the rest of the

@@ -136,8 +136,9 @@ int FontSet::FaceFor(char32_t codepoint, FontStyle style, bool emoji) const {
         const bool italic = style == FontStyle::Italic || style == FontStyle::BoldItalic;
         int found = FallbackFace(codepoint, bold, italic, emoji);
         // An emoji the emoji font lacks may still be in the family (a plain symbol).
-        if (found < 0 && emoji && faces_[static_cast<std::size_t>(own)]->HasGlyph(codepoint)) found = own;
-        if (found < 0 && emoji) found = FallbackFace(codepoint, bold, italic, false);
+        if (found == -1 && emoji && faces_[static_cast<std::size_t>(own)]->HasGlyph(codepoint)) found = own;
+        if (found == -1 && emoji) found = FallbackFace(codepoint, bold, italic, false);
+        if (found == kPending) return own;  // the family's box until the font arrives
         it = fallbackOf_.emplace(key, found).first;
     }
     return it->second >= 0 ? it->second : own;
@@ -156,8 +157,15 @@ int FontSet::LoadedFace(const std::string& path, int index) const {
 }
 
 int FontSet::FallbackFace(char32_t codepoint, bool bold, bool italic, bool emoji) const {
+    if (source_) {
+        const FallbackFontSource::Font font = source_->Find(codepoint, bold, italic, emoji);
+        if (font.state == FallbackFontSource::Font::State::Pending) return kPending;
+        if (font.state == FallbackFontSource::Font::State::None) return -1;
+        const int face = LoadedFace(font.path, font.index);
+        return face >= 0 && faces_[static_cast<std::size_t>(face)]->HasGlyph(codepoint) ? face : -1;
+    }
 #if !VESK_HAVE_FONTCONFIG
-    // No font catalogue to ask (the browser build): the packaged faces only.
+    // No font catalogue to ask (the browser build without its list): the packaged faces only.
     (void)codepoint, (void)bold, (void)italic, (void)emoji;
     return -1;
 #else

@@ -6,8 +6,10 @@
 //
 // A character the family has no glyph for is drawn with the first installed
 // font that has one, found through fontconfig (Debian's Noto fonts: CJK,
-// Arabic, Hebrew and the other scripts, and the colour emoji font). Fallback
-// faces are loaded once, when a text first needs them.
+// Arabic, Hebrew and the other scripts, and the colour emoji font), or,
+// where there is no font catalogue (the browser), asked of a
+// FallbackFontSource. Fallback faces are loaded once, when a text first
+// needs them.
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +67,26 @@ private:
     int unitsPerEm_ = 1000;
 };
 
+// Fallback fonts from elsewhere than the machine's font catalogue (the
+// browser build's list of the same fonts, fetched when first needed).
+class FallbackFontSource {
+public:
+    struct Font {
+        enum class State { None, Ready, Pending };
+        State state = State::None;
+        std::string path;  // Ready: the file to load
+        int index = 0;     // the face in a collection file
+    };
+    virtual ~FallbackFontSource() = default;
+    // The font that draws `codepoint` in the given style: Ready with its file,
+    // Pending while that file is still on its way (ask again later), None
+    // when no font of the source has the character.
+    virtual Font Find(char32_t codepoint, bool bold, bool italic, bool emoji) = 0;
+    // Grows by one each time a Pending font arrives (texts laid out with the
+    // family's empty box in its place are laid out again).
+    virtual unsigned generation() const = 0;
+};
+
 class FontSet {
 public:
     FontSet();
@@ -94,6 +116,15 @@ public:
     int FaceFor(char32_t codepoint, FontStyle style, bool emoji) const;
     // Off: only the family's own faces (tests of the family's metrics).
     void SetFallbackEnabled(bool enabled) { fallbackEnabled_ = enabled; }
+    // Fallback fonts from `source` instead of the font catalogue (not owned;
+    // nullptr: the catalogue again).
+    void SetFallbackSource(FallbackFontSource* source) {
+        source_ = source;
+        fallbackOf_.clear();
+    }
+    // Changes when a fallback font that was on its way has arrived: layouts
+    // made before may show an empty box where it now has a glyph.
+    unsigned generation() const { return source_ ? source_->generation() : 0; }
 
     // Characters shown as emoji by default (pictographs, regional indicators).
     static bool IsEmojiPresentation(char32_t codepoint);
@@ -102,13 +133,16 @@ private:
     Result<std::unique_ptr<FontFace>> LoadFace(const std::string& path, int index = 0);
     int FallbackFace(char32_t codepoint, bool bold, bool italic, bool emoji) const;
     int LoadedFace(const std::string& path, int index) const;
+    static constexpr int kPending = -2;  // FallbackFace: the font is on its way
     FT_LibraryRec_* library_ = nullptr;
     // Fallback faces are added while texts are laid out: the list only grows,
     // so a face's index and reference stay valid.
     mutable std::vector<std::unique_ptr<FontFace>> faces_;
     int indexOf_[4] = {0, 0, 0, 0};
     bool fallbackEnabled_ = true;
-    // (codepoint, style bits) -> face index; -1: no installed font has it.
+    FallbackFontSource* source_ = nullptr;
+    // (codepoint, style bits) -> face index; -1: no installed font has it
+    // (an answer of kPending is not kept).
     mutable std::map<std::pair<char32_t, int>, int> fallbackOf_;
     mutable std::map<std::pair<std::string, int>, int> faceOfFile_;  // loaded fallback files (path, index)
 };

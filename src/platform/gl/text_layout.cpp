@@ -246,6 +246,12 @@ TextLayouter::TextLayouter(const FontSet& fonts, std::size_t cacheCapacity)
 
 TextLayoutPtr TextLayouter::Layout(const std::string& text, float fontSize, float wrapWidth, bool richText,
                                    bool bold) const {
+    if (fonts_.generation() != generation_) {
+        // A fallback font has arrived: texts that waited for it get its glyphs.
+        generation_ = fonts_.generation();
+        cache_.clear();
+        order_.clear();
+    }
     TextLayoutKey key{text, fontSize, wrapWidth > 0 ? wrapWidth : 0, richText, bold};
     if (auto it = cache_.find(key); it != cache_.end()) {
         order_.splice(order_.begin(), order_, it->second);

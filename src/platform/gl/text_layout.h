@@ -80,6 +80,7 @@ private:
     };
     const FontSet& fonts_;
     std::size_t capacity_;
+    mutable unsigned generation_ = 0;  // the fonts' generation the cached layouts were made in
     // Least recently used at the back.
     mutable std::list<std::pair<TextLayoutKey, TextLayoutPtr>> order_;
     mutable std::unordered_map<TextLayoutKey, decltype(order_)::iterator, KeyHash> cache_;

@@ -22,6 +22,10 @@ EM_JS(void, vesk_geo_start, (int highAccuracy), {
             g.state = 1;
             g.fix = [p.coords.latitude, p.coords.longitude, p.coords.altitude || 0, p.coords.accuracy || 0,
                      p.coords.altitudeAccuracy || 0, p.timestamp / 1000];
+            // As given, NaN where the device gives none (the Earth's fusion reads these).
+            g.raw = [p.coords.latitude, p.coords.longitude, p.coords.altitude == null ? NaN : p.coords.altitude,
+                     p.coords.accuracy, p.coords.altitudeAccuracy == null ? NaN : p.coords.altitudeAccuracy];
+            g.seq = (g.seq || 0) + 1;
         },
         (e) => { if (g.state !== 1) { g.state = 2; g.error = e.message || ("error " + e.code); } },
         {enableHighAccuracy: !!highAccuracy, maximumAge: 5000, timeout: 30000});
@@ -44,6 +48,19 @@ EM_JS(int, vesk_geo_read, (double* out), {
     if (!g) return 0;
     if (g.state === 1) for (let i = 0; i < 6; ++i) HEAPF64[(out >> 3) + i] = g.fix[i];
     return g.state;
+});
+// clang-format on
+
+// The latest fix as given into out[0..4]; returns its sequence number (0:
+// none yet), or -1 once the browser refused to give a position.
+// clang-format off
+EM_JS(int, vesk_geo_raw, (double* out), {
+    const g = Module.veskGeo;
+    if (!g) return 0;
+    if (g.state === 2) return -1;
+    if (!g.raw) return 0;
+    for (let i = 0; i < 5; ++i) HEAPF64[(out >> 3) + i] = g.raw[i];
+    return g.seq;
 });
 // clang-format on
 
@@ -153,6 +170,14 @@ private:
 };
 
 }  // namespace
+
+void WatchBrowserPosition() {
+    vesk_geo_start(1);
+}
+
+int ReadBrowserFix(double* out) {
+    return vesk_geo_raw(out);
+}
 
 void InstallWebLocation(Engine& engine) {
     auto& s = engine.services();

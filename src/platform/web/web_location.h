@@ -17,4 +17,12 @@ class Engine;
 // installed first by InstallSimAR) with the browser's, which fall back to them.
 void InstallWebLocation(Engine& engine);
 
+// The one watch of the browser's position the location service and the
+// Earth share: starts it (high accuracy) unless it runs.
+void WatchBrowserPosition();
+// The latest fix into out[0..4] (latitude, longitude, altitude, accuracy,
+// altitude accuracy; NaN where the browser gives none); returns its sequence
+// number (0: none yet), or -1 once the browser refused to give a position.
+int ReadBrowserFix(double* out);
+
 }  // namespace vesk

@@ -4,20 +4,17 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "platform/ar/ar_cloud_anchors.h"
 #include "platform/ar/ar_framework.h"
 #include "platform/ar/ar_hit_planes.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/event_bus.h"
 #include "platform/engine/log.h"
-#include "platform/sim/sim_ar_cloud.h"
 
 namespace vesk {
 namespace {
@@ -55,9 +52,6 @@ EM_JS(double, vesk_xr_css_width, (), { return Module.veskXR.cssWidth(); });
 // clang-format on
 
 constexpr int kStateChecking = 0, kStateUnsupported = 1, kStateReady = 2, kStateStarting = 3, kStateRunning = 4;
-constexpr int kViewSectors = 8;          // 45 degrees each, around an anchor
-constexpr float kAnchorViewRange = 8;    // metres within which an anchor's view counts
-constexpr double kCloudTaskSeconds = 1;  // hosting and resolving take this long at least
 
 // WebXR's right-handed pose (x, y, z, qx, qy, qz, qw) <-> the app's left-handed one.
 Pose FromXR(const double* p) {
@@ -134,13 +128,17 @@ public:
             if (std::isfinite(pose[7]) && pose[7] > 1 && pose[7] < 179) fov_ = static_cast<float>(pose[7]);
         }
         if (state_ != kStateRunning) {
-            if (running_) grown_.Clear();  // a new session, a new space
+            if (running_) {  // the session ended: the next one has a space of its own
+                grown_.Clear();
+                detected_.clear();
+                flipped_.clear();
+                planeRevision_ = -1;
+            }
             running_ = false;
             return;
         }
         running_ = true;
         ReadPlanes();
-        RecordViews();
     }
 
     bool tracking() const { return state_ == kStateRunning && poseStatus_ == 1; }
@@ -172,7 +170,7 @@ public:
         if (!tracking()) return false;
         int out[3] = {0, 0, 0};
         if (!vesk_xr_grab_camera(out)) return false;
-        auto* pixels = std::bit_cast<std::uint8_t*>(static_cast<std::uintptr_t>(out[0]));
+        auto* pixels = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(out[0]));
         const int w = out[1], h = out[2];
         std::vector<std::uint8_t> rgba;
         if (w > 0 && h > 0 && w <= 8192 && h <= 8192)
@@ -232,35 +230,15 @@ public:
         return d;
     }
 
-    // --- for the cloud anchors ---
     TrackableId CreateAnchor(const Pose& pose, TrackableId plane, bool local, const std::string& note) {
         double xr[7];
         ToXR(pose, xr);
         const auto id = static_cast<TrackableId>(vesk_xr_add_anchor(xr));
-        anchors_[id] = {plane, local, 0};
+        anchors_[id] = {plane, local};
         if (local)
             engine_.events().Emit(
                 "anchor", "local created #" + std::to_string(id) + " at " + FormatPosition(pose.position) + note);
         return id;
-    }
-
-    // How well the surroundings of the anchors in view are mapped: the more
-    // directions an anchor has been seen from, nearby, the better.
-    FeatureMapQuality QualityFor(const Pose& camera) const {
-        if (!tracking()) return FeatureMapQuality::Insufficient;
-        FeatureMapQuality best = FeatureMapQuality::Insufficient;
-        for (const auto& [id, a] : anchors_) {
-            if (!a.local) continue;
-            auto data = GetAnchor(id);
-            if (!data || !InView(camera, data->pose.position)) continue;
-            const float d = glm::length(camera.position - data->pose.position);
-            const float weight = d <= 2 ? 1.0f : d >= 6 ? 0.0f : (6 - d) / 4;
-            const float score = static_cast<float>(std::popcount(a.sectors)) * weight;
-            best = std::max(best, score >= 4   ? FeatureMapQuality::Good
-                                  : score >= 2 ? FeatureMapQuality::Sufficient
-                                               : FeatureMapQuality::Insufficient);
-        }
-        return best;
     }
 
     Engine& engine() { return engine_; }
@@ -269,32 +247,7 @@ private:
     struct Anchor {
         TrackableId plane = kInvalidTrackableId;
         bool local = true;
-        std::uint32_t sectors = 0;  // bit k: seen from sector k
     };
-
-    bool InView(const Pose& camera, const Vec3& p) const {
-        const Vec3 local = camera.InverseTransformPoint(p);
-        if (local.z < 0.05f || glm::length(local) > kAnchorViewRange) return false;
-        const float t = std::tan(fov_ * 0.5f * kDegToRad);
-        const Vec2 screen = engine_.screenSize();
-        const float aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
-        return std::abs(local.y) <= local.z * t && std::abs(local.x) <= local.z * t * aspect;
-    }
-
-    void RecordViews() {
-        if (!tracking()) return;
-        for (auto& [id, a] : anchors_) {
-            if (!a.local) continue;
-            auto data = GetAnchor(id);
-            if (!data) continue;
-            Vec3 v = camera_.position - data->pose.position;
-            if (glm::length(v) < 0.2f || !InView(camera_, data->pose.position)) continue;
-            v.y = 0;
-            if (glm::length(v) < 1e-3f) continue;
-            const float bearing = Repeat360(std::atan2(v.x, v.z) * kRadToDeg);
-            a.sectors |= 1u << std::min(kViewSectors - 1, static_cast<int>(bearing / (360.0f / kViewSectors)));
-        }
-    }
 
     void ReadPlanes() {
         const int revision = vesk_xr_plane_revision();
@@ -375,135 +328,9 @@ private:
     std::map<TrackableId, Anchor> anchors_;
 };
 
-// Cloud anchors on the simulated store: a hosted anchor's session pose kept
-// in the data folder under a new identifier, resolved into an anchor at that
-// pose in a later session.
-class WebXRCloudAnchors : public IARCloudAnchors {
-public:
-    WebXRCloudAnchors(WebXRFramework& ar, std::string storePath, Log& log)
-        : ar_(ar), store_(std::move(storePath), log) {
-        store_.Load();
-    }
-
-    FeatureMapQuality EstimateFeatureMapQualityForHosting(const Pose& cameraPose) override {
-        return ar_.QualityFor(cameraPose);
-    }
-    CloudTaskId HostCloudAnchor(TrackableId localAnchor, int ttlDays) override {
-        const std::string what = "hosting #" + std::to_string(localAnchor);
-        if (ttlDays < 1 || ttlDays > 365) return Refuse(what + " (lifetime out of 1...365 days)");
-        if (!ar_.tracking()) return Refuse(what + " (not tracking)");
-        if (!ar_.GetAnchor(localAnchor)) return Refuse(what + " (no such anchor)");
-        Task t;
-        t.host = true;
-        t.status.state = CloudAnchorState::TaskInProgress;
-        t.localAnchor = localAnchor;
-        t.ttlDays = ttlDays;
-        t.dueAt = ar_.now() + kCloudTaskSeconds;
-        Emit("cloud hosting #" + std::to_string(localAnchor) + " for " + std::to_string(ttlDays) + " days");
-        return Add(std::move(t));
-    }
-    CloudTaskId ResolveCloudAnchor(const std::string& cloudAnchorId) override {
-        if (cloudAnchorId.empty())
-            return Refuse("resolving an empty identifier", CloudAnchorState::ErrorCloudIdNotFound);
-        Task t;
-        t.host = false;
-        t.status.state = CloudAnchorState::TaskInProgress;
-        t.status.cloudAnchorId = cloudAnchorId.substr(0, 257);
-        t.dueAt = ar_.now() + kCloudTaskSeconds;
-        Emit("cloud resolving " + t.status.cloudAnchorId);
-        return Add(std::move(t));
-    }
-    CloudAnchorTaskStatus GetTask(CloudTaskId task) const override {
-        auto it = tasks_.find(task);
-        return it == tasks_.end() ? CloudAnchorTaskStatus{} : it->second.status;
-    }
-    void CancelTask(CloudTaskId task) override {
-        auto it = tasks_.find(task);
-        if (it == tasks_.end() || it->second.status.state != CloudAnchorState::TaskInProgress) return;
-        it->second.status.state = CloudAnchorState::None;
-        it->second.status.cancelled = true;
-    }
-    void ReleaseTask(CloudTaskId task) override { tasks_.erase(task); }
-
-    void Tick() {
-        if (!ar_.tracking()) return;  // the service works on what the camera tracks
-        for (auto& [id, t] : tasks_) {
-            if (t.status.state != CloudAnchorState::TaskInProgress || ar_.now() + 1e-9 < t.dueAt) continue;
-            if (t.host)
-                FinishHost(t);
-            else
-                FinishResolve(t);
-        }
-    }
-
-private:
-    struct Task {
-        bool host = true;
-        CloudAnchorTaskStatus status;
-        TrackableId localAnchor = kInvalidTrackableId;
-        int ttlDays = 0;
-        double dueAt = 0;
-    };
-    static double WallSeconds() {
-        using namespace std::chrono;
-        return duration<double>(system_clock::now().time_since_epoch()).count();
-    }
-    void Emit(const std::string& text) { ar_.engine().events().Emit("anchor", text); }
-    CloudTaskId Add(Task t) {
-        const CloudTaskId id = nextTask_++;
-        tasks_[id] = std::move(t);
-        return id;
-    }
-    CloudTaskId Refuse(const std::string& what, CloudAnchorState state = CloudAnchorState::ErrorInternal) {
-        Task t;
-        t.status.state = state;
-        t.status.refused = true;
-        Emit(std::string("cloud failed ") + ToString(state) + " " + what);
-        return Add(std::move(t));
-    }
-    void FinishHost(Task& t) {
-        auto local = ar_.GetAnchor(t.localAnchor);
-        if (!local) {
-            t.status.state = CloudAnchorState::ErrorInternal;
-            Emit("cloud failed ErrorInternal hosting #" + std::to_string(t.localAnchor) + " (anchor removed)");
-            return;
-        }
-        SimCloudAnchorStore::Entry e;
-        e.id = store_.NewId();
-        e.pose = local->pose;
-        e.hostedAt = WallSeconds();
-        e.expiresAt = e.hostedAt + static_cast<double>(t.ttlDays) * 86400.0;
-        store_.Add(e);
-        store_.Save();
-        t.status.state = CloudAnchorState::Success;
-        t.status.cloudAnchorId = e.id;
-        t.status.anchor = ar_.CreateAnchor(e.pose, kInvalidTrackableId, false, "");
-        Emit("cloud hosted " + e.id + " at " + FormatPosition(e.pose.position));
-    }
-    void FinishResolve(Task& t) {
-        const std::string& id = t.status.cloudAnchorId;
-        store_.Load();  // another page of this site may have hosted it since
-        const SimCloudAnchorStore::Entry* e = store_.Find(id);
-        if (!e || WallSeconds() >= e->expiresAt) {
-            t.status.state = CloudAnchorState::ErrorCloudIdNotFound;
-            Emit("cloud failed ErrorCloudIdNotFound resolving " + id + (e ? " (expired)" : ""));
-            return;
-        }
-        t.status.state = CloudAnchorState::Success;
-        t.status.anchor = ar_.CreateAnchor(e->pose, kInvalidTrackableId, false, "");
-        Emit("cloud resolved " + id + " at " + FormatPosition(e->pose.position));
-    }
-
-    WebXRFramework& ar_;
-    SimCloudAnchorStore store_;
-    std::map<CloudTaskId, Task> tasks_;
-    CloudTaskId nextTask_ = 1;
-};
-
 // Keeps the simulated AR (behind the Earth, location and compass) alive.
 struct WebXRInstall {
     std::shared_ptr<IARFramework> sim;
-    std::shared_ptr<IARCloudAnchors> simCloud;
     int pump = 0;
 };
 
@@ -519,16 +346,9 @@ void InstallWebXR(Engine& engine, bool supported) {
     auto& services = engine.services();
     auto install = std::make_unique<WebXRInstall>();
     install->sim = services.GetShared<IARFramework>();
-    install->simCloud = services.GetShared<IARCloudAnchors>();
     auto& ar =
         static_cast<WebXRFramework&>(services.Set<IARFramework>(std::make_unique<WebXRFramework>(engine, supported)));
-    const std::string store = engine.paths().persistentDataPath() + "/web_cloud_anchors.json";
-    auto& cloud = static_cast<WebXRCloudAnchors&>(
-        services.Set<IARCloudAnchors>(std::make_unique<WebXRCloudAnchors>(ar, store, engine.log())));
-    install->pump = engine.AddFramePump([&ar, &cloud] {
-        ar.Update();
-        cloud.Tick();
-    });
+    install->pump = engine.AddFramePump([&ar] { ar.Update(); });
     services.Set<WebXRInstall>(std::move(install));
     engine.log().Info(supported ? "AR on the browser's WebXR (immersive-ar)"
                                 : "This browser offers no immersive-ar: the AR scenes have no AR");

@@ -19,8 +19,9 @@
 //   pose stays where it was placed in the session's space.
 // - The camera image: raw camera access where granted, else the rear
 //   camera's stream, rows from the top.
-// - Cloud anchors: hosted records in the simulated cloud-anchor store of the
-//   data folder (session poses), until a service takes them.
+// The Earth and the cloud anchors are installed over it by the app
+// (web_geospatial.h, platform/geo/server_cloud_anchors.h), which ask for the
+// installed framework each time.
 #include <string>
 
 namespace vesk {
@@ -32,9 +33,9 @@ class Engine;
 // `vesk_web_xr_probed(int supported)`.
 void ProbeWebXR();
 
-// Installs the WebXR framework and its cloud anchors in place of the
-// simulated ones. The simulated AR installed before stays behind them for
-// the Earth, location and compass, which still follow it.
+// Installs the WebXR framework in place of the simulated one. The simulated
+// AR installed before stays alive behind it for the fallbacks that still
+// refer to it (location, compass and Earth where the browser gives none).
 void InstallWebXR(Engine& engine, bool supported);
 
 // Whether a session runs: the app's frames then come from the session's

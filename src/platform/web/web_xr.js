@@ -53,7 +53,11 @@ Module.veskXR = (function () {
     if (!navigator.xr || !navigator.xr.isSessionSupported) return answer(false);
     // A runtime that never answers is one without AR.
     setTimeout(function () { answer(false); }, 3000);
-    navigator.xr.isSessionSupported("immersive-ar").then(answer, function () { answer(false); });
+    try {
+      navigator.xr.isSessionSupported("immersive-ar").then(answer, function () { answer(false); });
+    } catch (e) {
+      answer(false);
+    }
   };
 
   function ensureButton() {

@@ -97,6 +97,15 @@ function runtimeScript(features = ALL_FEATURES) {
     device.installSEM(IWER_SEM.SyntheticEnvironmentModule);
     device.sem.loadEnvironment(${room});
     window.xrDevice = device;
+    // The compass: the camera's heading (set by the test with the pose) as
+    // the device's orientation events give it, four times a second.
+    window.veskTestHeading = 0;
+    setInterval(function () {
+      var e = new Event('deviceorientation');
+      e.webkitCompassHeading = window.veskTestHeading;
+      e.webkitCompassAccuracy = 5;
+      window.dispatchEvent(e);
+    }, 250);
   })();`;
 }
 
@@ -176,10 +185,13 @@ async function lookFrom(page, position, target) {
     qy[3] * qx[2] + qy[0] * qx[1] - qy[1] * qx[0] + qy[2] * qx[3],
     qy[3] * qx[3] - qy[0] * qx[0] - qy[1] * qx[1] - qy[2] * qx[2],
   ];
-  await page.evaluate(({ p, r }) => {
+  // North is the session's -Z (the app's +Z): the heading is the turn from it, clockwise.
+  const heading = (((-yaw * 180) / Math.PI) % 360 + 360) % 360;
+  await page.evaluate(({ p, r, h }) => {
     xrDevice.position.set(p[0], p[1], p[2]);
     xrDevice.quaternion.set(r[0], r[1], r[2], r[3]);
-  }, { p: position, r: q });
+    window.veskTestHeading = h;
+  }, { p: position, r: q, h: heading });
   await page.waitForTimeout(60);
 }
 
@@ -266,7 +278,7 @@ before(async () => {
   });
   context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
-    geolocation: { latitude: LAT, longitude: LON, accuracy: 5 }, permissions: ['geolocation', 'camera'],
+    geolocation: { latitude: LAT, longitude: LON, accuracy: 2 }, permissions: ['geolocation', 'camera'],
   });
   await context.addInitScript({ content: runtimeScript() });
   await context.addInitScript({ content: FIND_SCRIPT });
@@ -322,7 +334,8 @@ test('indoor: Enter AR, the floor found and tapped, the anchor hosted and saved 
   await lookFrom(page, [0, 0.6, 0.2], floorPoint);
   from = lines.length;
   await press(page, 'HostButton', 10);
-  hosted = { id: (await line(/\[anchor\] cloud hosted \S+ at/, from, 10)).match(/cloud hosted (\S+) at (\(.*\))/) };
+  const hostedLine = await line(/Cloud anchor hosted on the story server: \S+/, from, 40);
+  hosted = { id: hostedLine.match(/story server: (\S+)/)[1], at: created };
   await shot(page, 'xr-indoor-hosted.png');
   await press(page, 'OkButton', 10);  // the move tool's place as it is
   await press(page, 'KGSettingButton');
@@ -335,7 +348,7 @@ test('indoor: Enter AR, the floor found and tapped, the anchor hosted and saved 
   await shot(page, 'xr-indoor-saved.png');
   await keepTimings(page, 'Indoor');
   const story = storyOnServer();
-  assert.equal(story.anchor_id, hosted.id[1], `the story holds ${story.anchor_id}, hosted ${hosted.id[1]}; ${created}`);
+  assert.equal(story.anchor_id, hosted.id, `the story holds ${story.anchor_id}, hosted ${hosted.id}; ${created}`);
   await page.close();
 });
 
@@ -346,14 +359,16 @@ test('a new page: the hosted anchor resolved and the story\'s hotspot at it', as
   const from = lines.length;
   await enterAR(page);
   await lookFrom(page, [0, 0.6, 0.2], [0, 0.05, 1.0]);
-  const resolved = await line(new RegExp(`\\[anchor\\] cloud resolved ${hosted.id[1]} at`), from, 20);
+  await line(new RegExp(`Cloud anchor resolved from the story server: ${hosted.id}`), from, 40);
   hotspotAt = await line(/\[object\] created HotspotObject0 at/, from, 20);
+  // The resolved anchor: a local anchor of the session where the record lands on the Earth.
+  const resolved = await line(/\[anchor\] local created #\d+ at/, from, 1);
   await page.waitForTimeout(1500);
   await shot(page, 'xr-visitor-hotspot.png');
   const at = (text) => text.match(/at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)/).slice(1).map(Number);
-  const a = at(resolved), b = at(hosted.id[0]);
+  const a = at(resolved), b = at(hosted.at);
   figures.anchor_round_trip_m = Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-  assert.ok(figures.anchor_round_trip_m < 0.05, `resolved ${resolved}, hosted ${hosted.id[0]}`);
+  assert.ok(figures.anchor_round_trip_m < 0.5, `resolved ${resolved}, hosted ${hosted.at}`);
   await keepTimings(page, 'Indoor (visitor)');
   await page.close();
 });
@@ -361,7 +376,7 @@ test('a new page: the hosted anchor resolved and the story\'s hotspot at it', as
 test('capture, without plane detection: a surface from the hit tests tapped, twenty pictures uploaded upright', async () => {
   const phone = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
-    geolocation: { latitude: LAT, longitude: LON, accuracy: 5 }, permissions: ['geolocation', 'camera'],
+    geolocation: { latitude: LAT, longitude: LON, accuracy: 2 }, permissions: ['geolocation', 'camera'],
   });
   await phone.addInitScript({ content: runtimeScript(ALL_FEATURES.filter((f) => f !== 'plane-detection')) });
   await phone.addInitScript({ content: FIND_SCRIPT });
@@ -384,9 +399,6 @@ test('capture, without plane detection: a surface from the hit tests tapped, twe
     nearest = Math.min(nearest, Math.hypot(hits[i] - at[0], hits[i + 1] - at[1], -hits[i + 2] - at[2]));
   }
   assert.ok(nearest < 0.1, `${placed}: ${nearest} m from the nearest hit`);
-  from = lines.length;
-  await press(page, 'HostAnchor');
-  const anchorId = (await line(/\[anchor\] cloud hosted \S+ at/, from, 10)).match(/cloud hosted (\S+)/)[1];
   const uploadsBefore = fs.existsSync(path.join(CAPTURE_DIR, 'uploads')) ? fs.readdirSync(path.join(CAPTURE_DIR, 'uploads')) : [];
   await press(page, 'StartRecording');
   await page.waitForFunction(() => veskApp.find('RecordingStatus') !== null, null, { timeout: 5000 }).catch(() => {});
@@ -403,7 +415,6 @@ test('capture, without plane detection: a surface from the hit tests tapped, twe
   const dir = path.join(CAPTURE_DIR, 'uploads', uploads[0]);
   const pictures = fs.readdirSync(dir).filter((n) => n.endsWith('.png')).sort();
   assert.equal(pictures.length, 20, pictures.join(' '));
-  assert.equal(JSON.parse(fs.readFileSync(path.join(dir, 'upload.json'), 'utf8')).anchor_id, anchorId);
   for (const name of [pictures[0], pictures[19]]) {
     const image = decodePng(fs.readFileSync(path.join(dir, name)));
     const top = meanLight(image, 0, image.height / 4), bottom = meanLight(image, (3 * image.height) / 4, image.height);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -33,6 +35,30 @@ TEST(WorkerPoolTest, JobsRunOnAsManyThreadsAsThePoolHas) {
     EXPECT_GT(most.load(), 1);
     EXPECT_LE(most.load(), 3);
     EXPECT_TRUE(WaitFor([&] { return pool.Busy() == 0; }));
+}
+
+// A pool of no threads (the browser's): Post only queues; the frame loop's
+// RunQueued runs the jobs in order, at least one a call, and stops once its
+// budget is spent.
+TEST(WorkerPoolTest, AFrameLoopPoolRunsItsJobsInBoundedSlices) {
+    WorkerPool pool(0);
+    std::vector<int> order;
+    for (int i = 0; i < 5; ++i)
+        pool.Post([&order, i] {
+            std::this_thread::sleep_for(3ms);
+            order.push_back(i);
+        });
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(pool.Busy(), 5u);
+    EXPECT_EQ(pool.RunQueued(0us), 1u);           // the queue moves even with no time left
+    const std::size_t ran = pool.RunQueued(5ms);  // a second 3 ms job starts only while under 5 ms
+    EXPECT_GE(ran, 1u);
+    EXPECT_LE(ran, 2u);
+    while (pool.RunQueued(1s) > 0) {
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(pool.Busy(), 0u);
+    EXPECT_GE(pool.longestJob(), 3ms);
 }
 
 // The virtual-time loops' wait: it ends when a job ends, and at once when

@@ -36,11 +36,12 @@ const TYPES = {
   '.ico': 'image/x-icon',
   '.ttf': 'font/ttf',
   '.otf': 'font/otf',
+  '.ttc': 'font/collection',
   '.woff2': 'font/woff2',
 };
 // Worth compressing: texts, the wasm module, packed data, uncompressed fonts.
 const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.css', '.json', '.map', '.webmanifest', '.wasm', '.data',
-  '.bin', '.txt', '.svg', '.ttf', '.otf', '.ico']);
+  '.bin', '.txt', '.svg', '.ttf', '.otf', '.ttc', '.ico']);
 const MIN_COMPRESS = 512;
 
 // A name with a content hash in it (vesk.3f9a0c1b.wasm, chunk-5d41402abc4b.js)
