@@ -8,10 +8,13 @@
 // /app/, its capture stand-in's folder VESK_CAPTURE_DIR, a story of the
 // test's own (VESK_XR_STORY, at VESK_XR_LATITUDE/LONGITUDE):
 // - Indoor, as the curator: "Enter AR", the floor found as a plane and
-//   tapped, the anchor placed, walked around and hosted, the story saved
-//   with it; the story on the server holds the hosted identifier;
-// - a new page (a visitor's later session): Enter AR, the anchor resolved,
-//   the story's hotspot at its anchor;
+//   tapped, the anchor placed, walked around and hosted on the story
+//   server's cloud anchors (the Earth from the page's 2 m geolocation fix
+//   and a compass whose heading the test sets with each pose), the story
+//   saved with it; the story on the server holds the hosted identifier;
+// - a new page (a visitor's later session): Enter AR, the anchor resolved
+//   through the Earth, the story's hotspot at its anchor, the round trip's
+//   error kept;
 // - Capture: twenty pictures uploaded to the stand-in, upright;
 // - a browser without immersive-ar (no runtime injected): no "Enter AR",
 //   the scene says its AR is not supported;
