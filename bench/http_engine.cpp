@@ -31,7 +31,9 @@ public:
         server_.set_keep_alive_max_count(1u << 30);
         server_.set_tcp_nodelay(true);  // else Nagle and delayed ACKs add 40 ms to each answer
         server_.Get("/api/stories", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(kBody, "application/json");
+            // The story server's type; a body this small goes uncompressed, as
+            // the story server sends it (this server compresses only "application/json").
+            response.set_content(kBody, "application/json; charset=utf-8");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -90,6 +92,7 @@ void BM_RawCurlMulti(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // the same request as HttpClient's
     for (auto _ : state) {
         body.clear();
         curl_multi_add_handle(multi, easy);

@@ -7,7 +7,9 @@
 // the time from navigation to "ready". Baseline of the time: a bare page from
 // the same server (the app's icon). With the real app (VESK_WEB_REAL=1), the
 // home screen's frames too: the intervals of animation frames over 3 s,
-// p99 against the median. Prints rows: figure<TAB>ours<TAB>baseline<TAB>ratio<TAB>goal.
+// p99 against the median; the app's own frame times per scene; and the
+// story list answer read in the page against the same read natively
+// (VESK_STORY_ANSWER, VESK_NATIVE_READ_MS: bench/web_first_load.sh). Prints rows: figure<TAB>ours<TAB>baseline<TAB>ratio<TAB>goal.
 import path from 'node:path';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -37,6 +39,69 @@ function chromiumPath() {
   }
   throw new Error('no chromium on PATH');
 }
+
+// The app's own frame times (input, its frame, the drawing calls; the
+// browser's compositing not included), per scene of a short tour by the
+// names of its elements (veskApp.find), 2 s each after the scene has settled.
+const SCENES = [
+  ['Home', null, null],
+  ['Story list (the test server\'s stories)', 'SwitchToStoryScene', 'homeButton'],
+  ['Map', 'SwitchToMapScene', 'SwitchToHome'],
+  ['Immersive (the square)', 'SwitchToImmersiveScene', 'SwitchToHomeScene'],
+  ['Indoor AR (the simulated world)', 'SwitchToIndoorScene', 'BackButton'],
+];
+const sceneRows = [];
+async function tapName(page, name) {
+  await page.waitForFunction((n) => window.veskApp?.find(n), name, { timeout: 30000, polling: 100 });
+  const box = await page.evaluate((n) => window.veskApp.find(n), name);
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+const appFrames = (page) =>
+  page.evaluate(() => {
+    const out = _malloc(8 * 1200);
+    const n = Module._vesk_web_frame_times(out, 1200);
+    const times = Array.prototype.slice.call(HEAPF64.subarray(out >> 3, (out >> 3) + n));
+    _free(out);
+    return times;
+  });
+async function sceneFrames(page) {
+  if (await page.evaluate(() => Boolean(window.veskApp?.find('AckCloseBtn')))) await tapName(page, 'AckCloseBtn');
+  for (const [label, open, back] of SCENES) {
+    if (open) await tapName(page, open);
+    await page.waitForTimeout(1500);  // the scene's fade and first answers
+    await appFrames(page);
+    await page.waitForTimeout(2000);
+    const times = await appFrames(page);
+    if (times.length) sceneRows.push([label, times]);
+    if (back) {
+      await tapName(page, back);
+      await page.waitForFunction(() => window.veskApp?.find('SwitchToStoryScene'), null, { timeout: 30000 });
+    }
+  }
+}
+
+// The 50-story answer of bench_story_list_read, read in the page by the
+// app's own reader (the web build's vesk_web_read_story_list), timed as the
+// native program times it: median of 15 batches of 20 reads.
+const ANSWER = process.env.VESK_STORY_ANSWER ? fs.readFileSync(process.env.VESK_STORY_ANSWER, 'utf8') : '';
+const NATIVE_READ_MS = Number(process.env.VESK_NATIVE_READ_MS || 0);
+let storyRead = null;
+const readInPage = (page) =>
+  page.evaluate((text) => {
+    const n = lengthBytesUTF8(text);
+    const at = _malloc(n + 1);
+    stringToUTF8(text, at, n + 1);
+    const batches = [];
+    let read = 0;
+    for (let b = 0; b < 15; b++) {
+      const start = performance.now();
+      for (let i = 0; i < 20; i++) read = Module._vesk_web_read_story_list(at, n);
+      batches.push((performance.now() - start) / 20);
+    }
+    _free(at);
+    batches.sort((a, c) => a - c);
+    return { ms: batches[7], read };
+  }, ANSWER);
 
 const browser = await chromium.launch({
   executablePath: chromiumPath(),
@@ -84,6 +149,8 @@ try {
             })
         ))
       );
+      await sceneFrames(page);
+      if (ANSWER) storyRead = await readInPage(page);
     }
     bytes.push((await Promise.all(done)).reduce((a, b) => a + b, 0));
     await context.close();
@@ -103,5 +170,15 @@ const rows = [
 if (frames.length) {
   rows.push([`${label} home screen (browser): p99 frame vs median`, ms(quantile(frames, 0.99)), ms(median(frames)),
     (quantile(frames, 0.99) / median(frames)).toFixed(2), '-']);
+}
+for (const [scene, times] of sceneRows) {
+  rows.push([`${label} ${scene} (browser, the app's frame): p99 vs median`, ms(quantile(times, 0.99)), ms(median(times)),
+    (quantile(times, 0.99) / median(times)).toFixed(2), '-']);
+}
+if (storyRead && storyRead.read === 50 && NATIVE_READ_MS > 0) {
+  rows.push([`${label}: 50-story list answer read by the app's reader, browser vs native`, ms(storyRead.ms), ms(NATIVE_READ_MS),
+    (storyRead.ms / NATIVE_READ_MS).toFixed(2), '-']);
+} else if (ANSWER) {
+  console.error(`web bench: the story list answer was not read in the page (${JSON.stringify(storyRead)})`);
 }
 for (const row of rows) console.log(row.join('\t'));

@@ -54,6 +54,15 @@ if [[ -z "$url" ]]; then
     { cat "$work/server.log" >&2; exit 1; }
   started=1
 fi
+# The story list answer read natively, in this run, by the release build's
+# bench_story_list_read (scripts/bench.sh builds it); the page reads the same text.
+reader="$ROOT/build/bin/bench_story_list_read"
+if [[ $VESK_WEB_REAL -eq 1 && -x "$reader" ]]; then
+  native="$("$reader" --write-answer "$work/answer.json")" || { echo "web bench: $reader failed" >&2; exit 1; }
+  export VESK_STORY_ANSWER="$work/answer.json" VESK_NATIVE_READ_MS="${native#*$'\t'}"
+else
+  echo "web bench: no $reader (cmake --build --preset release): the story list read is not compared" >&2
+fi
 VESK_WEB_BASE="$url" node "$ROOT/bench/web_first_load.mjs" >"$work/rows.tsv"
 if [[ $tsv -eq 1 ]]; then
   cat "$work/rows.tsv"

@@ -7,7 +7,8 @@
 #   scripts/bench.sh [--frames N] [--runs R] [--quick]
 #
 # --frames: frames measured per tour stop and program (300); --runs: runs of
-# each stop, the median taken (3); --quick: benchmarks with fewer repetitions.
+# each stop, the median taken (3); --quick: benchmarks with fewer repetitions,
+# the story server's capacity (bench/server_capacity.sh) measured once.
 # The tour is bench/tour/*.vesk in name order, each stop run in vesk-headless
 # and in the window (vesk under Xvfb, default size) against a story server of
 # its own (free port, temporary folder, 50 stories) and the stand-ins. A stop's
@@ -164,6 +165,13 @@ bench/web_first_load.sh --url "$url" --tsv >>"$rows" 2>>"$work/server.log" ||
 echo "bench: the web app's AR scenes on an emulated WebXR runtime" >&2
 bench/web_ar_frames.sh --tsv >>"$rows" 2>>"$work/server.log" ||
   echo "bench: the web app's AR frames were not measured (see $work/server.log)" >&2
+
+# --- the story server's capacity ----------------------------------------------
+echo "bench: the story server's capacity" >&2
+capacity_args=()
+((quick)) && capacity_args=(--quick)
+bench/server_capacity.sh --tsv "${capacity_args[@]}" >>"$rows" 2>>"$work/server.log" ||
+  echo "bench: the story server's capacity was not measured (see $work/server.log)" >&2
 
 # --- the table ----------------------------------------------------------------
 cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"

@@ -393,6 +393,10 @@ scaled_server() {
   until [[ -e "$TEST_HOME/release-tests.done" ]]; do sleep 1; done
   run_counted "attack suite" tests/attack/run_attacks.sh "$(cat "$TEST_HOME/release/server/url" 2>/dev/null)" \
     "$TEST_HOME/release/server" $scaled_url
+  # Last on the scaled server, as it adds 5,000 stories: the location query
+  # nearest first on PostgreSQL (server/scripts/test.sh checks it on SQLite).
+  [[ -n "$scaled_url" ]] &&
+    run_counted "nearest first (scaled)" python3 server/test/e2e/nearest_first.py "$scaled_url"
   server/scripts/test-server.sh stop "$TEST_HOME/scaled"
 }
 

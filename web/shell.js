@@ -47,6 +47,9 @@
     el.querySelector('.vesk-offline-text').textContent = state === 'back' ? TEXT_BACK : TEXT_OFFLINE;
     // On a weak connection the browser may still say it is online: Retry then too.
     el.querySelector('.vesk-offline-retry').hidden = state === 'offline' && !navigator.onLine;
+    // The app moves down under the line (its canvas follows its box), so the
+    // line covers none of its buttons.
+    document.body.style.paddingTop = el.hidden ? '' : `${el.offsetHeight}px`;
   }
 
   function setState(next) {
@@ -88,6 +91,7 @@
   };
 
   window.addEventListener('offline', reportOffline);
+  window.addEventListener('resize', () => bar && !bar.hidden && show());
   window.addEventListener('online', () => (state === 'online' ? show() : setState('back')));
 
   if ('serviceWorker' in navigator) {

@@ -57,6 +57,8 @@ self.addEventListener('activate', (event) => {
         if (name.startsWith('vesk-') && !KEEP.has(name)) await caches.delete(name);
       }
       await self.clients.claim();
+      // The settings the open page fetched before this worker was there.
+      await keptConfig();
     })()
   );
 });
@@ -159,7 +161,7 @@ async function signIn(event) {
   } catch {
     identifier = new URLSearchParams(body).get('identifier');
   }
-  const config = await caches.match(CONFIG_URL, { cacheName: DATA_CACHE });
+  const config = await keptConfig();
   const shared = config ? (await config.json().catch(() => ({}))).story_username : null;
   const mayKeep = Boolean(shared) && identifier === shared;
   try {
@@ -174,12 +176,29 @@ async function signIn(event) {
   }
 }
 
-// The tile service's URL template, from the kept config.json, as a pattern.
+// The page's settings as kept; on a first visit the page fetched them before
+// this worker was in control, so they are fetched (and kept) here once.
+async function keptConfig() {
+  const kept = await caches.match(CONFIG_URL, { cacheName: DATA_CACHE });
+  if (kept) return kept;
+  try {
+    const response = await fetch(CONFIG_URL, { cache: 'no-cache' });
+    if (!response.ok) return null;
+    await put(DATA_CACHE, CONFIG_URL, response.clone());
+    return response;
+  } catch {
+    return null;
+  }
+}
+
+// The tile service's URL template, from the kept config.json, as a pattern
+// (not remembered while there are no settings to read it from).
 let tilePattern;
 async function tileMatcher() {
   if (tilePattern !== undefined) return tilePattern;
-  const config = await caches.match(CONFIG_URL, { cacheName: DATA_CACHE });
-  const template = config ? (await config.json().catch(() => ({}))).map_tile_url : '';
+  const config = await keptConfig();
+  if (!config) return null;
+  const template = (await config.json().catch(() => ({}))).map_tile_url;
   tilePattern = null;
   if (template) {
     const escaped = template.replace(/[.*+?^${}()|[\]\\]/g, (c) => `\\${c}`);

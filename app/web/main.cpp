@@ -12,11 +12,13 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_host.h"
 #include "app/app_launch.h"
@@ -53,6 +55,8 @@
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
 #include "platform/web/web_xr.h"
+#include "story_list/offsite_scene_controller.h"
+#include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
 
 using namespace vesk;
@@ -87,6 +91,9 @@ struct WebApp {
     double ratio = 1;  // drawing pixels per CSS pixel of where touches land
     bool xrSupported = false;
     bool simulatedAR = false;  // the AR scenes on the simulated world
+    // The time of each frame's work (input, the app's frame, drawing), in
+    // milliseconds, for the benchmark (vesk_web_frame_times); the last 1200.
+    std::vector<double> frameMs;
 };
 
 WebApp* g_app = nullptr;
@@ -165,6 +172,7 @@ EM_JS(int, vesk_web_wants_simulated_ar, (), {
 void Step(double ratio) {
     WebApp& app = *g_app;
     app.ratio = ratio;
+    const double began = emscripten_get_now();
     app.input->Update(ratio);
     app.host->Resize(app.width, app.height);
     const auto now = Clock::now();
@@ -177,6 +185,8 @@ void Step(double ratio) {
     app.input->AfterFrame();
     app.renderer->Render(app.host->engine(), app.width, app.height, Seconds(), 0);
     SyncStorageWhenDue(Seconds());
+    if (app.frameMs.size() >= 1200) app.frameMs.erase(app.frameMs.begin(), app.frameMs.begin() + 600);
+    app.frameMs.push_back(emscripten_get_now() - began);
 }
 
 void Frame(void*) {
@@ -318,6 +328,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out
     out[2] = r.width / ratio;
     out[3] = r.height / ratio;
     return 1;
+}
+
+// The page shell's Retry once the network is back (web/shell.js): the story
+// list open asks for its stories again; returns 0 when no scene of the app
+// reloads by itself (the page is then reloaded).
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_retry() {
+    if (!g_app || !g_app->host) return 0;
+    Scene* scene = g_app->host->engine().activeScene();
+    SceneObject* holder = scene ? scene->Find("OffsiteSceneController") : nullptr;
+    auto* list = holder ? holder->GetComponent<OffsiteSceneController>() : nullptr;
+    if (!list) return 0;
+    g_app->host->engine().log().Info("Retry: the story list is asked for again");
+    list->RetryButtonClicked();
+    return 1;
+}
+
+// For the benchmark (bench/web_first_load.mjs): the frame times measured
+// since the last call, at most `max` of them into `out`; returns how many.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_frame_times(double* out, int max) {
+    if (!g_app) return 0;
+    std::vector<double>& times = g_app->frameMs;
+    const int n = std::min(max, static_cast<int>(times.size()));
+    std::copy(times.end() - n, times.end(), out);
+    times.clear();
+    return n;
+}
+
+// For the benchmark: a story list answer read as the story list reads it (at
+// most 50 stories); how many were read, -1 when the answer does not read.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_read_story_list(const char* text, int length) {
+    auto stories = ReadStoryList(std::string_view(text, static_cast<std::size_t>(length)), 50);
+    return stories ? static_cast<int>(stories->size()) : -1;
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ module.exports = [
   },
   'global::headers',
   { name: 'strapi::cors', config: { origin: origins, methods: ['GET', 'POST', 'PUT', 'DELETE', 'HEAD', 'OPTIONS'] } },
+  // JSON answers gzip-compressed for a client that accepts it (the web app's
+  // files choose their own encoding: src/middlewares/response-cache.js).
+  { name: 'strapi::compression', config: { br: false, threshold: 1024, filter: (type) => /json/i.test(type || '') } },
+  // The app's story reads answered from the kept answers; every write moves them on.
+  'global::response-cache',
   'global::legacy-query',
   'strapi::query',
   // Anonymous multipart bodies are refused before the body parser reads them.

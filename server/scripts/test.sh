@@ -2,7 +2,8 @@
 # The story server's whole test run: unit tests, then a server of the run's
 # own (server/scripts/test-server.sh: free port, temporary folder, seed data,
 # the real login limits) checked end to end by smoke.sh, and removed. Never
-# touches a server someone else started, nor its data.
+# touches a server someone else started, nor its data. Then the location
+# query's answer, nearest first, with 5,000 stories added.
 #
 # usage: scripts/test.sh [--scaled] [--keep]
 #   --scaled  the end-to-end part against the scaled set-up (PostgreSQL, two instances, nginx)
@@ -48,6 +49,8 @@ cleanup() { "$SERVER_DIR/scripts/test-server.sh" stop "$home/server"; rm -rf "$h
 [[ $keep -eq 1 ]] || trap cleanup EXIT
 if url="$("$SERVER_DIR/scripts/test-server.sh" start "$home/server" "${start_args[@]}")"; then
   tally < <(VESK_STORY_SERVER_URL="$url" "$SERVER_DIR/scripts/smoke.sh" --rate-limit 2>&1 | sed 's/^/  /')
+  echo "== nearest first (5,000 stories)"
+  tally < <(python3 "$SERVER_DIR/test/e2e/nearest_first.py" "$url" 2>&1 | sed 's/^/  /')
   [[ $keep -eq 0 ]] || echo "test server kept at $url; stop it with: $SERVER_DIR/scripts/test-server.sh stop $home/server"
 else
   failed=$((failed + 1))

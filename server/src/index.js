@@ -8,6 +8,7 @@ const { applyStoryLayout } = require('./bootstrap/story-layout');
 const { syncPermissions } = require('./bootstrap/permissions');
 const { seedStories } = require('./bootstrap/seed');
 const { prepareUploads } = require('./uploads/startup');
+const { prepareCache } = require('./cache');
 
 const truthy = (value, fallback) =>
   value === undefined || value === '' ? fallback : /^(1|true|yes|on)$/i.test(value);
@@ -46,5 +47,7 @@ module.exports = {
     if (truthy(process.env.VESK_SEED, true)) {
       await seedStories(strapi, { authorId: accounts.curator.id });
     }
+    // Last: whatever the start changed is behind the generation it begins.
+    await prepareCache(strapi);
   },
 };

@@ -13,6 +13,7 @@
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 #include "story_view/story_detail_panel.h"
+#include "story_view/story_text.h"
 
 namespace vesk {
 namespace {
@@ -83,6 +84,7 @@ void KGSceneController::click_hotspot(const std::string& hotspotName) {
     imageURL = node->image_urls[0];
     SetText(InfoParentTitle, node->label);
     SetText(InfoParentText, node->description);
+    if (InfoParentStoryText) ShowStoryText(*InfoParentStoryText, node->description);
     ShowInfoBox();
     SetStoryTabVideo(node->video_urls[0]);
     if (!storyTab) return;
@@ -105,7 +107,9 @@ void KGSceneController::ClickConnections(int hotspotNode, int connection) {
     const auto c = static_cast<std::size_t>(connection);
     SetContentSize();
     SetText(InfoParentTitle, node->neighbour_label[c]);
-    SetText(InfoParentText, c < node->neighbour_description.size() ? node->neighbour_description[c] : "");
+    const std::string description = c < node->neighbour_description.size() ? node->neighbour_description[c] : "";
+    SetText(InfoParentText, description);
+    if (InfoParentStoryText) ShowStoryText(*InfoParentStoryText, description);
     const std::optional<std::vector<std::string>> none;
     const auto& images = c < node->neighbours_images_url.size() ? node->neighbours_images_url[c] : none;
     const auto& videos = c < node->neighbours_videos_url.size() ? node->neighbours_videos_url[c] : none;
@@ -127,6 +131,7 @@ void KGSceneController::OnReadMoreClicked() {
     storyTab->ShowPanel();
     if (storyTab->InfoTabTitle) storyTab->InfoTabTitle->setText(InfoParentTitle ? InfoParentTitle->text() : "");
     if (storyTab->InfoTabContent) storyTab->InfoTabContent->setText(InfoParentText ? InfoParentText->text() : "");
+    storyTab->ShowStoryText(InfoParentText ? InfoParentText->text() : "");
     storyTab->ShowPicture(imageURL);
 }
 

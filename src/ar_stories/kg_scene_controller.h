@@ -67,6 +67,7 @@ public:
     SceneObject* inf = nullptr;  // the hotspot info box
     Text* InfoParentTitle = nullptr;
     Text* InfoParentText = nullptr;
+    Text* InfoParentStoryText = nullptr;  // the box's text as shown (InfoParentText is kept, undrawn)
     RectTransform* InfoParentContent = nullptr;
     StoryDetailPanel* storyTab = nullptr;  // the story tab; it holds the media lists and the link
     StoryModelTemplates models;

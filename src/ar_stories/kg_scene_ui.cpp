@@ -10,6 +10,7 @@
 #include "story_view/story_detail_panel.h"
 #include "story_view/story_detail_panel_ui.h"
 #include "story_view/story_panel_layout.h"
+#include "story_view/story_text.h"
 #include "story_view/text_container_fitter.h"
 #include "ui_kit/ui_factory.h"
 
@@ -43,9 +44,15 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
     textRect->pivot = {0.5f, 1};
     textRect->sizeDelta = {-80, 0};
     scroll.content = textRect;
+    // The text as shown first (the fitter follows it), the kept one undrawn under it.
+    Text& shown = CreateLabel(scene, textContainer, "InfoParentStoryText", "", {0, 0}, {0, 0}, 34,
+                              TextAlignment::TopLeft, colors::kTextMuted);
+    shown.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    shown.gameObject().AddComponent<StoryTextLinks>();
     Text& text = CreateLabel(scene, textContainer, "InfoParentText", "", {0, 0}, {0, 0}, 34, TextAlignment::TopLeft,
                              colors::kTextMuted);
     text.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    text.setEnabled(false);
     textContainer.AddComponent<TextContainerFitter>();
     SceneObject& buttons = CreateRect(scene, root, "InfoParentButtons", {0, 0}, {1000, 100});
     Button& more = CreateButton(scene, buttons, "HotspotReadMoreButton", "Read more", {-230, 0}, {420, 100});
@@ -62,6 +69,7 @@ SceneObject& BuildHotspotInfoBox(Scene& scene, SceneObject& canvas, KGSceneContr
     controller.inf = &root;
     controller.InfoParentTitle = &title;
     controller.InfoParentText = &text;
+    controller.InfoParentStoryText = &shown;
     controller.InfoParentContent = content.GetComponent<RectTransform>();
     root.SetActive(false);
     return root;

@@ -161,6 +161,8 @@ void Immersive::OnReadMoreClicked(const Story& story) {
     panel->ShowPanel();
     if (panel->InfoTabTitle) panel->InfoTabTitle->setText(story.Title);
     if (panel->InfoTabContent) panel->InfoTabContent->setText(story.Content);
+    panel->ShowStoryText(story.Content);
+    panel->SetExternalLink(story.Link);
     panel->ShowPicture(story.ImageURL.empty() ? std::nullopt : std::optional<std::string>(story.ImageURL));
 }
 

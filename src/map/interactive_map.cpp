@@ -350,6 +350,8 @@ void InteractiveMap::OnReadMoreClicked(const Story& story) {
     }
     if (panel->InfoTabTitle) panel->InfoTabTitle->setText(story.Title);
     if (panel->InfoTabContent) panel->InfoTabContent->setText(story.Content);
+    panel->ShowStoryText(story.Content);
+    panel->SetExternalLink(story.Link);
     panel->ShowPicture(story.ImageURL.empty() ? std::nullopt : std::optional<std::string>(story.ImageURL));
 }
 

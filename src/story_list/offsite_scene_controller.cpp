@@ -94,6 +94,9 @@ void OffsiteSceneController::Update() {
     // The snackbar keeps a text until it is replaced: the form's complaint
     // goes as soon as the form is complete.
     if (SnackbarShows(kFormIncomplete) && FormComplete()) snackbar->SnackbarTextUpdate(std::string());
+    // The sign-in line concerns the list, not the form: it goes once the form shows.
+    if (SnackbarShows(kLoginSucceeded) && title_input && title_input->gameObject().activeInHierarchy())
+        snackbar->SnackbarTextUpdate(std::string());
 }
 
 bool OffsiteSceneController::SnackbarShows(const std::string& text) const {
@@ -196,6 +199,7 @@ void OffsiteSceneController::ItemClicked(const Story& story) {
     panel->ShowPanel();
     if (panel->InfoTabContent) panel->InfoTabContent->setText(FormatHTML(story.Content));
     if (panel->InfoTabTitle) panel->InfoTabTitle->setText("<b>" + story.Title + "</b>");
+    panel->ShowStoryText(story.Content);
     panel->ShowPicture(story.Pictures[0]);
     const bool coordinatesRead = story.LatitudeText && story.LongitudeText && ParseGeneralNumber(*story.LatitudeText) &&
                                  ParseGeneralNumber(*story.LongitudeText);

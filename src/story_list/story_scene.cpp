@@ -201,6 +201,14 @@ void BuildStoryScene(Scene& scene) {
     // The list.
     ScrollList list = CreateScrollList(scene, canvas, "StoryList", {0, 0}, {1000, 1460}, 20);
     PinTop(list.scroll->gameObject(), 200);
+    {
+        // As tall as the screen leaves it (a phone taller than 16:9 gets more
+        // rows): 200 units from the top, 260 from the bottom as at 1080 x 1920.
+        auto* rt = list.scroll->gameObject().GetComponent<RectTransform>();
+        rt->anchorMin = {0.5f, 0};
+        rt->anchorMax = {0.5f, 1};
+        rt->sizeDelta = {1000, -(200.0f + 260.0f)};
+    }
     list.content->setName("contentList");
     controller.contentList = list.content;
 

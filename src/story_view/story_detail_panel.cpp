@@ -1,5 +1,7 @@
 #include "story_view/story_detail_panel.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -10,6 +12,8 @@
 #include "shell/phone_haptic.h"
 #include "story_service/strapi_api.h"
 #include "story_view/server_picture.h"
+#include "story_view/story_panel_layout.h"
+#include "story_view/story_text.h"
 
 namespace vesk {
 namespace {
@@ -35,9 +39,45 @@ IVideoPlayer& StoryDetailPanel::videoPlayer() {
 }
 
 void StoryDetailPanel::Update() {
+    // Scenes fill the media lists in their own steps (the AR scenes slot by
+    // slot): the rules follow them every frame.
+    ApplyViewRules();
     if (!player_) return;
     player_->Poll();
     if (InfoTabVideoPlayer) InfoTabVideoPlayer->texture = player_->renderTarget();
+}
+
+void StoryDetailPanel::ApplyViewRules() {
+    bool changed = false;
+    const auto show = [&changed](SceneObject* o, bool shown) {
+        if (!o || o->activeSelf() == shown) return;
+        o->SetActive(shown);
+        changed = true;
+    };
+    const auto& firstVideo = otherVideosURL[0];
+    const bool hasVideo = firstVideo && !firstVideo->empty();
+    show(InfoTabVideoRow, hasVideo);
+    // Without a video its status ("No video found") stays for the log and
+    // the scene's dump, but is not shown as if it were an error.
+    if (videoTextError && videoTextError->enabled() != hasVideo) {
+        videoTextError->setEnabled(hasVideo);
+        changed = true;
+    }
+    const auto pictures = std::count_if(otherImagesURL.begin(), otherImagesURL.end(), Present);
+    for (Button* arrow : {InfoTabImageBackButton, InfoTabImageNextButton})
+        if (arrow) show(&arrow->gameObject(), pictures > 1);
+    // The frame holds the picture, its arrows and the video view: a story
+    // without pictures shows none, unless its video plays.
+    const bool picture = hasPicture_ || pictures > 0;
+    if (InfoTabImage) show(&InfoTabImage->gameObject(), picture);
+    show(InfoTabImageFrame, picture || videoViewShown());
+    // What moved is laid out at once, not a frame later.
+    if (changed && InfoTabImageFrame && InfoTabImageFrame->parent())
+        if (auto* layout = InfoTabImageFrame->parent()->GetComponent<StoryPanelLayout>()) layout->Apply();
+}
+
+void StoryDetailPanel::ShowStoryText(const std::string& html) {
+    if (InfoTabStoryText) vesk::ShowStoryText(*InfoTabStoryText, html);
 }
 
 bool StoryDetailPanel::StepwiseVideoNavigation() const {
@@ -52,6 +92,7 @@ void StoryDetailPanel::ResetMediaLists() {
     otherVideosIndex = 0;
     otherImagesURL = {};
     otherVideosURL = {};
+    ApplyViewRules();
 }
 
 void StoryDetailPanel::FillMediaLists(const Story& story) {
@@ -77,6 +118,7 @@ void StoryDetailPanel::UpdatePlayButton() {
     // would be buttons that do nothing.
     for (Button* button : {InfoTabPlayButton, InfoTabVideoPrevButton, InfoTabVideoNextButton})
         if (button) button->gameObject().SetActive(hasVideo);
+    ApplyViewRules();
 }
 
 void StoryDetailPanel::BindButtons() {
@@ -102,6 +144,7 @@ void StoryDetailPanel::ShowPanel() {
     }
     HideVideoView();
     if (InfoTab) InfoTab->SetActive(true);
+    ApplyViewRules();
     // A story opens at its top.
     if (InfoTabScroll && InfoTabScroll->content) InfoTabScroll->content->anchoredPosition.y = 0;
 }
@@ -116,10 +159,12 @@ bool StoryDetailPanel::panelShown() const {
 
 void StoryDetailPanel::ShowVideoView() {
     if (InfoTabVideoPlayer) InfoTabVideoPlayer->gameObject().SetActive(true);
+    ApplyViewRules();  // the view lies in the picture's frame
 }
 
 void StoryDetailPanel::HideVideoView() {
     if (InfoTabVideoPlayer) InfoTabVideoPlayer->gameObject().SetActive(false);
+    ApplyViewRules();
 }
 
 bool StoryDetailPanel::videoViewShown() const {
@@ -127,6 +172,8 @@ bool StoryDetailPanel::videoViewShown() const {
 }
 
 void StoryDetailPanel::ShowPicture(const std::optional<std::string>& path) {
+    hasPicture_ = path && !path->empty();
+    ApplyViewRules();
     ShowServerPicture(strapiAPI, InfoTabImage, path);
 }
 
@@ -285,7 +332,7 @@ void StoryDetailPanel::InfoTabBackButtonClicked() {
 }
 
 void StoryDetailPanel::ExternalLinkButtonClicked() {
-    if (!StepwiseVideoNavigation() || !externalURL) return;
+    if (!externalURL) return;
     PhoneHaptic::Vibrate(engine(), 10);
     OpenInDefaultHandler(*externalURL);
 }
@@ -296,10 +343,7 @@ void StoryDetailPanel::SetExternalLink(const std::optional<std::string>& link) {
 }
 
 void StoryDetailPanel::OpenInDefaultHandler(const std::string& url) {
-    if (auto* opener = engine().services().Get<IUrlOpener>())
-        opener->OpenURL(url);
-    else
-        engine().log().Warning("There is no default handler for links on this device");
+    vesk::OpenInDefaultHandler(engine(), url);
 }
 
 void StoryDetailPanel::SetStatus(const std::string& text) {

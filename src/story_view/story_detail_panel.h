@@ -2,10 +2,17 @@
 // The story detail panel (story tab): one story's title, text, a gallery of up
 // to nine pictures, a video area for up to nine videos and the external link.
 // Every story-showing scene carries one, configured with its variant; the
-// variant decides the small differences in navigation, play, video back and
-// the link (see DetailPanelVariant). The scene sets the element fields, binds
-// the buttons (BindButtons) and runs its own open step with the operations
+// variant decides the small differences in navigation, play and video back
+// (see DetailPanelVariant). The scene sets the element fields, binds the
+// buttons (BindButtons) and runs its own open step with the operations
 // below.
+//
+// What a visitor sees is the same in every scene: the story text through
+// the one story text path (story_text.h) in its own label, while the content
+// label keeps the text the scene sets, undrawn; the video row only for a
+// story with a video (the status label keeps its text, undrawn, without
+// one); the picture arrows only with more than one picture; no picture frame
+// without a picture; "Open link" wherever the story has a link.
 //
 // Put the component on an object that stays active (the scene's controller):
 // it drives the video player every frame, also while the panel is hidden.
@@ -31,7 +38,7 @@ class UIImage;
 
 enum class DetailPanelVariant {
     Offsite,    // story list: stepwise video navigation with messages, play keeps the source, link
-    Map,        // quiet video navigation, play restarts from the first video, no video back, no link
+    Map,        // quiet video navigation, play restarts from the first video, no video back
     Immersive,  // as the map, with a video back that only hides the view
     Indoor,     // as off-site, but play leaves the status label alone
     Outdoor,    // as indoor
@@ -47,9 +54,12 @@ public:
     StrapiAPI* strapiAPI = nullptr;
 
     // --- elements (a scene without one leaves it null) ------------------------
-    SceneObject* InfoTab = nullptr;  // panel root ("InfoTabMap" on the map, "infoTab" immersive)
-    Text* InfoTabTitle = nullptr;    // "title" on the map and immersive
-    Text* InfoTabContent = nullptr;  // "content" on the map and immersive
+    SceneObject* InfoTab = nullptr;            // panel root ("InfoTabMap" on the map, "infoTab" immersive)
+    Text* InfoTabTitle = nullptr;              // "title" on the map and immersive
+    Text* InfoTabContent = nullptr;            // "content" on the map and immersive (kept, not drawn)
+    Text* InfoTabStoryText = nullptr;          // the story text as shown (ShowStoryText)
+    SceneObject* InfoTabImageFrame = nullptr;  // the picture, its arrows and the video view
+    SceneObject* InfoTabVideoRow = nullptr;    // Play and the video arrows
     UIImage* InfoTabImage = nullptr;
     RawImage* InfoTabVideoPlayer = nullptr;  // the player's view; shows its render target
     Text* videoTextError = nullptr;          // video status label
@@ -84,6 +94,11 @@ public:
     // The shown story's external link; the link button is shown only with one
     // (an empty text is no link).
     void SetExternalLink(const std::optional<std::string>& link);
+    // The story text as the visitor sees it, from the story's HTML.
+    void ShowStoryText(const std::string& html);
+    // The video row, the status label, the picture arrows and the frame as
+    // the shown story's media say (also every frame).
+    void ApplyViewRules();
     // Binds every button the scene has set to its handler.
     void BindButtons();
 
@@ -133,6 +148,7 @@ private:
     void OpenInDefaultHandler(const std::string& url);
 
     std::unique_ptr<IVideoPlayer> player_;
+    bool hasPicture_ = false;  // the last ShowPicture had a path
 };
 
 }  // namespace vesk

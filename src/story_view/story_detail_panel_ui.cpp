@@ -2,6 +2,7 @@
 
 #include "story_view/story_detail_panel.h"
 #include "story_view/story_panel_layout.h"
+#include "story_view/story_text.h"
 #include "story_view/text_container_fitter.h"
 #include "ui_kit/ui_factory.h"
 
@@ -34,7 +35,6 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     const DetailPanelVariant variant = panel.variant;
     const DetailPanelNames names = DetailPanelNamesFor(variant);
     const bool hasVideoBack = variant != DetailPanelVariant::Map;
-    const bool hasLink = variant != DetailPanelVariant::Map && variant != DetailPanelVariant::Immersive;
 
     // The root covers the whole screen, over the scene's own content.
     UIImage& root = CreatePanel(scene, parent, names.root, colors::kBackground);
@@ -65,6 +65,7 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     panel.InfoTabScroll = &scroll;
 
     Text& title = CreateLabel(scene, column, names.title, "", {0, 0}, {1000, 0}, 56, TextAlignment::Top);
+    title.bold = true;  // one title style in every scene, whatever markup the scene gives it
 
     // Picture gallery: the picture spans its frame's width + 60 (aspect kept).
     SceneObject& frame = CreateRect(scene, column, "InfoTabImageFrame", {0, 0}, {660, 520});
@@ -76,20 +77,25 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     // Video controls and status, then the link.
     SceneObject& videoRow = CreateRect(scene, column, "InfoTabVideoRow", {0, 0}, {1000, 110});
     Button& play =
-        CreateButton(scene, videoRow, "InfoTabPlayButton", "Play video", {-330, 0}, {340, 110}, colors::kAccent, 40);
-    Button& videoPrev = SmallButton(scene, videoRow, "InfoTabVideoPrevButton", "<", {-80, 0}, {120, 110});
-    Button& videoNext = SmallButton(scene, videoRow, "InfoTabVideoNextButton", ">", {60, 0}, {120, 110});
-    Button* link = nullptr;
-    if (hasLink)
-        link =
-            &SmallButton(scene, videoRow, "ExternalLinkButton", "Open link", {340, 0}, {300, 110}, colors::kAccentSoft);
+        CreateButton(scene, videoRow, "InfoTabPlayButton", "Play video", {-250, 0}, {340, 110}, colors::kAccent, 40);
+    Button& videoPrev = SmallButton(scene, videoRow, "InfoTabVideoPrevButton", "<", {40, 0}, {120, 110});
+    Button& videoNext = SmallButton(scene, videoRow, "InfoTabVideoNextButton", ">", {180, 0}, {120, 110});
     Text& status =
         CreateLabel(scene, column, "videoTextError", "", {0, 0}, {1000, 0}, 34, TextAlignment::Top, colors::kTextMuted);
+    SceneObject& linkRow = CreateRect(scene, column, "InfoTabLinkRow", {0, 0}, {1000, 110});
+    Button& link =
+        SmallButton(scene, linkRow, "ExternalLinkButton", "Open link", {0, 0}, {340, 110}, colors::kAccentSoft);
 
-    // The story text; its container follows the text's height.
+    // The story text; its container follows the text's height. The label
+    // drawn is the story text's; the content label under it keeps the text
+    // the scene sets, undrawn.
     SceneObject& container = CreateRect(scene, column, "InfoTabContentContainer", {0, 0}, {980, 0});
+    Text& shown = CreateLabel(scene, container, "InfoTabStoryText", "", {0, 0}, {0, 0}, 38, TextAlignment::TopLeft);
+    shown.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    shown.gameObject().AddComponent<StoryTextLinks>();
     Text& content = CreateLabel(scene, container, names.content, "", {0, 0}, {0, 0}, 38, TextAlignment::TopLeft);
     content.gameObject().GetComponent<RectTransform>()->StretchToParent();
+    content.setEnabled(false);
     container.AddComponent<TextContainerFitter>();
 
     // The video view, over the picture and its buttons; hidden until Play.
@@ -116,6 +122,9 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     panel.InfoTab = &tab;
     panel.InfoTabTitle = &title;
     panel.InfoTabContent = &content;
+    panel.InfoTabStoryText = &shown;
+    panel.InfoTabImageFrame = &frame;
+    panel.InfoTabVideoRow = &videoRow;
     panel.InfoTabImage = &picture;
     panel.InfoTabVideoPlayer = &view;
     panel.videoTextError = &status;
@@ -127,7 +136,7 @@ SceneObject& BuildStoryDetailPanel(Scene& scene, SceneObject& parent, StoryDetai
     panel.InfoTabVideoNextButton = &videoNext;
     panel.InfoTabVideoBackButton = videoBack;
     panel.InfoTabPlayButton = &play;
-    panel.ExternalLinkButton = link;
+    panel.ExternalLinkButton = &link;
     return tab;
 }
 

@@ -5,16 +5,19 @@
 //   Offsite, Indoor, Outdoor: root "InfoTab", "InfoTabTitle", "InfoTabContent",
 //     back "InfoTabBackButton", every video button and "ExternalLinkButton";
 //   Map: root "InfoTabMap", "title", "content", back "BackButton", no video
-//     back and no link button;
-//   Immersive: root "infoTab", "title", "content", back "BackButton", no link.
+//     back;
+//   Immersive: root "infoTab", "title", "content", back "BackButton".
 // Shared by all: "InfoTabImage", "InfoTabImageBackButton", "InfoTabImageNextButton",
 // "InfoTabPlayButton", "InfoTabVideoPrevButton", "InfoTabVideoNextButton",
-// "videoTextError", the video view "InfoTabVideoPlayer" (with "InfoTabVideoBackButton"
-// inside it), and the text container "InfoTabContentContainer" whose height a
-// TextContainerFitter keeps equal to the text's. Under the Back button
-// everything but the video view scrolls as one column ("InfoTabContentScroll"
+// "videoTextError", "ExternalLinkButton" (in "InfoTabLinkRow"), the video view
+// "InfoTabVideoPlayer" (with "InfoTabVideoBackButton" inside it), and the
+// text container "InfoTabContentContainer" holding the story text as shown
+// ("InfoTabStoryText", its links tappable) and the content label, whose
+// height a TextContainerFitter keeps equal to the shown text's. Under the
+// Back button everything scrolls as one column ("InfoTabContentScroll"
 // holding "InfoTabColumn"), laid out under its content by a StoryPanelLayout:
-// title, picture frame "InfoTabImageFrame", "InfoTabVideoRow", status, text.
+// title, picture frame "InfoTabImageFrame", "InfoTabVideoRow", status, link
+// row, text.
 #include <string>
 
 #include "platform/engine/scene.h"

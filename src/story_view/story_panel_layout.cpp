@@ -36,7 +36,7 @@ void StoryPanelLayout::Apply() {
         rect->anchorMin.y = rect->anchorMax.y = 1;
         rect->pivot.y = 1;
         if (Text* text = child->GetComponent<Text>()) {
-            height = text->text().empty() ? 0 : text->preferredHeight();
+            height = text->text().empty() || !text->enabled() ? 0 : text->preferredHeight();
         } else if (rect == pictureFrame && picture) {
             height = std::max(picture->rectTransform() ? picture->rectTransform()->size().y : 0.0f, minFrameHeight);
             if (videoView && videoView->gameObject().activeSelf()) height = std::max(height, videoView->size().y);

@@ -2,7 +2,8 @@
 // Lays a story's elements out after every frame's updates (the detail
 // panel's scrolling column, the hotspot info box): the active children
 // stacked from the top in order, each keeping its horizontal place, at the
-// height its content needs now — a label at its text's preferred height, the
+// height its content needs now — a label at its text's preferred height (a
+// disabled one, kept but not drawn, at none), the
 // picture frame at the height of its picture (the picture keeps the story
 // client's size rule, parent width + 60 with the picture's aspect ratio) but
 // never lower than its navigation buttons nor, while it shows, than the video

@@ -1,6 +1,7 @@
 #include "ui_kit/ui_factory.h"
 
 #include "platform/ui/ui_system.h"
+#include "ui_kit/snackbar_band.h"
 
 namespace vesk::ui {
 
@@ -167,6 +168,9 @@ Text& CreateSnackbarText(Scene& scene, SceneObject& canvas) {
     Text& text = CreateLabel(scene, bar.gameObject(), "SnackBar", "", {0, 0}, {0, 0}, 34, TextAlignment::Center);
     text.gameObject().GetComponent<RectTransform>()->StretchToParent(32, 8, 32, 8);
     text.eventKind = "snackbar";
+    auto& band = bar.gameObject().AddComponent<SnackbarBand>();
+    band.label = &text;
+    band.band = &bar;
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/render_components.h"
 #include "platform/ui/ui_graphics.h"
+#include "story_view/story_text.h"
 
 namespace vesk::test {
 namespace {
@@ -241,6 +242,8 @@ TEST_F(Hotspots, TapFillsTheInfoBoxAndTheStoryTab) {
     EXPECT_TRUE(tab.panelShown());
     EXPECT_EQ(tab.InfoTabTitle->text(), "Neighbour 1");
     EXPECT_EQ(tab.InfoTabContent->text(), "About 1");
+    EXPECT_EQ(tab.InfoTabStoryText->text(), StoryTextMarkup("About 1")) << "drawn as a story view";
+    EXPECT_EQ(kg->InfoParentStoryText->text(), StoryTextMarkup("About 1")) << "the box's text as well";
     ASSERT_TRUE(app.RunUntil([&] { return !server.RequestsTo("/uploads/n1.jpg").empty(); }, 3));
 
     // The open story tab covers the view: taps reach no hotspot until it closes.

@@ -10,6 +10,7 @@
 
 #include "platform/gl/glyph_atlas.h"
 #include "platform/gl/text_layout.h"
+#include "platform/ui/ui_graphics.h"
 
 namespace vesk {
 namespace {
@@ -105,6 +106,22 @@ TEST_F(TextScriptsTest, RightToLeftTextIsDrawnRightToLeftWithJoinedLetters) {
     for (auto& g : word->glyphs) forms.insert(g.glyph);
     EXPECT_EQ(forms.count(isolated), 0u);
     EXPECT_GE(forms.size(), 2u);  // initial, medial and final forms
+}
+
+TEST_F(TextScriptsTest, ARightToLeftParagraphStartsAtTheRightEdgeOfAStartAlignedLabel) {
+    // Each paragraph's direction from its first strong letter: an Arabic
+    // title sits at the right of a left (start) aligned label, a Latin one
+    // at the left, and a centred or right-aligned label keeps its alignment.
+    auto lines = Lay("منارة الميناء\nHarbour \u0645\u0646\u0627\u0631\u0629\n\u05D0\u05D1 Vesk");
+    ASSERT_EQ(lines->lines.size(), 3u);
+    EXPECT_TRUE(lines->lines[0].rtl);
+    EXPECT_FALSE(lines->lines[1].rtl);
+    EXPECT_TRUE(lines->lines[2].rtl);
+    const float w = lines->lines[0].width;
+    EXPECT_FLOAT_EQ(AlignedLineLeft(TextAlignment::TopLeft, 1000, w, true), 1000 - w);
+    EXPECT_FLOAT_EQ(AlignedLineLeft(TextAlignment::TopLeft, 1000, w, false), 0);
+    EXPECT_FLOAT_EQ(AlignedLineLeft(TextAlignment::Top, 1000, w, true), (1000 - w) / 2);
+    EXPECT_FLOAT_EQ(AlignedLineLeft(TextAlignment::Right, 1000, w, false), 1000 - w);
 }
 
 TEST_F(TextScriptsTest, TextWithoutSpacesWrapsAtTheWidth) {

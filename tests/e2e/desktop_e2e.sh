@@ -4,7 +4,9 @@
 # through the creation form (square and portrait covers) and opened; the map
 # (markers, a card, a place search, the street map of tiles), the immersive
 # square (a place touched opens its story) and story list -> map, against the
-# map stand-ins (started here with scripts/standins.sh unless
+# map stand-ins; one rich story in the list's, the map's, the immersive
+# square's and ARLab's panels at both window sizes, its links tapped, against
+# the map stand-ins (started here with scripts/standins.sh unless
 # VESK_MAP_SEARCH_URL and VESK_MAP_TILE_URL name running ones); then the AR developer
 # scene ARLab on a simulated room (its hotspot, a tap on it, a tap on the UI
 # over the floor, an anchor on the floor, the camera moved by keys and
@@ -105,6 +107,73 @@ for shot in desktop-home.png desktop-list.png desktop-story.png; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 
+# The map stand-ins, for every run from here on that shows the map.
+if [[ -z "${VESK_MAP_SEARCH_URL:-}" || -z "${VESK_MAP_TILE_URL:-}" ]]; then
+    STANDINS_STARTED=1
+    exports=$("$ROOT/scripts/standins.sh" start --test "$DATA/standins") || fail "the stand-ins did not start"
+    eval "$exports"
+fi
+
+# One rich story in the four panels that show a story (tests/e2e/desktop_rich_story.vesk),
+# in the default window and in a 1080 x 1920 one (its touches scaled): the
+# same text as the same runs everywhere, its links opened by taps (through a
+# URL opener that opens nothing). Before the creation form publishes: the
+# ARLab room at the square finds the seeded stories only.
+for size in 540x960 1080x1920; do
+    scale=$(( ${size%%x*} / 540 ))
+    script=$OUT/desktop_rich_story-$size.vesk
+    python3 - "$ROOT/tests/e2e/desktop_rich_story.vesk" "$script" "$scale" "$size" <<'PY'
+import re, sys
+source, target, scale, size = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+out = []
+for line in open(source, encoding="utf-8"):
+    m = re.fullmatch(r"(touch|wheel) (\d+) (\d+)(.*)\n?", line)
+    if m:
+        line = "%s %d %d%s\n" % (m.group(1), int(m.group(2)) * scale, int(m.group(3)) * scale, m.group(4))
+    out.append(re.sub(r"^screenshot (\S+)\.png", lambda s: "screenshot %s-%s.png" % (s.group(1), size), line))
+open(target, "w", encoding="utf-8").write("".join(out))
+PY
+    LOG=$OUT/vesk-rich-$size.log
+    mkdir -p "$DATA/rich-$size"
+    (cd "$OUT" && VESK_URL_OPENER=true timeout 150 xvfb-run -a -s "-screen 0 1080x1920x24" "$BIN" --size "$size" \
+        --data-dir "$DATA/rich-$size" --world "$ROOT/tests/e2e/desktop_rich_world.json" --script "$script" \
+        >"$LOG" 2>&1) || fail "vesk (rich story, $size) exited with status $?"
+    RICH_SHOTS=""
+    for panel in list map immersive ar-box ar; do RICH_SHOTS="$RICH_SHOTS desktop-rich-$panel-$size.png"; done
+    for shot in $RICH_SHOTS; do expect "[screenshot] $shot"; done
+    python3 - "$LOG" "$size" <<'PY' || fail "the rich story did not show alike in the four panels ($size)"
+import re, sys
+log = open(sys.argv[1], encoding="utf-8").read().splitlines()
+# The dumps of the list, the map, the immersive square and ARLab, in that order.
+dumps, current = [], None
+for l in log:
+    if re.match(r"^\d+\.\d+ \[", l):
+        current = None
+        continue
+    if current is None:
+        current = []
+        dumps.append(current)
+    current.append(l.strip())
+dumps = [d for d in dumps if any(l.startswith("InfoTabStoryText: ") for l in d)]
+shown = [[l for l in d if l.startswith("InfoTabStoryText: ")] for d in dumps]
+titles = [[l for l in d if l.startswith(("InfoTabTitle: ", "title: "))] for d in dumps]
+assert len(shown) == 4 and all(len(s) == 1 for s in shown), "story texts per dump: %r" % [len(s) for s in shown]
+assert len({s[0] for s in shown}) == 1, "the four panels show the text differently"
+text = shown[0][0]
+for part in ("<b>Market days</b>", "\u2022 Cheese", "1. Walk up", "2. Turn left",
+             '<link="https://example.org/vesk/market/stalls">', '<link="http://www.example.org/vesk/market">'):
+    assert part in text, "no %r in the shown text" % part
+assert "trackVisit" not in text and "color: red" not in text, "script or style shown"
+assert all("The Old Market Square" in t[0] for t in titles), titles
+opened = [l.split("Opening link ", 1)[1] for l in log if "[info] Opening link " in l]
+assert opened == ["https://example.org/vesk/market/stalls", "http://www.example.org/vesk/market"], opened
+print("desktop e2e: the rich story alike in the four panels at %s, its two links opened by taps" % sys.argv[2])
+PY
+    for shot in $RICH_SHOTS; do
+        python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
+    done
+done
+
 # Two stories published through the creation form, with a square and a
 # portrait cover (written here, plain zlib), each opened from the top of the
 # reloaded list: the panel lays out under the picture at any shape.
@@ -145,12 +214,7 @@ for shot in desktop-published.png desktop-story-square.png desktop-story-portrai
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
 
-# The map and immersive scenes, with the map stand-ins.
-if [[ -z "${VESK_MAP_SEARCH_URL:-}" || -z "${VESK_MAP_TILE_URL:-}" ]]; then
-    STANDINS_STARTED=1
-    exports=$("$ROOT/scripts/standins.sh" start --test "$DATA/standins") || fail "the stand-ins did not start"
-    eval "$exports"
-fi
+# The map and immersive scenes, with the map stand-ins (started above).
 MAP_DATA=$DATA/map
 mkdir -p "$MAP_DATA"
 LOG=$OUT/vesk-map.log
@@ -190,6 +254,7 @@ PY
 for shot in $MAP_SHOTS; do
     python3 "$ROOT/tests/e2e/png_check.py" "$OUT/$shot" || fail "$shot is not a real frame"
 done
+
 LOG=$OUT/vesk.log
 fi  # screens
 

@@ -8,6 +8,7 @@
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_rect.h"
 #include "story_view/stories_notice.h"
+#include "story_view/story_text.h"
 #include "support/detail_panel_fixture.h"
 
 namespace vesk {
@@ -132,6 +133,7 @@ TEST_F(ImmersiveSceneTest, TouchingAPlaceOpensTheStoryOfTheSameName) {
     EXPECT_TRUE(panel->panelShown());
     EXPECT_EQ(app.TextOf("title"), "Cathedral Steps");
     EXPECT_EQ(app.TextOf("content"), "newer");
+    EXPECT_EQ(app.TextOf("InfoTabStoryText"), StoryTextMarkup("newer")) << "drawn as a story view";
     EXPECT_TRUE(app.Logged("Read More Clicked for Story: Cathedral Steps"));
     // The panel's Back, bound when the scene starts: one vibration, panel hidden, block cleared.
     const auto before = Vibrations();

@@ -18,6 +18,7 @@
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 #include "story_view/stories_notice.h"
+#include "story_view/story_text.h"
 #include "support/detail_panel_fixture.h"
 
 namespace vesk {
@@ -29,6 +30,7 @@ Json Placed(int id, const std::string& title, std::optional<double> lat, std::op
     Json item = StoryItem(id, 1);
     item["attributes"]["title"] = title;
     item["attributes"]["content"] = "<p>Text of " + title + "</p>";
+    item["attributes"]["link"] = "https://example.org/" + std::to_string(id);
     if (lat) item["attributes"]["latitude"] = *lat;
     if (lon) item["attributes"]["longitude"] = *lon;
     if (!published) item["attributes"]["isPublished"] = false;
@@ -246,6 +248,8 @@ TEST_F(MapSceneTest, CardsReadMoreAndThePanel) {
     EXPECT_TRUE(panel->panelShown());
     EXPECT_EQ(app.TextOf("title"), "Far East");
     EXPECT_EQ(app.TextOf("content"), "<p>Text of Far East</p>") << "shown as stored";
+    EXPECT_EQ(app.TextOf("InfoTabStoryText"), StoryTextMarkup("<p>Text of Far East</p>")) << "drawn as a story view";
+    EXPECT_NE(app.Maybe("ExternalLinkButton"), nullptr) << "the story's link opens from the map too";
     EXPECT_EQ(Cards().size(), 1u) << "the card stays open";
     ASSERT_TRUE(app.RunUntil([&] { return panel->InfoTabImage->sprite != nullptr; }, 5));
 

@@ -10,10 +10,12 @@
 #include "platform/ui/text_measure.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
+#include "shell/snackbar_text_manager.h"
 #include "story_list/format_html.h"
 #include "story_list/offsite_scene_controller.h"
 #include "story_list/title_lines.h"
 #include "story_service/default_story_image.h"
+#include "story_view/story_text.h"
 #include "support/detail_panel_fixture.h"
 
 namespace vesk {
@@ -315,6 +317,8 @@ TEST_F(StorySceneTest, OpeningAStoryShowsItsCleanedTextGalleryVideoAndLink) {
     EXPECT_EQ(app.TextOf("InfoTabContent"), FormatHTML(kContent));
     EXPECT_EQ(app.TextOf("InfoTabContent"),
               "Harbour &amp; pier\nSee <color=#0000FF><u>www.harbour.example/info</u></color> now");
+    // What the visitor sees comes from the story's own text, through the story view's path.
+    EXPECT_EQ(app.TextOf("InfoTabStoryText"), StoryTextMarkup(kContent));
     EXPECT_EQ(app.TextOf("videoTextError"), "Loading video...");
     EXPECT_EQ(panel->videoPlayer().url(), server.BaseUrl() + "/videos/ok.mp4");
     EXPECT_TRUE(app.Object("InfoTabPlayButton").activeSelf());
@@ -333,7 +337,7 @@ TEST_F(StorySceneTest, OpeningAStoryShowsItsCleanedTextGalleryVideoAndLink) {
     // The long content scrolls: its container is as tall as the text.
     app.Frames(2);
     EXPECT_FLOAT_EQ(app.Object("InfoTabContentContainer").GetComponent<RectTransform>()->size().y,
-                    app.Object("InfoTabContent").GetComponent<Text>()->preferredHeight());
+                    app.Object("InfoTabStoryText").GetComponent<Text>()->preferredHeight());
 
     app.Press("InfoTabBackButton");
     EXPECT_FALSE(panel->panelShown());
@@ -432,6 +436,20 @@ protected:
     }
     std::size_t Uploads() const { return server.RequestsTo("/api/upload").size(); }
 };
+
+// Nothing lies over the bottom of the form that does not concern it: a
+// sign-in line arriving while it shows goes, and the empty snackbar draws no band.
+TEST_F(CreationFormTest, NoSignInLineOrEmptyBandOverTheForm) {
+    const auto band = [&] { return app.Object("SnackBarPanel").GetComponent<UIImage>(); };
+    controller->snackbar->SnackbarTextUpdate("Strapi login successful");
+    app.Frames(2);
+    EXPECT_EQ(app.TextOf("SnackBar"), "");
+    EXPECT_FALSE(band()->enabled()) << "an empty snackbar draws nothing";
+    controller->snackbar->SnackbarTextUpdate("Story published.");
+    app.Frames(2);
+    EXPECT_EQ(app.TextOf("SnackBar"), "Story published.") << "what concerns the form stays";
+    EXPECT_TRUE(band()->enabled());
+}
 
 TEST_F(CreationFormTest, IncompleteFormSendsNothing) {
     struct Case {

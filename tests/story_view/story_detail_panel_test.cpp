@@ -67,8 +67,9 @@ TEST_F(DetailPanelTest, StoryWithoutMediaLeavesBothListsEmpty) {
     EXPECT_FALSE(panel->InfoTabPlayButton->gameObject().activeSelf());
     EXPECT_FALSE(panel->InfoTabVideoPrevButton->gameObject().activeSelf()) << "no video: no video navigation";
     EXPECT_FALSE(panel->InfoTabVideoNextButton->gameObject().activeSelf());
-    app.Press("InfoTabImageNextButton");
-    app.Press("InfoTabImageBackButton");
+    EXPECT_EQ(app.Maybe("InfoTabImageFrame"), nullptr) << "no pictures: no frame, no arrows";
+    panel->ImageNextButtonClicked();
+    panel->ImageBackButtonClicked();
     EXPECT_EQ(panel->otherImagesIndex, 0);
     app.Run(0.3);
     EXPECT_TRUE(Downloads().empty());
@@ -295,6 +296,7 @@ TEST_F(DetailPanelTest, VideoBackAndPanelBack) {
 TEST_F(DetailPanelTest, AStoryOpenedAfterAPlayedVideoStartsWithItsVideoClosed) {
     Open(DetailPanelVariant::Offsite);
     panel->ShowPanel();
+    panel->FillMediaLists(ReadStoryEntry(StoryItem(1, 1, {"/videos/ok.mp4"})));
     panel->SetVideoAtOpen(server.Url("/videos/ok.mp4"));
     app.Press("InfoTabPlayButton");
     ASSERT_TRUE(app.RunUntil([&] { return panel->videoPlayer().isPlaying(); }, 5));
@@ -346,9 +348,8 @@ TEST_F(DetailPanelTest, ExternalLink) {
     EXPECT_EQ(app.logs().back().level, LogLevel::Warning);
 }
 
-TEST_F(DetailPanelTest, MapPanelHasNoLinkNoVideoBackAndBindsItsBackItself) {
+TEST_F(DetailPanelTest, MapPanelHasNoVideoBackBindsItsBackItselfAndOpensTheStorysLink) {
     Open(DetailPanelVariant::Map);
-    EXPECT_EQ(app.Maybe("ExternalLinkButton"), nullptr);
     EXPECT_EQ(app.Maybe("InfoTabVideoBackButton"), nullptr);
     EXPECT_NE(app.Maybe("InfoTabMap"), nullptr);
     EXPECT_NE(app.Maybe("title"), nullptr);
@@ -356,9 +357,11 @@ TEST_F(DetailPanelTest, MapPanelHasNoLinkNoVideoBackAndBindsItsBackItself) {
     EXPECT_EQ(panel->InfoTabBackButton, nullptr);
     app.Press("BackButton");  // not bound at start
     EXPECT_TRUE(panel->panelShown());
-    panel->externalURL = "https://x.example";
-    panel->ExternalLinkButtonClicked();
-    EXPECT_TRUE(Opened().empty());
+    panel->SetExternalLink(std::nullopt);
+    EXPECT_EQ(app.Maybe("ExternalLinkButton"), nullptr) << "no link: no button";
+    panel->SetExternalLink(std::string("https://x.example"));
+    app.Press("ExternalLinkButton");
+    EXPECT_EQ(Opened(), std::vector<std::string>{"https://x.example"});
 }
 
 }  // namespace

@@ -32,19 +32,21 @@ TEST_F(StoryPanelLayoutTest, NothingOverlapsAtAnyPictureShapeOrTitleLength) {
                      FixtureResponse::Bytes(SolidPng(c.width, c.height, 20, 120, 200), "image/png"));
     Open(DetailPanelVariant::Offsite);
     panel->ShowPanel();
+    panel->FillMediaLists(ReadStoryEntry(test::StoryItem(1, 2, {"/videos/ok.mp4"})));
+    panel->SetExternalLink(std::string("https://harbour.example"));
     const std::string threeLines =
         "<b>The Harbour Lighthouse and the Old Salt Warehouses Along the Eastern Quay of the Town</b>";
     const std::string text = "<p>First paragraph.</p>\n<p>Second paragraph, with a few more words.</p>";
     const char* elements[] = {"InfoTabBackButton",      "InfoTabTitle",           "InfoTabImage",
                               "InfoTabImageBackButton", "InfoTabImageNextButton", "InfoTabPlayButton",
                               "InfoTabVideoPrevButton", "InfoTabVideoNextButton", "ExternalLinkButton",
-                              "videoTextError",         "InfoTabContent"};
+                              "videoTextError",         "InfoTabStoryText"};
 
     for (const std::string& title : {std::string("<b>Short</b>"), threeLines}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (title == threeLines ? ", three-line title" : ""));
             panel->InfoTabTitle->setText(title);
-            panel->InfoTabContent->setText(text);
+            panel->ShowStoryText(text);
             panel->videoTextError->setText("Loading video...");
             panel->ShowPicture(std::string("/uploads/") + c.name + ".png");
             ASSERT_TRUE(app.RunUntil([&] { return panel->InfoTabImage->sprite != nullptr; }, 5));
@@ -58,8 +60,8 @@ TEST_F(StoryPanelLayoutTest, NothingOverlapsAtAnyPictureShapeOrTitleLength) {
             const float titleLines = panel->InfoTabTitle->preferredHeight() / (1.2f * panel->InfoTabTitle->fontSize);
             EXPECT_NEAR(titleLines, title == threeLines ? 3 : 1, 0.01f);
             EXPECT_GE(panel->InfoTabTitle->rectTransform()->size().y + 0.01f, panel->InfoTabTitle->preferredHeight());
-            EXPECT_GE(panel->InfoTabContent->rectTransform()->size().y + 0.01f,
-                      panel->InfoTabContent->preferredHeight());
+            EXPECT_GE(panel->InfoTabStoryText->rectTransform()->size().y + 0.01f,
+                      panel->InfoTabStoryText->preferredHeight());
 
             for (std::size_t i = 0; i < std::size(elements); ++i)
                 for (std::size_t j = i + 1; j < std::size(elements); ++j) {
@@ -68,7 +70,7 @@ TEST_F(StoryPanelLayoutTest, NothingOverlapsAtAnyPictureShapeOrTitleLength) {
                     EXPECT_FALSE(Overlap(a, b)) << elements[i] << " and " << elements[j];
                 }
             // The column scrolls: it is as tall as what it holds.
-            const Rect content = panel->InfoTabContent->rectTransform()->WorldRect();
+            const Rect content = panel->InfoTabStoryText->rectTransform()->WorldRect();
             const Rect column = panel->InfoTabScroll->content->WorldRect();
             EXPECT_GE(content.y, column.y);
 
@@ -79,7 +81,7 @@ TEST_F(StoryPanelLayoutTest, NothingOverlapsAtAnyPictureShapeOrTitleLength) {
             const Rect view = app.Object("InfoTabVideoPlayer").GetComponent<RectTransform>()->WorldRect();
             for (const char* clear :
                  {"InfoTabBackButton", "InfoTabTitle", "InfoTabPlayButton", "InfoTabVideoPrevButton",
-                  "InfoTabVideoNextButton", "ExternalLinkButton", "videoTextError", "InfoTabContent"})
+                  "InfoTabVideoNextButton", "ExternalLinkButton", "videoTextError", "InfoTabStoryText"})
                 EXPECT_FALSE(Overlap(view, app.Object(clear).GetComponent<RectTransform>()->WorldRect()))
                     << "the video view and " << clear;
             panel->HideVideoView();
@@ -87,21 +89,66 @@ TEST_F(StoryPanelLayoutTest, NothingOverlapsAtAnyPictureShapeOrTitleLength) {
     }
 }
 
-TEST_F(StoryPanelLayoutTest, TheVideoRowTakesNoRoomWhenAllItsButtonsAreHidden) {
-    Open(DetailPanelVariant::Offsite);
-    panel->ShowPanel();
-    const auto rowHeight = [&] { return app.Object("InfoTabVideoRow").GetComponent<RectTransform>()->size().y; };
-    panel->FillMediaLists(ReadStoryEntry(test::StoryItem(1, 1, {"/videos/ok.mp4"})));
-    app.Frames(2);
-    EXPECT_FLOAT_EQ(rowHeight(), 110);
+// What a story holds decides what its panel shows, in every variant: the
+// video row and its status only with a video (the status keeps its text),
+// the picture arrows only with two pictures or more, the frame only with a
+// picture (or a playing video), the link row only with a link; what is not
+// shown takes no room.
+TEST_F(StoryPanelLayoutTest, TheStorysMediaDecideWhichRowsShow) {
+    struct Case {
+        const char* name;
+        int pictures;
+        bool video, link;
+    } cases[] = {
+        {"everything", 3, true, true},
+        {"one picture, no video", 1, false, true},
+        {"no picture, a video", 0, true, false},
+        {"nothing", 0, false, false},
+    };
+    for (DetailPanelVariant variant : {DetailPanelVariant::Offsite, DetailPanelVariant::Map,
+                                       DetailPanelVariant::Immersive, DetailPanelVariant::Indoor}) {
+        Open(variant);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", variant " + std::to_string(static_cast<int>(variant)));
+            panel->ShowPanel();
+            std::vector<std::string> videos;
+            if (c.video) videos.push_back("/videos/ok.mp4");
+            panel->FillMediaLists(ReadStoryEntry(test::StoryItem(1, c.pictures, videos)));
+            panel->ShowPicture(c.pictures ? std::optional<std::string>(test::PicturePath(0)) : std::nullopt);
+            panel->SetVideoAtOpen(panel->otherVideosURL[0]);
+            if (!c.video) panel->videoTextError->setText("No video found");
+            panel->SetExternalLink(c.link ? std::optional<std::string>("https://harbour.example") : std::nullopt);
+            panel->InfoTabTitle->setText("Title");
+            panel->ShowStoryText("<p>Text.</p>");
+            app.Frames(2);
 
-    panel->FillMediaLists(ReadStoryEntry(test::StoryItem(2, 1)));  // no video
-    panel->SetExternalLink(std::nullopt);                          // no link
-    app.Frames(2);
-    EXPECT_FLOAT_EQ(rowHeight(), 0) << "no empty band between the picture and the text";
-    panel->SetExternalLink(std::string("https://harbour.example"));
-    app.Frames(2);
-    EXPECT_FLOAT_EQ(rowHeight(), 110);
+            EXPECT_EQ(app.Maybe("InfoTabVideoRow") != nullptr, c.video);
+            EXPECT_EQ(panel->videoTextError->enabled(), c.video) << "drawn only with a video";
+            if (!c.video) EXPECT_EQ(app.TextOf("videoTextError"), "No video found") << "kept for the log and dump";
+            EXPECT_EQ(app.Maybe("InfoTabImageNextButton") != nullptr, c.pictures > 1);
+            EXPECT_EQ(app.Maybe("InfoTabImageBackButton") != nullptr, c.pictures > 1);
+            EXPECT_EQ(app.Maybe("InfoTabImageFrame") != nullptr, c.pictures > 0);
+            EXPECT_EQ(app.Maybe("ExternalLinkButton") != nullptr, c.link);
+
+            // The rows shown follow the title without a gap of a hidden one.
+            const float titleBottom = panel->InfoTabTitle->rectTransform()->WorldRect().y;
+            const float textTop = panel->InfoTabStoryText->rectTransform()->WorldRect().yMax();
+            float rows = 0;
+            if (c.pictures > 0) rows += app.Object("InfoTabImageFrame").GetComponent<RectTransform>()->size().y + 28;
+            const float status = panel->videoTextError->text().empty() ? 0 : panel->videoTextError->preferredHeight();
+            if (c.video) rows += 110 + 28 + (status > 0 ? status + 28 : 0);
+            if (c.link) rows += 110 + 28;
+            EXPECT_NEAR(titleBottom - textTop, rows + 28, 0.5f);
+
+            // A video played on a story without pictures shows in a frame of its own.
+            if (c.video && c.pictures == 0) {
+                app.Press("InfoTabPlayButton");
+                EXPECT_NE(app.Maybe("InfoTabVideoPlayer"), nullptr);
+                panel->HideVideoView();
+                EXPECT_EQ(app.Maybe("InfoTabImageFrame"), nullptr);
+            }
+        }
+    }
 }
 
 TEST_F(StoryPanelLayoutTest, AStoryOpensAtTheTopOfItsColumn) {
@@ -109,7 +156,7 @@ TEST_F(StoryPanelLayoutTest, AStoryOpensAtTheTopOfItsColumn) {
     panel->ShowPanel();
     std::string longText;
     for (int i = 0; i < 80; ++i) longText += "<p>Line of the story.</p>";
-    panel->InfoTabContent->setText(longText);
+    panel->ShowStoryText(longText);
     app.Frames(2);
     ScrollRect& scroll = *panel->InfoTabScroll;
     scroll.ScrollBy({0, 2000});

@@ -26,8 +26,14 @@ const STORIES = [
     tag: 'place',
     latitude: 44.3895, longitude: 8.9832, altitude: 8,
     content:
-      '<p>Every Saturday farmers from the valley sell cheese, olives and basil here.</p>\n' +
-      '<p>Piazza del Mercato 4<br>\nFish & Bread Hall</p>',
+      '<h3>Market days</h3>\n' +
+      '<p>Every Saturday farmers from the valley sell <strong>cheese, olives and basil</strong> here.</p>\n' +
+      '<ul>\n<li>Cheese from the high pastures</li>\n<li>Olives from the terraces</li>\n</ul>\n' +
+      '<h3>Getting there</h3>\n' +
+      '<ol>\n<li>Walk up from the harbour</li>\n<li>Turn left at the fountain</li>\n</ol>\n' +
+      '<p>Piazza del Mercato 4<br>\nFish & Bread Hall</p>\n' +
+      '<p>Stalls: <a href="https://example.org/vesk/market/stalls">the stall list</a> or www.example.org/vesk/market</p>\n' +
+      '<script>trackVisit()</script><style>p { color: red }</style>',
     link: 'https://example.org/vesk/market',
     pictures: 2,
   },

@@ -1,5 +1,6 @@
 #include "platform/desktop/desktop_services.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/desktop/child_process.h"
@@ -45,7 +46,10 @@ DesktopServices InstallDesktopServices(Engine& engine, const TextLayouter& layou
     auto vibrator = std::make_unique<PulseVibrator>(engine.events());
     out.vibrator = vibrator.get();
     s.Set<IVibrator>(std::move(vibrator));
-    s.Set<IUrlOpener>(std::make_unique<XdgUrlOpener>(engine.log()));
+    // VESK_URL_OPENER names another program for links (the end-to-end runs
+    // give one that opens nothing, so no browser starts).
+    const char* opener = std::getenv("VESK_URL_OPENER");
+    s.Set<IUrlOpener>(std::make_unique<XdgUrlOpener>(engine.log(), opener && *opener ? opener : "xdg-open"));
     auto picker = std::make_unique<ZenityGalleryPicker>(engine, FallbackPictures(engine.paths().assetsPath()));
     out.gallery = picker.get();
     s.Set<IGalleryPicker>(std::move(picker));

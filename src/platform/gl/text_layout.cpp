@@ -29,6 +29,7 @@ struct Unit {
     int run = 0;
     int face = 0;             // FontSet::faceAt index
     unsigned char level = 0;  // bidirectional embedding level: odd is right to left
+    bool rtlParagraph = false;
     // Filled by line breaking (x again, in drawing order, once lines stand).
     int line = 0;
     float x = 0;
@@ -47,6 +48,7 @@ struct Char {
     int face = 0;
     hb_script_t script = HB_SCRIPT_COMMON;
     unsigned char level = 0;
+    bool rtlParagraph = false;  // its paragraph's base direction is right to left
 };
 
 // Characters that belong to the cluster before them and so to its font:
@@ -90,7 +92,11 @@ void ResolveLevels(std::vector<Char>& chars, std::size_t begin, std::size_t end)
     fribidi_get_bracket_types(text.data(), n, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_ON;
     if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0) return;
-    for (std::size_t i = begin; i < end; ++i) chars[i].level = static_cast<unsigned char>(levels[i - begin]);
+    const bool rtlParagraph = FRIBIDI_IS_RTL(direction);
+    for (std::size_t i = begin; i < end; ++i) {
+        chars[i].level = static_cast<unsigned char>(levels[i - begin]);
+        chars[i].rtlParagraph = rtlParagraph;
+    }
 #endif
 }
 
@@ -185,6 +191,7 @@ void ShapeItem(const FontSet& fonts, const StyledRun& run, const std::vector<Cha
         u.run = first.run;
         u.face = first.face;
         u.level = first.level;
+        u.rtlParagraph = first.rtlParagraph;
         for (unsigned g = g0; g < g1; ++g) {
             const float adv = static_cast<float>(pos[g].x_advance) * scale;
             glyphs.push_back({info[g].codepoint, static_cast<float>(pos[g].x_offset) * scale,
@@ -359,6 +366,7 @@ TextLayoutPtr TextLayouter::Build(const TextLayoutKey& key) const {
         desc[l] = std::max(desc[l], f.descender() * s.size);
         height[l] = std::max(height[l], f.lineHeight() * s.size);
         if (!u.space && !u.hardBreak) out->lines[l].width = std::max(out->lines[l].width, u.x + u.width);
+        if (u.rtlParagraph && !u.hardBreak) out->lines[l].rtl = true;
     }
     const FontFace& regular = fonts_.face(FontStyle::Regular);
     float top = 0;
@@ -428,6 +436,23 @@ ITextMeasurer::Size FontTextMeasurer::Measure(const std::string& text, float fon
                                               bool bold) const {
     TextLayoutPtr layout = layouter_.Layout(text, fontSize, wrapWidth, richText, bold);
     return {layout->width, layout->height};
+}
+
+std::string FontTextMeasurer::LinkAt(const std::string& text, float fontSize, bool richText, bool bold,
+                                     const TextBox& box, Vec2 point) const {
+    TextLayoutPtr layout = layouter_.Layout(text, fontSize, box.wrap ? box.size.x : 0, richText, bold);
+    const float y = point.y - AlignedBlockTop(box.alignment, box.size.y, layout->height);
+    for (const LaidLine& line : layout->lines) {
+        if (y < line.top || y >= line.top + line.height) continue;
+        const float x = point.x - AlignedLineLeft(box.alignment, box.size.x, line.width, line.rtl);
+        for (std::size_t d = line.decorationBegin; d < line.decorationEnd; ++d) {
+            const LaidDecoration& bar = layout->decorations[d];
+            const std::string& link = layout->styles[static_cast<std::size_t>(bar.run)].link;
+            if (!link.empty() && x >= bar.x0 && x <= bar.x1) return link;
+        }
+        return "";
+    }
+    return "";
 }
 
 }  // namespace vesk

@@ -44,6 +44,7 @@ struct LaidLine {
     float baseline = 0;  // from the top of the line, down
     std::size_t glyphBegin = 0, glyphEnd = 0;
     std::size_t decorationBegin = 0, decorationEnd = 0;
+    bool rtl = false;  // its paragraph reads right to left: a left (start) alignment sets it at the right edge
 };
 
 struct TextLayout {
@@ -92,6 +93,9 @@ class FontTextMeasurer : public ITextMeasurer {
 public:
     explicit FontTextMeasurer(const TextLayouter& layouter) : layouter_(layouter) {}
     Size Measure(const std::string& text, float fontSize, float wrapWidth, bool richText, bool bold) const override;
+    // From the link runs' underlines of the line at the point.
+    std::string LinkAt(const std::string& text, float fontSize, bool richText, bool bold, const TextBox& box,
+                       Vec2 point) const override;
 
 private:
     const TextLayouter& layouter_;

@@ -69,7 +69,7 @@ float TextRenderer::BlockTop(const TextLayout& layout, const vesk::Rect& rect, T
 
 float TextRenderer::LineLeft(const LaidLine& line, const vesk::Rect& rect, TextAlignment a, float scale) {
     const float w = line.width * scale;
-    if (IsLeft(a)) return rect.x;
+    if (IsLeft(a)) return line.rtl ? rect.xMax() - w : rect.x;  // a start alignment
     if (IsRight(a)) return rect.xMax() - w;
     return rect.x + (rect.width - w) * 0.5f;
 }

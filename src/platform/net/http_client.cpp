@@ -299,6 +299,9 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+        // Offers every encoding this curl decodes (gzip, deflate, …): a JSON
+        // answer travels compressed, the body handed on is the decoded one.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     }
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -14,8 +15,11 @@
 namespace vesk {
 namespace {
 
-constexpr std::size_t kMaxTagLength = 256;  // a longer "tag" is text; keeps the scan linear
-constexpr std::size_t kMaxNesting = 64;     // deeper nesting is ignored, not stored
+// A longer "tag" is text. A scan never passes a '<', so a failed one and the
+// next never cover the same characters: the whole pass stays linear.
+constexpr std::size_t kMaxTagLength = 2304;
+constexpr std::size_t kMaxLinkLength = 2048;  // a longer address is text, not a link
+constexpr std::size_t kMaxNesting = 64;       // deeper nesting is ignored, not stored
 constexpr std::size_t kMaxReferenceName = 32;
 
 int HexDigit(char c) {
@@ -102,9 +106,10 @@ std::optional<std::pair<char32_t, std::size_t>> ScanReference(std::string_view t
 
 struct Tag {
     bool closing = false;
-    std::string name;        // lower case
-    std::string_view value;  // after "name=", for the app's tags
-    std::size_t end = 0;     // one past the '>'
+    std::string name;             // lower case
+    std::string_view value;       // after "name=", for the app's tags
+    std::string_view attributes;  // after the name, up to the '>'
+    std::size_t end = 0;          // one past the '>'
 };
 
 // A tag starting at text[i] == '<': '<', an optional '/', a letter, name
@@ -128,6 +133,7 @@ std::optional<Tag> ScanTag(std::string_view text, std::size_t i) {
     while (close < limit && text[close] != '>' && text[close] != '<') ++close;
     if (close >= limit || text[close] != '>') return std::nullopt;
     if (after == '=') tag.value = text.substr(j + 1, close - j - 1);
+    tag.attributes = text.substr(j, close - j);
     tag.end = close + 1;
     return tag;
 }
@@ -149,16 +155,93 @@ bool IsBlockTag(std::string_view name) {
                     "tr",         "caption", "hr",         "form",    "fieldset", "details", "summary", "center"});
 }
 
+bool IsWordByte(unsigned char c) {
+    // Letters and digits of every script: a byte of a multi-byte character counts.
+    return IsAsciiLetter(static_cast<char>(c)) || IsAsciiDigit(static_cast<char>(c)) || c == '_' || c >= 0x80;
+}
+
+// Length of the blank (ASCII blanks, no-break space) at s[i], or 0.
+std::size_t BlankLength(std::string_view s, std::size_t i) {
+    const char c = s[i];
+    if (IsBlank(c) || c == '\n' || c == '\v') return 1;
+    if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xA0)
+        return 2;
+    return 0;
+}
+
+bool StartsAddress(std::string_view s, std::size_t i) {
+    const std::string_view rest = s.substr(i);
+    return rest.starts_with("http://") || rest.starts_with("https://") || rest.starts_with("www.");
+}
+
+// The end of the web address starting at s[start] (its prefix checked): the
+// run of non-blank characters cut back to its last word character, which
+// lies beyond the prefix; `start` itself when there is none.
+std::size_t AddressEnd(std::string_view s, std::size_t start) {
+    const std::size_t prefix = s.substr(start).starts_with("www.") ? 4 : s.find("//", start) + 2 - start;
+    std::size_t end = start + prefix;
+    while (end < s.size() && BlankLength(s, end) == 0) ++end;
+    while (end > start + prefix && !IsWordByte(static_cast<unsigned char>(s[end - 1]))) --end;
+    return end > start + prefix ? end : start;
+}
+
+// The value of the href attribute among a tag's attributes ("" without one),
+// with &amp; decoded.
+std::string HrefOf(std::string_view attributes) {
+    for (std::size_t i = 0; i + 4 <= attributes.size(); ++i) {
+        if (Lower(attributes[i]) != 'h' || Lower(attributes[i + 1]) != 'r' || Lower(attributes[i + 2]) != 'e' ||
+            Lower(attributes[i + 3]) != 'f')
+            continue;
+        if (i > 0 && !IsBlank(attributes[i - 1]) && attributes[i - 1] != '\n') continue;
+        std::size_t j = i + 4;
+        while (j < attributes.size() && IsBlank(attributes[j])) ++j;
+        if (j >= attributes.size() || attributes[j] != '=') continue;
+        ++j;
+        while (j < attributes.size() && IsBlank(attributes[j])) ++j;
+        std::string_view value;
+        if (j < attributes.size() && (attributes[j] == '"' || attributes[j] == '\'')) {
+            const std::size_t close = attributes.find(attributes[j], j + 1);
+            if (close == std::string_view::npos) return "";
+            value = attributes.substr(j + 1, close - j - 1);
+        } else {
+            std::size_t k = j;
+            while (k < attributes.size() && !IsBlank(attributes[k]) && attributes[k] != '\n') ++k;
+            value = attributes.substr(j, k - j);
+        }
+        std::string out;
+        for (std::size_t k = 0; k < value.size(); ++k) {
+            if (value.substr(k, 5) == "&amp;") {
+                out.push_back('&');
+                k += 4;
+            } else {
+                out.push_back(value[k]);
+            }
+        }
+        return out;
+    }
+    return "";
+}
+
+bool IsParagraphBlock(std::string_view name) {
+    return name == "p" || IsHeading(name) || IsOneOf(name, {"blockquote", "pre", "table", "figure", "hr"});
+}
+
 // Builds the runs of one rich text.
 class RunBuilder {
 public:
-    RunBuilder(const TextStyle& base, std::vector<StyledRun>& runs) : base_(base), runs_(runs) { Restyle(); }
+    RunBuilder(const TextStyle& base, const RichTextOptions& options, std::vector<StyledRun>& runs)
+        : base_(base), options_(options), runs_(runs) {
+        Restyle();
+    }
 
     // Visible characters (no line breaks).
     void Visible(std::string_view piece) {
         if (piece.empty()) return;
         FlushBreaks();
-        Emit(piece);
+        if (options_.linkAddresses && (links_.empty() || links_.back().empty()))
+            EmitWithAddresses(piece);
+        else
+            Emit(piece);
         lineOpen_ = true;
         skipBlank_ = false;
     }
@@ -183,9 +266,33 @@ public:
         lineOpen_ = false;
         skipBlank_ = true;
     }
+    // The edge of a paragraph: a block boundary, with an empty line before
+    // the next text when the options ask for one.
+    void ParagraphBoundary() {
+        BlockBoundary();
+        if (options_.paragraphGap && !runs_.empty()) wantGap_ = true;
+    }
+    void ListStart(bool ordered) {
+        if (lists_.empty())
+            ParagraphBoundary();
+        else
+            BlockBoundary();
+        if (lists_.size() < kMaxNesting) lists_.emplace_back(ordered, 0);
+    }
+    void ListEnd() {
+        if (!lists_.empty()) lists_.pop_back();
+        if (lists_.empty())
+            ParagraphBoundary();
+        else
+            BlockBoundary();
+    }
+    // A list item: a bullet, or in a numbered list its number.
     void Bullet() {
         BlockBoundary();
-        Visible("\u2022 ");
+        if (!lists_.empty() && lists_.back().first)
+            Visible(std::to_string(++lists_.back().second) + ". ");
+        else
+            Visible("\u2022 ");
         skipBlank_ = true;
     }
     bool skipBlank() const { return skipBlank_; }
@@ -214,6 +321,12 @@ public:
                 ParseSize(tag.value, base_.size, now, size);  // a bad value keeps the size
                 sizes_.push_back(size);
             }
+        } else if (n == "a" || n == "link") {
+            if (tag.closing) {
+                if (!links_.empty()) links_.pop_back();
+            } else if (links_.size() < kMaxNesting) {
+                links_.push_back(LinkTarget(n == "a" ? std::string_view(HrefOf(tag.attributes)) : Unquote(tag.value)));
+            }
         } else if (n == "color") {
             if (tag.closing) {
                 if (!colors_.empty()) colors_.pop_back();
@@ -233,15 +346,48 @@ public:
 private:
     void FlushBreaks() {
         // Breaks before the first text are the source's layout, except the text's own.
-        const int n = runs_.empty() ? pendingLiteral_ : pendingLiteral_ + pendingBlock_;
+        int n = runs_.empty() ? pendingLiteral_ : pendingLiteral_ + pendingBlock_;
+        if (wantGap_ && !runs_.empty()) n = std::max(n, 2);
         pendingLiteral_ = pendingBlock_ = 0;
-        if (n > 0) Emit(std::string(static_cast<std::size_t>(n), '\n'));
+        wantGap_ = false;
+        if (n > 0) EmitPlain(std::string(static_cast<std::size_t>(n), '\n'));
     }
-    void Emit(std::string_view piece) {
+    // A piece with the bare web addresses in it as links.
+    void EmitWithAddresses(std::string_view piece) {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if (!StartsAddress(piece, i)) continue;
+            const bool wordBefore = i > 0 ? IsWordByte(static_cast<unsigned char>(piece[i - 1])) : prevWord_;
+            if (wordBefore) continue;
+            const std::size_t end = AddressEnd(piece, i);
+            if (end == i) continue;  // no word character after the prefix, here or later in the run
+            if (end - i > kMaxLinkLength) {
+                // Too long for a link: text, and so is every start later in
+                // the same run (each would scan it again).
+                while (i < piece.size() && BlankLength(piece, i) == 0) ++i;
+                continue;
+            }
+            Emit(piece.substr(from, i - from));
+            links_.push_back(LinkTarget(piece.substr(i, end - i)));
+            Restyle();
+            Emit(piece.substr(i, end - i));
+            links_.pop_back();
+            Restyle();
+            from = i = end;
+            --i;
+        }
+        Emit(piece.substr(from));
+    }
+    void EmitPlain(std::string_view piece) {
         if (!runs_.empty() && runs_.back().style == style_)
             runs_.back().text.append(piece);
         else
             runs_.push_back({std::string(piece), style_});
+    }
+    void Emit(std::string_view piece) {
+        if (piece.empty()) return;
+        EmitPlain(piece);
+        prevWord_ = IsWordByte(static_cast<unsigned char>(piece.back()));
     }
     void Restyle() {
         TextStyle s = base_;
@@ -254,18 +400,30 @@ private:
             s.hasColor = colors_.back().first;
             s.color = colors_.back().second;
         }
+        if (!links_.empty() && !links_.back().empty()) {
+            // A link reads as one whatever the markup around it says.
+            s.link = links_.back();
+            s.underline = true;
+            s.hasColor = true;
+            s.color = kMarkupLinkColor;
+        }
         style_ = s;
     }
 
     const TextStyle& base_;
+    const RichTextOptions& options_;
     std::vector<StyledRun>& runs_;
     TextStyle style_;
     int bold_ = 0, italic_ = 0, underline_ = 0, strike_ = 0;
     std::vector<float> sizes_;
     std::vector<std::pair<bool, Vec4>> colors_;  // (has colour, colour)
+    std::vector<std::string> links_;             // the open links' targets ("" for one that is none)
+    std::vector<std::pair<bool, int>> lists_;    // (numbered, items so far)
     int pendingLiteral_ = 0, pendingBlock_ = 0;
     bool lineOpen_ = false;
     bool skipBlank_ = false;
+    bool wantGap_ = false;
+    bool prevWord_ = false;  // the last character emitted is a word character
 };
 
 // Where a case-insensitive "</name" starts at or after `from`, or npos.
@@ -317,13 +475,14 @@ bool ParseColorValue(std::string_view v, Vec4& out) {
     return false;
 }
 
-std::vector<StyledRun> ParseRichText(std::string_view text, const TextStyle& base, bool richText) {
+std::vector<StyledRun> ParseRichText(std::string_view text, const TextStyle& base, bool richText,
+                                     const RichTextOptions& options) {
     std::vector<StyledRun> runs;
     if (!richText) {
         if (!text.empty()) runs.push_back({std::string(text), base});
         return runs;
     }
-    RunBuilder out(base, runs);
+    RunBuilder out(base, options, runs);
     bool commentsEnd = true;  // false once a "<!--" had no "-->": later ones have none either
     std::size_t plain = 0;    // start of the visible characters not yet handed on
     std::size_t i = 0;
@@ -365,9 +524,17 @@ std::vector<StyledRun> ParseRichText(std::string_view text, const TextStyle& bas
                     out.HardBreak();
                 } else if (name == "li" && !tag->closing) {
                     out.Bullet();
+                } else if (name == "ul" || name == "ol") {
+                    if (tag->closing)
+                        out.ListEnd();
+                    else
+                        out.ListStart(name == "ol");
+                } else if (IsParagraphBlock(name)) {
+                    out.ParagraphBoundary();
+                    out.Style(*tag);  // headings
                 } else if (IsBlockTag(name)) {
                     out.BlockBoundary();
-                    out.Style(*tag);  // headings
+                    out.Style(*tag);
                 } else if ((name == "td" || name == "th") && tag->closing) {
                     out.Visible(" ");
                 } else {
@@ -398,6 +565,78 @@ std::vector<StyledRun> ParseRichText(std::string_view text, const TextStyle& bas
     }
     flushPlain(text.size());
     return runs;
+}
+
+std::string LinkTarget(std::string_view address) {
+    while (!address.empty() && (IsBlank(address.front()) || address.front() == '\n')) address.remove_prefix(1);
+    while (!address.empty() && (IsBlank(address.back()) || address.back() == '\n')) address.remove_suffix(1);
+    if (address.empty() || address.size() > kMaxLinkLength) return "";
+    std::string lower;
+    for (char c : address.substr(0, 8)) lower.push_back(Lower(c));
+    std::string out;
+    if (lower.starts_with("www.")) {
+        out = "http://";
+    } else if (!lower.starts_with("http://") && !lower.starts_with("https://") && !lower.starts_with("mailto:")) {
+        return "";
+    }
+    // What could end the app's tag or is no part of an address is escaped.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char c : address) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == 0x7F || c == '"' || c == '<' || c == '>' || c == '\'') {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string RunsToMarkup(const std::vector<StyledRun>& runs) {
+    const TextStyle plain;
+    std::string out;
+    for (const StyledRun& run : runs) {
+        const TextStyle& s = run.style;
+        std::string open, close;
+        if (!s.link.empty()) {
+            open += "<link=\"" + s.link + "\">";
+            close = "</link>" + close;
+        }
+        if (s.hasColor) {
+            char c[24];
+            const auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+            std::snprintf(c, sizeof c, "<color=#%02X%02X%02X%02X>", byte(s.color.r), byte(s.color.g), byte(s.color.b),
+                          byte(s.color.a));
+            open += c;
+            close = "</color>" + close;
+        }
+        if (s.size != plain.size) {
+            char c[32];
+            std::snprintf(c, sizeof c, "<size=%g>", static_cast<double>(s.size));
+            open += c;
+            close = "</size>" + close;
+        }
+        const std::pair<bool, const char*> flags[] = {
+            {s.bold, "b"}, {s.italic, "i"}, {s.underline, "u"}, {s.strikethrough, "s"}};
+        for (const auto& [on, tag] : flags) {
+            if (!on) continue;
+            open += std::string("<") + tag + ">";
+            close = std::string("</") + tag + ">" + close;
+        }
+        out += open;
+        for (char c : run.text) {
+            if (c == '<')
+                out += "&lt;";
+            else if (c == '&')
+                out += "&amp;";
+            else
+                out += c;
+        }
+        out += close;
+    }
+    return out;
 }
 
 std::string DisplayedText(std::string_view text, bool richText) {

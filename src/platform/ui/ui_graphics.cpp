@@ -57,6 +57,17 @@ float Text::preferredHeight() const {
     return MeasureText(engine(), text_, fontSize, width, richText, bold).height;
 }
 
+std::string Text::LinkAt(Vec2 screenPoint) const {
+    auto* rt = rectTransform();
+    if (!rt || text_.empty()) return "";
+    const Rect rect = rt->ScreenRect();
+    const float scale = rt->scaleFactor();
+    if (scale <= 0) return "";
+    const Vec2 point{(screenPoint.x - rect.x) / scale, (rect.yMax() - screenPoint.y) / scale};
+    const TextBox box{rt->size(), wrap, alignment};
+    return LinkAtPoint(engine(), text_, fontSize, richText, bold, box, point);
+}
+
 float Text::preferredWidth() const {
     return MeasureText(engine(), text_, fontSize, 0, richText, bold).width;
 }

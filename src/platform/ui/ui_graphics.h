@@ -77,6 +77,9 @@ public:
     // Height the text needs at the element's current width.
     float preferredHeight() const;
     float preferredWidth() const;
+    // The link target of the run drawn at a screen point (pixels, origin
+    // bottom-left), as the renderer lays the text out; "" where no link is.
+    std::string LinkAt(Vec2 screenPoint) const;
 
 private:
     std::string text_;

@@ -5,7 +5,8 @@
 // and is kept until a Poll calls its callback on the frame loop. Error texts
 // follow the desktop client's where the browser tells enough: the status line
 // "HTTP/1.1 404 Not Found" (fetch gives the status and its reason), "Operation
-// timed out after N milliseconds", "Response body too large"; a network
+// timed out after N milliseconds ...", "Connection timed out after N
+// milliseconds", "Operation too slow. ...", "Response body too large"; a network
 // failure is what the browser says ("Failed to fetch"), as fetch hides the cause.
 #include <emscripten.h>
 
@@ -28,23 +29,47 @@ void DeliverFetchAnswer(int client, double id, int status, char* statusLine, cha
 
 namespace {
 
-// Requests in flight in the page: id -> AbortController. The answer comes to
-// vesk_web_fetch_done with the client's token, so a destroyed client's
-// answers are dropped.
+// Requests in flight in the page: id -> AbortController and its timers. The
+// answer comes to vesk_web_fetch_done with the client's token, so a destroyed
+// client's answers are dropped. The limits, as the desktop client's, end the
+// transfer as a failure with curl's texts:
+// - connectMs: until the answer's headers are in (fetch tells no more of the
+//   connection); for a request with a small body only (a sign-in, a form):
+//   an upload goes out before any answer and fetch tells nothing of its
+//   progress, so the whole transfer's limit holds for it;
+// - totalMs: the whole transfer;
+// - under lowSpeedLimit bytes a second for lowSpeedSeconds in a row, measured
+//   on the answer's body as it streams in.
 // clang-format off
 EM_JS(void, vesk_fetch_start,
       (int client, double id, const char* method, const char* url, const char* headers, int headersLen,
-       const char* body, int bodyLen, int timeoutMs, double maxBytes),
+       const char* body, int bodyLen, int connectMs, int totalMs, int lowSpeedLimit, int lowSpeedSeconds,
+       double maxBytes),
       {
           const table = Module.veskFetches || (Module.veskFetches = new Map());
           const controller = new AbortController();
           const key = client + ":" + id;
-          let timedOut = false;
-          let timer = 0;
-          if (timeoutMs > 0) timer = setTimeout(() => { timedOut = true; controller.abort(); }, timeoutMs);
-          table.set(key, {controller, timer});
+          const started = Date.now();
+          let cut = "";
+          let received = 0;
+          const timers = {connect: 0, total: 0, speed: 0};
+          const stop = () => {
+              clearTimeout(timers.connect);
+              clearTimeout(timers.total);
+              clearInterval(timers.speed);
+          };
+          const cutWith = (text) => { if (!cut) { cut = text; controller.abort(); } };
           const init = {method: UTF8ToString(method), signal: controller.signal, redirect: "follow",
                         credentials: "omit", cache: "no-store"};
+          if (totalMs > 0) {
+              timers.total = setTimeout(() => cutWith("Operation timed out after " + (Date.now() - started) +
+                                                      " milliseconds with " + received + " bytes received"), totalMs);
+          }
+          if (connectMs > 0 && bodyLen <= 65536) {
+              timers.connect = setTimeout(() => cutWith("Connection timed out after " + (Date.now() - started) +
+                                                        " milliseconds"), connectMs);
+          }
+          table.set(key, {controller, stop});
           const headerText = UTF8ToString(headers, headersLen);
           const list = headerText.length ? JSON.parse(headerText) : [];
           const h = new Headers();
@@ -54,7 +79,7 @@ EM_JS(void, vesk_fetch_start,
           const finish = (status, statusLine, headerPairs, bytes, error) => {
               const entry = table.get(key);
               if (!entry) return;  // cancelled
-              if (entry.timer) clearTimeout(entry.timer);
+              entry.stop();
               table.delete(key);
               const lineBytes = lengthBytesUTF8(statusLine) + 1;
               const linePtr = _malloc(lineBytes);
@@ -73,20 +98,38 @@ EM_JS(void, vesk_fetch_start,
           };
           fetch(UTF8ToString(url), init)
               .then(async (response) => {
+                  clearTimeout(timers.connect);
                   const pairs = [];
                   response.headers.forEach((value, name) => pairs.push([name, value]));
                   const reason = response.statusText;
                   const line = "HTTP/1.1 " + response.status + (reason ? " " + reason : "");
                   const reader = response.body ? response.body.getReader() : null;
                   const chunks = [];
-                  let total = 0;
+                  if (reader && lowSpeedLimit > 0 && lowSpeedSeconds > 0) {
+                      // Each second: under the limit since when (0: not under it).
+                      let slowSince = 0;
+                      let before = received;
+                      timers.speed = setInterval(() => {
+                          const now = Date.now();
+                          if (received - before < lowSpeedLimit) {
+                              if (!slowSince) slowSince = now - 1000;
+                              if (now - slowSince >= lowSpeedSeconds * 1000) {
+                                  cutWith("Operation too slow. Less than " + lowSpeedLimit +
+                                          " bytes/sec transferred the last " + lowSpeedSeconds + " seconds");
+                              }
+                          } else {
+                              slowSince = 0;
+                          }
+                          before = received;
+                      }, 1000);
+                  }
                   if (reader) {
                       for (;;) {
                           const step = await reader.read();
                           if (step.done) break;
                           const value = step.value;
-                          total += value.length;
-                          if (total > maxBytes) {
+                          received += value.length;
+                          if (received > maxBytes) {
                               controller.abort();
                               finish(response.status, line, pairs, null, "Response body too large");
                               return;
@@ -94,14 +137,13 @@ EM_JS(void, vesk_fetch_start,
                           chunks.push(value);
                       }
                   }
-                  const bytes = new Uint8Array(total);
+                  const bytes = new Uint8Array(received);
                   let at = 0;
                   for (const c of chunks) { bytes.set(c, at); at += c.length; }
                   finish(response.status, line, pairs, bytes, "");
               })
               .catch((e) => {
-                  const text = timedOut ? "Operation timed out after " + timeoutMs + " milliseconds"
-                                        : (e && e.message) ? e.message : String(e);
+                  const text = cut || ((e && e.message) ? e.message : String(e));
                   finish(0, "", [], null, text || "Failed to fetch");
               });
       });
@@ -114,7 +156,7 @@ EM_JS(void, vesk_fetch_cancel, (int client, double id), {
     const key = client + ":" + id;
     const entry = table.get(key);
     if (!entry) return;
-    if (entry.timer) clearTimeout(entry.timer);
+    entry.stop();
     table.delete(key);
     entry.controller.abort();
 });
@@ -209,6 +251,11 @@ HttpHeaders ParseHeaderPairs(const char* text) {
     return out;
 }
 
+// A limit as the page takes it: an int, clamped (0: none).
+int PageInt(long long value) {
+    return value > 0 ? static_cast<int>(std::min<long long>(value, 0x7fffffff)) : 0;
+}
+
 struct Transfer {
     RequestId id = 0;
     std::string method;
@@ -271,7 +318,9 @@ struct FetchState {
         if (t.request.progress) t.request.progress->toSend = t.method == "GET" ? 0 : body.size();
         vesk_fetch_start(token, static_cast<double>(t.id), t.method.c_str(), t.request.url.c_str(), headers.data(),
                          static_cast<int>(headers.size()), body.data(), static_cast<int>(body.size()),
-                         static_cast<int>(t.request.timeout.count()), static_cast<double>(maxResponseBytes));
+                         PageInt(t.request.connectTimeout.count()), PageInt(t.request.timeout.count()),
+                         PageInt(t.request.lowSpeedLimit), PageInt(t.request.lowSpeedTime.count()),
+                         static_cast<double>(maxResponseBytes));
     }
 
     void Answer(RequestId id, int status, const char* statusLine, const char* headers, const char* body, int bodyLen,

@@ -106,19 +106,21 @@ function png(width = 240, height = 160, tint = 160) {
 
 const CURATOR_LOGIN = { identifier: deployment.appCurator.username, password: deployment.appCurator.password };
 
-// Publishes a story with a cover picture through the app's API, as the curator; its id.
-async function publish(title) {
+// Publishes a story with its cover pictures (PNG files) through the app's
+// API, as the curator; its id.
+async function publish(title, pictures = [png()]) {
   const token = await appToken(CURATOR_LOGIN);
   const form = new FormData();
-  form.append('files', new Blob([png()], { type: 'image/png' }), `${title.replace(/\W+/g, '-')}.png`);
+  pictures.forEach((bytes, i) => form.append('files', new Blob([bytes], { type: 'image/png' }), `${title.replace(/\W+/g, '-')}-${i}.png`));
   const uploaded = await fetch(`${BASE}/api/upload`, { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: form });
   const files = await uploaded.json();
   assert.equal(uploaded.status, 200, JSON.stringify(files));
+  assert.equal(files.length, pictures.length);
   const reply = await fetch(`${BASE}/api/stories`, {
     method: 'POST',
     headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
     body: JSON.stringify({ data: { title, content: '<p>Told on the phone test.</p>', latitude: 44.39, longitude: 8.98,
-      altitude: 3, tag: 'place', cover_image: [files[0].id] } }),
+      altitude: 3, tag: 'place', cover_image: files.map((f) => f.id) } }),
   });
   const body = await reply.json();
   assert.equal(reply.status, 200, JSON.stringify(body));
@@ -144,10 +146,50 @@ async function openPhone() {
   page = await context.newPage();
   page.on('console', (m) => consoleLines.push(`[${m.type()}] ${m.text()}`));
   page.on('pageerror', (e) => consoleLines.push(`[pageerror] ${e.message}`));
+  countPictures(page);
 }
 
 const ready = (p = page, timeout = 60000) =>
   p.waitForFunction(() => document.documentElement.dataset.veskReady, null, { timeout });
+
+// The app gives the test the place of a named element on the page
+// (veskApp.find(NAME) -> {x, y, width, height} in CSS pixels, or null), the
+// same names as the desktop scripts'; the test taps them with the phone's
+// touch screen and types with its keyboard.
+const find = (name) => page.evaluate((n) => window.veskApp?.find(n) ?? null, name);
+async function waitFor(name, timeout = 30000) {
+  await page.waitForFunction((n) => window.veskApp?.find(n), name, { timeout, polling: 100 });
+  return find(name);
+}
+// Two of the page's animation frames: the app's frame loop has handled
+// what came before (a tap focuses a field before the typing after it arrives).
+const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+async function tap(name) {
+  const box = await waitFor(name);
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await frames();
+}
+// Types once the app's field has the focus (the page's hidden text field
+// then has it), and waits until the app has taken the text.
+async function typeInto(name, text) {
+  await tap(name);
+  await page.waitForFunction(() => document.activeElement?.id === 'vesk-text-input', null, { timeout: 10000, polling: 50 });
+  await page.keyboard.type(text);
+  await page.waitForFunction(() => Module.veskPendingKeys.length === 0, null, { timeout: 10000, polling: 50 });
+  await frames();
+}
+// The app's data folder written back to the browser's storage (it writes at
+// most once a second after a change).
+const stored = () =>
+  page.waitForFunction(() => window.Module?.veskStorage && !Module.veskStorage.dirty && !Module.veskStorage.syncing, null,
+    { timeout: 10000, polling: 100 });
+// Story pictures the page got (from the network or the service worker).
+const pictures = [];
+function countPictures(p) {
+  p.on('response', (r) => {
+    if (new URL(r.url()).pathname.startsWith('/uploads/') && r.status() === 200) pictures.push(r.url());
+  });
+}
 
 // A step that fails leaves a screenshot and the page's console.
 function inBrowser(name, fn) {
@@ -240,9 +282,10 @@ describe('the server answers of /app/', () => {
 describe('the page on a phone', () => {
   const before1 = `Before the cut ${Date.now()}`;
   const afterCut = `After the cut ${Date.now()}`;
+  let before1Id;
 
   test('loads isolated, with its manifest and the service worker in control', inBrowser('first-load', async () => {
-    await publish(before1);
+    before1Id = await publish(before1);
     await openPhone();
     await page.goto(`${BASE}/app/`);
     await ready();
@@ -275,12 +318,24 @@ describe('the page on a phone', () => {
     // Reloaded once in control, so every answer the page needs is kept.
     await page.reload();
     await ready();
+    if (REAL) {
+      // The visitor closes the welcome and opens the list: the list and its
+      // pictures are what the offline case needs kept.
+      await tap('AckCloseBtn');
+      await tap('SwitchToStoryScene');
+      await waitFor(`StoryItem_${before1Id}`);
+      await stored();
+    }
     // What the offline case needs kept: the app's files (and, from the
     // stand-in page, its sign-in, list and pictures).
     await page.waitForFunction(async ({ real, pictures }) => {
       const names = await caches.keys();
       if (!names.some((n) => n.startsWith('vesk-app-'))) return false;
-      if (real) return true;
+      if (real) {
+        const media = await (await caches.open('vesk-media')).keys();
+        const data = (await (await caches.open('vesk-data')).keys()).map((r) => r.url);
+        return media.length >= 1 && data.some((u) => u.endsWith('/__kept/last-story-list'));
+      }
       const keys = async (name) => (await (await caches.open(name)).keys()).map((r) => r.url);
       const data = await keys('vesk-data');
       const media = await keys('vesk-media');
@@ -298,6 +353,14 @@ describe('the page on a phone', () => {
     await bar.waitFor({ state: 'visible', timeout: 10000 });
     assert.match(await bar.innerText(), /Offline/);
     assert.equal(await page.locator('#vesk-offline .vesk-offline-retry').isVisible(), false, 'no Retry while offline');
+    if (REAL) {
+      // The app's list as kept, with its pictures (only the service worker can give them now).
+      pictures.length = 0;
+      await tap('SwitchToStoryScene');
+      await waitFor(`StoryItem_${before1Id}`);
+      for (let i = 0; i < 100 && pictures.length === 0; i++) await page.waitForTimeout(100);
+      assert.ok(pictures.length >= 1, 'the kept pictures of the list are shown');
+    }
     if (!REAL) {
       const found = await page.evaluate(() => window.standin);
       assert.equal(found.error, null, 'the kept answers served the page');
@@ -307,13 +370,18 @@ describe('the page on a phone', () => {
     }
     await shoot(page, 'phone-offline');
 
-    await publish(afterCut);
+    const afterCutId = await publish(afterCut);
     await context.setOffline(false);
     const retry = page.locator('#vesk-offline .vesk-offline-retry');
     await retry.waitFor({ state: 'visible', timeout: 10000 });
     assert.match(await bar.innerText(), /network is back/);
     await retry.tap();
-    await page.waitForFunction((t) => !window.standin || window.standin.stories.includes(t), afterCut, { timeout: 30000 });
+    if (REAL) {
+      // The open list asks for its stories again: the new one is there.
+      await waitFor(`StoryItem_${afterCutId}`);
+    } else {
+      await page.waitForFunction((t) => window.standin.stories.includes(t), afterCut, { timeout: 30000 });
+    }
     await ready();
     await bar.waitFor({ state: 'hidden', timeout: 10000 });
     await shoot(page, 'phone-back-online');
@@ -327,25 +395,11 @@ describe('the page on a phone', () => {
   }));
 });
 
-// The visitor's tour of the real app. The app gives the test the place of a
-// named element on the page (veskApp.find(NAME) -> {x, y, width, height} in
-// CSS pixels, or null), the same names as the desktop scripts'; the test
-// taps them with the phone's touch screen and types with its keyboard.
+// The visitor's tour of the real app, by the names of its elements.
 describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/app/vesk.wasm: the tour of the real app is skipped (the stand-in page was tested)' }, () => {
   const title = `Told on a phone ${Date.now()}`;
-  const find = (name) => page.evaluate((n) => window.veskApp?.find(n) ?? null, name);
-  async function waitFor(name, timeout = 30000) {
-    await page.waitForFunction((n) => window.veskApp?.find(n), name, { timeout });
-    return find(name);
-  }
-  async function tap(name) {
-    const box = await waitFor(name);
-    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  }
-  async function typeInto(name, text) {
-    await tap(name);
-    await page.keyboard.type(text);
-  }
+  const twoPictures = `A square and a portrait ${Date.now()}`;
+  let twoPicturesId;
   // The tour needs the app's veskApp.find (web/README.md); an app without it
   // has its tour skipped, saying so.
   const NO_FIND = 'the web app gives no veskApp.find(NAME) (web/README.md): its tour is skipped';
@@ -355,8 +409,16 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     console.log(`web e2e: ${NO_FIND}`);
     return false;
   }
+  // The shown picture's width over its height, once it is near `want`.
+  async function pictureAspect(want) {
+    await page.waitForFunction((w) => {
+      const r = window.veskApp.find('InfoTabImage');
+      return r && r.height > 0 && Math.abs(r.width / r.height - w) < 0.05;
+    }, want, { timeout: 20000, polling: 100 });
+  }
 
   test('first start, welcome, home, the list and a story', (t) => inBrowser('tour-list', async () => {
+    twoPicturesId = await publish(twoPictures, [png(200, 200, 40), png(160, 240, 220)]);
     await context?.close();
     await openPhone();
     await page.goto(`${BASE}/app/`);
@@ -368,6 +430,15 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     await waitFor('SwitchToStoryScene');
     await shoot(page, 'tour-home');
     await tap('SwitchToStoryScene');
+    // The newest story first: one with a square and a portrait picture.
+    await tap(`StoryItem_${twoPicturesId}`);
+    await waitFor('InfoTabTitle');
+    await pictureAspect(1);
+    await shoot(page, 'tour-story-square');
+    await tap('InfoTabImageNextButton');
+    await pictureAspect(2 / 3);
+    await shoot(page, 'tour-story-portrait');
+    await tap('InfoTabBackButton');
     // Story 1 is the oldest, at the end of the list: the wheel over the list
     // takes it there (as the desktop script does).
     const viewport = page.viewportSize();
@@ -378,10 +449,6 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
     }
     await waitFor('StoryItem_1');
     await shoot(page, 'tour-list');
-    await tap('StoryItem_1');
-    await waitFor('InfoTabTitle');
-    await shoot(page, 'tour-story');
-    await tap('InfoTabBackButton');
   })());
 
   test('the creation form with a picture picked from the phone', (t) => inBrowser('tour-create', async () => {
@@ -439,17 +506,100 @@ describe('the visitor\'s tour of the app', { skip: REAL ? false : 'no build-web/
         kept = await keptTiles();
       }
       assert.ok(kept > 0 && kept <= 600, `${kept} tiles kept by the service worker`);
+      // The grid is whole once its position marker is placed over it.
+      await waitFor('Marker');
+      await shoot(page, 'tour-map-filled');
     }
     await tap('SwitchToHome');
     await tap('SwitchToImmersiveScene');
     await shoot(page, 'tour-immersive');
     await tap('SwitchToHomeScene');  // the immersive square's way home
     await tap('SwitchToSettings');
-    await waitFor('kgDistanceSlider');
+    // A setting changed: the welcome panel shown again, the search distance
+    // moved; the settings are written on the way out.
+    const slider = await waitFor('kgDistanceSlider');
+    // (Its knob dragged from the low end to a quarter of the way.)
+    const knobY = slider.y + slider.height / 2;
+    await page.mouse.move(slider.x + slider.height / 2, knobY);
+    await page.mouse.down();
+    await frames();
+    await page.mouse.move(slider.x + slider.width * 0.25, knobY, { steps: 8 });
+    await frames();
+    await page.mouse.up();
+    await frames();
+    await tap('showAck');
     await shoot(page, 'tour-settings');
+    await tap('SwitchToHome');
+    await waitFor('SwitchToStoryScene');
+    await stored();
     await page.reload();
     await ready();
-    await waitFor('SwitchToStoryScene', 60000);
-    assert.equal(await find('AckCloseBtn'), null, 'the welcome, once closed, stays closed after a reload');
+    await waitFor('AckCloseBtn', 60000);
+    await tap('AckCloseBtn');
+    await tap('SwitchToSettings');
+    await waitFor('kgDistanceSlider');
+    await shoot(page, 'tour-settings-kept');
   })());
+});
+
+// A story server on the loopback that stalls: the app's sign-in gets no
+// answer at all (the connect limit ends it), then headers and one byte of a
+// body and nothing more (the low-speed cut ends it), then a refusal. Each
+// ends as a failed attempt, the next attempt follows, and after the last
+// the story list says so with its Retry. (The page's own policy names only
+// the test's server and services: the browser is told to pass over it here.)
+describe('a story server that stalls', { skip: REAL ? false : 'no build-web/app/vesk.wasm' }, () => {
+  let stall;
+  const attempts = [];
+  before(async () => {
+    stall = http.createServer((req, res) => {
+      const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': '*', 'Access-Control-Allow-Methods': '*' };
+      if (req.method === 'OPTIONS') {
+        res.writeHead(204, cors).end();
+        return;
+      }
+      const attempt = { url: req.url, at: Date.now(), closedAt: 0 };
+      attempts.push(attempt);
+      res.on('close', () => { attempt.closedAt = Date.now(); });
+      if (attempts.length === 1) return;  // no answer
+      if (attempts.length === 2) {
+        res.writeHead(200, { ...cors, 'Content-Type': 'application/json' });
+        res.write('{');  // and nothing more
+        return;
+      }
+      res.writeHead(500, { ...cors, 'Content-Type': 'application/json' }).end('{}');
+    });
+    await new Promise((resolve) => stall.listen(0, '127.0.0.1', resolve));
+  });
+  after(() => {
+    stall?.closeAllConnections?.();
+    stall?.close();
+  });
+
+  test('each stalled answer ends as a failed attempt; the retries follow, then the list\'s message', inBrowser('stall', async () => {
+    await context?.close();
+    context = await browser.newContext({ ...PHONE, serviceWorkers: 'block', bypassCSP: true });
+    page = await context.newPage();
+    const lines = [];
+    page.on('console', (m) => { lines.push(m.text()); consoleLines.push(`[${m.type()}] ${m.text()}`); });
+    const stallUrl = `http://127.0.0.1:${stall.address().port}`;
+    await page.route(`${BASE}/app/config.json`, async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, json: { ...(await response.json()), story_server_url: stallUrl } });
+    });
+    await page.goto(`${BASE}/app/`);
+    await ready();
+    await tap('AckCloseBtn');
+    await tap('SwitchToStoryScene');
+    await waitFor('RetryButton', 60000);
+    await shoot(page, 'stall-list-message');
+    const failed = lines.filter((l) => /\[error\] Request failed: /.test(l));
+    assert.equal(attempts.length, 3, `three sign-in attempts reached the server: ${JSON.stringify(attempts)}`);
+    assert.match(failed[0] ?? '', /Request failed: Connection timed out after 1\d{4} milliseconds/);
+    assert.match(failed[1] ?? '', /Request failed: Operation too slow\. Less than 16 bytes\/sec transferred the last 10 seconds/);
+    assert.match(failed[2] ?? '', /Request failed: HTTP\/1\.1 500/);
+    assert.ok(lines.some((l) => l.includes('Login failed after multiple attempts.')));
+    // The stalled requests were given up by the page (their connections closed) before the next attempt.
+    for (const i of [0, 1]) assert.ok(attempts[i].closedAt > 0 && attempts[i].closedAt <= attempts[i + 1].at, `attempt ${i + 1} ended first`);
+  }));
 });

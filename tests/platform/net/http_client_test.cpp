@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <optional>
 #include <thread>
@@ -64,6 +65,44 @@ TEST_F(HttpClientTest, GetSendsHeadersAndTargetAsGivenAndReturnsBodyAndHeaders) 
     EXPECT_EQ(request.Header("Authorization"), "Bearer abc");
     EXPECT_EQ(request.Header("X-Empty"), "");
     EXPECT_EQ(request.body, "");
+}
+
+std::string Gzipped(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);  // 15 + 16: a gzip stream
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(HttpClientTest, CompressedAnswersAreOfferedAndArriveDecoded) {
+    std::string json = R"({"data":[)";
+    for (int i = 0; i < 200; ++i) json += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + "}";
+    json += "]}";
+    const std::string packed = Gzipped(json);
+    ASSERT_LT(packed.size(), json.size() / 4);
+    server.Enqueue(FixtureResponse::Text(200, packed, "application/json").WithHeader("Content-Encoding", "gzip"));
+    server.Enqueue(FixtureResponse::Json(json));  // a server that does not compress: as before
+
+    for (int i = 0; i < 2; ++i) {
+        HttpResponse response = Send(client, {HttpMethod::Get, server.Url("/api/stories"), {}, ""});
+        EXPECT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(response.body, json);
+        EXPECT_THAT(server.LastRequest().value().Header("Accept-Encoding").value_or(""), HasSubstr("gzip"));
+    }
+    // A body that claims gzip and is not: a clear transport failure, not garbage.
+    server.Enqueue(
+        FixtureResponse::Text(200, "not gzip at all", "application/json").WithHeader("Content-Encoding", "gzip"));
+    HttpResponse broken = Send(client, {HttpMethod::Get, server.Url("/api/stories"), {}, ""});
+    EXPECT_FALSE(broken.ok);
+    EXPECT_EQ(broken.status, 0);
+    EXPECT_THAT(broken.error, HasSubstr("Error while processing content unencoding"));
 }
 
 TEST_F(HttpClientTest, PostAndPutSendTheBodyInAnyLetterCaseOfTheMethod) {

@@ -16,12 +16,18 @@
 // answer lost on the way back, answers the story the first one made. A
 // visitor's story for review is limited per client address and hour, and
 // by the number waiting for review (429).
+//
+// The location query (a latitude and a longitude range, nothing else, no
+// order: lib/nearest.js) is answered nearest first: the database orders the
+// stories of the box by their distance from its middle and gives the page's
+// ids, then those stories are read as any list is.
 
 const { factories } = require('@strapi/strapi');
 const { errors } = require('@strapi/utils');
 const { takeSubmission } = require('../../../limits/submissions');
 const { normalizeStoryText } = require('../../../../lib/story-text');
 const { callerRole, readsDrafts, publishedOnly, idempotencyKey, storedKey, CURATOR } = require('../../../../lib/roles');
+const { locationBox, middleOf } = require('../../../../lib/nearest');
 
 const STORY_UID = 'api::story.story';
 
@@ -53,13 +59,50 @@ async function storyWithKey(strapi, key) {
   return strapi.db.query(STORY_UID).findOne({ where: { idempotency_key: key }, select: ['id'] });
 }
 
+// The page of the box's story ids, nearest to its middle first, and how many
+// the box holds.
+async function nearestIds(strapi, box, drafts) {
+  const meta = strapi.db.metadata.get(STORY_UID);
+  const column = (name) => meta.attributes[name].columnName || name;
+  const [lat, lon, published] = ['latitude', 'longitude', 'isPublished'].map(column);
+  const rest = strapi.config.get('api.rest') || {};
+  let limit = box.limit === undefined ? rest.defaultLimit || 25 : box.limit;
+  if (rest.maxLimit && (limit === -1 || limit > rest.maxLimit)) limit = rest.maxLimit;
+  const middle = middleOf(box);
+  const inBox = (qb) => {
+    qb.whereBetween(lat, [box.latitude.low, box.latitude.high]).whereBetween(lon, [box.longitude.low, box.longitude.high]);
+    if (!drafts) qb.where(published, true);
+  };
+  const db = strapi.db.connection;
+  const page = db(meta.tableName)
+    .select('id')
+    .modify(inBox)
+    .orderByRaw('(?? - ?) * (?? - ?) + (?? - ?) * (?? - ?) * ? asc, ?? asc', [
+      lat, middle.latitude, lat, middle.latitude, lon, middle.longitude, lon, middle.longitude, middle.lonScale, 'id',
+    ])
+    .offset(box.start);
+  if (limit !== -1) page.limit(limit);
+  const [rows, [{ total }]] = await Promise.all([page, db(meta.tableName).modify(inBox).count({ total: '*' })]);
+  return { ids: rows.map((row) => Number(row.id)), start: box.start, limit, total: Number(total) };
+}
+
 module.exports = factories.createCoreController(STORY_UID, ({ strapi }) => ({
   async find(ctx) {
-    if (!readsDrafts(callerRole(ctx.state.user))) {
-      ctx.query = { ...ctx.query, filters: publishedOnly(ctx.query.filters) };
-      return withoutRelated(forApp(await super.find(ctx)));
+    const drafts = readsDrafts(callerRole(ctx.state.user));
+    const box = locationBox(ctx.query);
+    let nearest;
+    if (box) {
+      nearest = await nearestIds(strapi, box, drafts);
+      ctx.query = { ...ctx.query, filters: { id: { $in: nearest.ids } }, pagination: { start: 0, limit: Math.max(nearest.ids.length, 1) } };
     }
-    return forApp(await super.find(ctx));
+    if (!drafts) ctx.query = { ...ctx.query, filters: publishedOnly(ctx.query.filters) };
+    const response = forApp(await super.find(ctx));
+    if (nearest) {
+      const place = new Map(nearest.ids.map((id, i) => [id, i]));
+      response.data.sort((a, b) => place.get(a.id) - place.get(b.id));
+      response.meta = { ...response.meta, pagination: { start: nearest.start, limit: nearest.limit, total: nearest.total } };
+    }
+    return drafts ? response : withoutRelated(response);
   },
 
   async findOne(ctx) {
