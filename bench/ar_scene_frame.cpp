@@ -177,16 +177,18 @@ BENCHMARK(BM_OutdoorSceneFrame_50PlacedStories)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     using vesk::bench::FormatSeconds;
-    using vesk::bench::PrintGoalRow;
-    // The app's own work: each scene's frame over the frame of the AR rig alone.
+    using vesk::bench::PrintFigureRow;
+    // The app's own work: each scene's frame less the frame of the AR rig
+    // alone (which is no alternative to the scene: the table shows the
+    // difference against its goal).
     auto line = [](const char* scene) {
         return [scene](double measured, double rig) {
             std::printf(
                 "\nper frame: %s scene with 50 stories %.1f us, AR rig alone %.1f us; "
                 "the app's own work %.1f us (goal < 300 us)\n",
                 scene, measured * 1e6, rig * 1e6, (measured - rig) * 1e6);
-            PrintGoalRow(std::string(scene) + " frame, 50 stories: the app's work (vs the AR rig alone)",
-                         FormatSeconds(measured - rig), FormatSeconds(rig), (measured - rig) / rig, "< 0.3 ms");
+            PrintFigureRow(std::string(scene) + " frame, 50 stories: the app's work beyond the AR rig's",
+                           FormatSeconds(measured - rig), "< 0.3 ms");
         };
     };
     using Reporter = vesk::bench::RatioReporter;

@@ -4,6 +4,7 @@
 // baseline's, both from the same run (single runs, or the median of
 // repetitions), and a row for the goals table of scripts/bench.sh:
 //   row<TAB>figure<TAB>ours<TAB>baseline<TAB>ratio<TAB>goal
+// (baseline and ratio "-" for a figure with no real alternative to set it against).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,6 +29,12 @@ inline std::string FormatSeconds(double seconds) {
 inline void PrintGoalRow(const std::string& figure, const std::string& ours, const std::string& baseline, double ratio,
                          const std::string& goal) {
     std::printf("row\t%s\t%s\t%s\t%.2f\t%s\n", figure.c_str(), ours.c_str(), baseline.c_str(), ratio, goal.c_str());
+}
+
+// A row for a figure that has no baseline a user could pick instead: shown
+// against its goal alone.
+inline void PrintFigureRow(const std::string& figure, const std::string& ours, const std::string& goal) {
+    std::printf("row\t%s\t%s\t-\t-\t%s\n", figure.c_str(), ours.c_str(), goal.c_str());
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -1,6 +1,7 @@
-// A 50-story list answer: ParseJson (the fast reader in front of the JSON
-// library) against the library's parse alone, which is how answers were
-// read before; and turning the answer into the neighbour array (lenient
+// A 50-story list answer: read into stories as the app reads it (the fast
+// parse building only the members the reader reads) against the JSON
+// library's parse of the whole document and the same read, which is how
+// answers were read before, each with the document freed; and turning the answer into the neighbour array (lenient
 // parse, building, compact writing) against the library's bare parse of the
 // same text. All in the same run.
 //
@@ -20,6 +21,7 @@
 #include "ratio_reporter.h"
 #include "story_list_answer.h"
 #include "story_service/neighbor_array.h"
+#include "story_service/story_reader.h"
 
 namespace {
 
@@ -51,35 +53,41 @@ void BM_NeighborArray(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// The parse alone, as the frame loop pays for it before a reader reads the
-// document (freeing it afterwards is not timed, on either side).
-template <std::optional<vesk::Json> (*Parse)(std::string_view)>
-void ParseOnly(benchmark::State& state) {
+// What the frame loop pays for an answer: the parse, the read, and freeing
+// the document (and, at the end of the iteration, the stories), all timed.
+template <vesk::Result<std::vector<vesk::Story>> (*Read)(std::string_view)>
+void ReadList(benchmark::State& state) {
     const std::string& text = Answer();
     for (auto _ : state) {
-        auto json = Parse(text);
-        if (!json) state.SkipWithError("the answer did not parse");
-        benchmark::DoNotOptimize(json);
-        state.PauseTiming();
-        json.reset();
-        state.ResumeTiming();
+        auto stories = Read(text);
+        if (!stories || stories->size() != 50) state.SkipWithError("the answer did not read as 50 stories");
+        benchmark::DoNotOptimize(stories);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// What the readers get: the fast reader in front of the library.
-void BM_ParseJson(benchmark::State& state) {
-    ParseOnly<vesk::ParseJson>(state);
+// The app's reader: the fast parse, building only what the reader reads.
+vesk::Result<std::vector<vesk::Story>> AppRead(std::string_view text) {
+    return vesk::ReadStoryList(text, 50);
 }
-// The same through the JSON library alone: the parse before the fast reader.
-void BM_ParseJsonReference(benchmark::State& state) {
-    ParseOnly<vesk::ParseJsonReference>(state);
+// The same read from the JSON library's whole document.
+vesk::Result<std::vector<vesk::Story>> LibraryRead(std::string_view text) {
+    auto json = vesk::ParseJsonReference(text);
+    if (!json) return vesk::Fail("not JSON");
+    return vesk::ReadParsedStoryList(*json, 50);
+}
+
+void BM_ReadStoryList(benchmark::State& state) {
+    ReadList<AppRead>(state);
+}
+void BM_LibraryParseAndRead(benchmark::State& state) {
+    ReadList<LibraryRead>(state);
 }
 
 BENCHMARK(BM_BareParse);
 BENCHMARK(BM_NeighborArray);
-BENCHMARK(BM_ParseJsonReference);
-BENCHMARK(BM_ParseJson);
+BENCHMARK(BM_LibraryParseAndRead);
+BENCHMARK(BM_ReadStoryList);
 
 }  // namespace
 
@@ -88,13 +96,13 @@ int main(int argc, char** argv) {
     using vesk::bench::PrintGoalRow;
     vesk::bench::RatioReporter reporter(
         vesk::bench::RatioReporter::Clock::Cpu,
-        {{"BM_ParseJson", "BM_ParseJsonReference",
+        {{"BM_ReadStoryList", "BM_LibraryParseAndRead",
           [](double ours, double before) {
               std::printf(
-                  "\n50-story answer (%zu bytes): ParseJson %.1f us, the library's parse %.1f us, ratio %.3f "
-                  "(goal: at most 0.5 ms on the frame loop)\n",
+                  "\n50-story answer (%zu bytes) read, freeing included: ReadStoryList %.1f us, the library's parse "
+                  "and the same read %.1f us, ratio %.3f (goal: at most 0.5 ms on the frame loop)\n",
                   Answer().size(), ours * 1e6, before * 1e6, ours / before);
-              PrintGoalRow("50-story answer parsed on the frame loop (ParseJson vs the library's parse)",
+              PrintGoalRow("50-story answer read, freeing included (ReadStoryList vs the library's parse and read)",
                            FormatSeconds(ours), FormatSeconds(before), ours / before, "<= 0.5 ms");
           }},
          {"BM_NeighborArray", "BM_BareParse", [](double ours, double bare) {

@@ -2,7 +2,8 @@
 # Builds the release and measures everything the goals table holds, then
 # prints that one table: figure, ours, baseline, ratio, goal. Each ratio
 # comes from one run: a benchmark against its baseline (interleaved
-# repetitions, medians), a frame's tail against its own median.
+# repetitions, medians), an AR frame's tail against its own median; a figure
+# without a baseline a user could pick instead shows against its goal alone.
 #
 #   scripts/bench.sh [--frames N] [--runs R] [--quick]
 #
@@ -10,13 +11,16 @@
 # each stop, the median taken (3); --quick: benchmarks with fewer repetitions,
 # the story server's capacity (bench/server_capacity.sh) measured once.
 # The tour is bench/tour/*.vesk in name order, each stop run in vesk-headless
-# and in the window (vesk under Xvfb, default size) against a story server of
-# its own (free port, temporary folder, 50 stories) and the stand-ins. A stop's
-# first lines say what it is:
+# and in the window (vesk under Xvfb, at 540 x 960 and at 1080 x 1920)
+# against a story server of its own (free port, temporary folder, 50 stories
+# with a picture each) and the stand-ins; no frame of the window may pass
+# 16.7 ms. A stop's first lines say what it is:
 #   # tour: LABEL           its name in the table
 #   # world: FILE           the simulated AR world (--world), from the repository
-#   # ar: yes               the AR goals apply: p99 <= 1.5 x median, no frame over 16.7 ms
+#   # ar: yes               the AR goal applies: p99 <= 1.5 x median
 #   # arrival: yes          the story-list goal applies: no frame with more than 2 ms of app work
+#   # paced: yes            the window's measured frames keep the frame cap (--bench-paced),
+#                           so they span the sign-in check, the request and the answer
 # A new scene joins the tour with one more file there.
 set -euo pipefail
 
@@ -53,7 +57,7 @@ trap cleanup EXIT
 # --- benchmarks ---------------------------------------------------------------
 bench_args=()
 ((quick)) && bench_args=(--benchmark_repetitions=5)
-for b in engine_frame story_parse camera_picture http_engine ar_scene_frame; do
+for b in engine_frame story_parse camera_picture capture_encode http_engine ar_scene_frame; do
   echo "bench: $b" >&2
   build/bin/bench_$b "${bench_args[@]}" 2>/dev/null | grep '^row' | cut -f2- >>"$rows"
 done
@@ -63,24 +67,11 @@ echo "bench: story server and stand-ins" >&2
 url="$(server/scripts/test-server.sh start "$server_dir" 2>"$work/server.log")"
 eval "$(scripts/standins.sh start --test "$work/standins" 2>>"$work/server.log")"
 export VESK_STORY_SERVER_URL="$url"
-# Up to 50 published stories: the list's full answer.
-python3 - "$url" <<'PY'
-import json, os, sys, urllib.parse, urllib.request
-url = sys.argv[1]
-config = json.load(open(os.environ.get("VESK_CONFIG", "config/deployment.json")))
-user = os.environ.get("VESK_STORY_USERNAME", config["story_username"])
-password = os.environ.get("VESK_STORY_PASSWORD", config["story_password"])
-login = urllib.parse.urlencode({"identifier": user, "password": password}).encode()
-token = json.load(urllib.request.urlopen(url + "/api/auth/local", login))["jwt"]
-auth = {"Authorization": "Bearer " + token, "Content-Type": "application/json"}
-have = json.load(urllib.request.urlopen(urllib.request.Request(
-    url + "/api/stories?pagination[limit]=1", headers=auth)))["meta"]["pagination"]["total"]
-for i in range(have, 50):
-    body = {"data": {"title": f"Bench story {i + 1}", "content": f"<p>Story {i + 1} of the bench tour.</p>",
-                     "latitude": "44.3912", "longitude": "8.9805", "altitude": "10", "tag": "place",
-                     "isPublished": True, "link": "https://example.org/vesk"}}
-    urllib.request.urlopen(urllib.request.Request(url + "/api/stories", json.dumps(body).encode(), auth))
-PY
+# Up to 50 published stories, the list's full answer, each added one with a
+# cover picture drawn as the seed's are (server/src/bootstrap/pictures.js:
+# 640 x 480, JPEG, every third PNG), uploaded through the API so the server
+# makes its thumbnail and small formats.
+python3 bench/seed_stories.py "$url" "$work/pictures"
 
 # The median of a field over the runs' [bench] lines: field PREFIX KEY, e.g. frame_ms p99.
 median_of() {  # file section key
@@ -99,11 +90,14 @@ PY
 }
 
 # One row of the table from two figures in milliseconds: each printed in ms,
-# or in us below a millisecond, and their ratio.
-row() {  # figure ours_ms baseline_ms goal
+# or in us below a millisecond, and their ratio. A figure that has no
+# baseline a user could pick instead (a frame's tail, a budget) gives "-" for
+# it: the row shows the figure against its goal alone.
+row() {  # figure ours_ms baseline_ms|- goal
   python3 - "$@" >>"$rows" <<'PY'
 import math, sys
-figure, ours, base, goal = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+figure, ours, goal = sys.argv[1], float(sys.argv[2]), sys.argv[4]
+base = float("nan") if sys.argv[3] == "-" else float(sys.argv[3])
 def show(ms):
     if math.isnan(ms): return "-"
     return f"{ms:.2f} ms" if ms >= 1 else f"{ms * 1000:.1f} us"
@@ -113,25 +107,34 @@ PY
 }
 sum_of() { python3 -c "import sys; print(sum(float(a) for a in sys.argv[1:]))" "$@"; }
 
+# Each stop in vesk-headless, then in the window at the default size and at a
+# phone's 1080 x 1920.
+programs=(headless "desktop 540x960" "desktop 1080x1920")
 for stop in bench/tour/*.vesk; do
   label="$(sed -n 's/^# tour: //p' "$stop")"
   world="$(sed -n 's/^# world: //p' "$stop")"
   ar="$(sed -n 's/^# ar: //p' "$stop")"
   arrival="$(sed -n 's/^# arrival: //p' "$stop")"
+  paced="$(sed -n 's/^# paced: //p' "$stop")"
   world_args=()
   [[ -n "$world" ]] && world_args=(--world "$root/$world")
-  for program in headless desktop; do
-    out="$work/$(basename "$stop" .vesk).$program.txt"
+  paced_args=()
+  [[ "$paced" == yes ]] && paced_args=(--bench-paced)
+  for program in "${programs[@]}"; do
+    size="${program#desktop }"
+    tag="${program// /-}"
+    out="$work/$(basename "$stop" .vesk).$tag.txt"
     : >"$out"
     for ((r = 0; r < runs; ++r)); do
       echo "bench: $label, $program, run $((r + 1))" >&2
-      data="$work/data-$program-$r-$(basename "$stop" .vesk)"
+      data="$work/data-$tag-$r-$(basename "$stop" .vesk)"
       if [[ $program == headless ]]; then
         build/bin/vesk-headless --data-dir "$data" "${world_args[@]}" --script "$stop" --bench-frames "$frames" \
           2>>"$work/app.log" | grep '\[bench\]' >>"$out" || true
       else
         xvfb-run -a -s "-screen 0 1080x1920x24" build/bin/vesk --data-dir "$data" "${world_args[@]}" \
-          --script "$stop" --bench-frames "$frames" 2>>"$work/app.log" | grep '\[bench\]' >>"$out" || true
+          --size "$size" "${paced_args[@]}" --script "$stop" --bench-frames "$frames" 2>>"$work/app.log" |
+          grep '\[bench\]' >>"$out" || true
       fi
     done
     measured="$(wc -l <"$out")"
@@ -141,20 +144,29 @@ for stop in bench/tour/*.vesk; do
     max="$(median_of "$out" frame_ms max)"
     app_p99="$(median_of "$out" app_ms p99)"
     app_max="$(median_of "$out" app_ms max)"
-    name="$label ($program)"
+    if [[ $program == headless ]]; then
+      name="$label (headless)"
+    else
+      name="$label (desktop ${size/x/ x })"
+    fi
     ((measured == runs)) || name="$name [$measured of $runs runs]"
     if [[ "$arrival" == yes ]]; then
-      row "$name: longest app part vs 2 ms" "$app_max" 2 "<= 2 ms"
+      row "$name: longest app part" "$app_max" - "<= 2 ms"
     fi
-    if [[ "$ar" == yes && $program == desktop ]]; then
+    if [[ $program == headless ]]; then
+      row "$name: p99 frame" "$p99" - "-"
+      continue
+    fi
+    if [[ "$ar" == yes ]]; then
       row "$name: p99 frame vs median" "$p99" "$p50" "<= 1.5x"
-      row "$name: longest frame vs 16.7 ms" "$max" 16.7 "<= 16.7 ms"
-      # What the tail is made of: the app's part against the window's drawing and presenting.
-      row "$name: p99 app part vs p99 drawing and presenting" "$app_p99" \
-        "$(sum_of "$(median_of "$out" draw_ms p99)" "$(median_of "$out" present_ms p99)")" "-"
+      # What the tail is made of: the app's part and the window's drawing and presenting.
+      row "$name: p99 app part" "$app_p99" - "-"
+      row "$name: p99 drawing and presenting" \
+        "$(sum_of "$(median_of "$out" draw_ms p99)" "$(median_of "$out" present_ms p99)")" - "-"
     else
-      row "$name: p99 frame vs median" "$p99" "$p50" "-"
+      row "$name: p99 frame" "$p99" - "-"
     fi
+    row "$name: longest frame" "$max" - "<= 16.7 ms"
   done
 done
 

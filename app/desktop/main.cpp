@@ -49,12 +49,13 @@ namespace {
 const char* kUsage =
     "usage: vesk [--data-dir DIR] [--config FILE] [--script FILE|-] [--size WxH] [--fps N]\n"
     "            [--seconds S] [--grant camera,location|camera|location|none] [--bench-frames N]\n"
-    "            [--world FILE]\n";
+    "            [--bench-paced] [--world FILE]\n";
 
 struct Options : AppOptions {
     int width = 540;
     int height = 960;
     int benchFrames = 0;
+    bool benchPaced = false;  // the measured frames keep the frame cap
 };
 
 bool ParseSize(const std::string& v, int& w, int& h) {
@@ -77,6 +78,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         const OptionResult shared = ParseSharedOption(argc, argv, i, o);
         if (shared == OptionResult::Bad) return false;
         if (shared == OptionResult::Taken) continue;
+        if (a == "--bench-paced") {
+            o.benchPaced = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         const std::string v = argv[++i];
         if (a == "--size") {
@@ -186,7 +191,7 @@ int main(int argc, char** argv) {
     }
     TextLayouter layouter(fonts);
     GlRenderer renderer(fonts, layouter);
-    if (Status ready = renderer.Init(); !ready) {
+    if (Status ready = renderer.Init(window.drawableWidth(), window.drawableHeight()); !ready) {
         std::cerr << "vesk: the renderer could not start: " << ready.error() << '\n';
         return 1;
     }
@@ -298,7 +303,7 @@ int main(int argc, char** argv) {
                                                            window.drawableHeight(), true));
                 running = false;
             }
-            continue;  // no frame cap while measuring
+            if (!o.benchPaced) continue;  // no frame cap while measuring
         }
         if (lastFrame) break;
 

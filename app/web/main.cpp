@@ -237,7 +237,8 @@ void StartApp() {
     if (Status loaded = app.fonts.LoadDefault(launch->assetsDir); !loaded) return Fail(loaded.error());
     app.layouter = std::make_unique<TextLayouter>(app.fonts);
     app.renderer = std::make_unique<GlRenderer>(app.fonts, *app.layouter);
-    if (Status ready = app.renderer->Init(); !ready) return Fail("the renderer could not start: " + ready.error());
+    if (Status ready = app.renderer->Init(app.width, app.height); !ready)
+        return Fail("the renderer could not start: " + ready.error());
 
     double ratio = 1;
     SizeCanvas(app.width, app.height, ratio);

@@ -1,5 +1,7 @@
 #include "capture/captured_picture.h"
 
+#include <algorithm>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -40,7 +42,10 @@ CapturedPicture CapturedPicture::ConvertAndEncode(WorkerPool& pool, ARCpuImage i
         Image pixels;
         pixels.width = camera->width();
         pixels.height = camera->height();
-        pixels.rgba.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4);
+        // A byte a row more: the encoder filters the rows in this buffer.
+        const std::size_t size = static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4;
+        pixels.rgba.reserve(size + static_cast<std::size_t>(std::max(pixels.height, 0)));
+        pixels.rgba.resize(size);
         CpuImageConversion conversion;
         conversion.inputWidth = pixels.width;
         conversion.inputHeight = pixels.height;
@@ -50,7 +55,7 @@ CapturedPicture CapturedPicture::ConvertAndEncode(WorkerPool& pool, ARCpuImage i
         const bool converted = pixels.width > 0 && pixels.height > 0 && camera->Convert(conversion, pixels.rgba);
         camera->Dispose();
         if (converted) {
-            std::vector<std::uint8_t> png = EncodePng(pixels);
+            std::vector<std::uint8_t> png = EncodePng(std::move(pixels));
             if (!png.empty()) state->png = std::make_shared<const std::vector<std::uint8_t>>(std::move(png));
         }
         pixels = {};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/scene_object.h"
+#include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 
@@ -27,9 +28,26 @@ std::string Cut(const std::string& s, std::size_t bytes) {
     return head + kEllipsis;
 }
 
+// The viewport of the scroll view that holds `label`, or null.
+const RectTransform* ViewportOf(const SceneObject& label) {
+    for (const SceneObject* up = label.parent(); up; up = up->parent())
+        if (up->GetComponent<ScrollRect>()) return up->GetComponent<RectTransform>();
+    return nullptr;
+}
+
 }  // namespace
 
 void TitleLines::LateUpdate() {
+    // A list of fifty stories fits the few it shows; the rest as they scroll in.
+    if (!viewportFound_) {
+        viewport_ = ViewportOf(gameObject());  // goes with its descendants, this label among them
+        viewportFound_ = true;
+    }
+    if (viewport_) {
+        const RectTransform* rect = gameObject().GetComponent<RectTransform>();
+        const Rect shown = rect ? rect->WorldRect().Intersect(viewport_->WorldRect()) : Rect{};
+        if (shown.width <= 0 || shown.height <= 0) return;
+    }
     Fit();
 }
 

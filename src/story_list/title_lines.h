@@ -4,13 +4,16 @@
 // text fits; a text that needs more room even then is cut at the end of what
 // fits and closed with an ellipsis, so it never runs over the line below.
 // The whole text stays at hand (fullText). Looks once a frame, and measures
-// only when the text or the box changed.
+// only when the text or the box changed, and only while the label lies in
+// its scroll view's viewport (one outside waits until it scrolls in).
 #include <string>
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
 namespace vesk {
+
+class RectTransform;
 
 class TitleLines : public Component {
 public:
@@ -30,6 +33,8 @@ private:
     std::string full_;
     std::string shown_;  // what Fit last set on the label
     Vec2 fittedSize_{-1, -1};
+    const RectTransform* viewport_ = nullptr;  // of the scroll view that holds the label
+    bool viewportFound_ = false;
 };
 
 }  // namespace vesk

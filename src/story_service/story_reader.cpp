@@ -42,6 +42,34 @@ bool IsFalseText(std::optional<std::string> flag) {
     return *flag == "false";
 }
 
+// What ReadStoryEntry reads of an entry: the rest of an answer (the media's
+// other formats, names, sizes and dates) is not built at all.
+const JsonKeep& AnswerKeep() {
+    static const JsonKeep keep = [] {
+        auto url = [] { return JsonKeep{}.Whole("url"); };
+        JsonKeep attributes;
+        for (const char* name : {"title", "content", "isPublished", "latitude", "longitude", "altitude", "anchor_id",
+                                 "object_transform", "link", "tag"})
+            attributes.Whole(name);
+        attributes.Member("user",
+                          JsonKeep{}.Member("data", JsonKeep{}.Member("attributes", JsonKeep{}.Whole("username"))));
+        JsonKeep picture = url();
+        picture.Member("formats", JsonKeep{}.Member("thumbnail", url()));
+        attributes.Member("cover_image", JsonKeep{}.Member("data", JsonKeep{}.Member("attributes", picture)));
+        attributes.Member("video", JsonKeep{}.Member("data", JsonKeep{}.Member("attributes", url())));
+        JsonKeep entry;
+        entry.Whole("id").Member("attributes", std::move(attributes));
+        // "data" is the list (each element an entry) or the single story.
+        return JsonKeep{}.Member("data", std::move(entry));
+    }();
+    return keep;
+}
+
+std::optional<Json> ParseAnswer(std::string_view body) {
+    if (body.size() > kMaxParsedResponseBytes) return std::nullopt;
+    return ParseJsonKeeping(body, AnswerKeep());
+}
+
 }  // namespace
 
 Story ReadStoryEntry(const Json& entry) {
@@ -83,7 +111,7 @@ Result<std::vector<Story>> ReadParsedStoryList(const Json& answer, std::size_t m
 }
 
 Result<std::vector<Story>> ReadStoryList(std::string_view body, std::size_t maxStories, std::size_t* listed) {
-    const std::optional<Json> answer = ParseResponseJson(body);
+    const std::optional<Json> answer = ParseAnswer(body);
     if (!answer) return Fail("the answer is not JSON");
     return ReadParsedStoryList(*answer, maxStories, listed);
 }
@@ -98,7 +126,7 @@ void AppendPublished(std::vector<Story> read, std::vector<Story>& into) {
 }
 
 Result<Story> ReadStory(std::string_view body) {
-    const std::optional<Json> answer = ParseResponseJson(body);
+    const std::optional<Json> answer = ParseAnswer(body);
     if (!answer) return Fail("the answer is not JSON");
     const Json* data = JsonGet(*answer, "data");
     if (!data || !data->is_object()) return Fail("the answer holds no story");

@@ -124,7 +124,9 @@ TEST_F(StoryPanelLayoutTest, TheStorysMediaDecideWhichRowsShow) {
 
             EXPECT_EQ(app.Maybe("InfoTabVideoRow") != nullptr, c.video);
             EXPECT_EQ(panel->videoTextError->enabled(), c.video) << "drawn only with a video";
-            if (!c.video) EXPECT_EQ(app.TextOf("videoTextError"), "No video found") << "kept for the log and dump";
+            if (!c.video) {
+                EXPECT_EQ(app.TextOf("videoTextError"), "No video found") << "kept for the log and dump";
+            }
             EXPECT_EQ(app.Maybe("InfoTabImageNextButton") != nullptr, c.pictures > 1);
             EXPECT_EQ(app.Maybe("InfoTabImageBackButton") != nullptr, c.pictures > 1);
             EXPECT_EQ(app.Maybe("InfoTabImageFrame") != nullptr, c.pictures > 0);

@@ -1,5 +1,10 @@
 #include "platform/gl/gl_renderer.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "platform/engine/engine.h"
 #include "platform/ui/ui_system.h"
 
@@ -8,11 +13,54 @@ namespace vesk {
 GlRenderer::GlRenderer(const FontSet& fonts, const TextLayouter& layouter)
     : text_(fonts, batch_), ui_(batch_, textures_, text_, layouter), scene_(batch_, textures_) {}
 
-Status GlRenderer::Init() {
+Status GlRenderer::Init(int width, int height) {
     if (Status batch = batch_.Init(); !batch) return batch;
     if (Status scene = scene_.Init(); !scene) return scene;
     text_.Init();
+    WarmUp(width, height);
     return {};
+}
+
+void GlRenderer::WarmUp(int width, int height) {
+    // Pictures as the texture cache uploads them, with mipmaps and then (a
+    // video's later frames) without, at each mix of sides that are and are
+    // not powers of two (the software renderer's code differs for them).
+    std::vector<std::shared_ptr<Texture>> pictures;
+    std::vector<GLuint> ids;
+    // Sides above a tile's 64 pixels too: building the mipmaps of a larger
+    // picture draws whole tiles, another way again.
+    for (const auto [w, h] :
+         {std::pair{4, 4}, {3, 3}, {4, 3}, {3, 4}, {256, 256}, {208, 156}, {256, 156}, {208, 256}}) {
+        Image pixels{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 255)};
+        auto still = std::make_shared<Texture>(Texture{pixels, {}, 1});
+        auto moving = std::make_shared<Texture>(Texture{pixels, {}, 1});
+        ids.push_back(textures_.Get(still));
+        for (int upload = 0; upload < 3; ++upload) {
+            ++moving->revision;
+            ids.push_back(textures_.Get(moving));
+        }
+        pictures.push_back(std::move(still));
+        pictures.push_back(std::move(moving));
+    }
+    // Nearly transparent squares in the corner, a pixel and a few of the
+    // renderer's 64-pixel tiles (whole tiles are drawn another way), clipped
+    // and not; the first frame clears the window.
+    const Vec4 faint{1, 1, 1, 0.004f};
+    batch_.Begin(std::max(width, 1), std::max(height, 1));
+    for (const Rect square : {Rect{0, 0, 1, 1}, Rect{0, 0, 150, 150}}) {
+        for (bool clipped : {false, true}) {
+            batch_.SetClip(clipped ? std::optional<Rect>(Rect{0, 0, square.width, square.height}) : std::nullopt);
+            batch_.Rect(square, faint, {});
+            batch_.Rect(square, faint, {8, 0, 1});
+            batch_.Glyph(square, text_.atlasTexture(), {0, 0}, {1, 1}, faint);
+            batch_.Picture(square, text_.colorAtlasTexture(), {0, 0}, {1, 1}, faint, {});
+            for (GLuint id : ids) batch_.Picture(square, id, {0, 0}, {1, 1}, faint, {});
+        }
+    }
+    batch_.End();
+    glFinish();
+    pictures.clear();
+    textures_.EndFrame();
 }
 
 void GlRenderer::Render(Engine& engine, int width, int height, double seconds, float pulse) {

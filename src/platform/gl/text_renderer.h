@@ -31,6 +31,7 @@ public:
 
     GlyphAtlas& atlas() { return atlas_; }
     GLuint atlasTexture() const { return texture_; }
+    GLuint colorAtlasTexture() const { return colorTexture_; }
 
 private:
     void Upload(GlyphAtlas& atlas, GLuint texture);

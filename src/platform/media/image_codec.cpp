@@ -4,11 +4,16 @@
 #include <spng.h>
 #include <stb/stb_image_resize.h>
 #include <turbojpeg.h>
+#if defined(VESK_HAVE_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace vesk {
 namespace {
@@ -134,6 +139,163 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits
     return Fail("Unknown image format (neither PNG nor JPEG)");
 }
 
+#if defined(VESK_HAVE_LIBDEFLATE)
+namespace {
+
+void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+// Writes a chunk's length, type and CRC around its `size` bytes of data,
+// which stand at chunk + 8; returns the chunk's end.
+std::uint8_t* CloseChunk(std::uint8_t* chunk, const char (&type)[5], std::size_t size) {
+    PutBigEndian(chunk, static_cast<std::uint32_t>(size));
+    std::memcpy(chunk + 4, type, 4);
+    PutBigEndian(chunk + 8 + size, libdeflate_crc32(0, chunk + 4, size + 4));
+    return chunk + 8 + size + 4;
+}
+
+// out[i] = a[i] - b[i] (mod 256), eight bytes at a time: the sum of each
+// byte's low seven bits, its top bit set apart, so no borrow crosses bytes.
+void SubtractBytes(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const std::uint64_t d = ((x | kHigh) - (y & ~kHigh)) ^ ((x ^ ~y) & kHigh);
+        std::memcpy(out + i, &d, 8);
+    }
+    for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(a[i] - b[i]);
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+namespace {
+
+// The same from the end backwards, so `out` may lie after `a` in one buffer:
+// each byte of `a` is read before the write that reaches it.
+void SubtractBytesBackward(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::size_t i = n;
+    while (i % 8 != 0) {
+        --i;
+        out[i] = static_cast<std::uint8_t>(a[i] - b[i]);
+    }
+    while (i >= 8) {
+        i -= 8;
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const std::uint64_t d = ((x | kHigh) - (y & ~kHigh)) ^ ((x ^ ~y) & kHigh);
+        std::memcpy(out + i, &d, 8);
+    }
+}
+
+libdeflate_compressor* CompressorAt(int level) {
+    // One compressor per thread and level, kept (its tables are large to set up).
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+    thread_local int compressorLevel = -1;
+    if (!compressor || compressorLevel != level) {
+        compressor.reset(libdeflate_alloc_compressor(level));
+        compressorLevel = level;
+    }
+    return compressor.get();
+}
+
+// The PNG file of `rows` (each row's filter byte, then the row): signature,
+// IHDR, the IDAT chunk, IEND. Pages of the compressed data's bound that the
+// data does not reach are never touched.
+std::vector<std::uint8_t> PngOfRows(const std::uint8_t* rows, std::size_t w, std::size_t h, int level) {
+    libdeflate_compressor* compressor = CompressorAt(level);
+    if (!compressor) return {};
+    const std::size_t rowsSize = h * (w * 4 + 1);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, rowsSize);
+    std::unique_ptr<std::uint8_t[]> file(new (std::nothrow) std::uint8_t[8 + 25 + 8 + bound + 4 + 12]);
+    if (!file) return {};
+    std::memcpy(file.get(), kSignature, 8);
+    std::uint8_t* ihdr = file.get() + 8;
+    PutBigEndian(ihdr + 8, static_cast<std::uint32_t>(w));
+    PutBigEndian(ihdr + 12, static_cast<std::uint32_t>(h));
+    ihdr[16] = 8;  // bits per channel
+    ihdr[17] = 6;  // RGBA
+    ihdr[18] = 0;  // deflate
+    ihdr[19] = 0;  // the adaptive filters (a filter byte a row)
+    ihdr[20] = 0;  // not interlaced
+    std::uint8_t* idat = CloseChunk(ihdr, "IHDR", 13);
+    const std::size_t packed = libdeflate_zlib_compress(compressor, rows, rowsSize, idat + 8, bound);
+    if (packed == 0) return {};
+    std::uint8_t* iend = CloseChunk(idat, "IDAT", packed);
+    std::uint8_t* end = CloseChunk(iend, "IEND", 0);
+    return std::vector<std::uint8_t>(file.get(), end);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePngAt(const Image& image, int level, PngFilter filter) {
+    if (!IsValid(image) || level < 0 || level > 12) return {};
+    const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
+    const std::size_t stride = w * 4;
+    // The filtered rows, each after its filter byte; not cleared first: every
+    // byte is written.
+    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[h * (stride + 1)]);
+    if (!rows) return {};
+    const std::uint8_t* pixels = image.rgba.data();
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint8_t* out = &rows[y * (stride + 1)];
+        const std::uint8_t* row = pixels + y * stride;
+        if (filter == PngFilter::Up && y > 0) {
+            out[0] = 2;  // UP: each byte less the same byte of the row above
+            SubtractBytes(out + 1, row, row - stride, stride);
+        } else {
+            out[0] = 1;  // SUB: each byte less the same channel of the pixel before it
+            std::memcpy(out + 1, row, 4);
+            SubtractBytes(out + 5, row + 4, row, stride - 4);
+        }
+    }
+    return PngOfRows(rows.get(), w, h, level);
+}
+
+std::vector<std::uint8_t> EncodePng(const Image& image) {
+    return EncodePngAt(image, kPngLevel, PngFilter::Up);
+}
+
+std::vector<std::uint8_t> EncodePng(Image&& image) {
+    if (!IsValid(image)) return {};
+    const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
+    const std::size_t stride = w * 4;
+    // The rows move up by a byte a row, from the last row to the first: row y
+    // reads only itself and the row above, which no later row's writes reach.
+    std::vector<std::uint8_t> rows = std::move(image.rgba);
+    image = {};
+    rows.resize(h * (stride + 1));
+    std::uint8_t* data = rows.data();
+    for (std::size_t y = h; y-- > 0;) {
+        std::uint8_t* row = data + y * stride;
+        std::uint8_t* out = data + y * (stride + 1);
+        if (y > 0) {
+            SubtractBytesBackward(out + 1, row, row - stride, stride);
+            out[0] = 2;  // UP
+        } else {
+            SubtractBytesBackward(out + 5, row + 4, row, stride - 4);
+            std::memmove(out + 1, row, 4);
+            out[0] = 1;  // SUB
+        }
+    }
+    return PngOfRows(data, w, h, kPngLevel);
+}
+
+#else
+
 std::vector<std::uint8_t> EncodePng(const Image& image) {
     if (!IsValid(image)) return {};
     SpngContext png(SPNG_CTX_ENCODER);
@@ -163,6 +325,13 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
     std::free(buffer);
     return out;
 }
+
+std::vector<std::uint8_t> EncodePng(Image&& image) {
+    std::vector<std::uint8_t> png = EncodePng(static_cast<const Image&>(image));
+    image = {};
+    return png;
+}
+#endif
 
 Image ScaleToFit(const Image& image, int maxSize) {
     const int larger = std::max(image.width, image.height);

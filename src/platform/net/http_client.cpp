@@ -206,9 +206,17 @@ HttpResponse BuildResponse(Transfer& transfer, CURLcode code) {
 
 }  // namespace
 
+namespace {
+constexpr long kMaxHostConnections = 6;
+}  // namespace
+
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
     InitCurlOnce();
     impl_->multi = curl_multi_init();
+    // A list's fifty thumbnails share a few kept-alive connections instead of
+    // opening fifty at once (every connect and send runs in the frame that
+    // polls); the rest wait their turn in libcurl's queue.
+    if (impl_->multi) curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
 }
 
 HttpClient::~HttpClient() {

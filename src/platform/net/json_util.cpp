@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -193,6 +194,45 @@ public:
         return Json(nullptr);
     }
 
+    // Only the members `keep` names, each built as Build would.
+    Json BuildKept(simdjson::dom::element e, const JsonKeep& keep) {
+        using Type = simdjson::dom::element_type;
+        if (keep.whole) return Build(e);
+        if (e.type() == Type::ARRAY) {
+            simdjson::dom::array items = e.get_array().value_unsafe();
+            Json out = Json::array();
+            auto& list = out.get_ref<Json::array_t&>();
+            list.reserve(items.size());
+            for (simdjson::dom::element item : items) list.push_back(BuildKept(item, keep));
+            return out;
+        }
+        if (e.type() != Type::OBJECT) return Build(e);
+        Json out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        simdjson::dom::object fields = e.get_object().value_unsafe();
+        members.reserve(std::min(fields.size(), keep.members.size()));
+        for (simdjson::dom::key_value_pair field : fields) {
+            const std::string_view key = field.key;
+            const JsonKeep* wanted = nullptr;
+            for (const auto& [name, sub] : keep.members)
+                if (name == key) {
+                    wanted = &sub;
+                    break;
+                }
+            if (!wanted) continue;
+            Json value = BuildKept(field.value, *wanted);
+            // A key given twice keeps its last value at its first place (few members: a scan).
+            Json* earlier = nullptr;
+            for (auto& m : members)
+                if (m.first == key) earlier = &m.second;
+            if (earlier)
+                *earlier = std::move(value);
+            else
+                members.emplace_back(std::string(key), std::move(value));
+        }
+        return out;
+    }
+
 private:
     // Members in the order given; a key given twice keeps its last value at
     // its first place, as with the library. A cheap signature of each key
@@ -302,13 +342,15 @@ std::optional<std::string> ReplaceInvalidUnicode(std::string_view text) {
 
 namespace {
 
-std::optional<Json> ParseFast(std::string_view text) {
+// `build` makes the document of simdjson's root element.
+template <typename BuildDocument>
+std::optional<Json> ParseFast(std::string_view text, BuildDocument build) {
     if (text.size() > kKeptParserBytes) {
         simdjson::dom::parser own;
         if (own.allocate(text.size(), kFastMaxDepth) != simdjson::SUCCESS) return std::nullopt;
         auto doc = own.parse(text.data(), text.size(), true);
         if (doc.error()) return std::nullopt;
-        return FastBuilder().Build(doc.value_unsafe());
+        return build(doc.value_unsafe());
     }
     // One parser per thread, kept: its buffers are reused from text to text.
     thread_local simdjson::dom::parser parser;
@@ -319,7 +361,11 @@ std::optional<Json> ParseFast(std::string_view text) {
     }
     auto doc = parser.parse(text.data(), text.size(), true);
     if (doc.error()) return std::nullopt;
-    return FastBuilder().Build(doc.value_unsafe());
+    return build(doc.value_unsafe());
+}
+
+std::optional<Json> ParseFast(std::string_view text) {
+    return ParseFast(text, [](simdjson::dom::element root) { return FastBuilder().Build(root); });
 }
 
 }  // namespace
@@ -351,6 +397,29 @@ std::optional<Json> ParseJson(std::string_view text) {
     if (auto json = ParseJsonStrict(text)) return json;
     if (auto repaired = ReplaceInvalidUnicode(text)) return ParseJsonStrict(*repaired);
     return std::nullopt;
+}
+
+JsonKeep& JsonKeep::Whole(std::string name) {
+    return Member(std::move(name), All());
+}
+
+JsonKeep& JsonKeep::Member(std::string name, JsonKeep keep) {
+    members.emplace_back(std::move(name), std::move(keep));
+    return *this;
+}
+
+// The fast reader builds only what is kept; a text it does not take goes
+// ParseJson's whole way (which keeps everything).
+std::optional<Json> ParseJsonKeeping(std::string_view text, const JsonKeep& keep) {
+    if (!keep.whole && !MayHoldNegativeZero(text)) {
+        try {
+            auto kept =
+                ParseFast(text, [&keep](simdjson::dom::element root) { return FastBuilder().BuildKept(root, keep); });
+            if (kept) return kept;
+        } catch (...) {  // allocation failure: the library's way decides
+        }
+    }
+    return ParseJson(text);
 }
 
 std::optional<Json> ParseJsonReference(std::string_view text) {

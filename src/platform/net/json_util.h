@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace vesk {
 
@@ -32,6 +34,26 @@ std::optional<Json> ParseJsonReference(std::string_view text);
 // The same two without the replacement: such a text is refused.
 std::optional<Json> ParseJsonStrict(std::string_view text);
 std::optional<Json> ParseJsonReferenceStrict(std::string_view text);
+
+// Which members of a document a reader reads: a member named here is kept,
+// with `members` applied to its value (to each element of an array), or kept
+// whole when `whole` is set; every member not named is left out. Building and
+// freeing the parts no reader looks at is most of a large answer's cost.
+struct JsonKeep {
+    bool whole = false;
+    std::vector<std::pair<std::string, JsonKeep>> members;
+
+    static JsonKeep All() { return JsonKeep{true, {}}; }
+    // The member `name`, kept whole.
+    JsonKeep& Whole(std::string name);
+    // The member `name`, filtered by `keep`.
+    JsonKeep& Member(std::string name, JsonKeep keep);
+};
+
+// ParseJson's document with at least the members `keep` names (the same
+// values as ParseJson gives them); members it does not name may be left out.
+// The same texts parse and fail as with ParseJson.
+std::optional<Json> ParseJsonKeeping(std::string_view text, const JsonKeep& keep);
 
 // The text with every byte that is not part of well-formed UTF-8 replaced by
 // U+FFFD, and inside strings every "\uD800"-"\uDFFF" escape that is not half

@@ -67,32 +67,70 @@ std::vector<std::uint8_t> PngHeaderClaiming(std::uint32_t width, std::uint32_t h
     return png;
 }
 
-TEST(ImageCodecTest, PngRoundTripsExactlyWithFastSettings) {
-    const Image original = Pattern(13, 7);
-    const std::vector<std::uint8_t> png = EncodePng(original);
+// Byte-valid as any PNG reader checks it: every chunk's CRC (zlib's own),
+// the IDAT stream inflated by zlib (its Adler-32 checked) to a filter byte
+// and the row for every row, and libspng's decode giving the pixels exactly.
+void ExpectExactPng(const std::vector<std::uint8_t>& png, const Image& original, std::set<int> filters) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     ASSERT_GT(png.size(), 8u);
-    auto decoded = DecodeImage(png);
-    ASSERT_TRUE(decoded.ok()) << decoded.error();
-    EXPECT_EQ(decoded.error(), "");
-    EXPECT_EQ(decoded->width, 13);
-    EXPECT_EQ(decoded->height, 7);
-    EXPECT_EQ(decoded->rgba, original.rgba);
-
-    // Every row carries filter type 1 (SUB): gather the IDAT chunks and inflate them.
+    ASSERT_TRUE(std::equal(kSignature, kSignature + 8, png.begin()));
     std::vector<std::uint8_t> compressed;
-    for (std::size_t at = 8; at + 8 <= png.size();) {
-        std::uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
-        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == "IDAT") {
-            compressed.insert(compressed.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
-        }
+    std::vector<std::string> chunks;
+    for (std::size_t at = 8; at < png.size();) {
+        ASSERT_LE(at + 12, png.size());
+        const std::uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+        ASSERT_LE(at + 12 + length, png.size());
+        const std::uint8_t* crcAt = &png[at + 8 + length];
+        const std::uint32_t crc = (crcAt[0] << 24) | (crcAt[1] << 16) | (crcAt[2] << 8) | crcAt[3];
+        EXPECT_EQ(crc, crc32(0, &png[at + 4], length + 4)) << "chunk " << chunks.size();
+        chunks.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                            png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (chunks.back() == "IDAT") compressed.insert(compressed.end(), &png[at + 8], &png[at + 8 + length]);
         at += 12 + length;
     }
-    const std::size_t stride = 13 * 4 + 1;
-    std::vector<std::uint8_t> raw(stride * 7);
+    EXPECT_EQ(chunks.front(), "IHDR");
+    EXPECT_EQ(chunks.back(), "IEND");
+    const std::size_t stride = static_cast<std::size_t>(original.width) * 4 + 1;
+    std::vector<std::uint8_t> raw(stride * static_cast<std::size_t>(original.height) + 1);
     uLongf rawSize = raw.size();
     ASSERT_EQ(uncompress(raw.data(), &rawSize, compressed.data(), compressed.size()), Z_OK);
-    ASSERT_EQ(rawSize, raw.size());
-    for (int row = 0; row < 7; ++row) EXPECT_EQ(raw[row * stride], 1) << "row " << row;
+    ASSERT_EQ(rawSize, raw.size() - 1);
+    for (int row = 0; row < original.height; ++row)
+        EXPECT_TRUE(filters.count(raw[static_cast<std::size_t>(row) * stride])) << "row " << row;
+    auto decoded = DecodeImage(png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->width, original.width);
+    EXPECT_EQ(decoded->height, original.height);
+    EXPECT_EQ(decoded->rgba, original.rgba);
+}
+
+TEST(ImageCodecTest, PngEncodingsAreValidAndRoundTripExactly) {
+    // Widths on both sides of the eight-byte steps of the row filters.
+    for (auto [width, height] : {std::pair{1, 1}, {2, 3}, {13, 7}, {64, 64}, {301, 5}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Image original = Pattern(width, height);
+        // SUB on the first row, UP below it.
+        const std::vector<std::uint8_t> png = EncodePng(original);
+        ExpectExactPng(png, original, {1, 2});
+        // Filtered in the image's own buffer, with and without room reserved: the same bytes.
+        for (bool reserved : {false, true}) {
+            Image taken = original;
+            if (reserved) taken.rgba.reserve(taken.rgba.size() + static_cast<std::size_t>(height));
+            EXPECT_EQ(EncodePng(std::move(taken)), png) << reserved;
+        }
+#if defined(VESK_HAVE_LIBDEFLATE)
+        for (int level : {0, 1, 6, 12}) {
+            SCOPED_TRACE(level);
+            ExpectExactPng(EncodePngAt(original, level, PngFilter::Sub), original, {1});
+            ExpectExactPng(EncodePngAt(original, level, PngFilter::Up), original, {1, 2});
+        }
+#endif
+    }
+    // Noise, which does not compress: the bound of the compressed size holds.
+    Image noise{97, 31, std::vector<std::uint8_t>(97 * 31 * 4)};
+    std::mt19937 random(7);
+    for (auto& b : noise.rgba) b = static_cast<std::uint8_t>(random());
+    ExpectExactPng(EncodePng(noise), noise, {1, 2});
 }
 
 TEST(ImageCodecTest, JpegDecodesToOpaqueRgba) {

@@ -273,6 +273,54 @@ TEST(ParseJsonTest, FastPathGivesTheLibrarysDocumentForEveryText) {
     EXPECT_EQ(ParseJson("7")->type(), Json::value_t::number_unsigned);
 }
 
+// A document cut down to what `keep` names, the way ParseJsonKeeping keeps it.
+Json Pruned(const Json& json, const JsonKeep& keep) {
+    if (keep.whole) return json;
+    if (json.is_array()) {
+        Json out = Json::array();
+        for (const Json& item : json) out.push_back(Pruned(item, keep));
+        return out;
+    }
+    if (!json.is_object()) return json;
+    Json out = Json::object();
+    for (auto it = json.begin(); it != json.end(); ++it)
+        for (const auto& [name, sub] : keep.members)
+            if (name == it.key()) out[it.key()] = Pruned(it.value(), sub);
+    return out;
+}
+
+TEST(ParseJsonKeepingTest, KeepsTheNamedMembersAsParseJsonReadsThem) {
+    JsonKeep keep;
+    keep.Whole("k").Member("o", JsonKeep{}.Whole("x")).Member("a", JsonKeep{}.Whole("y"));
+    const std::vector<std::string> texts = {
+        R"({"k":1,"drop":{"deep":[1,2]},"o":{"x":[1,{"z":2}],"w":3},"a":[{"y":1,"n":2},3,{"n":4}]})",
+        // a key given twice keeps its last value at its first place, kept or not
+        R"({"o":{"x":1,"x":2},"k":"first","drop":1,"k":"last"})",
+        // a named member of another type than the filter expects is kept as it is
+        R"({"o":"text","a":{"y":true,"n":false}})",
+        // what the fast reader does not take goes ParseJson's way
+        "{\"k\":\"caf\xFF\",\"drop\":2}",
+        R"({"k":-0,"drop":2})",
+        R"({"k":"\ud800","o":{"x":1}})",
+        R"([{"k":1,"drop":2},{"o":{"x":3,"w":4}}])",
+        R"({"k":1,})",
+        "",
+        "nul",
+    };
+    for (const std::string& text : texts) {
+        const auto full = ParseJson(text);
+        const auto kept = ParseJsonKeeping(text, keep);
+        ASSERT_EQ(kept.has_value(), full.has_value()) << text;
+        if (!full) continue;
+        EXPECT_TRUE(SameDocument(Pruned(*kept, keep), Pruned(*full, keep))) << text;
+    }
+    // On the fast way the rest is not built at all.
+    const auto kept = ParseJsonKeeping(texts[0], keep);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(JsonDumpCompact(*kept), R"({"k":1,"o":{"x":[1,{"z":2}]},"a":[{"y":1},3,{}]})");
+    EXPECT_EQ(JsonDumpCompact(*ParseJsonKeeping(texts[1], keep)), R"({"o":{"x":2},"k":"last"})");
+}
+
 }  // namespace
 }  // namespace vesk
 
