@@ -174,6 +174,9 @@ done
 echo "bench: the web app's first load" >&2
 bench/web_first_load.sh --url "$url" --tsv >>"$rows" 2>>"$work/server.log" ||
   echo "bench: the web app's first load was not measured (see $work/server.log)" >&2
+echo "bench: the web app's AR scenes on an emulated WebXR runtime" >&2
+bench/web_ar_frames.sh --tsv >>"$rows" 2>>"$work/server.log" ||
+  echo "bench: the web app's AR frames were not measured (see $work/server.log)" >&2
 
 # --- the story server's capacity ----------------------------------------------
 echo "bench: the story server's capacity" >&2

@@ -330,6 +330,11 @@ web_e2e() {
   run_servers web
   step "web app on a phone in a browser"
   run_counted "web app end-to-end" tests/e2e/web/visitor_e2e.sh
+  if [[ -f build-web/app/vesk.wasm ]]; then
+    step "web app's AR on an emulated WebXR runtime"
+    run_counted "web AR end-to-end" tests/e2e/web/xr_e2e.sh --url "$VESK_STORY_SERVER_URL" \
+      --capture-dir "$TEST_HOME/web/standins/capture/data"
+  fi
   stop_servers web
 }
 # Waits until the web lane's build has ended (it always marks it, also when it fails).

@@ -3,8 +3,12 @@
 // data folder is the browser's persistent storage (IndexedDB), mounted at
 // /data and read back before the app starts, written back after the app's
 // writes. The frame loop runs on the browser's animation frames; the page
-// hidden and shown are Pause and Resume. The AR scenes run on the simulated
-// AR world (the browser has no AR here), moved by touch and drags.
+// hidden and shown are Pause and Resume. The AR scenes run on the browser's
+// WebXR where it offers immersive-ar (platform/web/web_xr.h): while a session
+// runs, its own frame loop drives the app's frames, drawn into the session's
+// layer over the camera's picture. Without immersive-ar the scenes take their
+// "AR not supported" path, unless the page's address asks for the simulated
+// world (?ar=sim), moved by touch and drags.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -50,6 +54,7 @@
 #include "platform/web/web_permissions.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_storage.h"
+#include "platform/web/web_xr.h"
 #include "story_list/offsite_scene_controller.h"
 #include "story_service/story_reader.h"
 #include "story_service/strapi_api.h"
@@ -83,6 +88,9 @@ struct WebApp {
     std::chrono::milliseconds longestJobLogged{0};
     int width = 0;
     int height = 0;
+    double ratio = 1;  // drawing pixels per CSS pixel of where touches land
+    bool xrSupported = false;
+    bool simulatedAR = false;  // the AR scenes on the simulated world
     // The time of each frame's work (input, the app's frame, drawing), in
     // milliseconds, for the benchmark (vesk_web_frame_times); the last 1200.
     std::vector<double> frameMs;
@@ -154,11 +162,17 @@ void RunPoolSlice(WebApp& app) {
     }
 }
 
-void Frame(void*) {
+// The page's address asks for the simulated AR world (?ar=sim).
+// clang-format off
+EM_JS(int, vesk_web_wants_simulated_ar, (), {
+    return new URLSearchParams(location.search).get("ar") === "sim" ? 1 : 0;
+});
+// clang-format on
+
+void Step(double ratio) {
     WebApp& app = *g_app;
+    app.ratio = ratio;
     const double began = emscripten_get_now();
-    double ratio = 1;
-    SizeCanvas(app.width, app.height, ratio);
     app.input->Update(ratio);
     app.host->Resize(app.width, app.height);
     const auto now = Clock::now();
@@ -173,6 +187,15 @@ void Frame(void*) {
     SyncStorageWhenDue(Seconds());
     if (app.frameMs.size() >= 1200) app.frameMs.erase(app.frameMs.begin(), app.frameMs.begin() + 600);
     app.frameMs.push_back(emscripten_get_now() - began);
+}
+
+void Frame(void*) {
+    WebApp& app = *g_app;
+    if (WebXRSessionRunning()) return;  // the session's frame loop runs the app
+    app.renderer->setPassthrough(false);
+    double ratio = 1;
+    SizeCanvas(app.width, app.height, ratio);
+    Step(ratio);
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
@@ -203,7 +226,7 @@ void StartApp() {
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
-    attrs.alpha = EM_FALSE;
+    attrs.alpha = EM_TRUE;  // an AR runtime of the page may show its camera's picture behind the canvas
     attrs.antialias = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_TRUE;  // a screenshot of the page shows the last frame
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_create_context(kCanvas, &attrs);
@@ -226,7 +249,11 @@ void StartApp() {
     });
     engine.events().Subscribe([](std::string_view kind, std::string_view text) {
         std::printf("%s\n", FormatEventLine(Seconds(), kind, text).c_str());
-        if (kind == "scene") vesk_web_ar_line(IsARScene(text) ? 1 : 0);
+        if (kind != "scene") return;
+        if (g_app->simulatedAR)
+            vesk_web_ar_line(IsARScene(text) ? 1 : 0);
+        else
+            SetWebXRWanted(IsARScene(text));
     });
     SimPhoneOptions phone;
     InstallSimPhone(engine, phone);
@@ -243,6 +270,8 @@ void StartApp() {
     } else {
         engine.log().Warning(fallback.error() + ": only the packaged fonts draw");
     }
+    app.simulatedAR = !app.xrSupported && vesk_web_wants_simulated_ar();
+    if (!app.simulatedAR) InstallWebXR(engine, app.xrSupported);
     InstallWebGeospatial(engine);
     // The browser has no cloud-anchor service: anchors are kept on the story
     // server, as the account the scene's story client signed in with.
@@ -255,7 +284,7 @@ void StartApp() {
     app.input = std::make_unique<WebInput>(engine, kCanvas);
     if (Status started = app.host->Start(); !started) return Fail(started.error());
     engine.log().Info("Browser canvas " + std::to_string(app.width) + "x" + std::to_string(app.height) +
-                      " (the browser has no AR here: the AR scenes run on the simulated world)");
+                      (app.simulatedAR ? " (the AR scenes run on the simulated world)" : ""));
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     vesk_web_status("");
     emscripten_set_main_loop_arg(Frame, nullptr, 0, EM_FALSE);
@@ -283,7 +312,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out
     if (!o || !o->activeInHierarchy()) return 0;
     auto* rect = o->GetComponent<RectTransform>();
     if (!rect) return 0;
-    const double ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = g_app->ratio;
     const double screenHeight = engine.screenSize().y;
     Rect r = EventSystem::VisibleScreenRect(*rect);
     if (r.empty()) return 0;
@@ -336,8 +365,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_read_story_list(const char* text, i
 
 }  // namespace
 
+// One frame of an AR session, from the session's frame loop (web_xr.js),
+// drawn into the session's layer, transparent where the camera shows.
+extern "C" EMSCRIPTEN_KEEPALIVE void vesk_web_xr_frame(double) {
+    WebApp& app = *g_app;
+    if (!app.host) return;
+    double ratio = 1;
+    WebXRDrawingSize(app.width, app.height, ratio);
+    app.renderer->setPassthrough(true);
+    Step(ratio);
+}
+
+// The browser's answer about immersive-ar (ProbeWebXR); then the data folder
+// is read back and the app starts.
+extern "C" EMSCRIPTEN_KEEPALIVE void vesk_web_xr_probed(int supported) {
+    g_app->xrSupported = supported != 0;
+    MountStorage(kDataDir, StartApp);
+}
+
 int main() {
     g_app = new WebApp();  // lives as long as the page
-    MountStorage(kDataDir, StartApp);
+    ProbeWebXR();
     return 0;
 }

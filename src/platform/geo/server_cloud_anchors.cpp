@@ -132,12 +132,22 @@ ServerCloudAnchors::~ServerCloudAnchors() {
         if (t.request) http_.Cancel(t.request);
 }
 
+void ServerCloudAnchors::NeedEarth() {
+    // This service finds anchors through the Earth: a scene that hosts or
+    // resolves without having switched geospatial mode on gets it on.
+    IAREarth* earth = earth_();
+    if (earth && earth->geospatialMode() == GeospatialMode::Disabled &&
+        earth->IsGeospatialModeSupported(GeospatialMode::Enabled) == FeatureSupported::Supported)
+        earth->SetGeospatialMode(GeospatialMode::Enabled);
+}
+
 bool ServerCloudAnchors::EarthTracked() const {
     IAREarth* earth = earth_();
     return earth && earth->earthTrackingState() == TrackingState::Tracking;
 }
 
 FeatureMapQuality ServerCloudAnchors::EstimateFeatureMapQualityForHosting(const Pose&) {
+    NeedEarth();
     if (!EarthTracked()) return FeatureMapQuality::Insufficient;
     return earth_()->CameraGeospatialPose().horizontalAccuracy <= kGoodHorizontalAccuracy
                ? FeatureMapQuality::Good
@@ -173,6 +183,7 @@ CloudTaskId ServerCloudAnchors::HostCloudAnchor(TrackableId localAnchor, int ttl
     if (!framework || !framework->GetAnchor(localAnchor))
         return Refuse(CloudAnchorState::ErrorInternal, "no anchor #" + std::to_string(localAnchor) + " to host");
     if (!server_()) return Refuse(CloudAnchorState::ErrorNotAuthorized, "not signed in to the story server");
+    NeedEarth();
     Task t;
     t.host = true;
     t.status.state = CloudAnchorState::TaskInProgress;
@@ -194,6 +205,7 @@ CloudTaskId ServerCloudAnchors::ResolveCloudAnchor(const std::string& cloudAncho
         Fail(t, CloudAnchorState::ErrorCloudIdNotFound, "no anchor is named like that");
         return Add(std::move(t));
     }
+    NeedEarth();
     const CloudTaskId id = Add(std::move(t));
     Task& task = tasks_[id];
     auto known = remembered_.find(cloudAnchorId);

@@ -104,6 +104,7 @@ private:
     CloudTaskId Add(Task task);
     CloudTaskId Refuse(CloudAnchorState state, const std::string& why);
     void Fail(Task& task, CloudAnchorState state, const std::string& why);
+    void NeedEarth();  // geospatial mode on, where the Earth has it
     bool EarthTracked() const;
     void SendHost(CloudTaskId id, Task& task);
     void SendResolve(CloudTaskId id, Task& task);

@@ -29,6 +29,8 @@ public:
     void Render(Engine& engine, int width, int height, double seconds, float pulse);
 
     void setPointerInside(bool inside) { ui_.setPointerInside(inside); }
+    // See SceneRenderer::setPassthrough.
+    void setPassthrough(bool on) { scene_.setPassthrough(on); }
     int drawCalls() const { return batch_.drawCalls() + scene_.drawCalls(); }
 
 private:

@@ -229,9 +229,12 @@ void SceneRenderer::DrawBackground(Engine& engine, Camera& camera, int width, in
 void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int height, bool first) {
     Scene& scene = *engine.activeScene();
     const Vec4 clear = camera.backgroundColor;
-    glClearColor(clear.r, clear.g, clear.b, 1);
+    // Over the camera's own picture (composited behind this frame by the
+    // platform), the frame starts transparent and has no background of its own.
+    glClearColor(passthrough_ ? 0 : clear.r, passthrough_ ? 0 : clear.g, passthrough_ ? 0 : clear.b,
+                 passthrough_ ? 0 : 1);
     glClear((first ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
-    DrawBackground(engine, camera, width, height);
+    if (!passthrough_) DrawBackground(engine, camera, width, height);
 
     const Mat4 view = camera.ViewMatrix();
     viewProj_ = camera.ProjectionMatrix() * view;

@@ -34,6 +34,9 @@ public:
     void EndFrame();
 
     int drawCalls() const { return drawCalls_; }
+    // The platform shows the camera's picture behind the frame (an AR
+    // session's compositor): cameras clear to transparent, draw no background.
+    void setPassthrough(bool on) { passthrough_ = on; }
 
 private:
     struct GpuMesh {
@@ -64,6 +67,7 @@ private:
     Mat4 viewProj_{1};
     Vec3 lightDir_{0, -1, 0};
     int drawCalls_ = 0;
+    bool passthrough_ = false;
 };
 
 }  // namespace vesk
