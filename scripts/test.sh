@@ -392,7 +392,7 @@ scaled_server() {
   step "attack suite (the run's story server and the scaled set-up)"
   until [[ -e "$TEST_HOME/release-tests.done" ]]; do sleep 1; done
   run_counted "attack suite" tests/attack/run_attacks.sh "$(cat "$TEST_HOME/release/server/url" 2>/dev/null)" \
-    "$TEST_HOME/release/server" $scaled_url
+    "$TEST_HOME/release/server" ${scaled_url:+"$scaled_url" "$TEST_HOME/scaled"}
   # Last on the scaled server, as it adds 5,000 stories: the location query
   # nearest first on PostgreSQL (server/scripts/test.sh checks it on SQLite).
   [[ -n "$scaled_url" ]] &&

@@ -84,6 +84,7 @@ def main():
     parser.add_argument("--url", required=True)
     parser.add_argument("--server-dir", required=True)
     parser.add_argument("--scaled-url")
+    parser.add_argument("--scaled-dir")
     args = parser.parse_args()
     check_server(args.url, "")
     if args.scaled_url:
