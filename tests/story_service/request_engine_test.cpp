@@ -217,8 +217,11 @@ TEST_F(RequestEngineTest, ARetryPicksUpATokenObtainedMeanwhile) {
 TEST_F(RequestEngineTest, LeavingTheSceneDropsWaitingAndInFlightRequests) {
     LogIn();
     server.Route("/api/stories", FixtureResponse::Status(500));
-    server.Route("/slow", FixtureResponse::Json(kList).After(800ms));
-    server.Route("/api/upload", FixtureResponse::Json(R"([{"id":7}])").After(800ms));
+    // Answers that would come long after the scene has gone (the server's
+    // delays are real time, the app's virtual: under load half a virtual
+    // second can outlast a shorter delay).
+    server.Route("/slow", FixtureResponse::Json(kList).After(60s));
+    server.Route("/api/upload", FixtureResponse::Json(R"([{"id":7}])").After(60s));
     Answers retrying, inFlight, created;
     client->GetAllStories(50, retrying.Callback());
     client->StartRoutine(client->_SendRequestWithCallback(server.Url("/slow"), "GET", {}, {}, inFlight.Callback()));
