@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@
 #include "indoor/ar_lab_scene.h"
 #include "indoor/indoor_scene.h"
 #include "outdoor/outdoor_scene.h"
+#include "platform/ar/ar_framework.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -46,6 +49,7 @@
 #include "platform/sim/sim_phone.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_graphics.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/web/web_fonts.h"
 #include "platform/web/web_geospatial.h"
@@ -329,6 +333,40 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vesk_web_find(const char* query, double* out
     out[2] = r.width / ratio;
     out[3] = r.height / ratio;
     return 1;
+}
+
+// For the page's tests: a named object of the active scene in the world,
+// its position in out[0..2] and, for a label, its text (the returned string,
+// the caller frees it; empty for no label). "@camera" is the AR camera, its
+// forward direction in out[3..5]. Returns null when there is no such object.
+extern "C" EMSCRIPTEN_KEEPALIVE char* vesk_web_place(const char* query, double* out) {
+    if (!g_app || !g_app->host || !query) return nullptr;
+    Engine& engine = g_app->host->engine();
+    std::string text;
+    if (std::string_view(query) == "@camera") {
+        IARFramework* ar = engine.services().Get<IARFramework>();
+        if (!ar) return nullptr;
+        const Pose pose = ar->cameraPose();
+        const Vec3 f = pose.forward();
+        for (int i = 0; i < 3; ++i) {
+            out[i] = pose.position[i];
+            out[3 + i] = f[i];
+        }
+    } else {
+        Scene* scene = engine.activeScene();
+        SceneObject* o = scene ? scene->Find(query) : nullptr;
+        if (!o || !o->activeInHierarchy()) return nullptr;
+        const Vec3 p = o->position();
+        for (int i = 0; i < 3; ++i) {
+            out[i] = p[i];
+            out[3 + i] = 0;
+        }
+        if (auto* label = o->GetComponent<Text>()) text = label->text();
+    }
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
 }
 
 // The page shell's Retry once the network is back (web/shell.js): the story

@@ -69,6 +69,14 @@ void OutdoorSceneController::CheckGeospatialFeature() {
 void OutdoorSceneController::CheckLocalization() {
     earthTrackingState = earthManager ? earthManager->EarthTrackingState() : TrackingState::None;
     pose = earthTrackingState == TrackingState::Tracking ? earthManager->CameraGeospatialPose() : GeospatialPose{};
+    if (earthTrackingState == TrackingState::Tracking) PlaceWaitingStories();
+}
+
+void OutdoorSceneController::PlaceWaitingStories() {
+    if (waitingStories_.empty()) return;
+    auto waiting = std::move(waitingStories_);
+    waitingStories_.clear();
+    for (auto& [node, index] : waiting) AddingAnchor(node, index);
 }
 
 void OutdoorSceneController::UpdateInfoPanel() {
@@ -106,7 +114,12 @@ void OutdoorSceneController::AddingAnchor(const std::shared_ptr<KGNode>& node, i
     // No heading: the hotspot faces the camera by itself.
     ARGeospatialAnchor* anchor =
         anchorManager->AddAnchor(place->latitude, place->longitude, place->altitude, Quat(1, 0, 0, 0));
-    if (!anchor || !storyHotspotTemplate) return;  // placed at the next pass through browsing
+    if (!anchor) {
+        if (!earthManager || earthManager->EarthTrackingState() != TrackingState::Tracking)
+            waitingStories_.emplace_back(node, index);
+        return;
+    }
+    if (!storyHotspotTemplate) return;
     // The new anchor sits at the session origin until the framework's next
     // update; the hotspot goes with it from then on.
     SceneObject& hotspot = scene().Instantiate(storyHotspotTemplate, Vec3(0), Quat(1, 0, 0, 0));
@@ -126,6 +139,7 @@ void OutdoorSceneController::RestartAR() {
         o->reset();
     }
     storiesReceived = false;
+    waitingStories_.clear();
     ClearAllSpawnedModels();
 }
 

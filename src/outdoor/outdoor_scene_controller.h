@@ -19,7 +19,10 @@
 // It decides no flow: the scenario controller (OutdoorAppController) calls
 // its per-frame operations and reacts to its events.
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ar_stories/ar_scene_controller.h"
 #include "ar_stories/ar_scene_events.h"
@@ -91,7 +94,9 @@ public:
     // --- placing the stories ---
     // Puts a story whose identifier marks a geographic place on a geospatial
     // anchor there: its hotspot "HotspotObject<index>" on the anchor, its
-    // model 0.1 s later. Any other story keeps only its node.
+    // model 0.1 s later. Any other story keeps only its node. A story the
+    // Earth cannot place yet (not tracked well enough: a phone's session
+    // starts after the stories arrive) waits and is placed once it is.
     void AddingAnchor(const std::shared_ptr<KGNode>& node, int index);
     // Story toggles off, hotspots, marker, move tool and models gone, and a
     // new story answer awaited.
@@ -122,6 +127,9 @@ protected:
 
 private:
     void WirePresses();
+    // The stories with a place that waited for the Earth, placed at the next check that finds it tracked.
+    void PlaceWaitingStories();
+    std::vector<std::pair<std::shared_ptr<KGNode>, int>> waitingStories_;
 };
 
 }  // namespace vesk

@@ -75,6 +75,11 @@ void InstallWebGeospatial(Engine& engine) {
         if (earth.geospatialMode() != GeospatialMode::Enabled) return;
         vesk_earth_start();
         WatchBrowserPosition();
+        // A fix or a heading is tied to the camera's session pose when it is
+        // taken: before the session tracks there is none, so they wait (the
+        // browser repeats neither while the device stands still).
+        IARFramework* ar = e->services().Get<IARFramework>();
+        const bool tracking = ar && ar->trackingState() == TrackingState::Tracking;
         const double now = clock();
         double v[5];
         const int fix = ReadBrowserFix(v);
@@ -84,13 +89,13 @@ void InstallWebGeospatial(Engine& engine) {
                 e->log().Info("The browser gives no location: the simulated world's Earth is used");
             }
             earth.SetFallbackActive(fallback != nullptr);
-        } else if (fix != seen->fix) {
+        } else if (tracking && fix != seen->fix) {
             seen->fix = fix;
             earth.SetFallbackActive(false);
             earth.AddFix({v[0], v[1], Given(v[2]), v[3], Given(v[4]), now});
         }
         const int orientation = vesk_earth_orientation(v);
-        if (orientation != 0 && orientation != seen->orientation) {
+        if (tracking && orientation != 0 && orientation != seen->orientation) {
             seen->orientation = orientation;
             if (v[0] == 1) {
                 if (auto bearing = CameraBearingFromOrientation(v[1], v[2], v[3]))

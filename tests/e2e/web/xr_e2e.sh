@@ -8,9 +8,11 @@
 # The server: --url URL with --capture-dir DIR (the capture stand-in's data
 # folder behind that server's capture_server_url), else one of its own,
 # started here with its stand-ins. A story of the test's own is made on it
-# (tests/e2e/indoor_story.py). Ends with "N passed, M failed".
+# (tests/e2e/indoor_story.py), and one for the outdoor scene
+# (tests/e2e/outdoor_story.py). Ends with "N passed, M failed".
 # Screenshots go to VESK_E2E_OUT (default: a temporary folder, printed); the
-# frame times to VESK_XR_FIGURES when set (JSON).
+# frame times to VESK_XR_FIGURES when set (JSON). VESK_XR_ONLY=PATTERN runs
+# only the tests whose names match.
 #
 # usage: tests/e2e/web/xr_e2e.sh [--url URL --capture-dir DIR]
 set -uo pipefail
@@ -74,10 +76,18 @@ story="$(VESK_STORY_SERVER_URL="$base" python3 "$ROOT/tests/e2e/indoor_story.py"
   "$ROOT/tests/e2e/indoor_world.json" "$WORK/world.json")" || fail "could not make the test's story"
 read -r lat lon < <(python3 -c 'import json,sys; o=json.load(open(sys.argv[1]))["origin"]; print(o["latitude"], o["longitude"])' "$WORK/world.json")
 export VESK_XR_STORY="$story" VESK_XR_LATITUDE="$lat" VESK_XR_LONGITUDE="$lon"
-echo "xr e2e: the app at $base/app/, story $story at $lat $lon; screenshots in $VESK_E2E_OUT"
+# The outdoor scene's story (tests/e2e/outdoor_story.py): at a random place
+# far from the others, 3 m north of the emulated phone's fix and 1.5 m above it.
+read -r outdoor _ < <(VESK_STORY_SERVER_URL="$base" python3 "$ROOT/tests/e2e/outdoor_story.py" create \
+  "$ROOT/tests/e2e/outdoor_world.json" "$WORK/outdoor_world.json" 3 0 1.5) || fail "could not make the outdoor story"
+read -r olat olon oalt < <(python3 -c 'import json,sys; o=json.load(open(sys.argv[1]))["origin"]; print(o["latitude"], o["longitude"], o["altitude"])' "$WORK/outdoor_world.json")
+export VESK_XR_OUTDOOR_STORY="$outdoor" VESK_XR_OUTDOOR_FIX="$olat $olon $oalt"
+echo "xr e2e: the app at $base/app/, story $story at $lat $lon, outdoor story $outdoor north of $olat $olon; screenshots in $VESK_E2E_OUT"
 
 log="$WORK/test.log"
-timeout 240 node --test xr_e2e.test.mjs 2>&1 | tee "$log"
+only=()
+[[ -z "${VESK_XR_ONLY:-}" ]] || only=(--test-name-pattern "$VESK_XR_ONLY")
+timeout 240 node --test "${only[@]}" xr_e2e.test.mjs 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 pass="$(grep -E '^# pass [0-9]+$' "$log" | tail -n 1 | cut -d' ' -f3)"
 bad="$(grep -E '^# fail [0-9]+$' "$log" | tail -n 1 | cut -d' ' -f3)"

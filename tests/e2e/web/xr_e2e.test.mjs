@@ -37,7 +37,9 @@ const CAPTURE_DIR = process.env.VESK_CAPTURE_DIR;
 const STORY = process.env.VESK_XR_STORY;
 const LAT = Number(process.env.VESK_XR_LATITUDE);
 const LON = Number(process.env.VESK_XR_LONGITUDE);
-if (!BASE || !OUT || !CAPTURE_DIR || !STORY) throw new Error('run through xr_e2e.sh');
+const OUTDOOR_STORY = process.env.VESK_XR_OUTDOOR_STORY;
+const OUTDOOR_FIX = (process.env.VESK_XR_OUTDOOR_FIX || '').split(' ').map(Number);  // latitude, longitude, altitude
+if (!BASE || !OUT || !CAPTURE_DIR || !STORY || !OUTDOOR_STORY) throw new Error('run through xr_e2e.sh');
 const config = JSON.parse(fs.readFileSync(process.env.VESK_CONFIG || path.join(REPO, 'config', 'deployment.json'), 'utf8'));
 const CURATOR = process.env.VESK_TEST_CURATOR_USERNAME || config.app_curator_username;
 const CURATOR_PASSWORD = process.env.VESK_TEST_CURATOR_PASSWORD || config.app_curator_password;
@@ -82,7 +84,10 @@ const FIND_SCRIPT = `;(function () {
 // The emulated runtime, installed before the page's own scripts, with the
 // session features `features`.
 const ALL_FEATURES = ['viewer', 'local', 'anchors', 'plane-detection', 'hit-test'];
-function runtimeScript(features = ALL_FEATURES) {
+// `compass`: 'webkit' gives the heading as iOS does (webkitCompassHeading,
+// 5 degrees), 'absolute' as Android's absolute orientation events (the
+// angles of a phone held upright, no accuracy of their own).
+function runtimeScript(features = ALL_FEATURES, compass = 'webkit') {
   const nm = path.join(HERE, 'node_modules');
   const iwer = fs.readFileSync(path.join(nm, 'iwer/build/iwer.min.js'), 'utf8');
   const sem = fs.readFileSync(path.join(nm, '@iwer/sem/build/iwer-sem.min.js'), 'utf8');
@@ -104,6 +109,12 @@ function runtimeScript(features = ALL_FEATURES) {
     // the device's orientation events give it, four times a second.
     window.veskTestHeading = 0;
     setInterval(function () {
+      if (${JSON.stringify(compass)} === 'absolute') {
+        // Upright (beta 90): the rear camera's bearing is minus alpha.
+        window.dispatchEvent(new DeviceOrientationEvent('deviceorientationabsolute',
+          { alpha: (360 - window.veskTestHeading) % 360, beta: 90, gamma: 0, absolute: true }));
+        return;
+      }
       var e = new Event('deviceorientation');
       e.webkitCompassHeading = window.veskTestHeading;
       e.webkitCompassAccuracy = 5;
@@ -117,10 +128,12 @@ let context;
 const lines = [];
 const cameraFile = path.join(OUT, 'xr-camera.y4m');
 
-async function openPage(where = context) {
+// `setup(page)` runs before the app is loaded.
+async function openPage(where = context, setup = null) {
   const page = await where.newPage();
   page.on('console', (m) => lines.push(m.text()));
   page.on('pageerror', (e) => lines.push(`pageerror: ${e.message}`));
+  if (setup) await setup(page);
   await page.goto(`${BASE}/app/`);
   await page.waitForFunction(() => window.veskApp && veskApp.find('SwitchToIndoorScene'), null, { timeout: 60000 });
   // The welcome panel, on the first start only, fades in after Home shows.
@@ -424,6 +437,153 @@ test('capture, without plane detection: a surface from the hit tests tapped, twe
     assert.ok(top > bottom + 100, `${name} (${image.width} x ${image.height}) is not upright: top ${top}, bottom ${bottom}`);
   }
   await phone.close();
+});
+
+// The page's geolocation, with an altitude (playwright's has none).
+async function setFix(cdp, accuracy, altitudeAccuracy) {
+  await cdp.send('Emulation.setGeolocationOverride', {
+    latitude: OUTDOOR_FIX[0], longitude: OUTDOOR_FIX[1], altitude: OUTDOOR_FIX[2], accuracy, altitudeAccuracy,
+  });
+}
+
+async function placeOf(page, name, seconds = 20) {
+  const handle = await page.waitForFunction((n) => veskApp.place(n), name, { timeout: seconds * 1000 });
+  return handle.jsonValue();
+}
+
+async function readout(page, pattern, seconds = 15) {
+  const handle = await page.waitForFunction((p) => {
+    const r = veskApp.place('InfoText');
+    return r && new RegExp(p).test(r.text) ? r.text : null;
+  }, pattern.source, { timeout: seconds * 1000 });
+  return handle.jsonValue();
+}
+
+// A phone outdoors: its compass the absolute orientation events, its location set by the test.
+async function outdoorContext() {
+  const outdoor = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+    permissions: ['geolocation', 'camera'],
+  });
+  await outdoor.addInitScript({ content: runtimeScript(ALL_FEATURES, 'absolute') });
+  await outdoor.addInitScript({ content: FIND_SCRIPT });
+  return outdoor;
+}
+
+async function signIn(page) {
+  await press(page, 'SwitchToSettings');
+  await typeInto(page, 'curatorIdentifier', CURATOR);
+  await typeInto(page, 'curatorPassword', CURATOR_PASSWORD);
+  const from = lines.length;
+  await press(page, 'curatorSignIn');
+  await line(/signed in|Signed in/i, from, 15);
+  await press(page, 'SwitchToHome');
+}
+
+test('outdoor: a poor fix asks for buildings; a good one gives its accuracies and places the story by its coordinates', async () => {
+  const outdoor = await outdoorContext();
+  try {
+    let cdp;
+    const page = await openPage(outdoor, async (p) => {
+      cdp = await outdoor.newCDPSession(p);
+      await setFix(cdp, 60, 90);
+    });
+    await press(page, 'SwitchToOutdoorScene');
+    await enterAR(page);
+    // Standing, the phone upright, 10 degrees east of north (WebXR's -Z).
+    const heading = (10 * Math.PI) / 180;
+    await lookFrom(page, [0, 1.5, 0], [Math.sin(heading) * 5, 1.5, -Math.cos(heading) * 5]);
+    await readout(page, /Point your camera at buildings/);
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => veskApp.place('HotspotObject0')), null, 'a story placed on a 60 m fix');
+    await shot(page, 'xr-outdoor-poor-fix.png');
+
+    const fixed = Date.now();
+    await setFix(cdp, 3, 2);
+    const text = await readout(page, /Horizontal Accuracy/);
+    const seconds = (Date.now() - fixed) / 1000 + 0.5;
+    const m = text.match(/^Horizontal Accuracy: ([\d.]+)m\nVertical Accuracy: ([\d.]+)m\nOrientation Yaw Accuracy: ([\d.]+)\u00b0$/);
+    assert.ok(m, JSON.stringify(text));
+    // The fix's own figures, grown by the tracking's drift since (5 cm a
+    // second); the absolute orientation's 15 degrees.
+    const [horizontal, vertical, yaw] = m.slice(1).map(Number);
+    assert.ok(horizontal >= 3 && horizontal <= 3 + 0.05 * seconds, text);
+    assert.ok(vertical >= 2 && vertical <= 2.01 + 0.05 * seconds, text);
+    assert.equal(yaw, 15, text);
+
+    // The story: 3 m north of the fix and 1.5 m above it (the app's +Z is
+    // north here), seen 10 degrees left of the view's middle.
+    const hotspot = await placeOf(page, 'HotspotObject0');
+    const camera = await page.evaluate(() => veskApp.place('@camera'));
+    const d = hotspot.position.map((v, i) => v - camera.position[i]);
+    const off = Math.hypot(d[0], d[1] - 1.5, d[2] - 3);
+    assert.ok(off < 0.3, `the story at ${hotspot.position}, the camera at ${camera.position}: ${off} m out`);
+    const bearing = (Math.atan2(d[0], d[2]) - Math.atan2(camera.forward[0], camera.forward[2])) * 180 / Math.PI;
+    assert.ok(Math.abs(bearing + 10) < 3, `the story ${bearing} degrees from the view's middle`);
+    await page.waitForTimeout(4500);  // its model, brought to it by the first drift check
+    await shot(page, 'xr-outdoor-story.png');
+    await keepTimings(page, 'Outdoor');
+  } finally {
+    await outdoor.close();
+  }
+});
+
+function outdoorStoryOnServer() {
+  return JSON.parse(execFileSync('python3', [path.join(REPO, 'tests/e2e/outdoor_story.py'), 'show', OUTDOOR_STORY],
+    { env: { ...process.env, VESK_STORY_SERVER_URL: BASE }, encoding: 'utf8' }));
+}
+
+test('outdoor, as the curator: a new place tapped on the ground, hosted and saved; a new page shows the story there', async () => {
+  const outdoor = await outdoorContext();
+  try {
+    // Both sessions start with the phone where it looks at the floor (the
+    // fix is taken at the first tracked frame): their spaces coincide.
+    const view = [[0, 0.6, 0.2], [0, 0.05, 1.0]];
+    const setup = async (p) => setFix(await outdoor.newCDPSession(p), 3, 2);
+    let page = await openPage(outdoor, setup);
+    await signIn(page);
+    await press(page, 'SwitchToOutdoorScene');
+    await lookFrom(page, ...view);
+    await enterAR(page);
+    await placeOf(page, 'HotspotObject0');  // the story at the place it has
+    await press(page, 'PlaneToggle', 20);
+    await page.waitForFunction(() => Module.veskXR.planeData.length > 0, null, { timeout: 10000 });
+    await page.waitForTimeout(500);
+    const from = lines.length;
+    await page.touchscreen.tap(195, 422);  // the floor
+    const tool = await placeOf(page, 'MoveTool', 10);
+    await page.waitForTimeout(300);
+    await shot(page, 'xr-outdoor-move-tool.png');
+    await press(page, 'HostButton', 10);
+    const id = (await line(/Geospatial anchor Lat\S+/, from, 10)).match(/Geospatial anchor (\S+)/)[1];
+    await press(page, 'KGSettingButton');
+    await press(page, 'StoryToggle');
+    await press(page, 'NodeToggle');
+    await press(page, 'SaveKGButton');
+    const deadline = Date.now() + 15000;
+    for (let story = outdoorStoryOnServer(); story.anchor_id !== id; story = outdoorStoryOnServer()) {
+      assert.ok(Date.now() < deadline, `the story holds ${story.anchor_id}, hosted ${id}`);
+      await new Promise((r) => setTimeout(r, 300));
+    }
+    await shot(page, 'xr-outdoor-saved.png');
+    await keepTimings(page, 'Outdoor (curator)');
+    await page.close();
+
+    // A visitor's later session: the story at its new place (32-bit
+    // coordinates: within a fifth of a metre of it, and the fix's rounding).
+    page = await openPage(outdoor, setup);
+    await press(page, 'SwitchToOutdoorScene');
+    await lookFrom(page, ...view);
+    await enterAR(page);
+    const hotspot = await placeOf(page, 'HotspotObject0');
+    const off = Math.hypot(...hotspot.position.map((v, i) => v - tool.position[i]));
+    assert.ok(off < 0.35, `the story at ${hotspot.position}, placed at ${tool.position}: ${off} m out`);
+    await page.waitForTimeout(4500);
+    await shot(page, 'xr-outdoor-visitor.png');
+    await page.close();
+  } finally {
+    await outdoor.close();
+  }
 });
 
 test('a browser without immersive-ar: no Enter AR, the scene says so', async () => {
