@@ -108,7 +108,9 @@ function runtimeScript(features = ALL_FEATURES, compass = 'webkit') {
     // The compass: the camera's heading (set by the test with the pose) as
     // the device's orientation events give it, four times a second.
     window.veskTestHeading = 0;
-    setInterval(function () {
+    // (And at once with each pose the test sets: the first reading a
+    // session takes goes with the pose it finds.)
+    window.veskTestCompass = function () {
       if (${JSON.stringify(compass)} === 'absolute') {
         // Upright (beta 90): the rear camera's bearing is minus alpha.
         window.dispatchEvent(new DeviceOrientationEvent('deviceorientationabsolute',
@@ -119,7 +121,8 @@ function runtimeScript(features = ALL_FEATURES, compass = 'webkit') {
       e.webkitCompassHeading = window.veskTestHeading;
       e.webkitCompassAccuracy = 5;
       window.dispatchEvent(e);
-    }, 250);
+    };
+    setInterval(window.veskTestCompass, 250);
   })();`;
 }
 
@@ -207,6 +210,7 @@ async function lookFrom(page, position, target) {
     xrDevice.position.set(p[0], p[1], p[2]);
     xrDevice.quaternion.set(r[0], r[1], r[2], r[3]);
     window.veskTestHeading = h;
+    veskTestCompass();
   }, { p: position, r: q, h: heading });
   await page.waitForTimeout(60);
 }
@@ -490,9 +494,9 @@ test('outdoor: a poor fix asks for buildings; a good one gives its accuracies an
     });
     await press(page, 'SwitchToOutdoorScene');
     await enterAR(page);
-    // Standing, the phone upright, 10 degrees east of north (WebXR's -Z).
+    // Standing, the phone 10 degrees east of north (WebXR's -Z), a little up.
     const heading = (10 * Math.PI) / 180;
-    await lookFrom(page, [0, 1.5, 0], [Math.sin(heading) * 5, 1.5, -Math.cos(heading) * 5]);
+    await lookFrom(page, [0, 1.5, 0], [Math.sin(heading) * 3, 2.6, -Math.cos(heading) * 3]);
     await readout(page, /Point your camera at buildings/);
     await page.waitForTimeout(500);
     assert.equal(await page.evaluate(() => veskApp.place('HotspotObject0')), null, 'a story placed on a 60 m fix');
@@ -578,6 +582,7 @@ test('outdoor, as the curator: a new place tapped on the ground, hosted and save
     const hotspot = await placeOf(page, 'HotspotObject0');
     const off = Math.hypot(...hotspot.position.map((v, i) => v - tool.position[i]));
     assert.ok(off < 0.35, `the story at ${hotspot.position}, placed at ${tool.position}: ${off} m out`);
+    figures.outdoor_round_trip_m = off;
     await page.waitForTimeout(4500);
     await shot(page, 'xr-outdoor-visitor.png');
     await page.close();
