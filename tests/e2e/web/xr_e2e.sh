@@ -78,10 +78,10 @@ read -r lat lon < <(python3 -c 'import json,sys; o=json.load(open(sys.argv[1]))[
 export VESK_XR_STORY="$story" VESK_XR_LATITUDE="$lat" VESK_XR_LONGITUDE="$lon"
 # The outdoor scene's story (tests/e2e/outdoor_story.py): at a random place
 # far from the others, 3 m north of the emulated phone's fix and 1.5 m above it.
-read -r outdoor _ < <(VESK_STORY_SERVER_URL="$base" python3 "$ROOT/tests/e2e/outdoor_story.py" create \
+read -r outdoor slat slon salt < <(VESK_STORY_SERVER_URL="$base" python3 "$ROOT/tests/e2e/outdoor_story.py" create \
   "$ROOT/tests/e2e/outdoor_world.json" "$WORK/outdoor_world.json" 3 0 1.5) || fail "could not make the outdoor story"
 read -r olat olon oalt < <(python3 -c 'import json,sys; o=json.load(open(sys.argv[1]))["origin"]; print(o["latitude"], o["longitude"], o["altitude"])' "$WORK/outdoor_world.json")
-export VESK_XR_OUTDOOR_STORY="$outdoor" VESK_XR_OUTDOOR_FIX="$olat $olon $oalt"
+export VESK_XR_OUTDOOR_STORY="$outdoor" VESK_XR_OUTDOOR_FIX="$olat $olon $oalt" VESK_XR_OUTDOOR_PLACE="$slat $slon $salt"
 echo "xr e2e: the app at $base/app/, story $story at $lat $lon, outdoor story $outdoor north of $olat $olon; screenshots in $VESK_E2E_OUT"
 
 log="$WORK/test.log"

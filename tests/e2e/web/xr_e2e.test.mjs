@@ -39,6 +39,18 @@ const LAT = Number(process.env.VESK_XR_LATITUDE);
 const LON = Number(process.env.VESK_XR_LONGITUDE);
 const OUTDOOR_STORY = process.env.VESK_XR_OUTDOOR_STORY;
 const OUTDOOR_FIX = (process.env.VESK_XR_OUTDOOR_FIX || '').split(' ').map(Number);  // latitude, longitude, altitude
+// The story's, as the scene reads them (narrowed to 32-bit floats).
+const OUTDOOR_PLACE = (process.env.VESK_XR_OUTDOOR_PLACE || '').split(' ').map((v) => Math.fround(Number(v)));
+
+// East, up and north metres from `from` to `to` ([latitude, longitude,
+// altitude]) on the WGS84 ellipsoid: to a millimetre over a few metres.
+function enu(from, to) {
+  const a = 6378137, f = 1 / 298.257223563, e2 = f * (2 - f), rad = Math.PI / 180;
+  const s = Math.sin(from[0] * rad);
+  const meridian = (a * (1 - e2)) / (1 - e2 * s * s) ** 1.5, normal = a / Math.sqrt(1 - e2 * s * s);
+  return [(to[1] - from[1]) * rad * (normal + from[2]) * Math.cos(from[0] * rad), to[2] - from[2],
+          (to[0] - from[0]) * rad * (meridian + from[2])];
+}
 if (!BASE || !OUT || !CAPTURE_DIR || !STORY || !OUTDOOR_STORY) throw new Error('run through xr_e2e.sh');
 const config = JSON.parse(fs.readFileSync(process.env.VESK_CONFIG || path.join(REPO, 'config', 'deployment.json'), 'utf8'));
 const CURATOR = process.env.VESK_TEST_CURATOR_USERNAME || config.app_curator_username;
@@ -515,15 +527,18 @@ test('outdoor: a poor fix asks for buildings; a good one gives its accuracies an
     assert.ok(vertical >= 2 && vertical <= 2.01 + 0.05 * seconds, text);
     assert.equal(yaw, 15, text);
 
-    // The story: 3 m north of the fix and 1.5 m above it (the app's +Z is
-    // north here), seen 10 degrees left of the view's middle.
+    // The story: about 3 m north of the fix and 1.5 m above it (exactly
+    // where its 32-bit coordinates are; the app's +X is east here, +Z
+    // north), about 10 degrees left of the view's middle.
     const hotspot = await placeOf(page, 'HotspotObject0');
     const camera = await page.evaluate(() => veskApp.place('@camera'));
     const d = hotspot.position.map((v, i) => v - camera.position[i]);
-    const off = Math.hypot(d[0], d[1] - 1.5, d[2] - 3);
-    assert.ok(off < 0.3, `the story at ${hotspot.position}, the camera at ${camera.position}: ${off} m out`);
+    const want = enu(OUTDOOR_FIX, OUTDOOR_PLACE);
+    const off = Math.hypot(...d.map((v, i) => v - want[i]));
+    assert.ok(off < 0.05, `the story at ${hotspot.position}, the camera at ${camera.position}, ${want} from it: ${off} m out`);
     const bearing = (Math.atan2(d[0], d[2]) - Math.atan2(camera.forward[0], camera.forward[2])) * 180 / Math.PI;
-    assert.ok(Math.abs(bearing + 10) < 3, `the story ${bearing} degrees from the view's middle`);
+    const wantBearing = (Math.atan2(want[0], want[2]) * 180) / Math.PI - 10;
+    assert.ok(Math.abs(bearing - wantBearing) < 1, `the story ${bearing} degrees from the view's middle, not ${wantBearing}`);
     await page.waitForTimeout(4500);  // its model, brought to it by the first drift check
     await shot(page, 'xr-outdoor-story.png');
     await keepTimings(page, 'Outdoor');
