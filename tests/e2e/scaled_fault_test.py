@@ -207,6 +207,12 @@ def main():
     check("no story was lost", not lost, str(lost))
     new = [t for i, t in after.items() if i not in before]
     check("the tour's story was stored once, and nothing else", new == [title], str(new))
+    # Put the set-up back as it was for whatever runs next (the attacks go
+    # straight to both instances): start.sh starts the one that is missing.
+    env = dict(os.environ, VESK_SERVER_HOME=opts.server_dir, VESK_STORY_SERVER_URL=opts.url)
+    started = subprocess.run([os.path.join(ROOT, "server", "scripts", "start.sh"), "--scaled"], env=env,
+                             capture_output=True, text=True, timeout=180)
+    check("the killed instance starts again", started.returncode == 0, started.stderr[-300:])
     if failed:  # the folder goes either way: the end of the tour's output is shown instead
         print("tour output, last lines:\n" + "\n".join(tour[-40:]))
     output.close()

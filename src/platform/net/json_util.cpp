@@ -404,7 +404,7 @@ JsonKeep& JsonKeep::Whole(std::string name) {
 }
 
 JsonKeep& JsonKeep::Member(std::string name, JsonKeep keep) {
-    members.emplace_back(std::move(name), std::move(keep));
+    members.push_back(Named{std::move(name), std::move(keep)});
     return *this;
 }
 

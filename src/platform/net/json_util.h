@@ -40,15 +40,27 @@ std::optional<Json> ParseJsonReferenceStrict(std::string_view text);
 // whole when `whole` is set; every member not named is left out. Building and
 // freeing the parts no reader looks at is most of a large answer's cost.
 struct JsonKeep {
+    struct Named;  // a member's name and what of it is kept
     bool whole = false;
-    std::vector<std::pair<std::string, JsonKeep>> members;
+    // Of incomplete elements, which a vector allows: a pair of a name and a
+    // JsonKeep would need JsonKeep whole while it is being declared.
+    std::vector<Named> members;
 
-    static JsonKeep All() { return JsonKeep{true, {}}; }
+    static JsonKeep All();
     // The member `name`, kept whole.
     JsonKeep& Whole(std::string name);
     // The member `name`, filtered by `keep`.
     JsonKeep& Member(std::string name, JsonKeep keep);
 };
+struct JsonKeep::Named {
+    std::string name;
+    JsonKeep keep;
+};
+inline JsonKeep JsonKeep::All() {
+    JsonKeep all;
+    all.whole = true;
+    return all;
+}
 
 // ParseJson's document with at least the members `keep` names (the same
 // values as ParseJson gives them); members it does not name may be left out.
