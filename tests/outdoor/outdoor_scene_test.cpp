@@ -186,20 +186,27 @@ TEST(OutdoorEarthFaults, NoGeospatialModeMeansNoReadoutAndNoAnchorButTheNodeList
     }
 }
 
-TEST_F(Outdoor, AStoryWhoseAnchorCouldNotBeMadeIsPlacedAtTheNextPassThroughBrowsing) {
+// A phone's AR session may start after the stories arrived: a story the
+// Earth could not place then waits, and stands once the Earth tracks.
+TEST_F(Outdoor, AStoryWhoseAnchorCouldNotBeMadeIsPlacedOnceTheEarthTracks) {
     world.faults.geospatialSupport = FeatureSupported::Unknown;
     Open({PlacedStory(1, 44.3912, 8.9805, 19)});
     WaitForStories();
     EXPECT_FALSE(Shown("HotspotObject0"));
 
     sim.world->mutableDesc().faults.geospatialSupport = FeatureSupported::Supported;
-    app.Frames(1);
+    app.Run(2);
     EXPECT_EQ(outdoor->extensions->geospatialMode(), GeospatialMode::Enabled);
+    ASSERT_EQ(outdoor->earthTrackingState, TrackingState::Tracking);
+    EXPECT_TRUE(Shown("HotspotObject0"));
+    EXPECT_EQ(GeospatialAnchorsMade(app).size(), 1u);
+
     Tap("PlaneToggle");  // B
-    Tap("PlaneToggle");  // A again: restart and a new answer
+    Tap("PlaneToggle");  // A again: restart and a new answer, the story placed once more
     EXPECT_EQ(scenario->currentScenario, ScenarioType::A);
     WaitForStories();
     EXPECT_TRUE(Shown("HotspotObject0"));
+    EXPECT_EQ(GeospatialAnchorsMade(app).size(), 2u);
 }
 
 // The Earth is sampled in A only, so the readout keeps A's last values while
