@@ -48,6 +48,22 @@ struct CpuImageConversion {
     bool mirrorY = false;  // reverses the row order
 };
 
+// A conversion resolved against an image: the input rectangle and the output
+// size, every zero replaced by what it stands for.
+struct CpuImageRegion {
+    int x = 0, y = 0, inputWidth = 0, inputHeight = 0, outputWidth = 0, outputHeight = 0;
+};
+// The region `c` asks of a width x height image; nullopt when it does not fit
+// the image, the output is over 8192 pixels a side, or `destinationSize`
+// bytes cannot hold the output's RGBA.
+std::optional<CpuImageRegion> ResolveCpuImageConversion(const CpuImageConversion& c, int width, int height,
+                                                        std::size_t destinationSize);
+// Copies the region of an RGBA image `sourceWidth` pixels wide into
+// `destination` (scaled by nearest pixel, mirrored as `c` says). The region
+// comes from ResolveCpuImageConversion for this image and destination.
+void CopyCpuImageRegion(std::span<const std::uint8_t> source, int sourceWidth, const CpuImageRegion& region,
+                        const CpuImageConversion& c, std::span<std::uint8_t> destination);
+
 // One camera frame on the CPU. Rows run from the top of the camera's picture
 // down, in the camera sensor's orientation (not turned to the screen).
 class IARCameraImage {

@@ -55,36 +55,16 @@ public:
     double timestamp() const override { return timestamp_; }
 
     bool ConvertToRgba(const CpuImageConversion& c, std::span<std::uint8_t> dst) const override {
-        const int iw = c.inputWidth > 0 ? c.inputWidth : width_ - c.inputX;
-        const int ih = c.inputHeight > 0 ? c.inputHeight : height_ - c.inputY;
-        if (c.inputX < 0 || c.inputY < 0 || iw <= 0 || ih <= 0 || c.inputX + iw > width_ || c.inputY + ih > height_)
-            return false;
-        const int ow = c.outputWidth > 0 ? c.outputWidth : iw;
-        const int oh = c.outputHeight > 0 ? c.outputHeight : ih;
-        if (ow > 8192 || oh > 8192) return false;
-        const std::size_t need = static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh) * 4;
-        if (dst.size() < need) return false;
-        if (c.inputX == 0 && c.inputY == 0 && iw == width_ && ih == height_ && ow == iw && oh == ih && !c.mirrorX) {
+        const std::optional<CpuImageRegion> r = ResolveCpuImageConversion(c, width_, height_, dst.size());
+        if (!r) return false;
+        if (r->x == 0 && r->y == 0 && r->inputWidth == width_ && r->inputHeight == height_ &&
+            r->outputWidth == width_ && r->outputHeight == height_ && !c.mirrorX) {
             RenderSimCameraPictureInto(view_, planes_, width_, height_, dst, c.mirrorY, helpers_);
             return true;
         }
         if (!frame_)
             frame_ = std::make_unique<Image>(RenderSimCameraPicture(view_, planes_, width_, height_, helpers_));
-        for (int oy = 0; oy < oh; ++oy) {
-            const int sy = c.inputY + static_cast<int>(static_cast<long long>(oy) * ih / oh);
-            const int row = c.mirrorY ? oh - 1 - oy : oy;
-            for (int ox = 0; ox < ow; ++ox) {
-                const int sx = c.inputX + static_cast<int>(static_cast<long long>(ox) * iw / ow);
-                const int col = c.mirrorX ? ow - 1 - ox : ox;
-                const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame_->width) +
-                                          static_cast<std::size_t>(sx)) *
-                                         4;
-                const std::size_t to =
-                    (static_cast<std::size_t>(row) * static_cast<std::size_t>(ow) + static_cast<std::size_t>(col)) * 4;
-                std::copy_n(frame_->rgba.begin() + static_cast<std::ptrdiff_t>(from), 4,
-                            dst.begin() + static_cast<std::ptrdiff_t>(to));
-            }
-        }
+        CopyCpuImageRegion(frame_->rgba, frame_->width, *r, c, dst);
         return true;
     }
 
