@@ -96,6 +96,7 @@ TEST_F(HeadlessRunner, ScriptErrorsNameTheLineAndExitWithTwo) {
         {"wait soon\n", "script line 1"},
         {"load Nowhere\n", "script line 1"},
         {"load Settings\nawait kgDistanceSlider 1\nawait NeverThere 0.5\n", "script line 3"},
+        {"load Settings\nawait kgDistanceSlider 1\nawait-gone kgDistanceSlider 0.5\n", "did not go in time"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -114,7 +115,7 @@ TEST_F(HeadlessRunner, SecondsAndGrantOptions) {
     // Refusing the camera means location is never asked for.
     EXPECT_EQ(r.out.find("ACCESS_FINE_LOCATION"), std::string::npos);
     RunResult awaited = Exec(
-        "", "await AckCloseBtn 10\npress AckCloseBtn\nwait 0.5\npress SwitchToSettings\nawait resetButton\nquit\n");
+        "", "await AckCloseBtn 10\npress AckCloseBtn\nawait-gone AckCloseBtn 5\nwait 0.5\npress SwitchToSettings\nawait resetButton\nquit\n");
     EXPECT_EQ(awaited.code, 0);
     EXPECT_NE(awaited.out.find("4.000 [scene] Home"), std::string::npos);
     EXPECT_NE(awaited.out.find("[scene] Settings"), std::string::npos);

@@ -35,8 +35,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-const char* kBuiltins[] = {"wait",  "press", "set",   "type", "slide", "choose", "touch",
-                           "wheel", "load",  "await", "dump", "quit",  "pause",  "resume"};
+const char* kBuiltins[] = {"wait", "press", "set",        "type", "slide", "choose", "touch", "wheel",
+                           "load", "await", "await-gone", "dump", "quit",  "pause",  "resume"};
 
 bool IsBuiltin(const std::string& verb) {
     for (const char* b : kBuiltins)
@@ -186,12 +186,13 @@ ScriptRunner::Status ScriptRunner::Advance() {
     }
     if (status_ != Status::Running) return status_;
     if (!awaitName_.empty()) {
-        if (FindActive(engine_, awaitName_)) {
+        if ((FindActive(engine_, awaitName_) != nullptr) != awaitGone_) {
             awaitName_.clear();
             PauseFrames(1);  // one frame more, so the object's scene has started
         } else if (now() + kTimeEpsilon >= awaitUntil_) {
-            output_.Error("script line " + std::to_string(awaitLine_) + ": no active object named '" + awaitName_ +
-                          "' appeared in time");
+            output_.Error("script line " + std::to_string(awaitLine_) + ": " +
+                          (awaitGone_ ? "the active object named '" + awaitName_ + "' did not go in time"
+                                      : "no active object named '" + awaitName_ + "' appeared in time"));
             status_ = Status::Failed;
             return status_;
         } else {
@@ -305,8 +306,9 @@ Status ScriptRunner::Execute(const ScriptCommand& c) {
         PauseFrames(1);  // the scene is there from the next frame on
         return {};
     }
-    if (v == "await") {
-        if (vesk::Status e = NeedArgs(c, 1, "await NAME [SECONDS]"); !e) return e;
+    if (v == "await" || v == "await-gone") {
+        if (vesk::Status e = NeedArgs(c, 1, v == "await" ? "await NAME [SECONDS]" : "await-gone NAME [SECONDS]"); !e)
+            return e;
         double limit = 30;
         if (c.args.size() > 1) {
             auto n = Number(c.args[1]);
@@ -314,6 +316,7 @@ Status ScriptRunner::Execute(const ScriptCommand& c) {
             limit = *n;
         }
         awaitName_ = c.args[0];
+        awaitGone_ = v == "await-gone";
         awaitUntil_ = now() + limit;
         awaitLine_ = c.line;
         PauseFrames(1);

@@ -3,7 +3,7 @@
 // app. One command a line, `#` starts a comment:
 //   wait SECONDS | press NAME (a tap on it) | set NAME on|off | type NAME TEXT |
 //   slide NAME VALUE | choose NAME INDEX | touch X Y | wheel X Y DY | load SCENE |
-//   await NAME [SECONDS] | dump | quit
+//   await NAME [SECONDS] | await-gone NAME [SECONDS] | dump | quit
 //   pause | resume
 // NAME is a scene object's name (the first active one in scene order).
 // The platform and the subsystems add commands of their own to an app with
@@ -103,6 +103,7 @@ private:
     std::multimap<long long, std::function<void()>> scheduled_;
     // `await`: the object to wait for, until when, and the script line.
     std::string awaitName_;
+    bool awaitGone_ = false;  // `await-gone`: until no active object has the name
     double awaitUntil_ = 0;
     int awaitLine_ = 0;
     Status status_ = Status::Running;
