@@ -114,8 +114,9 @@ TEST_F(HeadlessRunner, SecondsAndGrantOptions) {
     EXPECT_EQ(r.out.find("[scene] Home"), std::string::npos);
     // Refusing the camera means location is never asked for.
     EXPECT_EQ(r.out.find("ACCESS_FINE_LOCATION"), std::string::npos);
-    RunResult awaited = Exec(
-        "", "await AckCloseBtn 10\npress AckCloseBtn\nawait-gone AckCloseBtn 5\nwait 0.5\npress SwitchToSettings\nawait resetButton\nquit\n");
+    RunResult awaited = Exec("",
+                             "await AckCloseBtn 10\npress AckCloseBtn\nawait-gone AckCloseBtn 5\nwait 0.5\npress "
+                             "SwitchToSettings\nawait resetButton\nquit\n");
     EXPECT_EQ(awaited.code, 0);
     EXPECT_NE(awaited.out.find("4.000 [scene] Home"), std::string::npos);
     EXPECT_NE(awaited.out.find("[scene] Settings"), std::string::npos);
