@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
         std::cerr << "vesk: the renderer could not start: " << ready.error() << '\n';
         return 1;
     }
+    renderer.setKeepsLastFrame(true);  // the window's offscreen frame keeps its pixels between frames
 
     // The app on the simulated phone, with the desktop's services; the
     // simulated location service and compass (installed last) follow the AR camera.
@@ -245,7 +246,9 @@ int main(int argc, char** argv) {
     while (running) {
         const auto frameStart = Clock::now();
         SDL_Event ev;
+        bool exposed = false;  // the window lost what it showed: present again even if nothing changed
         while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
             cameraKeys.Handle(ev);
             HandleLifecycle(ev, host);
             if (!input.Handle(ev, window)) running = false;
@@ -277,12 +280,14 @@ int main(int argc, char** argv) {
         const auto appEnd = Clock::now();
 
         renderer.setPointerInside(!hasScript && input.pointerInside());  // a script is no person at the mouse
-        renderer.Render(engine, window.drawableWidth(), window.drawableHeight(), seconds(),
-                        services.vibrator ? services.vibrator->Strength() : 0);
+        // A frame that looks as the last one is not drawn and not presented:
+        // the window keeps showing it.
+        const bool drawn = renderer.Render(engine, window.drawableWidth(), window.drawableHeight(), seconds(),
+                                           services.vibrator ? services.vibrator->Strength() : 0);
         const bool measuring = scriptDone && bench.measuring();
-        if (measuring) glFinish();  // the software renderer's work is done when this returns
+        if (measuring && drawn) glFinish();  // the software renderer's work is done when this returns
         const auto drawEnd = Clock::now();
-        window.Present();
+        if (drawn || exposed) window.Present();
         for (const std::string& path : scriptState.screenshots) {
             auto frame = window.ReadFrame();
             Status written = frame ? WritePng(path, *frame) : Status(Fail("no frame"));
@@ -296,7 +301,7 @@ int main(int argc, char** argv) {
         scriptState.screenshots.clear();
 
         if (measuring) {
-            bench.Add(frameStart, appEnd, drawEnd, Clock::now());
+            bench.Add(frameStart, appEnd, drawEnd, Clock::now(), drawn);
             if (bench.done()) {
                 Scene* scene = engine.activeScene();
                 engine.events().Emit("bench", bench.Report(scene ? scene->name() : "-", window.drawableWidth(),

@@ -27,8 +27,9 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 void FrameBench::Add(Clock::time_point start, Clock::time_point appEnd, Clock::time_point drawEnd,
-                     Clock::time_point presentEnd) {
+                     Clock::time_point presentEnd, bool drawn) {
     if (left_ <= 0) return;
+    if (drawn) ++drawn_;
     app_.push_back(Ms(appEnd - start));
     draw_.push_back(Ms(drawEnd - appEnd));
     present_.push_back(Ms(presentEnd - drawEnd));
@@ -40,7 +41,8 @@ std::string FrameBench::Report(const std::string& scene, int width, int height, 
     char head[200];
     std::snprintf(head, sizeof head, "scene=%s size=%dx%d frames=%d ", scene.c_str(), width, height, frames_);
     std::string line = head + Tail("frame_ms", frame_) + " " + Tail("app_ms", app_);
-    if (withDrawing) line += " " + Tail("draw_ms", draw_) + " " + Tail("present_ms", present_);
+    if (withDrawing)
+        line += " " + Tail("draw_ms", draw_) + " " + Tail("present_ms", present_) + " drawn=" + std::to_string(drawn_);
     return line;
 }
 

@@ -31,7 +31,7 @@ TEST(FrameBench, ReportsTheTailOfEachPartAfterTheFramesAsked) {
     const FrameBench::Clock::time_point t0{};
     for (int i = 1; i <= 5; ++i) {  // the fifth frame is past the four asked for
         const auto start = t0 + milliseconds(100 * i);
-        bench.Add(start, start + milliseconds(i), start + milliseconds(3 * i), start + milliseconds(4 * i));
+        bench.Add(start, start + milliseconds(i), start + milliseconds(3 * i), start + milliseconds(4 * i), i != 2);
     }
     EXPECT_TRUE(bench.done());
     EXPECT_EQ(bench.Report("ARLab", 540, 960, false),
@@ -39,7 +39,7 @@ TEST(FrameBench, ReportsTheTailOfEachPartAfterTheFramesAsked) {
               "app_ms p50=2.000 p95=4.000 p99=4.000 max=4.000");
     EXPECT_TRUE(std::regex_search(bench.Report("ARLab", 540, 960, true),
                                   std::regex(" draw_ms p50=4.000 p95=8.000 p99=8.000 max=8.000 "
-                                             "present_ms p50=2.000 p95=4.000 p99=4.000 max=4.000$")));
+                                             "present_ms p50=2.000 p95=4.000 p99=4.000 max=4.000 drawn=3$")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/gl/frame_damage.h"
 #include "platform/ui/ui_system.h"
 
 namespace vesk {
@@ -17,6 +18,13 @@ Status GlRenderer::Init(int width, int height) {
     if (Status batch = batch_.Init(); !batch) return batch;
     if (Status scene = scene_.Init(); !scene) return scene;
     text_.Init();
+    text_.onAtlasFull = [this] { DrawBeforeAtlasReset(); };
+    batch_.textureGeneration = [this](GLuint texture) -> std::uint64_t {
+        // The glyph atlases only add glyphs until they start over.
+        if (texture == text_.atlasTexture()) return 1 + 2 * static_cast<std::uint64_t>(text_.atlasResets());
+        if (texture == text_.colorAtlasTexture()) return 2 + 2 * static_cast<std::uint64_t>(text_.colorAtlasResets());
+        return textures_.Generation(texture);
+    };
     WarmUp(width, height);
     return {};
 }
@@ -58,16 +66,28 @@ void GlRenderer::WarmUp(int width, int height) {
         }
     }
     batch_.End();
+    batch_.DrawAll();
     glFinish();
     pictures.clear();
     textures_.EndFrame();
 }
 
-void GlRenderer::Render(Engine& engine, int width, int height, double seconds, float pulse) {
+void GlRenderer::DrawBeforeAtlasReset() {
+    if (!drawnEarly_) scene_.Draw(std::nullopt);
+    drawnEarly_ = true;
+    const std::size_t end = batch_.mark();
+    batch_.Draw(drawnRuns_, end);
+    drawnRuns_ = end;
+}
+
+bool GlRenderer::Render(Engine& engine, int width, int height, double seconds, float pulse) {
     const ControlStyle& style = UiSystem::Of(engine).style;
+    drawnEarly_ = false;
+    drawnRuns_ = 0;
     batch_.Begin(width, height);
-    scene_.Draw(engine, width, height, style.background);
-    batch_.Begin(width, height);
+    const std::uint64_t sceneKey = scene_.Prepare(engine, width, height, style.background);
+    batch_.SetClip(std::nullopt);
+    batch_.SetTurn({});
     ui_.Draw(engine, seconds);
     if (pulse > 0) {
         // The vibrator: a short flash of the window's border.
@@ -77,8 +97,34 @@ void GlRenderer::Render(Engine& engine, int width, int height, double seconds, f
         batch_.Rect({0, 0, w, h}, Vec4(style.accent.r, style.accent.g, style.accent.b, pulse), {0, thickness, 1});
     }
     batch_.End();
+
+    const PixelBox screen{0, 0, width, height};
+    const bool whole = drawnEarly_ || !keepsLastFrame_ || !hasLast_ || sceneKey != lastSceneKey_ ||
+                       width != lastWidth_ || height != lastHeight_;
+    if (whole) {
+        if (!drawnEarly_) scene_.Draw(std::nullopt);
+        batch_.Draw(drawnRuns_, batch_.mark());
+        damage_.assign(1, screen);
+    } else {
+        damage_ = FrameDamage(lastQuads_, batch_.quads(), screen);
+        for (const PixelBox& box : damage_) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            scene_.Draw(box);
+            batch_.DrawAll(box);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    // A frame drawn in two parts (the atlas started over between them) cannot
+    // be drawn again in parts: its quads' keys name atlas contents that are gone.
+    hasLast_ = keepsLastFrame_ && !drawnEarly_;
+    lastSceneKey_ = sceneKey;
+    lastWidth_ = width;
+    lastHeight_ = height;
+    lastQuads_ = batch_.quads();
     textures_.EndFrame();
     scene_.EndFrame();
+    return !damage_.empty();
 }
 
 }  // namespace vesk

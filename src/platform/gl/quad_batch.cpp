@@ -96,6 +96,10 @@ void QuadBatch::Begin(int width, int height) {
     width_ = width;
     height_ = height;
     vertices_.clear();
+    runs_.clear();
+    quads_.clear();
+    runStart_ = 0;
+    uploaded_ = 0;
     texture_ = 0;
     clip_.reset();
     turn_ = {};
@@ -109,7 +113,7 @@ void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, co
     if (clip_ && !turned &&
         (r.xMax() <= clip_->x || r.x >= clip_->xMax() || r.yMax() <= clip_->y || r.y >= clip_->yMax()))
         return;
-    if (texture != texture_ && !vertices_.empty()) Flush();
+    if (texture != texture_ && vertices_.size() > runStart_ * kVerticesPerQuad) Flush();
     texture_ = texture;
     const float hw = r.width * 0.5f, hh = r.height * 0.5f;
     const float radius = std::clamp(shape.radius, 0.0f, std::min(hw, hh));
@@ -121,9 +125,12 @@ void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, co
         float tx = (x - r.x) / r.width, ty = (r.yMax() - y) / r.height;
         return Vec2(uv0.x + (uv1.x - uv0.x) * tx, uv0.y + (uv1.y - uv0.y) * ty);
     };
+    Vec2 lo{1e30f}, hi{-1e30f};
     auto vertex = [&](float x, float y) {
         Vec2 uv = uvAt(x, y);
         const Vec2 at = turned ? turn_.Apply({x, y}) : Vec2(x, y);
+        lo = glm::min(lo, at);
+        hi = glm::max(hi, at);
         vertices_.push_back({at.x, at.y, uv.x, uv.y, pre.r, pre.g, pre.b, pre.a, x - (r.x + hw), y - (r.y + hh), hw, hh,
                              radius, shape.stroke, shape.softness, static_cast<float>(static_cast<int>(mode))});
     };
@@ -131,10 +138,35 @@ void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, co
     vertex(x1, y1);
     vertex(x1, y0);
     vertex(x0, y0);
+
+    // What decides the quad's pixels, and the pixels it can touch (a pixel
+    // more on each side for the edge's anti-aliasing), within its clip.
+    FrameHash key;
+    key.AddFloats(&r.x, 4);
+    key.Add(uv0.x), key.Add(uv0.y), key.Add(uv1.x), key.Add(uv1.y);
+    key.AddFloats(&pre.r, 4);
+    key.Add(shape.radius), key.Add(shape.stroke), key.Add(shape.softness);
+    key.Add(static_cast<int>(mode));
+    key.Add(turn_.cos), key.Add(turn_.sin), key.Add(turn_.offset.x), key.Add(turn_.offset.y);
+    if (mode != QuadMode::Solid) {
+        key.Add(static_cast<unsigned>(texture));
+        key.Add(textureGeneration ? textureGeneration(texture) : 0);
+    }
+    PixelBox box{static_cast<int>(std::floor(lo.x)) - 1, static_cast<int>(std::floor(lo.y)) - 1,
+                 static_cast<int>(std::ceil(hi.x)) + 1, static_cast<int>(std::ceil(hi.y)) + 1};
+    key.Add(clip_.has_value());
+    if (clip_) {
+        key.AddFloats(&clip_->x, 4);
+        box = Intersection(box, {static_cast<int>(std::floor(clip_->x)), static_cast<int>(std::floor(clip_->y)),
+                                 static_cast<int>(std::ceil(clip_->xMax())), static_cast<int>(std::ceil(clip_->yMax()))});
+    }
+    quads_.push_back({key.value(), box});
 }
 
 void QuadBatch::Rect(const vesk::Rect& r, const Vec4& color, const QuadShape& shape) {
-    GLuint tex = texture_ && texture_ != solidTexture_ && !vertices_.empty() ? texture_ : solidTexture_;
+    // A plain rectangle samples nothing: it joins the run of any texture.
+    const bool pending = vertices_.size() > runStart_ * kVerticesPerQuad;
+    GLuint tex = texture_ && texture_ != solidTexture_ && pending ? texture_ : solidTexture_;
     Push(r, tex, whiteUv_, whiteUv_, color, shape, QuadMode::Solid);
 }
 
@@ -158,9 +190,16 @@ void QuadBatch::SetClip(const std::optional<vesk::Rect>& clip) {
 }
 
 void QuadBatch::Flush() {
-    if (vertices_.empty()) return;
     const std::size_t quads = vertices_.size() / kVerticesPerQuad;
-    glUseProgram(program_);
+    if (quads == runStart_) return;
+    if (beforeDraw) beforeDraw(texture_);
+    runs_.push_back({texture_, clip_, runStart_, quads - runStart_});
+    runStart_ = quads;
+}
+
+void QuadBatch::Upload() {
+    if (uploaded_ == vertices_.size()) return;
+    const std::size_t quads = vertices_.size() / kVerticesPerQuad;
     glBindVertexArray(vao_);
     if (quads > indexCapacity_) {
         indexCapacity_ = std::max<std::size_t>(quads, indexCapacity_ * 2);
@@ -177,27 +216,52 @@ void QuadBatch::Flush() {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                  GL_STREAM_DRAW);
-    if (beforeDraw) beforeDraw(texture_);
+    uploaded_ = vertices_.size();
+}
+
+void QuadBatch::Draw(std::size_t first, std::size_t last, const std::optional<PixelBox>& box) {
+    Flush();
+    last = std::min(last, runs_.size());
+    if (first >= last) return;
+    glUseProgram(program_);
+    Upload();
+    glBindVertexArray(vao_);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
     glUniform1i(uTexture_, 0);
     glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (clip_) {
+    for (std::size_t i = first; i < last; ++i) {
+        const Run& run = runs_[i];
+        std::optional<PixelBox> scissor = box;
+        if (run.clip) {
+            const PixelBox clip{static_cast<int>(std::floor(run.clip->x)), static_cast<int>(std::floor(run.clip->y)),
+                                static_cast<int>(std::ceil(run.clip->xMax())),
+                                static_cast<int>(std::ceil(run.clip->yMax()))};
+            scissor = box ? Intersection(*box, clip) : clip;
+        }
+        if (scissor) {
+            if (scissor->empty()) continue;
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(scissor->x0, scissor->y0, scissor->x1 - scissor->x0, scissor->y1 - scissor->y0);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, run.texture);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(run.firstQuad * 6 * sizeof(std::uint32_t)));
+        ++drawCalls_;
+    }
+    // The caller's box stays the scissor for what it draws next.
+    if (box) {
         glEnable(GL_SCISSOR_TEST);
-        int x0 = static_cast<int>(std::floor(clip_->x)), y0 = static_cast<int>(std::floor(clip_->y));
-        int x1 = static_cast<int>(std::ceil(clip_->xMax())), y1 = static_cast<int>(std::ceil(clip_->yMax()));
-        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        glScissor(box->x0, box->y0, box->x1 - box->x0, box->y1 - box->y0);
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
-    glDisable(GL_SCISSOR_TEST);
-    ++drawCalls_;
-    vertices_.clear();
+    glBindVertexArray(0);
 }
 
 }  // namespace vesk

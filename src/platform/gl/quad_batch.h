@@ -2,7 +2,9 @@
 // Batched 2D drawing in screen pixels (origin bottom-left, y up): rounded
 // rectangles with anti-aliased edges, outlines and soft shadows, pictures,
 // and glyphs from the atlas. Quads queue until the texture or the clip
-// rectangle changes, then go out in one draw call.
+// rectangle changes, then make one run. A frame's runs are kept and drawn
+// together by Draw, all of them or those in a damaged box (see
+// frame_damage.h): each quad also leaves its key and pixel box in quads().
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/engine/result.h"
+#include "platform/gl/frame_damage.h"
 #include "platform/gl/gl.h"
 
 namespace vesk {
@@ -30,9 +33,23 @@ public:
     QuadBatch& operator=(const QuadBatch&) = delete;
 
     Status Init();
-    // Starts a frame of `width` x `height` pixels.
+    // Starts a frame of `width` x `height` pixels: no runs, no quads.
     void Begin(int width, int height);
     void End() { Flush(); }
+    // Where the runs recorded so far end (for Draw's range).
+    std::size_t mark() {
+        Flush();
+        return runs_.size();
+    }
+    // Draws the runs [first, last) into the bound framebuffer, each in its
+    // clip and, given one, only inside `box` (the scissor test stays on that box).
+    void Draw(std::size_t first, std::size_t last, const std::optional<PixelBox>& box = std::nullopt);
+    void DrawAll(const std::optional<PixelBox>& box = std::nullopt) { Draw(0, mark(), box); }
+    // This frame's quads in drawing order.
+    const std::vector<DrawnQuad>& quads() const { return quads_; }
+    // The contents' generation of a texture (it changes when the texture's
+    // pixels do): part of each quad's key.
+    std::function<std::uint64_t(GLuint)> textureGeneration;
 
     // `color` is straight (not premultiplied) alpha.
     void Rect(const vesk::Rect& r, const Vec4& color, const QuadShape& shape = {});
@@ -55,9 +72,11 @@ public:
         solidTexture_ = texture;
         whiteUv_ = whiteUv;
     }
-    // Called before a draw call that samples this texture (the atlas uploads its new glyphs).
+    // Called when a run that samples this texture is recorded (the atlas
+    // uploads its new glyphs; it only adds them, so earlier runs still see theirs).
     std::function<void(GLuint)> beforeDraw;
 
+    // Ends the current run.
     void Flush();
     int drawCalls() const { return drawCalls_; }
 
@@ -72,9 +91,20 @@ private:
     void Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const QuadShape& shape,
               QuadMode mode);
 
+    struct Run {
+        GLuint texture = 0;
+        std::optional<vesk::Rect> clip;
+        std::size_t firstQuad = 0, quads = 0;
+    };
+    void Upload();
+
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLint uScreen_ = -1, uTexture_ = -1;
-    std::vector<Vertex> vertices_;
+    std::vector<Vertex> vertices_;  // the frame's, four a quad
+    std::size_t runStart_ = 0;      // the first quad of the run being recorded
+    std::size_t uploaded_ = 0;      // vertices in the GL buffer
+    std::vector<Run> runs_;
+    std::vector<DrawnQuad> quads_;
     GLuint texture_ = 0;
     GLuint solidTexture_ = 0;
     Vec2 whiteUv_{0};

@@ -70,6 +70,7 @@ Vec4 Premultiply(const Vec4& c) {
 struct SceneRenderer::Item {
     float depth = 0;  // view-space distance, for sorting
     std::function<void()> draw;
+    std::function<void()> key;  // adds what decides its pixels to the frame's key
 };
 
 SceneRenderer::~SceneRenderer() {
@@ -191,12 +192,25 @@ void SceneRenderer::DrawDynamic(const std::vector<Vertex>& vertices, const Vec4&
     ++drawCalls_;
 }
 
-void SceneRenderer::DrawBackground(Engine& engine, Camera& camera, int width, int height) {
+void SceneRenderer::KeyVertices(const std::vector<Vertex>& vertices) {
+    key_.Add(static_cast<unsigned>(vertices.size()));
+    for (const Vertex& v : vertices) key_.AddFloats(&v.px, 8);
+}
+
+void SceneRenderer::KeyTexture(GLuint texture) {
+    key_.Add(static_cast<unsigned>(texture));
+    key_.Add(textures_.Generation(texture));
+}
+
+void SceneRenderer::PrepareBackground(Engine& engine, Camera& camera, int width, int height) {
     // An AR camera over the simulated world: the world itself, as its camera sees it now.
     if (auto* live = camera.gameObject().GetComponent<ARCameraBackground>(); live && live->isActiveAndEnabled()) {
         const SimARWorld* world = FindSimAR(engine).world;
         if (world && world->tracking() && !world->desc().faults.noCameraImage) {
-            world_.Draw(*world, width, height);
+            auto view = std::make_shared<SimWorldBackdrop::View>(world_.Prepare(*world, width, height));
+            key_.Add(1);
+            key_.Add(view->key);
+            commands_.push_back([this, view](const std::optional<PixelBox>&) { world_.Draw(*view); });
             return;
         }
     }
@@ -220,34 +234,54 @@ void SceneRenderer::DrawBackground(Engine& engine, Camera& camera, int width, in
             uv.height *= keep;
         }
     }
+    key_.Add(2);
+    KeyTexture(tex);
+    key_.AddFloats(&uv.x, 4);
     batch_.SetClip(std::nullopt);
+    const std::size_t first = batch_.mark();
     batch_.Picture({0, 0, static_cast<float>(width), static_cast<float>(height)}, tex, {uv.x, 1 - (uv.y + uv.height)},
                    {uv.x + uv.width, 1 - uv.y}, Vec4(1));
-    batch_.Flush();
+    const std::size_t last = batch_.mark();
+    commands_.push_back([this, first, last](const std::optional<PixelBox>& box) {
+        batch_.Draw(first, last, box);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+    });
 }
 
-void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int height, bool first) {
+void SceneRenderer::PrepareCamera(Engine& engine, Camera& camera, int width, int height, bool first) {
     Scene& scene = *engine.activeScene();
     const Vec4 clear = camera.backgroundColor;
     // Over the camera's own picture (composited behind this frame by the
     // platform), the frame starts transparent and has no background of its own.
-    glClearColor(passthrough_ ? 0 : clear.r, passthrough_ ? 0 : clear.g, passthrough_ ? 0 : clear.b,
-                 passthrough_ ? 0 : 1);
-    glClear((first ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
-    if (!passthrough_) DrawBackground(engine, camera, width, height);
+    const Vec4 clearTo = passthrough_ ? Vec4(0) : Vec4(clear.r, clear.g, clear.b, 1);
+    key_.AddFloats(&clearTo.r, 4);
+    key_.Add(first);
+    commands_.push_back([clearTo, first](const std::optional<PixelBox>&) {
+        glClearColor(clearTo.r, clearTo.g, clearTo.b, clearTo.a);
+        glDepthMask(GL_TRUE);
+        glClear((first ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
+    });
+    if (!passthrough_) PrepareBackground(engine, camera, width, height);
 
     const Mat4 view = camera.ViewMatrix();
-    viewProj_ = camera.ProjectionMatrix() * view;
+    const Mat4 viewProj = camera.ProjectionMatrix() * view;
     const SceneObject& camObj = camera.gameObject();
     const Vec3 camPos = camObj.position(), camRight = camObj.right(), camUp = camObj.up(), camFwd = camObj.forward();
-    lightDir_ = glm::normalize(camFwd * 0.45f - camUp * 0.8f + camRight * 0.35f);
+    const Vec3 lightDir = glm::normalize(camFwd * 0.45f - camUp * 0.8f + camRight * 0.35f);
     auto viewDepth = [&](const Vec3& p) { return (view * Vec4(p, 1)).z; };
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    key_.AddFloats(&viewProj[0][0], 16);
+    key_.AddFloats(&lightDir.x, 3);
+    commands_.push_back([this, viewProj, lightDir](const std::optional<PixelBox>&) {
+        viewProj_ = viewProj;
+        lightDir_ = lightDir;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    });
 
     std::vector<Item> translucent;
     std::vector<Item> onTop;
@@ -270,6 +304,17 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
             for (const Vec3& p : {p0, p1, p2, p0, p2, p3}) out.push_back({p.x, p.y, p.z, 0, 0, 1, 0, 0});
         }
     };
+    // A mesh's draw: what decides its pixels goes into the frame's key.
+    auto keyMesh = [&](const GpuMesh* gpu, const MeshRenderer& mr, const Mat4& model, GLuint tex) {
+        key_.Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(mr.mesh.get())));
+        key_.Add(gpu->revision);
+        key_.AddFloats(&model[0][0], 16);
+        key_.AddFloats(&mr.color.r, 4);
+        KeyTexture(tex);
+        key_.Add(mr.shading == Shading::Lit);
+        key_.Add(mr.doubleSided);
+        key_.Add(mr.translucent);
+    };
 
     scene.ForEachObject(
         [&](SceneObject& o, int) {
@@ -281,14 +326,18 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
                     Mat4 model = o.localToWorldMatrix();
                     GLuint tex = textures_.Get(mr->texture);
                     bool lit = mr->shading == Shading::Lit;
+                    Vec4 color = mr->color;
+                    bool cull = !mr->doubleSided;
                     if (mr->translucent || mr->color.a < 1) {
-                        Vec4 color = mr->color;
-                        bool two = mr->doubleSided;
-                        translucent.push_back({viewDepth(o.position()), [this, gpu, model, color, tex, lit, two] {
-                                                   DrawMesh(*gpu, model, color, tex, lit, !two);
+                        translucent.push_back({viewDepth(o.position()), [this, gpu, model, color, tex, lit, cull] {
+                                                   DrawMesh(*gpu, model, color, tex, lit, cull);
                                                }});
+                        translucent.back().key = [&keyMesh, gpu, mr, model, tex] { keyMesh(gpu, *mr, model, tex); };
                     } else {
-                        DrawMesh(*gpu, model, mr->color, tex, lit, !mr->doubleSided);
+                        keyMesh(gpu, *mr, model, tex);
+                        commands_.push_back([this, gpu, model, color, tex, lit, cull](const std::optional<PixelBox>&) {
+                            DrawMesh(*gpu, model, color, tex, lit, cull);
+                        });
                     }
                 } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
                     if (sr->color.a <= 0) continue;
@@ -309,49 +358,65 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
                     }
                     Vec3 bl = centre - right * sr->pivot.x - up * sr->pivot.y;
                     Vec3 p[4] = {bl, bl + up, bl + up + right, bl + right};
-                    std::vector<Vertex> v;
+                    auto v = std::make_shared<std::vector<Vertex>>();
                     const Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
                     for (int i : {0, 1, 2, 0, 2, 3})
-                        v.push_back({p[i].x, p[i].y, p[i].z, 0, 0, -1, uvs[i].x, uvs[i].y});
+                        v->push_back({p[i].x, p[i].y, p[i].z, 0, 0, -1, uvs[i].x, uvs[i].y});
                     Vec4 color = sr->color;
-                    (sr->drawOnTop ? onTop : translucent)
-                        .push_back(
-                            {viewDepth(centre), [this, v = std::move(v), color, tex] { DrawDynamic(v, color, tex); }});
+                    auto& list = sr->drawOnTop ? onTop : translucent;
+                    list.push_back({viewDepth(centre), [this, v, color, tex] { DrawDynamic(*v, color, tex); }});
+                    list.back().key = [this, v, color, tex] {
+                        key_.Add(3);
+                        KeyVertices(*v);
+                        key_.AddFloats(&color.r, 4);
+                        KeyTexture(tex);
+                    };
                 } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
                     if (lr->points.size() < 2 || lr->color.a <= 0) continue;
                     std::vector<Vec3> pts = lr->points;
                     if (!lr->useWorldSpace)
                         for (auto& p : pts) p = o.TransformPoint(p);
-                    std::vector<Vertex> v;
-                    ribbon(pts, lr->loop, lr->width, v);
+                    auto v = std::make_shared<std::vector<Vertex>>();
+                    ribbon(pts, lr->loop, lr->width, *v);
                     Vec3 mid(0);
                     for (auto& p : pts) mid += p;
                     mid /= static_cast<float>(pts.size());
                     Vec4 color = lr->color;
-                    translucent.push_back(
-                        {viewDepth(mid), [this, v = std::move(v), color] { DrawDynamic(v, color, 0); }});
+                    translucent.push_back({viewDepth(mid), [this, v, color] { DrawDynamic(*v, color, 0); }});
+                    translucent.back().key = [this, v, color] {
+                        key_.Add(4);
+                        KeyVertices(*v);
+                        key_.AddFloats(&color.r, 4);
+                    };
                 } else if (auto* pr = dynamic_cast<PolygonRenderer*>(c.get())) {
                     if (pr->points.size() < 3) continue;
                     std::vector<std::uint32_t> tris = TriangulatePolygon(pr->points);
                     std::vector<Vec3> world;
                     world.reserve(pr->points.size());
                     for (const Vec2& p : pr->points) world.push_back(o.TransformPoint({p.x, 0, p.y}));
-                    std::vector<Vertex> fill;
+                    auto fill = std::make_shared<std::vector<Vertex>>();
                     for (auto i : tris) {
                         const Vec3& w = world[i];
-                        fill.push_back({w.x, w.y, w.z, 0, 1, 0, pr->points[i].x, pr->points[i].y});
+                        fill->push_back({w.x, w.y, w.z, 0, 1, 0, pr->points[i].x, pr->points[i].y});
                     }
-                    std::vector<Vertex> outline;
-                    ribbon(world, true, pr->outlineWidth, outline);
+                    auto outline = std::make_shared<std::vector<Vertex>>();
+                    ribbon(world, true, pr->outlineWidth, *outline);
                     Vec4 fc = pr->fillColor, oc = pr->outlineColor;
                     GLuint tex = textures_.Get(pr->texture);
-                    translucent.push_back({viewDepth(o.position()),
-                                           [this, fill = std::move(fill), outline = std::move(outline), fc, oc, tex] {
+                    translucent.push_back({viewDepth(o.position()), [this, fill, outline, fc, oc, tex] {
                                                glDepthMask(GL_FALSE);
-                                               if (fc.a > 0) DrawDynamic(fill, fc, tex);
-                                               if (oc.a > 0) DrawDynamic(outline, oc, 0);
+                                               if (fc.a > 0) DrawDynamic(*fill, fc, tex);
+                                               if (oc.a > 0) DrawDynamic(*outline, oc, 0);
                                                glDepthMask(GL_TRUE);
                                            }});
+                    translucent.back().key = [this, fill, outline, fc, oc, tex] {
+                        key_.Add(5);
+                        KeyVertices(*fill);
+                        KeyVertices(*outline);
+                        key_.AddFloats(&fc.r, 4);
+                        key_.AddFloats(&oc.r, 4);
+                        KeyTexture(tex);
+                    };
                 }
             }
         },
@@ -360,32 +425,51 @@ void SceneRenderer::DrawCamera(Engine& engine, Camera& camera, int width, int he
     // Far to near; translucent things test depth but do not write it.
     std::stable_sort(translucent.begin(), translucent.end(),
                      [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    glDepthMask(GL_FALSE);
-    for (auto& item : translucent) item.draw();
-    glDepthMask(GL_TRUE);
-    glDisable(GL_DEPTH_TEST);
     std::stable_sort(onTop.begin(), onTop.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    for (auto& item : onTop) item.draw();
-    glDisable(GL_CULL_FACE);
+    key_.Add(static_cast<unsigned>(translucent.size()));
+    for (auto& item : translucent) item.key();
+    key_.Add(static_cast<unsigned>(onTop.size()));
+    for (auto& item : onTop) item.key();
+    commands_.push_back([translucent = std::move(translucent), onTop = std::move(onTop)](const std::optional<PixelBox>&) {
+        glDepthMask(GL_FALSE);
+        for (auto& item : translucent) item.draw();
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        for (auto& item : onTop) item.draw();
+        glDisable(GL_CULL_FACE);
+    });
 }
 
-bool SceneRenderer::Draw(Engine& engine, int width, int height, const Vec4& fallbackClear) {
-    drawCalls_ = 0;
-    glViewport(0, 0, width, height);
+std::uint64_t SceneRenderer::Prepare(Engine& engine, int width, int height, const Vec4& fallbackClear) {
+    commands_.clear();
+    key_ = {};
+    key_.Add(width), key_.Add(height);
+    key_.Add(passthrough_);
+    commands_.push_back([width, height](const std::optional<PixelBox>&) { glViewport(0, 0, width, height); });
     Scene* scene = engine.activeScene();
     std::vector<Camera*> cameras;
     if (scene) cameras = scene->FindObjectsOfType<Camera>();
     if (cameras.empty()) {
-        glClearColor(fallbackClear.r, fallbackClear.g, fallbackClear.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        return false;
+        const Vec4 clear{fallbackClear.r, fallbackClear.g, fallbackClear.b, 1};
+        key_.AddFloats(&clear.r, 4);
+        commands_.push_back([clear](const std::optional<PixelBox>&) {
+            glClearColor(clear.r, clear.g, clear.b, clear.a);
+            glDepthMask(GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        });
+        return key_.value();
     }
     bool first = true;
     for (Camera* camera : cameras) {
-        DrawCamera(engine, *camera, width, height, first);
+        PrepareCamera(engine, *camera, width, height, first);
         first = false;
     }
-    return true;
+    return key_.value();
+}
+
+void SceneRenderer::Draw(const std::optional<PixelBox>& box) {
+    drawCalls_ = 0;
+    for (const Command& command : commands_) command(box);
 }
 
 void SceneRenderer::EndFrame() {

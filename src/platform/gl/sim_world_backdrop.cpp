@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine/render_mesh.h"
+#include "platform/gl/frame_damage.h"
 #include "platform/gl/gl_program.h"
 #include "platform/sim/sim_ar_world.h"
 
@@ -96,44 +97,57 @@ Status SimWorldBackdrop::Init() {
     return {};
 }
 
-void SimWorldBackdrop::Draw(const SimARWorld& world, int width, int height) {
-    if (!sky_ || width <= 0 || height <= 0) return;
+SimWorldBackdrop::View SimWorldBackdrop::Prepare(const SimARWorld& world, int width, int height) const {
+    View v;
+    if (width <= 0 || height <= 0) return v;
     const Pose camera = world.cameraPose();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const float tv = std::tan(world.cameraFieldOfView() * 0.5f * kDegToRad);
-    const float th = tv * aspect;
+    v.tanUp = std::tan(world.cameraFieldOfView() * 0.5f * kDegToRad);
+    v.tanAcross = v.tanUp * aspect;
     // The camera's own view, reaching past the 100 m the picture shows.
-    const Mat4 viewProj = glm::perspectiveLH_NO(world.cameraFieldOfView() * kDegToRad, aspect, 0.02f, 200.0f) *
-                          glm::inverse(TRS(camera.position, camera.rotation, Vec3(1)));
-    const glm::mat3 rotation = glm::mat3_cast(camera.rotation);
-
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-
-    // The planes, nearest in front: a few polygons, built again each frame.
-    // They go first, so the sky is shaded only where no plane is (the
-    // software renderer's time is the pixels it shades).
-    vertices_.clear();
+    v.viewProj = glm::perspectiveLH_NO(world.cameraFieldOfView() * kDegToRad, aspect, 0.02f, 200.0f) *
+                 glm::inverse(TRS(camera.position, camera.rotation, Vec3(1)));
+    v.rotation = glm::mat3_cast(camera.rotation);
+    v.camera = camera.position;
+    // The planes: a few polygons, built again each frame.
     for (const SimPicturePlane& p : world.PicturePlanes()) {
         const std::vector<Vec2>& outline = *p.polygon;
         for (std::uint32_t i : TriangulatePolygon(outline)) {
             const Vec2 l = outline[i];
             const Vec3 w = p.pose.TransformPoint({l.x, 0, l.y});
-            vertices_.push_back({w.x, w.y, w.z, l.x, l.y, p.colour.r, p.colour.g, p.colour.b});
+            v.planes.push_back({w.x, w.y, w.z, l.x, l.y, p.colour.r, p.colour.g, p.colour.b});
         }
     }
-    if (!vertices_.empty()) {
+    FrameHash key;
+    key.AddFloats(&v.viewProj[0][0], 16);
+    key.AddFloats(&v.rotation[0][0], 9);
+    key.AddFloats(&v.camera.x, 3);
+    key.Add(v.tanAcross), key.Add(v.tanUp);
+    key.Add(static_cast<unsigned>(v.planes.size()));
+    for (const Vertex& p : v.planes) key.AddFloats(&p.x, 8);
+    v.key = key.value();
+    return v;
+}
+
+void SimWorldBackdrop::Draw(const View& v) {
+    if (!sky_ || v.tanUp <= 0) return;
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+
+    // The planes, nearest in front. They go first, so the sky is shaded
+    // only where no plane is (the software renderer's time is the pixels it shades).
+    if (!v.planes.empty()) {
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         glUseProgram(planes_);
-        glUniformMatrix4fv(uPlaneViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3f(uPlaneCamera_, camera.position.x, camera.position.y, camera.position.z);
+        glUniformMatrix4fv(uPlaneViewProj_, 1, GL_FALSE, &v.viewProj[0][0]);
+        glUniform3f(uPlaneCamera_, v.camera.x, v.camera.y, v.camera.z);
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.planes.size() * sizeof(Vertex)), v.planes.data(),
                      GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.planes.size()));
     }
 
     // The sky at the far end of the depth range: it passes only where the
@@ -141,8 +155,8 @@ void SimWorldBackdrop::Draw(const SimARWorld& world, int width, int height) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(sky_);
-    glUniformMatrix3fv(uSkyRotation_, 1, GL_FALSE, &rotation[0][0]);
-    glUniform2f(uSkyExtent_, th, tv);
+    glUniformMatrix3fv(uSkyRotation_, 1, GL_FALSE, &v.rotation[0][0]);
+    glUniform2f(uSkyExtent_, v.tanAcross, v.tanUp);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);

@@ -45,8 +45,12 @@ void TextRenderer::Init() {
         if (tex == texture_) Upload(atlas_, texture_);
         if (tex == colorTexture_) Upload(colorAtlas_, colorTexture_);
     };
-    atlas_.onFull = [this] { batch_.Flush(); };
-    colorAtlas_.onFull = [this] { batch_.Flush(); };
+    auto full = [this] {
+        batch_.Flush();
+        if (onAtlasFull) onAtlasFull();
+    };
+    atlas_.onFull = full;
+    colorAtlas_.onFull = full;
 }
 
 void TextRenderer::Upload(GlyphAtlas& atlas, GLuint texture) {

@@ -2,6 +2,8 @@
 // Draws laid-out text into the quad batch: glyphs from the atlas at the
 // pixel size they are shown at (colour glyphs from an RGBA atlas of their own), underline and strike-through bars, and
 // the alignment of the text block inside its rectangle.
+#include <functional>
+
 #include "platform/gl/glyph_atlas.h"
 #include "platform/gl/quad_batch.h"
 #include "platform/gl/text_layout.h"
@@ -32,6 +34,12 @@ public:
     GlyphAtlas& atlas() { return atlas_; }
     GLuint atlasTexture() const { return texture_; }
     GLuint colorAtlasTexture() const { return colorTexture_; }
+    // How often each atlas started over (its pixels are new since).
+    int atlasResets() const { return atlas_.resets(); }
+    int colorAtlasResets() const { return colorAtlas_.resets(); }
+    // Called when an atlas is full, after the batch's run is ended and before
+    // the atlas starts over: what was recorded so far must be drawn now.
+    std::function<void()> onAtlasFull;
 
 private:
     void Upload(GlyphAtlas& atlas, GLuint texture);

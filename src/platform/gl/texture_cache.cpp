@@ -43,6 +43,12 @@ void TextureCache::Upload(Entry& e, const Texture& t) {
     e.width = img.width;
     e.height = img.height;
     e.revision = t.revision;
+    generations_[e.id] = ++uploads_;
+}
+
+std::uint64_t TextureCache::Generation(GLuint id) const {
+    auto it = generations_.find(id);
+    return it == generations_.end() ? 0 : it->second;
 }
 
 GLuint TextureCache::Get(const TexturePtr& texture) {
@@ -63,6 +69,7 @@ void TextureCache::EndFrame() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.ref.expired()) {
             glDeleteTextures(1, &it->second.id);
+            generations_.erase(it->second.id);
             it = entries_.erase(it);
         } else {
             ++it;

@@ -23,6 +23,8 @@ public:
     GLuint Get(const TexturePtr& texture);
     void EndFrame();
     std::size_t size() const { return entries_.size(); }
+    // Changes with every upload into the GL texture `id` (0 for a texture not of this cache).
+    std::uint64_t Generation(GLuint id) const;
 
 private:
     struct Entry {
@@ -35,6 +37,8 @@ private:
     };
     void Upload(Entry& e, const Texture& t);
     std::unordered_map<const Texture*, Entry> entries_;
+    std::unordered_map<GLuint, std::uint64_t> generations_;
+    std::uint64_t uploads_ = 0;
 };
 
 }  // namespace vesk
