@@ -29,8 +29,8 @@ public:
     // One frame's phases: its start, the end of the app's part, of drawing
     // and of presenting (a program without a window passes appEnd for both);
     // `drawn`: the window drew it (false: it showed the last frame on).
-    void Add(Clock::time_point start, Clock::time_point appEnd, Clock::time_point drawEnd,
-             Clock::time_point presentEnd, bool drawn = true);
+    void Add(Clock::time_point start, Clock::time_point appEnd, Clock::time_point drawEnd, Clock::time_point presentEnd,
+             bool drawn = true);
     // `withDrawing`: the window's drawing and presenting are reported too.
     std::string Report(const std::string& scene, int width, int height, bool withDrawing) const;
 

@@ -41,7 +41,7 @@ TEST(FrameDamage, TheDiffFindsWhatChangedAndNothingElse) {
         const char* what;
         std::vector<DrawnQuad> now;
         std::vector<PixelBox> mustCover;  // each inside one damaged box
-        long long maxArea;               // what may be drawn again at most
+        long long maxArea;                // what may be drawn again at most
     };
     const Case cases[] = {
         {"the same frame", before, {}, 0},
@@ -72,13 +72,15 @@ TEST(FrameDamage, ManyScatteredChangesBecomeFewBoxesWithinTheScreen) {
     for (int i = 0; i < 40; ++i) {
         const PixelBox box{(i % 4) * 140, (i / 4) * 96, (i % 4) * 140 + 20, (i / 4) * 96 + 20};
         before.push_back(Quad(100 + static_cast<std::uint64_t>(i), box));
-        now.push_back(Quad(i % 3 == 0 ? 500 + static_cast<std::uint64_t>(i) : 100 + static_cast<std::uint64_t>(i), box));
+        now.push_back(
+            Quad(i % 3 == 0 ? 500 + static_cast<std::uint64_t>(i) : 100 + static_cast<std::uint64_t>(i), box));
     }
     now.push_back(Quad(999, {500, 900, 700, 1100}));  // partly off screen
     const std::vector<PixelBox> damage = FrameDamage(before, now, kScreen);
     EXPECT_LE(damage.size(), 6u);
     for (std::size_t i = 0; i < now.size(); ++i)
-        if (now[i].key != (i < before.size() ? before[i].key : 0)) EXPECT_TRUE(Covers(damage, Intersection(now[i].box, kScreen)));
+        if (now[i].key != (i < before.size() ? before[i].key : 0))
+            EXPECT_TRUE(Covers(damage, Intersection(now[i].box, kScreen)));
     for (const PixelBox& b : damage) EXPECT_EQ(Intersection(b, kScreen), b);
 }
 
@@ -118,13 +120,19 @@ TEST(FrameDamage, TheQuadBatchsKeysChangeWithWhatDecidesThePixels) {
         long long maxArea;
     };
     const Case cases[] = {
-        {"the label's colour", [](Scene& s) { s.labelColour = {1, 0.5f, 0, 1}; }, label, 70 * 24},
-        {"new pixels in the same picture texture", [](Scene& s) { s.pictureGeneration = 2; }, picture,
-         picture.area()},
-        {"the badge turns: its turned corners", [](Scene& s) { s.badgeDegrees = 30; }, {347, 758, 453, 842},
-         150 * 110},
+        {"the label's colour",
+         [](Scene& s) {
+             s.labelColour = {1, 0.5f, 0, 1};
+         },
+         label, 70 * 24},
+        {"new pixels in the same picture texture", [](Scene& s) { s.pictureGeneration = 2; }, picture, picture.area()},
+        {"the badge turns: its turned corners", [](Scene& s) { s.badgeDegrees = 30; }, {347, 758, 453, 842}, 150 * 110},
         // The label's glyphs and the picture lose their clip; the clip is no pixel of its own.
-        {"the list's clip", [](Scene& s) { s.listClip = Rect{0, 0, 540, 300}; }, label, 540 * 520},
+        {"the list's clip",
+         [](Scene& s) {
+             s.listClip = Rect{0, 0, 540, 300};
+         },
+         label, 540 * 520},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

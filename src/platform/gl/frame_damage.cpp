@@ -16,8 +16,7 @@ constexpr int kMergeGap = 16;
 constexpr std::size_t kMaxBoxes = 6;
 
 bool Near(const PixelBox& a, const PixelBox& b) {
-    return a.x0 <= b.x1 + kMergeGap && b.x0 <= a.x1 + kMergeGap && a.y0 <= b.y1 + kMergeGap &&
-           b.y0 <= a.y1 + kMergeGap;
+    return a.x0 <= b.x1 + kMergeGap && b.x0 <= a.x1 + kMergeGap && a.y0 <= b.y1 + kMergeGap && b.y0 <= a.y1 + kMergeGap;
 }
 
 // Merges boxes that meet or nearly meet until none do.

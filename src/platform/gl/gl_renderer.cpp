@@ -25,6 +25,7 @@ Status GlRenderer::Init(int width, int height) {
         if (texture == text_.colorAtlasTexture()) return 2 + 2 * static_cast<std::uint64_t>(text_.colorAtlasResets());
         return textures_.Generation(texture);
     };
+    batch_.textureOpaque = [this](GLuint texture) { return textures_.Opaque(texture); };
     WarmUp(width, height);
     return {};
 }
@@ -80,12 +81,29 @@ void GlRenderer::DrawBeforeAtlasReset() {
     drawnRuns_ = end;
 }
 
+void GlRenderer::DrawFrame(const std::optional<PixelBox>& box, int width, int height) {
+    const std::optional<QuadBatch::Cover> cover = batch_.LastCover(box ? *box : PixelBox{0, 0, width, height});
+    if (!cover) {
+        scene_.Draw(box);
+        batch_.DrawAll(box);
+        return;
+    }
+    // Nothing drawn before it shows: the software renderer's time is the pixels it shades.
+    std::size_t first = cover->quad;
+    if (cover->plain) {
+        glClearColor(cover->colour.r, cover->colour.g, cover->colour.b, cover->colour.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ++first;
+    }
+    batch_.DrawFrom(first, box);
+}
+
 bool GlRenderer::Render(Engine& engine, int width, int height, double seconds, float pulse) {
     const ControlStyle& style = UiSystem::Of(engine).style;
     drawnEarly_ = false;
     drawnRuns_ = 0;
     batch_.Begin(width, height);
-    const std::uint64_t sceneKey = scene_.Prepare(engine, width, height, style.background);
+    std::uint64_t sceneKey = scene_.Prepare(engine, width, height, style.background);
     batch_.SetClip(std::nullopt);
     batch_.SetTurn({});
     ui_.Draw(engine, seconds);
@@ -99,19 +117,25 @@ bool GlRenderer::Render(Engine& engine, int width, int height, double seconds, f
     batch_.End();
 
     const PixelBox screen{0, 0, width, height};
+    // Under an opaque quad over the whole frame the 3D scene does not show:
+    // however it changed, the frame looks the same.
+    if (batch_.LastCover(screen)) sceneKey = 0;
     const bool whole = drawnEarly_ || !keepsLastFrame_ || !hasLast_ || sceneKey != lastSceneKey_ ||
                        width != lastWidth_ || height != lastHeight_;
-    if (whole) {
-        if (!drawnEarly_) scene_.Draw(std::nullopt);
+    if (drawnEarly_) {
         batch_.Draw(drawnRuns_, batch_.mark());
         damage_.assign(1, screen);
+    } else if (whole) {
+        glViewport(0, 0, width, height);
+        DrawFrame(std::nullopt, width, height);
+        damage_.assign(1, screen);
     } else {
+        glViewport(0, 0, width, height);
         damage_ = FrameDamage(lastQuads_, batch_.quads(), screen);
         for (const PixelBox& box : damage_) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-            scene_.Draw(box);
-            batch_.DrawAll(box);
+            DrawFrame(box, width, height);
         }
         glDisable(GL_SCISSOR_TEST);
     }

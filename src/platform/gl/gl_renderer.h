@@ -58,6 +58,10 @@ private:
     void WarmUp(int width, int height);
     // The glyph atlas is full and starts over: what was recorded so far is drawn now.
     void DrawBeforeAtlasReset();
+    // Draws the prepared frame, whole or inside `box` (the scissor is set to
+    // it): from the last opaque quad that covers it on, as a clear when it is
+    // a plain rectangle; without one, the 3D scene and then every quad.
+    void DrawFrame(const std::optional<PixelBox>& box, int width, int height);
 
     QuadBatch batch_;
     TextureCache textures_;
@@ -71,7 +75,7 @@ private:
     int lastWidth_ = 0, lastHeight_ = 0;
     std::vector<DrawnQuad> lastQuads_;
     std::vector<PixelBox> damage_;
-    bool drawnEarly_ = false;      // this frame's start is drawn already (the atlas started over)
+    bool drawnEarly_ = false;    // this frame's start is drawn already (the atlas started over)
     std::size_t drawnRuns_ = 0;  // the quad batch's runs drawn so far
 };
 

@@ -98,6 +98,7 @@ void QuadBatch::Begin(int width, int height) {
     vertices_.clear();
     runs_.clear();
     quads_.clear();
+    covers_.clear();
     runStart_ = 0;
     uploaded_ = 0;
     texture_ = 0;
@@ -157,10 +158,35 @@ void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, co
     key.Add(clip_.has_value());
     if (clip_) {
         key.AddFloats(&clip_->x, 4);
-        box = Intersection(box, {static_cast<int>(std::floor(clip_->x)), static_cast<int>(std::floor(clip_->y)),
-                                 static_cast<int>(std::ceil(clip_->xMax())), static_cast<int>(std::ceil(clip_->yMax()))});
+        box =
+            Intersection(box, {static_cast<int>(std::floor(clip_->x)), static_cast<int>(std::floor(clip_->y)),
+                               static_cast<int>(std::ceil(clip_->xMax())), static_cast<int>(std::ceil(clip_->yMax()))});
     }
     quads_.push_back({key.value(), box});
+
+    // An opaque upright rectangle without rounded corners or soft edges
+    // hides what lies under it; only those as large as half the frame are
+    // worth looking for.
+    const bool opaqueColour = mode == QuadMode::Solid     ? pre.a >= 1
+                              : mode == QuadMode::Picture ? pre.a >= 1 && textureOpaque && textureOpaque(texture)
+                                                          : false;
+    if (opaqueColour && !turned && radius == 0 && shape.stroke == 0 && shape.softness <= 1 &&
+        2 * r.width * r.height >= static_cast<float>(width_) * static_cast<float>(height_)) {
+        PixelBox inner{static_cast<int>(std::ceil(r.x)), static_cast<int>(std::ceil(r.y)),
+                       static_cast<int>(std::floor(r.xMax())), static_cast<int>(std::floor(r.yMax()))};
+        if (clip_)
+            inner = Intersection(
+                inner, {static_cast<int>(std::ceil(clip_->x)), static_cast<int>(std::ceil(clip_->y)),
+                        static_cast<int>(std::floor(clip_->xMax())), static_cast<int>(std::floor(clip_->yMax()))});
+        if (!inner.empty())
+            covers_.push_back({{quads_.size() - 1, mode == QuadMode::Solid, Vec4(pre.r, pre.g, pre.b, 1)}, inner});
+    }
+}
+
+std::optional<QuadBatch::Cover> QuadBatch::LastCover(const PixelBox& box) const {
+    for (auto it = covers_.rbegin(); it != covers_.rend(); ++it)
+        if (Intersection(it->box, box) == box) return it->cover;
+    return std::nullopt;
 }
 
 void QuadBatch::Rect(const vesk::Rect& r, const Vec4& color, const QuadShape& shape) {
@@ -219,7 +245,18 @@ void QuadBatch::Upload() {
     uploaded_ = vertices_.size();
 }
 
+void QuadBatch::DrawFrom(std::size_t firstQuad, const std::optional<PixelBox>& box) {
+    const std::size_t last = mark();
+    std::size_t first = 0;
+    while (first < last && runs_[first].firstQuad + runs_[first].quads <= firstQuad) ++first;
+    Draw(first, last, box, firstQuad);
+}
+
 void QuadBatch::Draw(std::size_t first, std::size_t last, const std::optional<PixelBox>& box) {
+    Draw(first, last, box, 0);
+}
+
+void QuadBatch::Draw(std::size_t first, std::size_t last, const std::optional<PixelBox>& box, std::size_t fromQuad) {
     Flush();
     last = std::min(last, runs_.size());
     if (first >= last) return;
@@ -249,9 +286,11 @@ void QuadBatch::Draw(std::size_t first, std::size_t last, const std::optional<Pi
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
+        const std::size_t begin = std::max(run.firstQuad, fromQuad), end = run.firstQuad + run.quads;
+        if (begin >= end) continue;
         glBindTexture(GL_TEXTURE_2D, run.texture);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(run.firstQuad * 6 * sizeof(std::uint32_t)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - begin) * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(begin * 6 * sizeof(std::uint32_t)));
         ++drawCalls_;
     }
     // The caller's box stays the scissor for what it draws next.

@@ -45,11 +45,26 @@ public:
     // clip and, given one, only inside `box` (the scissor test stays on that box).
     void Draw(std::size_t first, std::size_t last, const std::optional<PixelBox>& box = std::nullopt);
     void DrawAll(const std::optional<PixelBox>& box = std::nullopt) { Draw(0, mark(), box); }
+    // Draws the frame's quads from `firstQuad` on (its run from there, then
+    // the later runs), as Draw.
+    void DrawFrom(std::size_t firstQuad, const std::optional<PixelBox>& box = std::nullopt);
+    // The last quad of the frame that is opaque and covers every pixel of
+    // `box` (nothing drawn before it shows there), with its colour when it is
+    // a plain rectangle (it may then be drawn as a clear of that colour).
+    struct Cover {
+        std::size_t quad = 0;
+        bool plain = false;
+        Vec4 colour{0};  // premultiplied, alpha 1
+    };
+    std::optional<Cover> LastCover(const PixelBox& box) const;
     // This frame's quads in drawing order.
     const std::vector<DrawnQuad>& quads() const { return quads_; }
     // The contents' generation of a texture (it changes when the texture's
     // pixels do): part of each quad's key.
     std::function<std::uint64_t(GLuint)> textureGeneration;
+    // Whether every pixel of a texture is opaque (a picture over the whole
+    // screen then hides what lies under it).
+    std::function<bool(GLuint)> textureOpaque;
 
     // `color` is straight (not premultiplied) alpha.
     void Rect(const vesk::Rect& r, const Vec4& color, const QuadShape& shape = {});
@@ -97,6 +112,7 @@ private:
         std::size_t firstQuad = 0, quads = 0;
     };
     void Upload();
+    void Draw(std::size_t first, std::size_t last, const std::optional<PixelBox>& box, std::size_t fromQuad);
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLint uScreen_ = -1, uTexture_ = -1;
@@ -105,6 +121,11 @@ private:
     std::size_t uploaded_ = 0;      // vertices in the GL buffer
     std::vector<Run> runs_;
     std::vector<DrawnQuad> quads_;
+    struct Covering {
+        Cover cover;
+        PixelBox box;  // the pixels whose centres it covers, within its clip
+    };
+    std::vector<Covering> covers_;
     GLuint texture_ = 0;
     GLuint solidTexture_ = 0;
     Vec2 whiteUv_{0};

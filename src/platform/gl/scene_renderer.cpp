@@ -430,14 +430,15 @@ void SceneRenderer::PrepareCamera(Engine& engine, Camera& camera, int width, int
     for (auto& item : translucent) item.key();
     key_.Add(static_cast<unsigned>(onTop.size()));
     for (auto& item : onTop) item.key();
-    commands_.push_back([translucent = std::move(translucent), onTop = std::move(onTop)](const std::optional<PixelBox>&) {
-        glDepthMask(GL_FALSE);
-        for (auto& item : translucent) item.draw();
-        glDepthMask(GL_TRUE);
-        glDisable(GL_DEPTH_TEST);
-        for (auto& item : onTop) item.draw();
-        glDisable(GL_CULL_FACE);
-    });
+    commands_.push_back(
+        [translucent = std::move(translucent), onTop = std::move(onTop)](const std::optional<PixelBox>&) {
+            glDepthMask(GL_FALSE);
+            for (auto& item : translucent) item.draw();
+            glDepthMask(GL_TRUE);
+            glDisable(GL_DEPTH_TEST);
+            for (auto& item : onTop) item.draw();
+            glDisable(GL_CULL_FACE);
+        });
 }
 
 std::uint64_t SceneRenderer::Prepare(Engine& engine, int width, int height, const Vec4& fallbackClear) {

@@ -1,5 +1,6 @@
 #include "platform/gl/texture_cache.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vesk {
@@ -13,10 +14,12 @@ void TextureCache::Upload(Entry& e, const Texture& t) {
     const std::size_t pixels = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height);
     if (img.rgba.size() < pixels * 4) return;
     std::vector<std::uint8_t> pre(pixels * 4);
+    unsigned minAlpha = 255;
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint8_t* s = &img.rgba[i * 4];
         std::uint8_t* d = &pre[i * 4];
         unsigned a = s[3];
+        minAlpha = std::min(minAlpha, a);
         d[0] = static_cast<std::uint8_t>((s[0] * a + 127) / 255);
         d[1] = static_cast<std::uint8_t>((s[1] * a + 127) / 255);
         d[2] = static_cast<std::uint8_t>((s[2] * a + 127) / 255);
@@ -43,12 +46,17 @@ void TextureCache::Upload(Entry& e, const Texture& t) {
     e.width = img.width;
     e.height = img.height;
     e.revision = t.revision;
-    generations_[e.id] = ++uploads_;
+    contents_[e.id] = {++uploads_, minAlpha == 255};
 }
 
 std::uint64_t TextureCache::Generation(GLuint id) const {
-    auto it = generations_.find(id);
-    return it == generations_.end() ? 0 : it->second;
+    auto it = contents_.find(id);
+    return it == contents_.end() ? 0 : it->second.generation;
+}
+
+bool TextureCache::Opaque(GLuint id) const {
+    auto it = contents_.find(id);
+    return it != contents_.end() && it->second.opaque;
 }
 
 GLuint TextureCache::Get(const TexturePtr& texture) {
@@ -69,7 +77,7 @@ void TextureCache::EndFrame() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.ref.expired()) {
             glDeleteTextures(1, &it->second.id);
-            generations_.erase(it->second.id);
+            contents_.erase(it->second.id);
             it = entries_.erase(it);
         } else {
             ++it;

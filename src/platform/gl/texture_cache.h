@@ -25,6 +25,8 @@ public:
     std::size_t size() const { return entries_.size(); }
     // Changes with every upload into the GL texture `id` (0 for a texture not of this cache).
     std::uint64_t Generation(GLuint id) const;
+    // Whether every pixel of the GL texture `id` is opaque (false for a texture not of this cache).
+    bool Opaque(GLuint id) const;
 
 private:
     struct Entry {
@@ -37,7 +39,11 @@ private:
     };
     void Upload(Entry& e, const Texture& t);
     std::unordered_map<const Texture*, Entry> entries_;
-    std::unordered_map<GLuint, std::uint64_t> generations_;
+    struct Contents {
+        std::uint64_t generation = 0;
+        bool opaque = false;
+    };
+    std::unordered_map<GLuint, Contents> contents_;
     std::uint64_t uploads_ = 0;
 };
 
