@@ -19,8 +19,13 @@
 #   # world: FILE           the simulated AR world (--world), from the repository
 #   # ar: yes               the AR goal applies: p99 <= 1.5 x median
 #   # arrival: yes          the story-list goal applies: no frame with more than 2 ms of app work
-#   # paced: yes            the window's measured frames keep the frame cap (--bench-paced),
-#                           so they span the sign-in check, the request and the answer
+# The window's measured frames keep the frame cap (--bench-paced), so N
+# frames span N/60 s as on a phone, whatever the scene does meanwhile (the
+# story list's sign-in check, request and answer; a recording's pictures): a
+# frame that would look as the last one is neither drawn nor presented, so
+# unpaced frames of a still scene would pass in a blink. In the AR stops the
+# camera sways a few degrees to and fro meanwhile (--bench-sway), as a phone
+# in a hand does, so each of their frames is drawn.
 # A new scene joins the tour with one more file there.
 set -euo pipefail
 
@@ -115,11 +120,10 @@ for stop in bench/tour/*.vesk; do
   world="$(sed -n 's/^# world: //p' "$stop")"
   ar="$(sed -n 's/^# ar: //p' "$stop")"
   arrival="$(sed -n 's/^# arrival: //p' "$stop")"
-  paced="$(sed -n 's/^# paced: //p' "$stop")"
   world_args=()
   [[ -n "$world" ]] && world_args=(--world "$root/$world")
-  paced_args=()
-  [[ "$paced" == yes ]] && paced_args=(--bench-paced)
+  window_args=(--bench-paced)
+  [[ "$ar" == yes ]] && window_args+=(--bench-sway)
   for program in "${programs[@]}"; do
     size="${program#desktop }"
     tag="${program// /-}"
@@ -133,7 +137,7 @@ for stop in bench/tour/*.vesk; do
           2>>"$work/app.log" | grep '\[bench\]' >>"$out" || true
       else
         xvfb-run -a -s "-screen 0 1080x1920x24" build/bin/vesk --data-dir "$data" "${world_args[@]}" \
-          --size "$size" "${paced_args[@]}" --script "$stop" --bench-frames "$frames" 2>>"$work/app.log" |
+          --size "$size" "${window_args[@]}" --script "$stop" --bench-frames "$frames" 2>>"$work/app.log" |
           grep '\[bench\]' >>"$out" || true
       fi
     done

@@ -49,13 +49,14 @@ namespace {
 const char* kUsage =
     "usage: vesk [--data-dir DIR] [--config FILE] [--script FILE|-] [--size WxH] [--fps N]\n"
     "            [--seconds S] [--grant camera,location|camera|location|none] [--bench-frames N]\n"
-    "            [--bench-paced] [--world FILE]\n";
+    "            [--bench-paced] [--bench-sway] [--world FILE]\n";
 
 struct Options : AppOptions {
     int width = 540;
     int height = 960;
     int benchFrames = 0;
     bool benchPaced = false;  // the measured frames keep the frame cap
+    bool benchSway = false;   // the AR camera sways while the frames are measured
 };
 
 bool ParseSize(const std::string& v, int& w, int& h) {
@@ -80,6 +81,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         if (shared == OptionResult::Taken) continue;
         if (a == "--bench-paced") {
             o.benchPaced = true;
+            continue;
+        }
+        if (a == "--bench-sway") {
+            o.benchSway = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -243,6 +248,7 @@ int main(int argc, char** argv) {
     bool running = true, scriptDone = !hasScript, lastFrame = false, first = true;
     auto lastStep = Clock::now();
     FrameBench bench(o.benchFrames);
+    double swayAt = 0;  // the time of the sway's last turn
     while (running) {
         const auto frameStart = Clock::now();
         SDL_Event ev;
@@ -276,6 +282,16 @@ int main(int argc, char** argv) {
         first = false;
         const double frameTime = std::min(step, 0.25);  // a stall (a dragged window) is not a leap in time
         MoveARCamera(engine, cameraKeys.Take(frameTime, EventSystem::Of(engine).focusedInput() != nullptr));
+        if (o.benchSway && scriptDone && bench.measuring()) {
+            // A hand holding the phone: the camera turns a few degrees to and fro
+            // (its picture changes every frame, as a phone camera's does).
+            constexpr double kRadiansPerSecond = 3.141592653589793;  // a to-and-fro every two seconds
+            const double t = seconds();
+            const float yaw = static_cast<float>(3.0 * (std::sin(t * kRadiansPerSecond) -
+                                                        std::sin(swayAt * kRadiansPerSecond)));
+            if (swayAt > 0) MoveARCamera(engine, CameraMotion{.yaw = yaw});
+            swayAt = t;
+        }
         host.Frame(frameTime);
         const auto appEnd = Clock::now();
 

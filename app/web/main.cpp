@@ -197,6 +197,9 @@ void Frame(void*) {
     WebApp& app = *g_app;
     if (WebXRSessionRunning()) return;  // the session's frame loop runs the app
     app.renderer->setPassthrough(false);
+    // The canvas keeps its drawing buffer (preserveDrawingBuffer): a frame
+    // that looks as the last one is not drawn, a changed part is drawn alone.
+    app.renderer->setKeepsLastFrame(true);
     double ratio = 1;
     SizeCanvas(app.width, app.height, ratio);
     Step(ratio);
@@ -411,6 +414,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vesk_web_xr_frame(double) {
     double ratio = 1;
     WebXRDrawingSize(app.width, app.height, ratio);
     app.renderer->setPassthrough(true);
+    app.renderer->setKeepsLastFrame(false);  // the session's layer is new every frame
     Step(ratio);
 }
 
