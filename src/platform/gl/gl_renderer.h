@@ -52,9 +52,9 @@ public:
 private:
     // A software renderer (llvmpipe) compiles a program's machine code the
     // first time it draws with each new combination of state (a texture's
-    // format, its filtering and mipmaps, the clip) and builds mipmaps with a
-    // program of its own: one tiny draw of every kind the UI makes, before the
-    // first frame, so no frame stalls on it when a scene first shows a picture.
+    // format, its filtering and mipmaps, the clip): one tiny draw of every
+    // kind the UI makes, before the first frame, so no frame stalls on it
+    // when a scene first shows a picture.
     void WarmUp(int width, int height);
     // The glyph atlas is full and starts over: what was recorded so far is drawn now.
     void DrawBeforeAtlasReset();

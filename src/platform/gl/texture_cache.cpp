@@ -4,6 +4,33 @@
 #include <vector>
 
 namespace vesk {
+namespace {
+
+// The next mipmap level of premultiplied RGBA pixels: each pixel the mean of
+// the 2 x 2 it covers (a side of odd length leaves its last row or column
+// out, a side of one is kept), rounded to nearest.
+std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& src, int w, int h, int& outW, int& outH) {
+    outW = std::max(1, w / 2);
+    outH = std::max(1, h / 2);
+    std::vector<std::uint8_t> dst(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH) * 4);
+    for (int y = 0; y < outH; ++y) {
+        const std::size_t r0 = static_cast<std::size_t>(std::min(2 * y, h - 1)) * static_cast<std::size_t>(w);
+        const std::size_t r1 = static_cast<std::size_t>(std::min(2 * y + 1, h - 1)) * static_cast<std::size_t>(w);
+        for (int x = 0; x < outW; ++x) {
+            const std::size_t c0 = static_cast<std::size_t>(std::min(2 * x, w - 1));
+            const std::size_t c1 = static_cast<std::size_t>(std::min(2 * x + 1, w - 1));
+            std::uint8_t* d = &dst[(static_cast<std::size_t>(y) * static_cast<std::size_t>(outW) + static_cast<std::size_t>(x)) * 4];
+            for (int c = 0; c < 4; ++c) {
+                const unsigned sum = src[(r0 + c0) * 4 + c] + src[(r0 + c1) * 4 + c] + src[(r1 + c0) * 4 + c] +
+                                     src[(r1 + c1) * 4 + c];
+                d[c] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return dst;
+}
+
+}  // namespace
 
 TextureCache::~TextureCache() {
     for (auto& [key, e] : entries_) glDeleteTextures(1, &e.id);
@@ -36,7 +63,18 @@ void TextureCache::Upload(Entry& e, const Texture& t) {
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pre.data());
     }
-    if (mip) glGenerateMipmap(GL_TEXTURE_2D);
+    if (mip) {
+        // The levels made here: the software renderer's own mipmap pass
+        // draws each level with a program, about a millisecond a thumbnail.
+        std::vector<std::uint8_t> level = std::move(pre);
+        for (int w = img.width, h = img.height, l = 1; w > 1 || h > 1; ++l) {
+            int nw = 0, nh = 0;
+            level = HalfSize(level, w, h, nw, nh);
+            w = nw;
+            h = nh;
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
