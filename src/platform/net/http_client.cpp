@@ -476,11 +476,15 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
     // that the next transfer does not set again.
     t.plainGet = method == "GET" && !t.reportsProgress;
     t.request = std::move(request);
+    // One wake-up for a queue: the thread takes all of it at once (fifty
+    // thumbnails started in one frame cost one system call, not fifty).
+    bool wake = false;
     {
         std::lock_guard lock(impl.mutex);
+        wake = impl.toAdd.empty();
         impl.toAdd.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(impl.multi);
+    if (wake) curl_multi_wakeup(impl.multi);
     return id;
 }
 
@@ -490,11 +494,13 @@ void HttpClient::Cancel(RequestId id) {
     const bool reachedNetwork = it->second.rejectReason.empty();
     impl_->pending.erase(it);
     if (!reachedNetwork) return;
+    bool wake = false;
     {
         std::lock_guard lock(impl_->mutex);
+        wake = impl_->toCancel.empty();
         impl_->toCancel.push_back(id);
     }
-    curl_multi_wakeup(impl_->multi);
+    if (wake) curl_multi_wakeup(impl_->multi);
 }
 
 void HttpClient::Poll() {
