@@ -280,6 +280,7 @@ $servers  }
       error_page 401 @upload_unauthorized;
       error_page 403 @upload_forbidden;
       error_page 413 @upload_too_large;
+      error_page 429 @too_many;
       if (\$vesk_upload_token = 0) { return 403; }
       auth_request /_vesk/upload-auth;
       proxy_pass http://story;
@@ -306,6 +307,14 @@ $servers  }
     location @upload_too_large {
       $refusal_conf
       return 413 '{"data":null,"error":{"status":413,"name":"PayloadTooLargeError","message":"The file is larger than the upload limit of $upload_limit_text.","details":{}}}';
+    }
+    # A client over its share, in the instances' JSON shape: the app reads
+    # the status and Retry-After, a person the message.
+    error_page 429 @too_many;
+    location @too_many {
+      default_type application/json;
+      add_header Retry-After 1 always;
+      return 429 '{"data":null,"error":{"status":429,"name":"RateLimitError","message":"Too many requests from this address; try again in a moment.","details":{}}}';
     }
     # Any other body above 1 MB.
     error_page 413 @too_large;
