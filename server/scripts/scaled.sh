@@ -278,10 +278,14 @@ $servers  }
       client_max_body_size $upload_mb;
       limit_req zone=per_client_req burst=2000 nodelay;
       error_page 401 @upload_unauthorized;
-      error_page 403 @upload_forbidden;
+      # "=": the answer's status is the named location's (403, or 413 for a full quota).
+      error_page 403 = @upload_forbidden;
       error_page 413 @upload_too_large;
+      error_page 429 @too_many;
       if (\$vesk_upload_token = 0) { return 403; }
       auth_request /_vesk/upload-auth;
+      auth_request_set \$vesk_refusal \$upstream_http_x_vesk_refusal;
+      auth_request_set \$vesk_refusal_message \$upstream_http_x_vesk_refusal_message;
       proxy_pass http://story;
     }
     location = /_vesk/upload-auth {
@@ -293,10 +297,15 @@ $servers  }
       $proxy_headers
       proxy_set_header Content-Length "";
       proxy_set_header Content-Type "";
+      proxy_set_header X-Vesk-Upload-Length \$content_length;
       proxy_pass http://story;
     }
     location @upload_forbidden {
       $refusal_conf
+      # The instance's message (its own text, plain ASCII) when the quota is full.
+      if (\$vesk_refusal = quota) {
+        return 413 '{"data":null,"error":{"status":413,"name":"PayloadTooLargeError","message":"\$vesk_refusal_message","details":{}}}';
+      }
       return 403 '{"data":null,"error":{"status":403,"name":"ForbiddenError","message":"Forbidden","details":{}}}';
     }
     location @upload_unauthorized {
@@ -306,6 +315,14 @@ $servers  }
     location @upload_too_large {
       $refusal_conf
       return 413 '{"data":null,"error":{"status":413,"name":"PayloadTooLargeError","message":"The file is larger than the upload limit of $upload_limit_text.","details":{}}}';
+    }
+    # A client over its share, in the instances' JSON shape: the app reads
+    # the status and Retry-After, a person the message.
+    error_page 429 @too_many;
+    location @too_many {
+      default_type application/json;
+      add_header Retry-After 1 always;
+      return 429 '{"data":null,"error":{"status":429,"name":"RateLimitError","message":"Too many requests from this address; try again in a moment.","details":{}}}';
     }
     # Any other body above 1 MB.
     error_page 413 @too_large;

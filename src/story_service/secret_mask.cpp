@@ -185,4 +185,8 @@ std::string MaskSecrets(std::string_view text) {
     return out;
 }
 
+std::string ResponseLogLine(std::string_view answer) {
+    return "Response: " + MaskSecrets(answer);
+}
+
 }  // namespace vesk

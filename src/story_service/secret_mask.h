@@ -18,4 +18,8 @@ namespace vesk {
 // cannot change what reads as the inside of a JSON string.
 std::string MaskSecrets(std::string_view text);
 
+// The log line of a server's answer that was received: "Response: " and the
+// answer with its secrets masked.
+std::string ResponseLogLine(std::string_view answer);
+
 }  // namespace vesk

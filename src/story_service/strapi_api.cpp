@@ -164,6 +164,11 @@ Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, HttpMethod m
     std::optional<HttpRequest> base = BuildRequest(requestUrl, method, jsonData, formData);
     if (!base) co_return;
     for (auto& header : headers) base->headers.push_back(std::move(header));
+    // The answer's log line is made where the answer was received, off the
+    // frame loop: masking a list of fifty stories takes most of a millisecond.
+    base->digest = [](const HttpResponse& response) {
+        return response.ok ? ResponseLogLine(response.body) : std::string();
+    };
 
     for (int attempt = 1;; ++attempt) {
         // Built again on every attempt, so a token obtained meanwhile is used.
@@ -174,7 +179,7 @@ Routine StrapiAPI::_SendRequestWithCallback(std::string requestUrl, HttpMethod m
         if (sentCuratorToken && curatorToken_ && response.status == 401) DropCuratorToken();
 
         if (response.ok) {
-            engine().log().Info("Response: " + MaskSecrets(response.body));
+            engine().log().Info(response.digest ? *response.digest : ResponseLogLine(response.body));
             if (callback) callback(std::move(response.body));
             co_return;
         }

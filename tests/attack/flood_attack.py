@@ -8,6 +8,8 @@ about 20 s, every socket closed at the end.
 usage: flood_attack.py --url URL --server-dir DIR [--scaled-url URL]
 (the flood goes to --scaled-url, or to --url when that is a scaled set-up)
 Last line: "N passed, M failed"."""
+import http.client
+import json
 import os
 import resource
 import socket
@@ -18,7 +20,7 @@ import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from attacklib import arguments, check, figure, finish
+from attacklib import arguments, check, figure, finish, request
 
 CONNECTIONS = 1000
 FLOOD_SECONDS = 14       # longer than the proxy's header time-out (5 s)
@@ -34,6 +36,61 @@ def health(base, timeout):
     except Exception:
         ok = False
     return ok, time.monotonic() - started
+
+
+BURST_ADDRESS = "127.0.0.9"  # a loopback address of its own: the run's other clients keep their share
+BURST_THREADS = 16
+BURST_LIMIT = 6000           # requests at most; the proxy allows a burst of 2000 over 200 a second
+
+
+def burst(address):
+    """Requests from BURST_ADDRESS as fast as they go until the proxy refuses
+    them: (requests sent, the first refusal's status, headers and body)."""
+    sent, refusal, lock, stop = [0], [], threading.Lock(), threading.Event()
+
+    def client():
+        connection = http.client.HTTPConnection(*address, timeout=10, source_address=(BURST_ADDRESS, 0))
+        try:
+            while not stop.is_set():
+                with lock:
+                    if sent[0] >= BURST_LIMIT:
+                        return
+                    sent[0] += 1
+                connection.request("GET", "/api/stories?pagination[limit]=1")
+                answer = connection.getresponse()
+                body = answer.read()
+                if answer.status == 429:
+                    with lock:
+                        if not refusal:
+                            refusal.append((answer.status, dict(answer.getheaders()), body))
+                    stop.set()
+        except OSError:
+            stop.set()
+        finally:
+            connection.close()
+
+    threads = [threading.Thread(target=client) for _ in range(BURST_THREADS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return sent[0], refusal[0] if refusal else None
+
+
+def check_burst(target, address):
+    sent, refusal = burst(address)
+    status, headers, body = refusal or (None, {}, b"")
+    try:
+        error = json.loads(body).get("error", {})
+    except ValueError:
+        error = {}
+    check("a burst from one address is refused past its share: 429 in the JSON error shape with Retry-After",
+          status == 429 and error.get("status") == 429 and bool(error.get("message"))
+          and headers.get("Retry-After", "").isdigit() and headers.get("Content-Type", "").startswith("application/json"),
+          "%d sent, %s %r %r" % (sent, status, headers.get("Content-Type"), body[:120]))
+    other = request(target + "/api/stories?pagination[limit]=1").status
+    check("another address keeps its share meanwhile", other not in (429, None), str(other))
+    figure("a burst from one address: refused (429) after %d requests" % sent)
 
 
 def main():
@@ -118,6 +175,7 @@ def main():
           "%d of %d cut, last after %.1f s" % (len(cut), len(sockets), max(cut, default=0)))
     ok, took = health(target, 5)
     check("/_health answers after the flood", ok, "%.2f s" % took)
+    check_burst(target, address)
     figure("%d slow connections: /_health answered %d of %d probes, slowest %.2f s; all cut after %.1f s at most"
            % (len(sockets), len(answered), len(probes), worst, max(cut, default=0)))
     return finish()

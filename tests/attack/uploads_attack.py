@@ -453,6 +453,14 @@ def check_quota(label, targets, cleanup_base, token, quota_mb, admin, threads):
     report(ok, f"{label}quota of {quota_mb} MB, {threads} uploads at a time of {len(picture) / MB:.0f} MB pictures "
                f"to {len(targets)} server(s): {len(stored)} stored, {total / MB:.1f} MB as stored (largest "
                f"{largest / MB:.1f} MB), refusals {refusals}, {seconds:.1f} s")
+    # With the quota full, a large body is refused before it is read (behind
+    # nginx too, which asks an instance with the headers alone).
+    started = time.monotonic()
+    status, sent, head = send_body(cleanup_base, "/api/upload", {
+        "Content-Type": "multipart/form-data; boundary=x", "Authorization": f"Bearer {token}"}, 40 * MB)
+    seconds = time.monotonic() - started
+    report(status == 413 and sent < 16 * MB and seconds < 2 and "application/json" in head,
+           f"{label}quota full: a 40 MB upload answered {status} after {sent / MB:.1f} MB sent, {seconds:.2f} s")
     freed = 0
     if admin:
         for file in stored:

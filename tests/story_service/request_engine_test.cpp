@@ -3,6 +3,8 @@
 // happens to waiting requests when the scene is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/net/http_awaitable.h"
 #include "story_client_harness.h"
 
@@ -24,8 +26,18 @@ TEST_F(RequestEngineTest, FourFailuresOfEveryKindThenSuccessOnTheFifthAttempt) {
     server.Enqueue("/api/stories", FixtureResponse::Status(400));
     server.Route("/api/stories", FixtureResponse::Json(kList));
     Answers answers;
-    client->GetAllStories(50, answers.Callback());
+    // The answer's line (made off the frame loop) is logged before what its callback logs.
+    client->GetAllStories(50, [this, record = answers.Callback()](Result<std::string> answer) {
+        app.engine().log().Info("answer handled");
+        record(std::move(answer));
+    });
     ASSERT_TRUE(RunUntilAnswers(answers, 1));
+    std::vector<std::string> lines;
+    for (const auto& line : app.logs()) lines.push_back(line.text);
+    const auto handled = std::find(lines.begin(), lines.end(), "answer handled");
+    ASSERT_NE(handled, lines.begin());
+    ASSERT_NE(handled, lines.end());
+    EXPECT_EQ(*(handled - 1), "Response: " + kList);
 
     auto errors = LogsStartingWith("HTTP error: ");
     ASSERT_EQ(errors.size(), 4u);

@@ -11,8 +11,10 @@
 //
 // Behind the scaled set-up's nginx, the proxy asks first, with the upload's
 // headers and without its body, at /_vesk/upload-auth (answered only to the
-// proxy): 204 when the token names an account, else 401 or 403, which nginx
-// answers itself before it reads the body.
+// proxy): 204 when the token names an account and the announced length
+// (X-Vesk-Upload-Length) fits in its quota, else 401 or 403 (a 403 marked
+// "quota" when it does not fit), which nginx answers itself, as 401, 403 or
+// 413, before it reads the body.
 
 const deployment = require('../../lib/deployment');
 const { uploadPolicy, uploadSettings, megabytes } = require('../../lib/upload-policy');
@@ -35,11 +37,33 @@ module.exports = (config, { strapi }) => {
   const settings = uploadSettings();
   const sharedUsername = deployment.load().username;
 
+  // The message when `announced` bytes would not fit in the account's quota, else null.
+  async function quotaRefusal(strapiInstance, account, announced) {
+    const policy = uploadPolicy(account, { sharedUsername, settings });
+    if (!policy.quota || announced <= 0) return null;
+    const used = await uploadUsage(strapiInstance).used(accountKey(account));
+    // A multipart body is a little larger than its files: allow for the framing.
+    return used + announced > policy.quota + 64 * 1024 ? quotaMessage(policy.quota, used) : null;
+  }
+
   return async (ctx, next) => {
     const proxied = Boolean(ctx.state.veskProxied);
     if (proxied && ctx.path === '/_vesk/upload-auth') {
       const { token, account } = await identify(strapi, ctx);
-      ctx.status = account ? 204 : token ? 401 : 403;
+      if (!account) {
+        ctx.status = token ? 401 : 403;
+        return undefined;
+      }
+      // The proxy can pass on only 401 and 403: a body that would not fit
+      // in the quota is a 403 marked "quota", which it answers as our 413.
+      const refusal = await quotaRefusal(strapi, account, Number(ctx.get('x-vesk-upload-length')) || 0);
+      if (refusal) {
+        ctx.set('X-Vesk-Refusal', 'quota');
+        ctx.set('X-Vesk-Refusal-Message', refusal);
+        ctx.status = 403;
+        return undefined;
+      }
+      ctx.status = 204;
       return undefined;
     }
     if (!ctx.is('multipart')) {
@@ -56,17 +80,13 @@ module.exports = (config, { strapi }) => {
       answerEarly(ctx, token ? 401 : 403, token ? 'Missing or invalid credentials' : 'Forbidden', proxied);
       return undefined;
     }
+    const refusal = await quotaRefusal(strapi, account, Number(ctx.get('content-length')) || 0);
+    if (refusal) {
+      answerEarly(ctx, 413, refusal, proxied);
+      return undefined;
+    }
     const policy = uploadPolicy(account, { sharedUsername, settings });
     const key = accountKey(account);
-    const announced = Number(ctx.get('content-length')) || 0;
-    if (policy.quota && announced > 0) {
-      const used = await uploadUsage(strapi).used(key);
-      // A multipart body is a little larger than its files: allow for the framing.
-      if (used + announced > policy.quota + 64 * 1024) {
-        answerEarly(ctx, 413, quotaMessage(policy.quota, used), proxied);
-        return undefined;
-      }
-    }
     ctx.state.veskUpload = { account, key, policy, usage: uploadUsage(strapi), settings };
     return next();
   };

@@ -4,15 +4,21 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace vesk {
 namespace {
 
 constexpr std::size_t kMaxIdleHandles = 8;
+// A list's fifty thumbnails share a few kept-alive connections instead of
+// opening fifty at once; the rest wait their turn in libcurl's queue.
+constexpr long kMaxHostConnections = 6;
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -35,17 +41,18 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// A transfer as the network thread runs it: everything curl reads and writes.
 struct Transfer {
     RequestId id = 0;
     CURL* easy = nullptr;
-    std::function<void(HttpResponse&&)> onDone;
+    HttpRequest request;                               // url, limits, headers; its body moved below
     std::string requestBody;                           // curl reads from here while sending
     std::shared_ptr<const HttpBodySource> bodySource;  // or from here, when set
     std::uint64_t uploadOffset = 0;                    // PUT and streamed bodies go through the read callback
-    std::shared_ptr<HttpTransferProgress> progress;
+    bool reportsProgress = false;
+    HttpTransferProgress progress;  // written here, copied to the caller's record in Poll
     curl_slist* headerList = nullptr;
-    std::string rejectReason;  // set when the request never reached curl
-    bool plainGet = false;     // a GET: its handle can be reused without a reset
+    bool plainGet = false;  // a GET: its handle can be reused without a reset
 
     std::size_t maxBytes = 0;
     bool tooLarge = false;
@@ -55,47 +62,18 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-}  // namespace
-
-// An easy handle kept for the next transfer. After a GET it keeps its
-// options (the next transfer sets every one that differs); after a POST or a
-// PUT it is reset, so no body or upload setting can carry over.
-struct IdleHandle {
-    CURL* easy = nullptr;
-    bool configured = false;  // the options every transfer shares are set
+// A transfer as the frame loop knows it.
+struct Pending {
+    std::function<void(HttpResponse&&)> onDone;
+    std::shared_ptr<HttpTransferProgress> progress;
+    std::string rejectReason;  // set when the request never reaches the network
 };
 
-struct HttpClient::Impl {
-    CURLM* multi = nullptr;
-    std::vector<IdleHandle> idleHandles;
-    std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;
-    std::vector<RequestId> rejected;  // completed as failures in the next Poll
-    RequestId nextId = 1;
-    std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
-    std::size_t withProgress = 0;  // transfers in flight that report their progress
-
-    // Detaches the transfer from curl and keeps its easy handle for reuse.
-    void Release(Transfer& transfer) {
-        if (transfer.easy != nullptr) {
-            curl_multi_remove_handle(multi, transfer.easy);
-            if (idleHandles.size() < kMaxIdleHandles) {
-                if (!transfer.plainGet) curl_easy_reset(transfer.easy);
-                idleHandles.push_back({transfer.easy, transfer.plainGet});
-            } else {
-                curl_easy_cleanup(transfer.easy);
-            }
-            transfer.easy = nullptr;
-        }
-        curl_slist_free_all(transfer.headerList);
-        transfer.headerList = nullptr;
-        if (transfer.progress) {
-            --withProgress;
-            transfer.progress.reset();
-        }
-    }
+struct Finished {
+    RequestId id = 0;
+    HttpResponse response;
+    std::optional<HttpTransferProgress> progress;  // the last figures, for a transfer that reports them
 };
-
-namespace {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -160,14 +138,14 @@ int OnUploadSeek(void* user, curl_off_t offset, int origin) {
 }
 
 void UpdateProgress(Transfer& transfer) {
-    if (!transfer.progress || transfer.easy == nullptr) return;
+    if (!transfer.reportsProgress || transfer.easy == nullptr) return;
     curl_off_t sent = 0, toSend = -1, received = 0, toReceive = -1;
     curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
     curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &toSend);
     curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
     curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &toReceive);
     auto bytes = [](curl_off_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : 0; };
-    HttpTransferProgress& p = *transfer.progress;
+    HttpTransferProgress& p = transfer.progress;
     p.sent = bytes(sent);
     // curl knows the upload's length only once it has started sending.
     p.toSend = toSend > 0 ? bytes(toSend) : p.toSend;
@@ -177,10 +155,6 @@ void UpdateProgress(Transfer& transfer) {
 
 HttpResponse BuildResponse(Transfer& transfer, CURLcode code) {
     HttpResponse response;
-    if (!transfer.rejectReason.empty()) {
-        response.error = transfer.rejectReason;
-        return response;
-    }
     if (code != CURLE_OK) {
         if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             response.error = "Response body too large";
@@ -206,98 +180,65 @@ HttpResponse BuildResponse(Transfer& transfer, CURLcode code) {
 
 }  // namespace
 
-namespace {
-constexpr long kMaxHostConnections = 6;
-}  // namespace
+// An easy handle kept for the next transfer. After a GET it keeps its
+// options (the next transfer sets every one that differs); after a POST or a
+// PUT it is reset, so no body or upload setting can carry over.
+struct IdleHandle {
+    CURL* easy = nullptr;
+    bool configured = false;  // the options every transfer shares are set
+};
 
-HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
-    InitCurlOnce();
-    impl_->multi = curl_multi_init();
-    // A list's fifty thumbnails share a few kept-alive connections instead of
-    // opening fifty at once (every connect and send runs in the frame that
-    // polls); the rest wait their turn in libcurl's queue.
-    if (impl_->multi) curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
-}
+// Two sides: the frame loop's (Start, Cancel, Poll, Wait and the callbacks)
+// and the network thread's (curl, every byte sent and received). They meet
+// only in the queues under `mutex`.
+struct HttpClient::Impl {
+    // --- the frame loop's ---
+    std::unordered_map<RequestId, Pending> pending;
+    std::vector<RequestId> rejected;  // completed as failures in the next Poll
+    RequestId nextId = 1;
+    std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
 
-HttpClient::~HttpClient() {
-    for (auto& [id, transfer] : impl_->transfers) {
-        if (transfer->easy != nullptr) {
-            curl_multi_remove_handle(impl_->multi, transfer->easy);
-            curl_easy_cleanup(transfer->easy);
+    // --- shared, under `mutex` ---
+    std::mutex mutex;
+    std::condition_variable finishedOne;
+    std::vector<std::unique_ptr<Transfer>> toAdd;
+    std::vector<RequestId> toCancel;
+    std::deque<Finished> finished;
+    std::unordered_map<RequestId, HttpTransferProgress> progressNow;  // of transfers that report it
+    bool stopping = false;
+
+    // --- the network thread's ---
+    CURLM* multi = nullptr;
+    std::vector<IdleHandle> idleHandles;
+    std::unordered_map<RequestId, std::unique_ptr<Transfer>> running;
+    std::thread thread;
+
+    void Run();
+    void Add(std::unique_ptr<Transfer> transfer);
+    void Finish(Transfer& transfer, HttpResponse response);
+    bool Configure(Transfer& t, bool configured);
+
+    // Detaches the transfer from curl and keeps its easy handle for reuse.
+    void Release(Transfer& transfer) {
+        if (transfer.easy != nullptr) {
+            curl_multi_remove_handle(multi, transfer.easy);
+            if (idleHandles.size() < kMaxIdleHandles) {
+                if (!transfer.plainGet) curl_easy_reset(transfer.easy);
+                idleHandles.push_back({transfer.easy, transfer.plainGet});
+            } else {
+                curl_easy_cleanup(transfer.easy);
+            }
+            transfer.easy = nullptr;
         }
-        curl_slist_free_all(transfer->headerList);
+        curl_slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
     }
-    for (const IdleHandle& idle : impl_->idleHandles) curl_easy_cleanup(idle.easy);
-    curl_multi_cleanup(impl_->multi);
-}
+};
 
-void HttpClient::SetMaxResponseBytes(std::size_t maxBytes) {
-    impl_->maxResponseBytes = maxBytes;
-}
-std::size_t HttpClient::MaxResponseBytes() const {
-    return impl_->maxResponseBytes;
-}
-std::size_t HttpClient::InFlight() const {
-    return impl_->transfers.size();
-}
-
-RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse&&)> onDone) {
-    Impl& impl = *impl_;
-    const RequestId id = impl.nextId++;
-    auto transfer = std::make_unique<Transfer>();
-    Transfer& t = *transfer;
-    t.id = id;
-    t.onDone = std::move(onDone);
-    t.maxBytes = impl.maxResponseBytes;
-    impl.transfers.emplace(id, std::move(transfer));
-
-    auto reject = [&](std::string reason) {
-        t.rejectReason = std::move(reason);
-        impl.Release(t);
-        impl.rejected.push_back(id);
-        return id;
-    };
-
-    const std::string method = HttpMethodName(request.method);
-
-    bool hasExpect = false;
-    for (const auto& [name, value] : request.headers) {
-        // A line break would let a value smuggle in further headers.
-        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
-            return reject("Invalid HTTP header name or value");  // values may be secret: not shown
-        }
-        hasExpect = hasExpect || HttpHeaderNameEquals(name, "Expect");
-        // "Name;" is curl's way of sending a header with an empty value.
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t.headerList = curl_slist_append(t.headerList, line.c_str());
-    }
-    if (!hasExpect && method != "GET") {
-        // No 100-continue round trip before a large body (a GET sends none).
-        t.headerList = curl_slist_append(t.headerList, "Expect:");
-    }
-
-    bool configured = false;
-    if (!impl.idleHandles.empty()) {
-        t.easy = impl.idleHandles.back().easy;
-        configured = impl.idleHandles.back().configured;
-        impl.idleHandles.pop_back();
-    } else {
-        t.easy = curl_easy_init();
-        if (t.easy == nullptr) return reject("Could not create a transfer");
-    }
+bool HttpClient::Impl::Configure(Transfer& t, bool configured) {
     CURL* easy = t.easy;
-    t.requestBody = std::move(request.body);
-    t.bodySource = std::move(request.bodySource);
-    t.progress = std::move(request.progress);
-    if (t.progress) {
-        *t.progress = {};
-        if (method != "GET") t.progress->toSend = BodySize(t);
-        ++impl.withProgress;
-    }
-    // Only a GET without progress reporting leaves nothing on its handle
-    // that the next transfer does not set again.
-    t.plainGet = method == "GET" && !t.progress;
-
+    const HttpRequest& request = t.request;
+    const std::string method = HttpMethodName(request.method);
     if (!configured) {
         // What every transfer shares, set once per handle.
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -350,59 +291,256 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnUploadSeek);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
     }
+    return true;
+}
 
-    if (CURLMcode code = curl_multi_add_handle(impl.multi, easy); code != CURLM_OK) {
-        return reject(curl_multi_strerror(code));
+void HttpClient::Impl::Add(std::unique_ptr<Transfer> transfer) {
+    Transfer& t = *transfer;
+    bool configured = false;
+    if (!idleHandles.empty()) {
+        t.easy = idleHandles.back().easy;
+        configured = idleHandles.back().configured;
+        idleHandles.pop_back();
+    } else {
+        t.easy = curl_easy_init();
     }
+    if (t.easy == nullptr) {
+        HttpResponse failed;
+        failed.error = "Could not create a transfer";
+        Finish(t, std::move(failed));
+        return;
+    }
+    Configure(t, configured);
+    if (CURLMcode code = curl_multi_add_handle(multi, t.easy); code != CURLM_OK) {
+        HttpResponse failed;
+        failed.error = curl_multi_strerror(code);
+        Finish(t, std::move(failed));
+        return;
+    }
+    running.emplace(t.id, std::move(transfer));
+}
+
+// Hands the answer over to the frame loop (the transfer is then done with).
+void HttpClient::Impl::Finish(Transfer& transfer, HttpResponse response) {
+    UpdateProgress(transfer);
+    Release(transfer);
+    // What the caller asked to be made of the answer, made here, off the frame loop.
+    if (transfer.request.digest) response.digest = transfer.request.digest(response);
+    Finished done{transfer.id, std::move(response), std::nullopt};
+    if (transfer.reportsProgress) done.progress = transfer.progress;
+    {
+        std::lock_guard lock(mutex);
+        progressNow.erase(transfer.id);
+        finished.push_back(std::move(done));
+    }
+    finishedOne.notify_all();
+}
+
+void HttpClient::Impl::Run() {
+    std::vector<std::unique_ptr<Transfer>> adding;
+    std::vector<RequestId> cancelling;
+    while (true) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) break;
+            adding.swap(toAdd);
+            cancelling.swap(toCancel);
+        }
+        // Added first: a request cancelled right after its start goes at once.
+        for (auto& transfer : adding) Add(std::move(transfer));
+        adding.clear();
+        for (RequestId id : cancelling) {
+            auto it = running.find(id);
+            if (it == running.end()) continue;
+            Release(*it->second);
+            running.erase(it);
+        }
+        cancelling.clear();
+
+        int active = 0;
+        curl_multi_perform(multi, &active);
+        bool anyProgress = false;
+        for (auto& [id, transfer] : running) {
+            UpdateProgress(*transfer);
+            anyProgress = anyProgress || transfer->reportsProgress;
+        }
+        if (anyProgress) {
+            std::lock_guard lock(mutex);
+            for (auto& [id, transfer] : running)
+                if (transfer->reportsProgress) progressNow[id] = transfer->progress;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            void* user = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
+            const RequestId id = static_cast<Transfer*>(user)->id;
+            const CURLcode code = message->data.result;
+            auto it = running.find(id);
+            if (it == running.end()) continue;
+            std::unique_ptr<Transfer> transfer = std::move(it->second);
+            running.erase(it);
+            HttpResponse response = BuildResponse(*transfer, code);
+            Finish(*transfer, std::move(response));
+        }
+        // Sleeps on the sockets until curl has work or a start, a cancel or
+        // the end wakes it (curl_multi_wakeup).
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    InitCurlOnce();
+    impl_->multi = curl_multi_init();
+    if (impl_->multi) {
+        curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+        impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
+    }
+}
+
+HttpClient::~HttpClient() {
+    if (impl_->thread.joinable()) {
+        {
+            std::lock_guard lock(impl_->mutex);
+            impl_->stopping = true;
+        }
+        curl_multi_wakeup(impl_->multi);
+        impl_->thread.join();
+    }
+    for (auto& [id, transfer] : impl_->running) {
+        curl_multi_remove_handle(impl_->multi, transfer->easy);
+        curl_easy_cleanup(transfer->easy);
+        curl_slist_free_all(transfer->headerList);
+    }
+    for (auto& transfer : impl_->toAdd) curl_slist_free_all(transfer->headerList);
+    for (const IdleHandle& idle : impl_->idleHandles) curl_easy_cleanup(idle.easy);
+    if (impl_->multi) curl_multi_cleanup(impl_->multi);
+}
+
+void HttpClient::SetMaxResponseBytes(std::size_t maxBytes) {
+    impl_->maxResponseBytes = maxBytes;
+}
+std::size_t HttpClient::MaxResponseBytes() const {
+    return impl_->maxResponseBytes;
+}
+std::size_t HttpClient::InFlight() const {
+    return impl_->pending.size();
+}
+
+RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse&&)> onDone) {
+    Impl& impl = *impl_;
+    const RequestId id = impl.nextId++;
+    Pending& entry = impl.pending[id];
+    entry.onDone = std::move(onDone);
+
+    auto reject = [&](std::string reason) {
+        entry.rejectReason = std::move(reason);
+        impl.rejected.push_back(id);
+        return id;
+    };
+    if (impl.multi == nullptr) return reject("Could not create a transfer");
+
+    auto transfer = std::make_unique<Transfer>();
+    Transfer& t = *transfer;
+    t.id = id;
+    t.maxBytes = impl.maxResponseBytes;
+    const std::string method = HttpMethodName(request.method);
+
+    bool hasExpect = false;
+    for (const auto& [name, value] : request.headers) {
+        // A line break would let a value smuggle in further headers.
+        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
+            curl_slist_free_all(t.headerList);
+            return reject("Invalid HTTP header name or value");  // values may be secret: not shown
+        }
+        hasExpect = hasExpect || HttpHeaderNameEquals(name, "Expect");
+        // "Name;" is curl's way of sending a header with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+    if (!hasExpect && method != "GET") {
+        // No 100-continue round trip before a large body (a GET sends none).
+        t.headerList = curl_slist_append(t.headerList, "Expect:");
+    }
+
+    t.requestBody = std::move(request.body);
+    t.bodySource = std::move(request.bodySource);
+    entry.progress = std::move(request.progress);
+    if (entry.progress) {
+        *entry.progress = {};
+        if (method != "GET") entry.progress->toSend = BodySize(t);
+        t.reportsProgress = true;
+        t.progress = *entry.progress;
+    }
+    // Only a GET without progress reporting leaves nothing on its handle
+    // that the next transfer does not set again.
+    t.plainGet = method == "GET" && !t.reportsProgress;
+    t.request = std::move(request);
+    // One wake-up for a queue: the thread takes all of it at once (fifty
+    // thumbnails started in one frame cost one system call, not fifty).
+    bool wake = false;
+    {
+        std::lock_guard lock(impl.mutex);
+        wake = impl.toAdd.empty();
+        impl.toAdd.push_back(std::move(transfer));
+    }
+    if (wake) curl_multi_wakeup(impl.multi);
     return id;
 }
 
 void HttpClient::Cancel(RequestId id) {
-    auto it = impl_->transfers.find(id);
-    if (it == impl_->transfers.end()) return;
-    impl_->Release(*it->second);
-    impl_->transfers.erase(it);
+    auto it = impl_->pending.find(id);
+    if (it == impl_->pending.end()) return;
+    const bool reachedNetwork = it->second.rejectReason.empty();
+    impl_->pending.erase(it);
+    if (!reachedNetwork) return;
+    bool wake = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        wake = impl_->toCancel.empty();
+        impl_->toCancel.push_back(id);
+    }
+    if (wake) curl_multi_wakeup(impl_->multi);
 }
 
 void HttpClient::Poll() {
     Impl& impl = *impl_;
-    int running = 0;
-    curl_multi_perform(impl.multi, &running);
-    if (impl.withProgress > 0) {
-        for (auto& [id, transfer] : impl.transfers) UpdateProgress(*transfer);
+    std::deque<Finished> done;
+    for (RequestId id : impl.rejected) {
+        auto it = impl.pending.find(id);
+        if (it == impl.pending.end()) continue;  // cancelled meanwhile
+        Finished rejected{id, {}, std::nullopt};
+        rejected.response.error = it->second.rejectReason;
+        done.push_back(std::move(rejected));
     }
-
-    // Collect first, then call back: a callback may cancel a transfer that
-    // finished in this same round, which must then stay silent.
-    std::vector<std::pair<RequestId, CURLcode>> finished;
-    for (RequestId id : impl.rejected) finished.emplace_back(id, CURLE_OK);
     impl.rejected.clear();
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(impl.multi, &queued)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        void* user = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
-        finished.emplace_back(static_cast<Transfer*>(user)->id, message->data.result);
+    {
+        std::lock_guard lock(impl.mutex);
+        for (auto& [id, figures] : impl.progressNow) {
+            auto it = impl.pending.find(id);
+            if (it != impl.pending.end() && it->second.progress) *it->second.progress = figures;
+        }
+        for (Finished& f : impl.finished) done.push_back(std::move(f));
+        impl.finished.clear();
     }
 
-    for (const auto& [id, code] : finished) {
-        auto it = impl.transfers.find(id);
-        if (it == impl.transfers.end()) continue;  // cancelled meanwhile
-        std::unique_ptr<Transfer> transfer = std::move(it->second);
-        impl.transfers.erase(it);
-        HttpResponse response = BuildResponse(*transfer, code);
-        impl.Release(*transfer);
-        auto onDone = std::move(transfer->onDone);
-        transfer.reset();
-        if (onDone) onDone(std::move(response));
+    // Collected first, then called back: a callback may cancel a transfer
+    // that finished in this same round, which must then stay silent.
+    for (Finished& f : done) {
+        auto it = impl.pending.find(f.id);
+        if (it == impl.pending.end()) continue;  // cancelled meanwhile
+        Pending entry = std::move(it->second);
+        impl.pending.erase(it);
+        if (entry.progress && f.progress) *entry.progress = *f.progress;
+        if (entry.onDone) entry.onDone(std::move(f.response));
     }
 }
 
 void HttpClient::Wait(std::chrono::microseconds maxWait) {
-    if (impl_->transfers.empty() || !impl_->rejected.empty()) return;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(maxWait).count();
-    const int timeoutMs = static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
-    curl_multi_poll(impl_->multi, nullptr, 0, timeoutMs, nullptr);
+    Impl& impl = *impl_;
+    if (impl.pending.empty() || !impl.rejected.empty()) return;
+    std::unique_lock lock(impl.mutex);
+    impl.finishedOne.wait_for(lock, maxWait, [&impl] { return !impl.finished.empty(); });
 }
 
 }  // namespace vesk

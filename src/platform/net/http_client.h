@@ -1,14 +1,16 @@
 #pragma once
-// HTTP client on libcurl's multi interface, driven from the frame loop.
+// HTTP client on libcurl's multi interface. The transfers run on a thread
+// of the client's own (connecting, sending, receiving and decoding a 150 KB
+// answer are no part of a frame); the frame loop sees only what finished.
 //
-// Single-threaded: Start, Cancel, Poll and Wait are called from one thread,
-// and completion callbacks run only inside Poll, never from another thread.
-// Each frame the loop calls Poll (progress without blocking, then callbacks of
-// finished transfers); when it has time to spare it calls Wait, which sleeps
-// on curl's sockets until something happens or the time is up.
+// Start, Cancel, Poll and Wait are called from one thread (the frame loop's),
+// and completion callbacks run only inside Poll, on that thread. Each frame
+// the loop calls Poll (the callbacks of transfers that finished, after the
+// progress records are brought up to date); when it has time to spare it
+// calls Wait, which sleeps until a transfer finishes or the time is up.
 //
-// A request's body source is read, and its progress record written, only
-// inside Poll as well.
+// A request's body source is read on the network thread; its progress
+// record is written only inside Poll.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,13 +41,13 @@ public:
     // from inside any callback (also for a transfer finished in the same Poll).
     void Cancel(RequestId id);
 
-    // Lets curl make progress without blocking, then calls the callbacks of the
-    // transfers that finished, in the order curl reports them. Callbacks may
+    // Brings the progress records up to date, then calls the callbacks of the
+    // transfers that finished, in the order they finished. Callbacks may
     // Start and Cancel requests; they must not destroy the client.
     void Poll();
 
-    // Sleeps until curl's sockets show activity, curl wants attention, or maxWait
-    // has passed. Returns at once when nothing is in flight.
+    // Sleeps until a transfer has finished (its callback waits for the next
+    // Poll) or maxWait has passed. Returns at once when nothing is in flight.
     void Wait(std::chrono::microseconds maxWait);
 
     // Transfers started and neither completed (callback run) nor cancelled.

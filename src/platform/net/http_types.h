@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,8 +23,8 @@ const char* HttpMethodName(HttpMethod method);
 std::optional<HttpMethod> ParseHttpMethod(std::string_view name);
 
 // A request body that is read piece by piece while it is sent, so a large
-// upload need not be one string. Read runs on the frame loop (inside the
-// client's Poll); the source must not change while the request is in flight.
+// upload need not be one string. Read runs on the HTTP client's network
+// thread; the source must not change while the request is in flight.
 class HttpBodySource {
 public:
     virtual ~HttpBodySource() = default;
@@ -41,6 +42,8 @@ struct HttpTransferProgress {
     std::uint64_t received = 0;
     std::uint64_t toReceive = 0;
 };
+
+struct HttpResponse;
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
@@ -69,6 +72,12 @@ struct HttpRequest {
     std::shared_ptr<const HttpBodySource> bodySource;
     // When set, receives the transfer's progress.
     std::shared_ptr<HttpTransferProgress> progress;
+    // When set, called with the finished response before it is handed over,
+    // off the frame loop where the client has a thread of its own (on it in
+    // the browser); what it returns arrives as the response's `digest`. For
+    // work on a large answer that needs nothing but the answer (its log line);
+    // it must touch nothing else.
+    std::function<std::string(const HttpResponse&)> digest;
 };
 
 struct HttpResponse {
@@ -80,6 +89,9 @@ struct HttpResponse {
     std::string error;
     std::string body;     // the whole body (also for an HTTP failure); empty on a transport failure
     HttpHeaders headers;  // of the final response, names as received; empty on a transport failure
+    // What the request's `digest` made of this response; empty without one,
+    // and for a request that failed before it reached the network.
+    std::optional<std::string> digest;
 };
 
 // A status line as the app shows and logs it (HttpResponse::error): at most

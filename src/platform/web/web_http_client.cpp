@@ -420,6 +420,7 @@ void HttpClient::Poll() {
         if (it == impl.transfers.end()) continue;  // cancelled meanwhile
         auto onDone = std::move(it->second.onDone);
         HttpResponse response = std::move(it->second.response);
+        if (it->second.request.digest) response.digest = it->second.request.digest(response);
         impl.transfers.erase(it);
         if (onDone) onDone(std::move(response));
     }

@@ -319,6 +319,34 @@ TEST_F(HttpClientTest, ChunkedAnswersArriveWhole) {
     EXPECT_EQ(response.body, body);
 }
 
+TEST_F(HttpClientTest, ADigestIsMadeOffTheFrameLoopAndArrivesWithItsAnswer) {
+    // The story client's log line of a large answer is made this way; made
+    // inside Poll, it would cost the frame that reads the answer again.
+    server.Route("/list", FixtureResponse::Json(R"({"data":[1,2]})"));
+    server.Route("/missing", FixtureResponse::Status(404));
+    std::thread::id madeOn;
+    auto digest = [&madeOn](const HttpResponse& response) {
+        madeOn = std::this_thread::get_id();
+        return std::to_string(response.status) + " " + response.body;
+    };
+    HttpRequest list{HttpMethod::Get, server.Url("/list"), {}, ""};
+    list.digest = digest;
+    const HttpResponse answer = Send(client, list);
+    EXPECT_EQ(answer.digest, std::optional<std::string>(R"(200 {"data":[1,2]})"));
+    EXPECT_EQ(answer.body, R"({"data":[1,2]})");  // the body itself as it came
+    EXPECT_NE(madeOn, std::thread::id());
+    EXPECT_NE(madeOn, std::this_thread::get_id());
+
+    HttpRequest missing{HttpMethod::Get, server.Url("/missing"), {}, ""};
+    missing.digest = digest;
+    EXPECT_THAT(Send(client, missing).digest.value_or(""), StartsWith("404 "));
+    // A request that never reached the network, and one without a digest.
+    HttpRequest refused{HttpMethod::Get, server.Url("/list"), {{"X-Injected", "a\r\nHost: elsewhere"}}, ""};
+    refused.digest = digest;
+    EXPECT_EQ(Send(client, refused).digest, std::nullopt);
+    EXPECT_EQ(Send(client, {HttpMethod::Get, server.Url("/list"), {}, ""}).digest, std::nullopt);
+}
+
 TEST_F(HttpClientTest, CancelledCallbackNeverRuns) {
     server.Route("/slow", FixtureResponse::Json("{}").After(200ms));
     bool cancelledRan = false;
