@@ -287,8 +287,8 @@ int main(int argc, char** argv) {
             // (its picture changes every frame, as a phone camera's does).
             constexpr double kRadiansPerSecond = 3.141592653589793;  // a to-and-fro every two seconds
             const double t = seconds();
-            const float yaw = static_cast<float>(3.0 * (std::sin(t * kRadiansPerSecond) -
-                                                        std::sin(swayAt * kRadiansPerSecond)));
+            const float yaw =
+                static_cast<float>(3.0 * (std::sin(t * kRadiansPerSecond) - std::sin(swayAt * kRadiansPerSecond)));
             if (swayAt > 0) MoveARCamera(engine, CameraMotion{.yaw = yaw});
             swayAt = t;
         }

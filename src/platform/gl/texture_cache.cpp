@@ -19,10 +19,11 @@ std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& src, int w, 
         for (int x = 0; x < outW; ++x) {
             const std::size_t c0 = static_cast<std::size_t>(std::min(2 * x, w - 1));
             const std::size_t c1 = static_cast<std::size_t>(std::min(2 * x + 1, w - 1));
-            std::uint8_t* d = &dst[(static_cast<std::size_t>(y) * static_cast<std::size_t>(outW) + static_cast<std::size_t>(x)) * 4];
+            std::uint8_t* d =
+                &dst[(static_cast<std::size_t>(y) * static_cast<std::size_t>(outW) + static_cast<std::size_t>(x)) * 4];
             for (int c = 0; c < 4; ++c) {
-                const unsigned sum = src[(r0 + c0) * 4 + c] + src[(r0 + c1) * 4 + c] + src[(r1 + c0) * 4 + c] +
-                                     src[(r1 + c1) * 4 + c];
+                const unsigned sum =
+                    src[(r0 + c0) * 4 + c] + src[(r0 + c1) * 4 + c] + src[(r1 + c0) * 4 + c] + src[(r1 + c1) * 4 + c];
                 d[c] = static_cast<std::uint8_t>((sum + 2) / 4);
             }
         }
