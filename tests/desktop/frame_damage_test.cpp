@@ -145,5 +145,37 @@ TEST(FrameDamage, TheQuadBatchsKeysChangeWithWhatDecidesThePixels) {
     }
 }
 
+TEST(FrameDamage, OnlyAnOpaqueUprightQuadOverTheWholeBoxHidesWhatIsUnder) {
+    QuadBatch batch;
+    batch.textureOpaque = [](GLuint texture) { return texture == 5; };
+    batch.Begin(540, 960);
+    const PixelBox screen{0, 0, 540, 960};
+    batch.Picture({0, 0, 540, 960}, 5, {0, 0}, {1, 1}, Vec4(1));  // the 3D scene's background picture
+    const std::size_t ui = batch.quads().size();
+    EXPECT_FALSE(batch.LastCover(screen, ui)) << "the scene's background hides none of the scene";
+    batch.Rect({0, 0, 540, 960}, {0.1f, 0.2f, 0.3f, 1});         // the screen's background
+    batch.Picture({0, 0, 540, 960}, 6, {0, 0}, {1, 1}, Vec4(1));  // a picture with transparent pixels
+    batch.Rect({0, 0, 540, 960}, {0, 0, 0, 0.6f});                // a dimming layer
+    batch.Rect({0, 0, 540, 960}, {1, 1, 1, 1}, {24});             // rounded corners
+    batch.SetTurn(Turn2D::About({270, 480}, 2));
+    batch.Rect({0, 0, 540, 960}, {1, 1, 1, 1});  // turned
+    batch.SetTurn({});
+    auto cover = batch.LastCover(screen, ui);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->quad, ui);
+    EXPECT_TRUE(cover->plain);
+    EXPECT_NEAR(cover->colour.b, 0.3f, 1e-6f);
+
+    batch.SetClip(Rect{0, 100, 540, 760});
+    batch.Picture({0, 0, 540, 960}, 5, {0, 0}, {1, 1}, Vec4(1));  // an opaque picture, clipped
+    cover = batch.LastCover(screen, ui);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->quad, ui) << "a clipped quad does not cover the frame";
+    cover = batch.LastCover({0, 200, 540, 800}, ui);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->quad, batch.quads().size() - 1) << "but it covers a box inside its clip";
+    EXPECT_FALSE(cover->plain);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -82,7 +82,8 @@ void GlRenderer::DrawBeforeAtlasReset() {
 }
 
 void GlRenderer::DrawFrame(const std::optional<PixelBox>& box, int width, int height) {
-    const std::optional<QuadBatch::Cover> cover = batch_.LastCover(box ? *box : PixelBox{0, 0, width, height});
+    const std::optional<QuadBatch::Cover> cover =
+        batch_.LastCover(box ? *box : PixelBox{0, 0, width, height}, uiFirstQuad_);
     if (!cover) {
         scene_.Draw(box);
         batch_.DrawAll(box);
@@ -104,6 +105,7 @@ bool GlRenderer::Render(Engine& engine, int width, int height, double seconds, f
     drawnRuns_ = 0;
     batch_.Begin(width, height);
     std::uint64_t sceneKey = scene_.Prepare(engine, width, height, style.background);
+    uiFirstQuad_ = batch_.quads().size();
     batch_.SetClip(std::nullopt);
     batch_.SetTurn({});
     ui_.Draw(engine, seconds);
@@ -119,7 +121,7 @@ bool GlRenderer::Render(Engine& engine, int width, int height, double seconds, f
     const PixelBox screen{0, 0, width, height};
     // Under an opaque quad over the whole frame the 3D scene does not show:
     // however it changed, the frame looks the same.
-    if (batch_.LastCover(screen)) sceneKey = 0;
+    if (batch_.LastCover(screen, uiFirstQuad_)) sceneKey = 0;
     const bool whole = drawnEarly_ || !keepsLastFrame_ || !hasLast_ || sceneKey != lastSceneKey_ ||
                        width != lastWidth_ || height != lastHeight_;
     if (drawnEarly_) {

@@ -183,8 +183,8 @@ void QuadBatch::Push(const vesk::Rect& r, GLuint texture, Vec2 uv0, Vec2 uv1, co
     }
 }
 
-std::optional<QuadBatch::Cover> QuadBatch::LastCover(const PixelBox& box) const {
-    for (auto it = covers_.rbegin(); it != covers_.rend(); ++it)
+std::optional<QuadBatch::Cover> QuadBatch::LastCover(const PixelBox& box, std::size_t fromQuad) const {
+    for (auto it = covers_.rbegin(); it != covers_.rend() && it->cover.quad >= fromQuad; ++it)
         if (Intersection(it->box, box) == box) return it->cover;
     return std::nullopt;
 }

@@ -56,7 +56,9 @@ public:
         bool plain = false;
         Vec4 colour{0};  // premultiplied, alpha 1
     };
-    std::optional<Cover> LastCover(const PixelBox& box) const;
+    // Only quads from `fromQuad` on count (the 3D scene's background picture
+    // comes before the UI's quads and hides nothing of the scene in front of it).
+    std::optional<Cover> LastCover(const PixelBox& box, std::size_t fromQuad) const;
     // This frame's quads in drawing order.
     const std::vector<DrawnQuad>& quads() const { return quads_; }
     // The contents' generation of a texture (it changes when the texture's
