@@ -467,6 +467,16 @@ async function placeOf(page, name, seconds = 20) {
   return handle.jsonValue();
 }
 
+// A story's hotspot once its geospatial anchor has its pose: a new anchor
+// stands at the session's origin until the AR frame after it was made.
+async function storyPlaceOf(page, name, seconds = 20) {
+  const handle = await page.waitForFunction((n) => {
+    const p = veskApp.place(n);
+    return p && p.position.some((v) => v !== 0) ? p : null;
+  }, name, { timeout: seconds * 1000 });
+  return handle.jsonValue();
+}
+
 async function readout(page, pattern, seconds = 15) {
   const handle = await page.waitForFunction((p) => {
     const r = veskApp.place('InfoText');
@@ -530,7 +540,7 @@ test('outdoor: a poor fix asks for buildings; a good one gives its accuracies an
     // The story: about 3 m north of the fix and 1.5 m above it (exactly
     // where its 32-bit coordinates are; the app's +X is east here, +Z
     // north), about 10 degrees left of the view's middle.
-    const hotspot = await placeOf(page, 'HotspotObject0');
+    const hotspot = await storyPlaceOf(page, 'HotspotObject0');
     const camera = await page.evaluate(() => veskApp.place('@camera'));
     const d = hotspot.position.map((v, i) => v - camera.position[i]);
     const want = enu(OUTDOOR_FIX, OUTDOOR_PLACE);
@@ -564,7 +574,7 @@ test('outdoor, as the curator: a new place tapped on the ground, hosted and save
     await press(page, 'SwitchToOutdoorScene');
     await lookFrom(page, ...view);
     await enterAR(page);
-    await placeOf(page, 'HotspotObject0');  // the story at the place it has
+    await storyPlaceOf(page, 'HotspotObject0');  // the story at the place it has
     await press(page, 'PlaneToggle', 20);
     await page.waitForFunction(() => Module.veskXR.planeData.length > 0, null, { timeout: 10000 });
     await page.waitForTimeout(500);
@@ -594,7 +604,7 @@ test('outdoor, as the curator: a new place tapped on the ground, hosted and save
     await press(page, 'SwitchToOutdoorScene');
     await lookFrom(page, ...view);
     await enterAR(page);
-    const hotspot = await placeOf(page, 'HotspotObject0');
+    const hotspot = await storyPlaceOf(page, 'HotspotObject0');
     const off = Math.hypot(...hotspot.position.map((v, i) => v - tool.position[i]));
     assert.ok(off < 0.35, `the story at ${hotspot.position}, placed at ${tool.position}: ${off} m out`);
     figures.outdoor_round_trip_m = off;
