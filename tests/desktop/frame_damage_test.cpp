@@ -153,7 +153,7 @@ TEST(FrameDamage, OnlyAnOpaqueUprightQuadOverTheWholeBoxHidesWhatIsUnder) {
     batch.Picture({0, 0, 540, 960}, 5, {0, 0}, {1, 1}, Vec4(1));  // the 3D scene's background picture
     const std::size_t ui = batch.quads().size();
     EXPECT_FALSE(batch.LastCover(screen, ui)) << "the scene's background hides none of the scene";
-    batch.Rect({0, 0, 540, 960}, {0.1f, 0.2f, 0.3f, 1});         // the screen's background
+    batch.Rect({0, 0, 540, 960}, {0.1f, 0.2f, 0.3f, 1});          // the screen's background
     batch.Picture({0, 0, 540, 960}, 6, {0, 0}, {1, 1}, Vec4(1));  // a picture with transparent pixels
     batch.Rect({0, 0, 540, 960}, {0, 0, 0, 0.6f});                // a dimming layer
     batch.Rect({0, 0, 540, 960}, {1, 1, 1, 1}, {24});             // rounded corners

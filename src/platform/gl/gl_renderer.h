@@ -75,7 +75,7 @@ private:
     int lastWidth_ = 0, lastHeight_ = 0;
     std::vector<DrawnQuad> lastQuads_;
     std::vector<PixelBox> damage_;
-    bool drawnEarly_ = false;    // this frame's start is drawn already (the atlas started over)
+    bool drawnEarly_ = false;      // this frame's start is drawn already (the atlas started over)
     std::size_t drawnRuns_ = 0;    // the quad batch's runs drawn so far
     std::size_t uiFirstQuad_ = 0;  // the quad batch's first quad of the UI (after the 3D scene's)
 };
