@@ -78,9 +78,11 @@ TEST(FrameDamage, ManyScatteredChangesBecomeFewBoxesWithinTheScreen) {
     now.push_back(Quad(999, {500, 900, 700, 1100}));  // partly off screen
     const std::vector<PixelBox> damage = FrameDamage(before, now, kScreen);
     EXPECT_LE(damage.size(), 6u);
-    for (std::size_t i = 0; i < now.size(); ++i)
-        if (now[i].key != (i < before.size() ? before[i].key : 0))
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i].key != (i < before.size() ? before[i].key : 0)) {
             EXPECT_TRUE(Covers(damage, Intersection(now[i].box, kScreen)));
+        }
+    }
     for (const PixelBox& b : damage) EXPECT_EQ(Intersection(b, kScreen), b);
 }
 
