@@ -288,7 +288,8 @@ TEST_F(StorySceneTest, ASlowServerGetsOneListRequestAtATime) {
     app.Run(8);
     EXPECT_EQ(ItemNames().size(), 5u) << "listed once";
     EXPECT_EQ(ListRequests(), 5u);
-    EXPECT_EQ(server.MaxInFlight(), 1u);
+    // The list's; its two thumbnails (of the same picture) may overlap.
+    EXPECT_EQ(server.MaxInFlight("/api/stories"), 1u);
 }
 
 TEST_F(StorySceneTest, NotLoggedInTheLoaderKeepsWaiting) {

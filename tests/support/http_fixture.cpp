@@ -476,19 +476,25 @@ void HttpFixtureServer::ServeConnection(int fd, std::uint64_t connection) {
         // and that one must not find this one still counted.
         struct Answering {
             HttpFixtureServer& server;
+            PathInFlight& path;
             bool counted = true;
-            explicit Answering(HttpFixtureServer& s) : server(s) {
-                std::lock_guard lock(server.mutex_);
-                server.maxInFlight_ = std::max(server.maxInFlight_, ++server.inFlight_);
+            Answering(HttpFixtureServer& s, const std::string& p) : server(s), path(Count(s, p)) {}
+            static PathInFlight& Count(HttpFixtureServer& s, const std::string& p) {
+                std::lock_guard lock(s.mutex_);
+                s.maxInFlight_ = std::max(s.maxInFlight_, ++s.inFlight_);
+                PathInFlight& counts = s.pathInFlight_[p];
+                counts.most = std::max(counts.most, ++counts.now);
+                return counts;
             }
             void End() {
                 if (!counted) return;
                 counted = false;
                 std::lock_guard lock(server.mutex_);
                 --server.inFlight_;
+                --path.now;
             }
             ~Answering() { End(); }
-        } answering(*this);
+        } answering(*this, request->path);
         // Sends all but the last byte, ends the count, then the last byte.
         auto sendAnswer = [&](std::string_view message) {
             if (message.size() > 1 && !SendAll(fd, stopFd_, message.substr(0, message.size() - 1))) return false;
@@ -636,6 +642,12 @@ std::size_t HttpFixtureServer::MaxInFlight() const {
     return maxInFlight_;
 }
 
+std::size_t HttpFixtureServer::MaxInFlight(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    auto it = pathInFlight_.find(path);
+    return it == pathInFlight_.end() ? 0 : it->second.most;
+}
+
 std::size_t HttpFixtureServer::ConnectionCount() const {
     std::lock_guard lock(mutex_);
     return connectionCount_;
@@ -645,6 +657,7 @@ void HttpFixtureServer::ClearRecord() {
     std::lock_guard lock(mutex_);
     record_.clear();
     maxInFlight_ = inFlight_;
+    for (auto& [path, counts] : pathInFlight_) counts.most = counts.now;
 }
 
 RefusingPort::RefusingPort() {

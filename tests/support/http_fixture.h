@@ -131,6 +131,8 @@ public:
     // Requests received and not yet answered (or given up) now, and the most at once so far.
     std::size_t InFlight() const;
     std::size_t MaxInFlight() const;
+    // The most requests to `path` in flight at once so far.
+    std::size_t MaxInFlight(std::string_view path) const;
     void ClearRecord();
 
 private:
@@ -152,6 +154,10 @@ private:
     std::vector<ConnectionThread> connections_;  // finished ones are joined as new ones arrive
     std::uint64_t connectionCount_ = 0;
     std::size_t inFlight_ = 0, maxInFlight_ = 0;
+    struct PathInFlight {
+        std::size_t now = 0, most = 0;
+    };
+    std::map<std::string, PathInFlight, std::less<>> pathInFlight_;
     std::vector<RecordedRequest> record_;
     std::deque<FixtureResponse> queue_;
     std::map<std::string, std::deque<FixtureResponse>, std::less<>> pathQueues_;
