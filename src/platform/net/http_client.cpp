@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -19,6 +20,12 @@ constexpr std::size_t kMaxIdleHandles = 8;
 // A list's fifty thumbnails share a few kept-alive connections instead of
 // opening fifty at once; the rest wait their turn in libcurl's queue.
 constexpr long kMaxHostConnections = 6;
+// Handing a request to the network thread and its answer back costs two
+// thread wake-ups (tens of microseconds each on an idle core). For that long
+// after it was busy the network thread looks for work without sleeping, and
+// Wait looks for a finished transfer before it sleeps: a request sent from a
+// callback, or an answer on loopback, is taken at once.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(150);
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -206,6 +213,9 @@ struct HttpClient::Impl {
     std::deque<Finished> finished;
     std::unordered_map<RequestId, HttpTransferProgress> progressNow;  // of transfers that report it
     bool stopping = false;
+    // Set with `toAdd`, `toCancel` or `finished` (under `mutex`), read without it while spinning.
+    std::atomic<bool> workQueued{false};
+    std::atomic<bool> anyFinished{false};
 
     // --- the network thread's ---
     CURLM* multi = nullptr;
@@ -332,6 +342,7 @@ void HttpClient::Impl::Finish(Transfer& transfer, HttpResponse response) {
         std::lock_guard lock(mutex);
         progressNow.erase(transfer.id);
         finished.push_back(std::move(done));
+        anyFinished.store(true, std::memory_order_release);
     }
     finishedOne.notify_all();
 }
@@ -345,7 +356,10 @@ void HttpClient::Impl::Run() {
             if (stopping) break;
             adding.swap(toAdd);
             cancelling.swap(toCancel);
+            workQueued.store(false, std::memory_order_relaxed);
         }
+        // This round had work: a next request may follow at once.
+        bool busy = !adding.empty() || !cancelling.empty();
         // Added first: a request cancelled right after its start goes at once.
         for (auto& transfer : adding) Add(std::move(transfer));
         adding.clear();
@@ -382,10 +396,20 @@ void HttpClient::Impl::Run() {
             running.erase(it);
             HttpResponse response = BuildResponse(*transfer, code);
             Finish(*transfer, std::move(response));
+            busy = true;
         }
-        // Sleeps on the sockets until curl has work or a start, a cancel or
-        // the end wakes it (curl_multi_wakeup).
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        // After a round that started, cancelled or ended a transfer, looks for
+        // ready sockets and for queued work for a little while without sleeping.
+        const auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+        bool ready = false;
+        while (!ready && busy && std::chrono::steady_clock::now() < spinUntil) {
+            int sockets = 0;
+            curl_multi_poll(multi, nullptr, 0, 0, &sockets);
+            ready = sockets > 0 || workQueued.load(std::memory_order_acquire);
+        }
+        // Then sleeps on the sockets until curl has work or a start, a cancel
+        // or the end wakes it (curl_multi_wakeup).
+        if (!ready) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 }
 
@@ -483,6 +507,7 @@ RequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse
         std::lock_guard lock(impl.mutex);
         wake = impl.toAdd.empty();
         impl.toAdd.push_back(std::move(transfer));
+        impl.workQueued.store(true, std::memory_order_release);
     }
     if (wake) curl_multi_wakeup(impl.multi);
     return id;
@@ -499,6 +524,7 @@ void HttpClient::Cancel(RequestId id) {
         std::lock_guard lock(impl_->mutex);
         wake = impl_->toCancel.empty();
         impl_->toCancel.push_back(id);
+        impl_->workQueued.store(true, std::memory_order_release);
     }
     if (wake) curl_multi_wakeup(impl_->multi);
 }
@@ -522,6 +548,7 @@ void HttpClient::Poll() {
         }
         for (Finished& f : impl.finished) done.push_back(std::move(f));
         impl.finished.clear();
+        impl.anyFinished.store(false, std::memory_order_relaxed);
     }
 
     // Collected first, then called back: a callback may cancel a transfer
@@ -539,6 +566,9 @@ void HttpClient::Poll() {
 void HttpClient::Wait(std::chrono::microseconds maxWait) {
     Impl& impl = *impl_;
     if (impl.pending.empty() || !impl.rejected.empty()) return;
+    const auto spinUntil = std::chrono::steady_clock::now() + std::min(maxWait, kSpinBeforeSleep);
+    while (std::chrono::steady_clock::now() < spinUntil)
+        if (impl.anyFinished.load(std::memory_order_acquire)) return;
     std::unique_lock lock(impl.mutex);
     impl.finishedOne.wait_for(lock, maxWait, [&impl] { return !impl.finished.empty(); });
 }
