@@ -74,25 +74,6 @@ function writeCameraFile(file) {
   fs.writeFileSync(file, Buffer.concat([Buffer.from(`YUV4MPEG2 W${w} H${h} F30:1 Ip A1:1\nFRAME\n`), y, chroma, chroma]));
 }
 
-// The place of a named element of the app, in CSS pixels of the page.
-const FIND_SCRIPT = `;(function () {
-    window.veskApp = window.veskApp || {};
-    window.veskApp.find = function (name) {
-      if (!window.Module || !Module._vesk_web_find || !Module.calledRun) return null;
-      var n = lengthBytesUTF8(name) + 1;
-      var text = _malloc(n), out = _malloc(32);
-      stringToUTF8(name, text, n);
-      var found = Module._vesk_web_find(text, out);
-      var r = found ? Array.prototype.slice.call(HEAPF64.subarray(out >> 3, (out >> 3) + 4)) : null;
-      _free(text);
-      _free(out);
-      if (!r) return null;
-      var box = Module.canvas.getBoundingClientRect();
-      // In a session the drawing buffer fills the runtime's view: the same box.
-      return { x: box.left + r[0], y: box.top + r[1], width: r[2], height: r[3] };
-    };
-})();`;
-
 // The emulated runtime, installed before the page's own scripts, with the
 // session features `features`.
 const ALL_FEATURES = ['viewer', 'local', 'anchors', 'plane-detection', 'hit-test'];
@@ -313,7 +294,6 @@ before(async () => {
     geolocation: { latitude: LAT, longitude: LON, accuracy: 2 }, permissions: ['geolocation', 'camera'],
   });
   await context.addInitScript({ content: runtimeScript() });
-  await context.addInitScript({ content: FIND_SCRIPT });
 });
 
 after(async () => {
@@ -411,7 +391,6 @@ test('capture, without plane detection: a surface from the hit tests tapped, twe
     geolocation: { latitude: LAT, longitude: LON, accuracy: 2 }, permissions: ['geolocation', 'camera'],
   });
   await phone.addInitScript({ content: runtimeScript(ALL_FEATURES.filter((f) => f !== 'plane-detection')) });
-  await phone.addInitScript({ content: FIND_SCRIPT });
   const page = await openPage(phone);
   await press(page, 'SwitchToRecordingScene');
   await enterAR(page);
@@ -492,7 +471,6 @@ async function outdoorContext() {
     permissions: ['geolocation', 'camera'],
   });
   await outdoor.addInitScript({ content: runtimeScript(ALL_FEATURES, 'absolute') });
-  await outdoor.addInitScript({ content: FIND_SCRIPT });
   return outdoor;
 }
 
@@ -618,7 +596,6 @@ test('outdoor, as the curator: a new place tapped on the ground, hosted and save
 
 test('a browser without immersive-ar: no Enter AR, the scene says so', async () => {
   const plain = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-  await plain.addInitScript({ content: FIND_SCRIPT });
   try {
     const page = await openPage(plain);
     const from = lines.length;
